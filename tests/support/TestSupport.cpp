@@ -1,0 +1,63 @@
+// Test helpers shared by every test executable.
+#include "tests/support/TestSupport.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+CTempFolder::CTempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lumora-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  m_path = pattern;
+}
+
+CTempFolder::~CTempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(m_path, ec);
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int CScriptedUserInterface::MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                                       EMsgIcon icon) {
+  messages.push_back({text, caption, buttons, icon, false});
+  if (!answers.empty()) {
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  return CSilentUserInterface().MessageBox(text, caption, buttons, icon);
+}
+
+int CScriptedUserInterface::TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                                            EMsgIcon icon, int, int defaultButton, const std::string&,
+                                            bool& answered) {
+  messages.push_back({text, caption, buttons, icon, true});
+  if (!answers.empty()) {
+    int answer = answers.front();
+    answers.pop_front();
+    answered = true;
+    return answer;
+  }
+  answered = false;
+  return defaultButton;
+}
+
+std::vector<std::string> CScriptedUserInterface::Texts() const {
+  std::vector<std::string> texts;
+  for (const auto& m : messages) texts.push_back(m.text);
+  return texts;
+}

@@ -1,0 +1,69 @@
+// Test helpers shared by every test executable: a private temporary folder and a scripted user interface.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/UserInterface.h"
+
+// Makes a fresh folder under the system temporary folder and removes it with everything in it.
+class CTempFolder {
+ public:
+  CTempFolder();
+  ~CTempFolder();
+  CTempFolder(const CTempFolder&) = delete;
+  CTempFolder& operator=(const CTempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return m_path; }
+  // Path with a trailing separator, the form the program uses for its folders.
+  std::string Folder() const { return m_path.string() + "/"; }
+  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// Reads a whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+// Writes bytes to a file, replacing it.
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Records every message and answers from a queue; an empty queue answers with the box's default
+// (OK, Yes, Cancel for retry boxes; a timed box times out).
+class CScriptedUserInterface : public CUserInterface {
+ public:
+  struct Message {
+    std::string text;
+    std::string caption;
+    EMsgButtons buttons;
+    EMsgIcon icon;
+    bool timed;
+  };
+
+  std::vector<Message> messages;
+  std::deque<int> answers;
+  std::vector<std::string> progressTexts;
+  long long lastPosition = 0;
+  long long lastRange = 0;
+  int pumps = 0;
+
+  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                 EMsgIcon icon) override;
+  int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
+                      int timeoutMs, int defaultButton, const std::string& countdownFormat,
+                      bool& answered) override;
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+  void ShowProgress(const std::string& text) override { progressTexts.push_back(text); }
+  void SetProgress(long long position, long long range) override {
+    lastPosition = position;
+    lastRange = range;
+  }
+  void HideProgress() override {}
+  void PumpEvents() override { ++pumps; }
+
+  // Texts of all messages shown so far, in order.
+  std::vector<std::string> Texts() const;
+};
