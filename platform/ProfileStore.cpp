@@ -1,0 +1,240 @@
+// The per-user profile store: a small typed INI dialect in one file, written atomically.
+//
+// File form, one value per line:
+//   [Section]
+//   "key"=dword:0000002a
+//   "key"="text"
+// Section names, keys and texts escape backslash, quote, ']' and control bytes, so any byte string
+// survives a round trip. A line that does not parse is skipped; so are values under a damaged
+// section header.
+#include "platform/ProfileStore.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/AtomicFile.h"
+
+namespace {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f || c == ']' || c == '[') {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02x", c);
+          out += hex;
+        } else {
+          out += ch;
+        }
+    }
+  }
+}
+
+// Reads escaped text from s at pos up to the terminator (not included); pos ends on the terminator.
+bool ReadEscaped(std::string_view s, size_t& pos, char terminator, std::string& out) {
+  out.clear();
+  while (pos < s.size() && s[pos] != terminator) {
+    char c = s[pos++];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (pos >= s.size()) return false;
+    char e = s[pos++];
+    switch (e) {
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'x': {
+        if (pos + 2 > s.size()) return false;
+        int hi = HexDigit(s[pos]), lo = HexDigit(s[pos + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        pos += 2;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return pos < s.size();
+}
+
+bool ParseValueLine(std::string_view line, std::string& key, CProfileStore::Value& value) {
+  if (line.empty() || line.front() != '"') return false;
+  size_t pos = 1;
+  if (!ReadEscaped(line, pos, '"', key)) return false;
+  ++pos;
+  if (pos >= line.size() || line[pos] != '=') return false;
+  std::string_view rest = line.substr(pos + 1);
+  constexpr std::string_view kDword = "dword:";
+  if (rest.substr(0, kDword.size()) == kDword) {
+    std::string_view digits = rest.substr(kDword.size());
+    if (digits.empty() || digits.size() > 8) return false;
+    uint32_t n = 0;
+    for (char c : digits) {
+      int d = HexDigit(c);
+      if (d < 0) return false;
+      n = n * 16 + static_cast<uint32_t>(d);
+    }
+    value = static_cast<int>(static_cast<int32_t>(n));
+    return true;
+  }
+  if (rest.empty() || rest.front() != '"') return false;
+  size_t textPos = 1;
+  std::string text;
+  if (!ReadEscaped(rest, textPos, '"', text) || textPos + 1 != rest.size()) return false;
+  value = std::move(text);
+  return true;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return "/tmp";
+}
+}  // namespace
+
+CProfileStore::CProfileStore(std::string path) : m_path(std::move(path)) {
+  std::string bytes;
+  if (!ReadWholeFile(m_path, bytes)) return;
+  std::map<std::string, Value>* section = nullptr;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      size_t namePos = 1;
+      std::string name;
+      bool ok = ReadEscaped(line, namePos, ']', name) && namePos + 1 == line.size();
+      section = ok ? &m_sections[name] : nullptr;
+      continue;
+    }
+    std::string key;
+    Value value;
+    if (section != nullptr && ParseValueLine(line, key, value)) (*section)[key] = std::move(value);
+  }
+  // A section header with no readable values under it holds nothing.
+  std::erase_if(m_sections, [](const auto& entry) { return entry.second.empty(); });
+}
+
+CProfileStore::~CProfileStore() {
+  if (m_dirty) Flush();
+}
+
+std::string CProfileStore::DefaultPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base = (xdg != nullptr && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.config";
+  return base + "/Tarnex/Brindle Camera Lumora.ini";
+}
+
+std::optional<CProfileStore::Value> CProfileStore::Get(const std::string& section, const std::string& key) const {
+  auto s = m_sections.find(section);
+  if (s == m_sections.end()) return std::nullopt;
+  auto v = s->second.find(key);
+  if (v == s->second.end()) return std::nullopt;
+  return v->second;
+}
+
+bool CProfileStore::Has(const std::string& section, const std::string& key) const {
+  return Get(section, key).has_value();
+}
+
+int CProfileStore::GetInt(const std::string& section, const std::string& key, int def) const {
+  std::optional<Value> v = Get(section, key);
+  // A text where an integer is asked for is treated as missing, like a value of the wrong type.
+  return (v && std::holds_alternative<int>(*v)) ? std::get<int>(*v) : def;
+}
+
+std::string CProfileStore::GetString(const std::string& section, const std::string& key,
+                                     const std::string& def) const {
+  std::optional<Value> v = Get(section, key);
+  return (v && std::holds_alternative<std::string>(*v)) ? std::get<std::string>(*v) : def;
+}
+
+bool CProfileStore::WriteInt(const std::string& section, const std::string& key, int value) {
+  m_sections[section][key] = value;
+  return WriteThrough();
+}
+
+bool CProfileStore::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  m_sections[section][key] = value;
+  return WriteThrough();
+}
+
+bool CProfileStore::DeleteValue(const std::string& section, const std::string& key) {
+  auto s = m_sections.find(section);
+  if (s == m_sections.end() || s->second.erase(key) == 0) return true;
+  if (s->second.empty()) m_sections.erase(s);
+  return WriteThrough();
+}
+
+bool CProfileStore::WriteThrough() {
+  m_dirty = true;
+  if (m_batchDepth > 0) return true;
+  return Flush();
+}
+
+bool CProfileStore::Flush() {
+  std::string out = "; Brindle Camera Lumora per-user settings\n";
+  for (const auto& [name, values] : m_sections) {
+    out += '[';
+    AppendEscaped(out, name);
+    out += "]\n";
+    for (const auto& [key, value] : values) {
+      out += '"';
+      AppendEscaped(out, key);
+      out += "\"=";
+      if (const int* n = std::get_if<int>(&value)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "dword:%08x", static_cast<unsigned>(*n));
+        out += hex;
+      } else {
+        out += '"';
+        AppendEscaped(out, std::get<std::string>(value));
+        out += '"';
+      }
+      out += '\n';
+    }
+    out += '\n';
+  }
+  if (!WriteFileAtomically(m_path, out)) return false;
+  m_dirty = false;
+  return true;
+}
+
+CProfileStore::Batch::Batch(CProfileStore& store) : m_store(store) { ++m_store.m_batchDepth; }
+
+CProfileStore::Batch::~Batch() {
+  if (--m_store.m_batchDepth == 0 && m_store.m_dirty) m_store.Flush();
+}

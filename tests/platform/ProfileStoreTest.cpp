@@ -1,0 +1,190 @@
+// The per-user profile store: typed values, the file form, damaged files, batches and write failures.
+#include "platform/ProfileStore.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+class ProfileStoreTest : public ::testing::Test {
+ protected:
+  std::string Path() const { return (m_dir / "store.ini").string(); }
+  CTempFolder m_dir;
+};
+
+TEST_F(ProfileStoreTest, MissingFileGivesDefaults) {
+  CProfileStore store(Path());
+  EXPECT_EQ(store.GetInt("Kiosk", "WarnOnNoProductSelect", 1), 1);
+  EXPECT_EQ(store.GetString("AppOptions", "InitialPhotoFolder", "/pics/"), "/pics/");
+  EXPECT_FALSE(store.Has("Kiosk", "WarnOnNoProductSelect"));
+  EXPECT_TRUE(store.Sections().empty());
+}
+
+TEST_F(ProfileStoreTest, WritesTheDocumentedFileForm) {
+  {
+    CProfileStore store(Path());
+    ASSERT_TRUE(store.WriteString("OrderForm", "email", "a@b.example"));
+    ASSERT_TRUE(store.WriteInt("OrderForm", "cdqty", 42));
+    ASSERT_TRUE(store.WriteInt("Kiosk", "WarnOnNoProductSelect", -1));
+    ASSERT_TRUE(store.WriteString("Share", "Message", "line1\r\n\"hi\" C:\\x"));
+  }
+  EXPECT_EQ(ReadFileBytes(Path()),
+            "; Brindle Camera Lumora per-user settings\n"
+            "[Kiosk]\n"
+            "\"WarnOnNoProductSelect\"=dword:ffffffff\n"
+            "\n"
+            "[OrderForm]\n"
+            "\"cdqty\"=dword:0000002a\n"
+            "\"email\"=\"a@b.example\"\n"
+            "\n"
+            "[Share]\n"
+            "\"Message\"=\"line1\\r\\n\\\"hi\\\" C:\\\\x\"\n"
+            "\n");
+}
+
+TEST_F(ProfileStoreTest, AnyBytesSurviveReload) {
+  const std::string awkward = std::string("a]b[c=d\"e\\f\n\r\t\x01\x7f\xe9 end", 22);
+  {
+    CProfileStore store(Path());
+    store.WriteString("Sec]tion[", "key=\"x\"", awkward);
+    store.WriteInt("Product12_Break3", "iUnitPricePennies", INT_MIN);
+    store.WriteInt("Product12_Break3", "iQty", INT_MAX);
+    store.WriteString("Share", "Name", "");
+  }
+  CProfileStore again(Path());
+  EXPECT_EQ(again.GetString("Sec]tion[", "key=\"x\"", "DEF"), awkward);
+  EXPECT_EQ(again.GetInt("Product12_Break3", "iUnitPricePennies", 0), INT_MIN);
+  EXPECT_EQ(again.GetInt("Product12_Break3", "iQty", 0), INT_MAX);
+  EXPECT_TRUE(again.Has("Share", "Name"));
+  EXPECT_EQ(again.GetString("Share", "Name", "DEF"), "");
+}
+
+TEST_F(ProfileStoreTest, NamesMatchExactlyAndTypesDoNotMix) {
+  CProfileStore store(Path());
+  store.WriteInt("OrderForm", "pickup", 1);
+  store.WriteString("OrderForm", "zip", "12345");
+  EXPECT_EQ(store.GetInt("orderform", "pickup", 7), 7);
+  EXPECT_EQ(store.GetInt("OrderForm", "Pickup", 7), 7);
+  // A text is no integer and an integer no text: the caller's default comes back.
+  EXPECT_EQ(store.GetInt("OrderForm", "zip", 7), 7);
+  EXPECT_EQ(store.GetString("OrderForm", "pickup", "DEF"), "DEF");
+  // A later write of the other type replaces the value.
+  store.WriteString("OrderForm", "pickup", "yes");
+  EXPECT_EQ(CProfileStore(Path()).GetString("OrderForm", "pickup", "DEF"), "yes");
+}
+
+TEST_F(ProfileStoreTest, DamagedLinesAreSkipped) {
+  WriteFileBytes(Path(),
+                 "\"orphan\"=dword:00000001\n"  // before any section
+                 "[Good]\r\n"
+                 "\"a\"=dword:0000000A\r\n"
+                 "\"b\"=\"text\"\n"
+                 "\"noHex\"=dword:\n"
+                 "\"tooLong\"=dword:123456789\n"
+                 "\"notHex\"=dword:12g4\n"
+                 "\"open\"=\"unterminated\n"
+                 "\"badEscape\"=\"a\\qb\"\n"
+                 "\"cutEscape\"=\"a\\x4\"\n"
+                 "\"trailing\"=\"a\" junk\n"
+                 "plain=5\n"
+                 "\"spaced\" = \"x\"\n"
+                 "\"c\"=\"\\x41\\\\\"\n"
+                 "[Broken\\q]\n"
+                 "\"lost\"=dword:00000001\n"
+                 "[Unclosed\n"
+                 "\"lost2\"=dword:00000001\n"
+                 "[Later]\n"
+                 "\"d\"=dword:00000002");  // no final line break
+  CProfileStore store(Path());
+  EXPECT_EQ(store.GetInt("Good", "a", 0), 10);
+  EXPECT_EQ(store.GetString("Good", "b", ""), "text");
+  EXPECT_EQ(store.GetString("Good", "c", ""), "A\\");
+  EXPECT_EQ(store.GetInt("Later", "d", 0), 2);
+  ASSERT_EQ(store.Sections().size(), 2u);
+  EXPECT_EQ(store.Sections().at("Good").size(), 3u);
+  EXPECT_EQ(store.Sections().at("Later").size(), 1u);
+}
+
+TEST_F(ProfileStoreTest, CutFileKeepsWhatCameBeforeTheCut) {
+  const std::string whole = "[OrderForm]\n\"city\"=\"Springfield\"\n\"state\"=\"Illinois\"\n";
+  WriteFileBytes(Path(), whole.substr(0, whole.size() - 8));
+  CProfileStore store(Path());
+  EXPECT_EQ(store.GetString("OrderForm", "city", ""), "Springfield");
+  EXPECT_FALSE(store.Has("OrderForm", "state"));
+}
+
+TEST_F(ProfileStoreTest, DeleteValueRemovesKeyAndEmptySection) {
+  CProfileStore store(Path());
+  store.WriteInt("PhotoEdit", "xpos", 10);
+  store.WriteInt("PhotoEdit", "ypos", 20);
+  EXPECT_TRUE(store.DeleteValue("PhotoEdit", "xpos"));
+  EXPECT_TRUE(store.DeleteValue("PhotoEdit", "nothing"));
+  EXPECT_EQ(CProfileStore(Path()).Sections().at("PhotoEdit").size(), 1u);
+  EXPECT_TRUE(store.DeleteValue("PhotoEdit", "ypos"));
+  EXPECT_TRUE(CProfileStore(Path()).Sections().empty());
+}
+
+TEST_F(ProfileStoreTest, BatchWritesOnceWhenTheOutermostBatchEnds) {
+  CProfileStore store(Path());
+  {
+    CProfileStore::Batch outer(store);
+    store.WriteInt("Product0", "iUnitPricePennies", 199);
+    {
+      CProfileStore::Batch inner(store);
+      store.WriteString("Product0", "Name", "4x6");
+    }
+    // The inner batch ended but the outer one is still open: nothing on disk yet.
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+    EXPECT_EQ(store.GetString("Product0", "Name", ""), "4x6");
+  }
+  CProfileStore again(Path());
+  EXPECT_EQ(again.GetInt("Product0", "iUnitPricePennies", 0), 199);
+  EXPECT_EQ(again.GetString("Product0", "Name", ""), "4x6");
+}
+
+TEST_F(ProfileStoreTest, UnwritableFileKeepsValueInMemory) {
+  WriteFileBytes(m_dir / "plain-file", "x");
+  CProfileStore store((m_dir / "plain-file" / "store.ini").string());
+  EXPECT_FALSE(store.WriteInt("Kiosk", "WarnOnNoProductSelect", 0));
+  EXPECT_EQ(store.GetInt("Kiosk", "WarnOnNoProductSelect", 1), 0);
+  EXPECT_FALSE(store.Flush());
+}
+
+// Sets or clears an environment variable for the life of the object.
+class CScopedEnv {
+ public:
+  CScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~CScopedEnv() {
+    if (m_old) setenv(m_name, m_old->c_str(), 1);
+    else unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+TEST(ProfileStoreDefaultPath, FollowsXdgConfigHome) {
+  CScopedEnv home("HOME", "/home/tester");
+  {
+    CScopedEnv xdg("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(CProfileStore::DefaultPath(), "/cfg/Tarnex/Brindle Camera Lumora.ini");
+  }
+  {
+    CScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(CProfileStore::DefaultPath(), "/home/tester/.config/Tarnex/Brindle Camera Lumora.ini");
+  }
+  {
+    // A relative value is invalid for XDG_CONFIG_HOME and is ignored.
+    CScopedEnv xdg("XDG_CONFIG_HOME", "relative");
+    EXPECT_EQ(CProfileStore::DefaultPath(), "/home/tester/.config/Tarnex/Brindle Camera Lumora.ini");
+  }
+}
+}  // namespace
