@@ -1,0 +1,172 @@
+// The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step of an order.
+#include "net/CardGateway.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ProfileStore.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+constexpr size_t kMaxBody = 1024;
+
+void LogLine(const std::string& line);
+
+}  // namespace
+
+CPaymentCustomer ReadPaymentCustomer(const CProfileStore& store) {
+  CPaymentCustomer customer;
+  customer.email = store.GetString("OrderForm", "email", "");
+  customer.firstName = store.GetString("OrderForm", "namefirst", "");
+  customer.lastName = store.GetString("OrderForm", "namelast", "");
+  customer.address = store.GetString("OrderForm", "address", "");
+  customer.city = store.GetString("OrderForm", "city", "");
+  customer.state = store.GetString("OrderForm", "state", "");
+  customer.zip = store.GetString("OrderForm", "zip", "");
+  customer.phone = store.GetString("OrderForm", "phone", "");
+  return customer;
+}
+
+std::string FormatGatewayExpiry(int monthIndex, int yearIndex) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%d", monthIndex + 1, yearIndex + 2007);
+  return text;
+}
+
+std::string FormatGatewayAmount(int pennies) {
+  // Whole-number arithmetic gives the exact "%.2f" digits. The separator is always a full stop:
+  // the gateway reads amounts that way whatever language the customer's desktop uses.
+  const long long value = pennies;
+  const long long magnitude = value < 0 ? -value : value;
+  char text[40];
+  std::snprintf(text, sizeof text, "%s%lld.%02lld", value < 0 ? "-" : "", magnitude / 100, magnitude % 100);
+  return text;
+}
+
+CCardGatewayClient::CCardGatewayClient(std::string liveUrl, std::string testUrl)
+    : m_liveUrl(std::move(liveUrl)), m_testUrl(std::move(testUrl)) {}
+
+std::string CCardGatewayClient::BuildRequestBody(const std::string& type, const std::string& login,
+                                                 const std::string& key, const std::string& cardNumber,
+                                                 const std::string& expiry, const std::string& amount,
+                                                 const std::string& cardCode, const std::string& transactionId) const {
+  std::string body = "x_login=" + login + "&x_tran_key=" + key;
+  if (!transactionId.empty()) body += "&x_trans_id=" + transactionId;
+  body += "&x_method=" + m_method + "&x_type=" + type + "&x_card_num=" + cardNumber + "&x_card_code=" + cardCode +
+          "&x_exp_date=" + expiry + "&x_amount=" + amount + "&x_version=3.1" + "&x_delim_char=" + m_delimiter +
+          "&x_delim_data=" + m_delimitData + "&x_relay_response=" + m_relayResponse;
+  const std::pair<const char*, const std::string*> optional[] = {
+      {"&x_first_name=", &m_customer.firstName}, {"&x_last_name=", &m_customer.lastName},
+      {"&x_address=", &m_customer.address},      {"&x_city=", &m_customer.city},
+      {"&x_state=", &m_customer.state},          {"&x_zip=", &m_customer.zip},
+      {"&x_phone=", &m_customer.phone},          {"&x_email=", &m_customer.email},
+  };
+  // The country is never sent: the form does not ask for it in a form the gateway accepts.
+  for (const auto& [name, value] : optional) {
+    if (!value->empty()) body += name + *value;
+  }
+  if (body.size() > kMaxBody) body.resize(kMaxBody);
+  return body;
+}
+
+void CCardGatewayClient::ParseReply(const std::string& reply) {
+  m_fields.clear();
+  size_t start = 0;
+  while (true) {
+    const size_t bar = reply.find(m_delimiter, start);
+    if (bar == std::string::npos) {
+      m_fields.push_back(reply.substr(start));
+      break;
+    }
+    m_fields.push_back(reply.substr(start, bar - start));
+    start = bar + m_delimiter.size();
+  }
+}
+
+int CCardGatewayClient::ResponseCode() const {
+  if (m_fields.empty()) return -1;
+  return std::atoi(m_fields[0].c_str());
+}
+
+std::string CCardGatewayClient::TransactionId() const { return m_fields.size() < 7 ? "Error" : m_fields[6]; }
+
+std::string CCardGatewayClient::ReasonText() const { return m_fields.size() < 4 ? "Unknown" : m_fields[3]; }
+
+bool CCardGatewayClient::Run(const char* type, const std::string& login, const std::string& key,
+                             const std::string& cardNumber, const std::string& expiry, const std::string& amount,
+                             const std::string& cardCode) {
+  m_fields.clear();
+  m_requestBody = BuildRequestBody(type, login, key, cardNumber, expiry, amount, cardCode);
+  m_poster.SetRequestBody(m_requestBody);
+  m_transportOk = m_poster.Transact(m_testMode ? m_testUrl : m_liveUrl, kGatewayAgent);
+  if (m_transportOk) ParseReply(m_poster.ResponseBody());
+  return m_transportOk;
+}
+
+bool CCardGatewayClient::Authorize(const std::string& login, const std::string& key, const std::string& cardNumber,
+                                   const std::string& expiry, const std::string& amount, const std::string& cardCode) {
+  return Run("AUTH_ONLY", login, key, cardNumber, expiry, amount, cardCode);
+}
+
+bool CCardGatewayClient::AuthorizeAndCapture(const std::string& login, const std::string& key,
+                                             const std::string& cardNumber, const std::string& expiry,
+                                             const std::string& amount, const std::string& cardCode) {
+  return Run("AUTH_CAPTURE", login, key, cardNumber, expiry, amount, cardCode);
+}
+
+bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPaymentOutcome& outcome,
+                 CUserInterface& ui) {
+  outcome = CPaymentOutcome{};
+  const CPaymentCustomer& customer = request.customer;
+  LogLine("cc_http.csEmail = " + customer.email);
+  LogLine("cc_http.csFirstName = " + customer.firstName);
+  LogLine("cc_http.csLastName = " + customer.lastName);
+  LogLine("cc_http.csAddress = " + customer.address);
+  LogLine("cc_http.csCity = " + customer.city);
+  LogLine("cc_http.csState = " + customer.state);
+  LogLine("cc_http.csZip = " + customer.zip);
+  LogLine("cc_http.csPhone = " + customer.phone);
+
+  client.SetCustomer(customer);
+  const std::string expiry = FormatGatewayExpiry(request.card.monthIndex, request.card.yearIndex);
+  const std::string amount = FormatGatewayAmount(request.totalPennies);
+  const bool capture = request.captureMethod == 1;
+  const bool sent =
+      capture ? client.AuthorizeAndCapture(request.loginId, request.transactionKey, request.card.number, expiry,
+                                           amount, request.card.securityCode)
+              : client.Authorize(request.loginId, request.transactionKey, request.card.number, expiry, amount,
+                                 request.card.securityCode);
+  if (!sent) {
+    LogLine("Error Processing Credit Card Transaction: " + client.LastErrorText());
+    std::string text = "Error Processing Credit Card Transaction";
+    if (client.LastSystemError() == kTransportTlsFailed) text += kUnverifiedGatewayText;
+    ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
+    return false;
+  }
+
+  const int code = client.ResponseCode();
+  if (code == 1) {
+    outcome.transactionCode = client.TransactionId();
+    if (capture) {
+      outcome.transactionDetails = "Transaction Approved: " + outcome.transactionCode;
+      outcome.billingStatus = "Paid";
+    } else {
+      outcome.transactionDetails = "Transaction Authorized";
+      outcome.billingStatus = "Authorized";
+    }
+    LogLine(outcome.transactionDetails);
+    return true;
+  }
+  outcome.transactionCode = client.ReasonText();
+  outcome.transactionDetails = (code == 2 ? "Transaction Declined: " : "Transaction Error: ") + outcome.transactionCode;
+  LogLine(outcome.transactionDetails);
+  ui.MessageBox(outcome.transactionDetails, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
+  return false;
+}
+
+namespace {
+
+void LogLine(const std::string& /*line*/) {}
+
+}  // namespace

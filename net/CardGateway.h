@@ -1,0 +1,135 @@
+// The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step of an order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "net/HttpPoster.h"
+
+class CUserInterface;
+class CProfileStore;
+
+// profile.ini settings of the gateway, with their built-in defaults. The CA file names a PEM CA to
+// trust besides the system's (a private or test gateway); empty trusts the system's CAs only.
+inline constexpr const char* kGatewaySection = "Gateway";
+inline constexpr const char* kGatewayLiveUrlKey = "LiveUrl";
+inline constexpr const char* kGatewayTestUrlKey = "TestUrl";
+inline constexpr const char* kGatewayCaFileKey = "CaFile";
+inline constexpr const char* kDefaultGatewayLiveUrl = "https://secure.tarnexpay.com/gateway/transact.dll";
+inline constexpr const char* kDefaultGatewayTestUrl = "https://test.tarnexpay.com/gateway/transact.dll";
+
+// Added to the payment error when the gateway's certificate could not be verified.
+inline constexpr const char* kUnverifiedGatewayText =
+    "\n\nThe payment gateway's security certificate could not be verified, so your card details were "
+    "not sent.";
+
+// The agent text the gateway sees.
+inline constexpr const char* kGatewayAgent = "ZERUZO(0.9/;p)";
+
+// The card as the order form holds it.
+struct CPaymentCard {
+  std::string number;
+  int monthIndex = 0;  // 0 = January
+  int yearIndex = 0;   // 0 = 2007
+  std::string securityCode;
+};
+
+// The customer's details sent along with the card; empty ones are left out of the request.
+struct CPaymentCustomer {
+  std::string firstName;
+  std::string lastName;
+  std::string address;
+  std::string city;
+  std::string state;
+  std::string country;  // never filled by the program and never sent
+  std::string zip;
+  std::string phone;
+  std::string email;
+};
+
+// Reads the customer fields from the profile store's "OrderForm" section.
+CPaymentCustomer ReadPaymentCustomer(const CProfileStore& store);
+
+// "%02d/%d" of month index + 1 and year index + 2007: month 11, year 5 give "12/2012".
+std::string FormatGatewayExpiry(int monthIndex, int yearIndex);
+// Pennies as a decimal amount with two places and a full stop, no currency sign: 1234 gives "12.34".
+std::string FormatGatewayAmount(int pennies);
+
+// One object per payment attempt.
+class CCardGatewayClient {
+ public:
+  // The gateway's live and test endpoints; the test one is used only after SetTestMode(true).
+  CCardGatewayClient(std::string liveUrl = kDefaultGatewayLiveUrl, std::string testUrl = kDefaultGatewayTestUrl);
+
+  void SetTestMode(bool test) { m_testMode = test; }
+  void SetCaFile(const std::string& caFile) { m_poster.SetCaFile(caFile); }
+  void SetCustomer(const CPaymentCustomer& customer) { m_customer = customer; }
+
+  // Send x_type "AUTH_ONLY" or "AUTH_CAPTURE". true when the exchange itself succeeded (whatever
+  // the gateway decided: read ResponseCode).
+  bool Authorize(const std::string& login, const std::string& key, const std::string& cardNumber,
+                 const std::string& expiry, const std::string& amount, const std::string& cardCode);
+  bool AuthorizeAndCapture(const std::string& login, const std::string& key, const std::string& cardNumber,
+                           const std::string& expiry, const std::string& amount, const std::string& cardCode);
+
+  // The request body in the gateway's fixed field order, values as they are, cut at 1,024 characters.
+  std::string BuildRequestBody(const std::string& type, const std::string& login, const std::string& key,
+                               const std::string& cardNumber, const std::string& expiry,
+                               const std::string& amount, const std::string& cardCode,
+                               const std::string& transactionId = "") const;
+
+  // Splits a reply at every "|" into the reply fields.
+  void ParseReply(const std::string& reply);
+
+  // First field as a decimal number (1 approved, 2 declined, anything else an error); -1 with no fields.
+  int ResponseCode() const;
+  // Seventh field, or "Error" when there are fewer than seven.
+  std::string TransactionId() const;
+  // Fourth field, or "Unknown" when there are fewer than four.
+  std::string ReasonText() const;
+
+  const std::vector<std::string>& ReplyFields() const { return m_fields; }
+  const std::string& RequestBody() const { return m_requestBody; }
+  bool TransportOk() const { return m_transportOk; }
+  unsigned LastSystemError() const { return m_poster.LastError(); }
+  const std::string& LastErrorText() const { return m_poster.LastErrorText(); }
+
+ private:
+  bool Run(const char* type, const std::string& login, const std::string& key, const std::string& cardNumber,
+           const std::string& expiry, const std::string& amount, const std::string& cardCode);
+
+  CHttpPoster m_poster;
+  std::string m_liveUrl;
+  std::string m_testUrl;
+  bool m_testMode = false;
+  CPaymentCustomer m_customer;
+  std::string m_method = "CC";
+  std::string m_delimitData = "true";
+  std::string m_delimiter = "|";
+  std::string m_relayResponse = "false";
+  std::vector<std::string> m_fields;
+  std::string m_requestBody;
+  bool m_transportOk = false;
+};
+
+// What one payment needs besides the customer: the merchant keys and the order's card and total.
+struct CPaymentRequest {
+  std::string loginId;
+  std::string transactionKey;
+  int captureMethod = 0;  // 1 charges at once; anything else only authorises
+  CPaymentCard card;
+  int totalPennies = 0;
+  CPaymentCustomer customer;
+};
+
+// What the order document records of the payment.
+struct CPaymentOutcome {
+  std::string transactionCode;
+  std::string billingStatus;       // "Paid", "Authorized" or empty
+  std::string transactionDetails;  // "Transaction Approved: <id>", "Transaction Declined: <reason>"...
+};
+
+// The payment step of an order: logs the customer fields, charges or authorises, fills outcome and
+// shows the refusal through ui. true only for an approved card.
+bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPaymentOutcome& outcome,
+                 CUserInterface& ui);

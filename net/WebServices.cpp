@@ -1,0 +1,146 @@
+// The maker's web-service methods: member accounts and look-up, album sharing, coupons and the order log.
+#include "net/WebServices.h"
+
+#include <random>
+
+#include "net/WebFormRequest.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+// Fields every method but the order log starts with.
+void AddAdministrator(CWebFormRequest& request) {
+  request.AddField("admin_name", "kqorder");
+  request.AddField("admin_pwd", "5tqd318");
+  request.AddField("host", "tarnexhost");
+  request.AddField("group", "tarnexgroup");
+}
+
+}  // namespace
+
+CWebServices::CWebServices(std::string host, bool secure, std::string caFile)
+    : m_host(std::move(host)), m_secure(secure), m_caFile(std::move(caFile)) {}
+
+// Each call gets a request of its own so no field of one call can leak into the next.
+CWebFormRequest CWebServices::MakeRequest(const char* method, bool withAdministrator) const {
+  CWebFormRequest request(m_host, std::string(kWebServicePath) + method);
+  request.SetCaFile(m_caFile);
+  if (withAdministrator) AddAdministrator(request);
+  return request;
+}
+
+std::string CWebServices::GetABAcctForLMAcct(const std::string& orderAccount) {
+  CWebFormRequest request = MakeRequest("GetABAcctForLMAcct", true);
+  request.AddField("lm_acct", orderAccount);
+  request.Send(m_secure, kWebFormXmlText);
+  std::string account;
+  return request.StatusOf(account) == 0 ? account : std::string();
+}
+
+int CWebServices::GetMemberID(const std::string& email, std::string& answer) {
+  CWebFormRequest request = MakeRequest("GetMemberID", true);
+  request.AddField("member_email", email);
+  request.Send(m_secure, kWebFormXmlText);
+  return request.StatusOf(answer);
+}
+
+int CWebServices::CopyToAB(const CAlbumCopy& copy, std::vector<std::string>& messages) {
+  CWebFormRequest request = MakeRequest("CopyToAB", true);
+  request.AddField("qbAccount", copy.shareAccount);
+  request.AddField("lmAccount", copy.orderAccount);
+  request.AddField("LMAlbumID", copy.uploadAlbum);
+  request.AddField("ABAlbumID", copy.newAlbumId);
+  request.AddField("AlbumName", copy.albumTitle);
+  request.AddField("MemberID", copy.memberId);
+  request.Send(m_secure, kWebFormXmlText);
+  return request.StatusInto(messages);
+}
+
+int CWebServices::SendAlbumMail(const CAlbumMail& mail, std::string& message) {
+  CWebFormRequest request = MakeRequest("SendAlbumMail", true);
+  request.AddField("qbAccount", mail.account);
+  request.AddField("AlbumID", mail.albumId);
+  request.AddField("EmailSrc", mail.senderEmail);
+  request.AddField("NameSrc", mail.senderName);
+  request.AddField("Subject", mail.subject);
+  request.AddField("Msg", mail.message);
+  request.AddField("EmailOwner", mail.senderEmail);
+  request.AddField("EmailDest", mail.recipient);
+  request.Send(m_secure, kWebFormXmlText);
+  return request.StatusOf(message);
+}
+
+bool CWebServices::GetCouponInfo(const std::string& code, std::string& document) {
+  CWebFormRequest request = MakeRequest("GetCouponInfo", true);
+  request.AddField("couponcode", code);
+  request.AddField("strAcct", "");
+  if (!request.Send(m_secure, kWebFormWholeText) || request.Results().size() != 1) return false;
+  document = request.Results()[0];
+  return true;
+}
+
+bool CWebServices::UpdateCoupon(const std::string& code, const std::string& orderAccount, int uses) {
+  CWebFormRequest request = MakeRequest("UpdateCoupon", true);
+  request.AddField("couponcode", code);
+  request.AddField("strAcct", orderAccount);
+  request.AddField("iDeltaAmt", uses);
+  return request.Send(m_secure, kWebFormWholeText);
+}
+
+bool CWebServices::LogLumoraOrder(const std::string& orderId, const std::string& orderAccount,
+                                  const std::string& orderXml) {
+  // The order log is the one method that takes no administrator fields.
+  CWebFormRequest request = MakeRequest("LogLumoraOrder", false);
+  request.AddField("strOrderID", orderId);
+  request.AddField("strAcct", orderAccount);
+  request.AddField("strXML", orderXml);
+  return request.Send(m_secure, kWebFormWholeText);
+}
+
+bool IsMemberAnswerAcceptable(const std::string& answer) {
+  return answer.size() == 36 && answer.find("error") == std::string::npos &&
+         answer.find("Error") == std::string::npos;
+}
+
+bool LookUpMember(CWebServices& services, CUserInterface& ui, const std::string& email, std::string& memberId) {
+  std::string answer;
+  services.GetMemberID(email, answer);
+  if (!IsMemberAnswerAcceptable(answer)) {
+    ui.MessageBox("Can't find member with the email: " + email, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
+    return false;
+  }
+  memberId = "{" + answer + "}";
+  return true;
+}
+
+std::string NewShareAlbumId() {
+  static const char kHex[] = "0123456789abcdef";
+  std::random_device source;
+  std::string id;
+  for (int i = 0; i < 32; ++i) id += kHex[source() & 0x0F];
+  return id;
+}
+
+bool ShareAlbum(CWebServices& services, CUserInterface& ui, CAlbumCopy copy, CAlbumMail mail,
+                const std::vector<std::string>& recipients) {
+  copy.newAlbumId = NewShareAlbumId();
+  std::vector<std::string> messages;
+  bool ok = services.CopyToAB(copy, messages) == 0;
+  mail.albumId = copy.newAlbumId;
+  for (size_t i = 0; ok && i < recipients.size(); ++i) {
+    mail.recipient = recipients[i];
+    std::string reply;
+    ok = services.SendAlbumMail(mail, reply) == 0;
+  }
+  if (!ok) ui.MessageBox("Error Sharing Photos", kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
+  return ok;
+}
+
+bool UseCoupon(CWebServices& services, CUserInterface& ui, const std::string& code, const std::string& orderAccount,
+               int uses) {
+  if (uses <= 0) return false;
+  ui.BeginWaitCursor();
+  services.UpdateCoupon(code, orderAccount, uses);
+  ui.EndWaitCursor();
+  return true;
+}

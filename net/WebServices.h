@@ -1,0 +1,91 @@
+// The maker's web-service methods: member accounts and look-up, album sharing, coupons and the order log.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "net/WebFormRequest.h"
+
+class CUserInterface;
+
+// profile.ini settings of the web-service host, with the built-in default. Host may carry a port
+// ("name:8080"). Secure non-zero speaks TLS (port 443 by default) verified against the system's CAs
+// plus the optional CA file.
+inline constexpr const char* kWebServiceSection = "WebService";
+inline constexpr const char* kWebServiceHostKey = "Host";
+inline constexpr const char* kWebServiceSecureKey = "Secure";
+inline constexpr const char* kWebServiceCaFileKey = "CaFile";
+inline constexpr const char* kDefaultWebServiceHost = "ws.albrena.com";
+
+// Every method lives below this path.
+inline constexpr const char* kWebServicePath = "/orvanet/QBWebService.asmx/";
+
+// The copy of an uploaded order album to the member service.
+struct CAlbumCopy {
+  std::string shareAccount;    // member-service account the share goes to ("qbAccount")
+  std::string orderAccount;    // "lmAccount"
+  std::string uploadAlbum;     // album name used for the upload ("LMAlbumID")
+  std::string newAlbumId;      // "ABAlbumID": 32 lower-case hex digits
+  std::string albumTitle;      // "AlbumName"
+  std::string memberId;        // "MemberID", in braces
+};
+
+// One album mail to one recipient.
+struct CAlbumMail {
+  std::string account;     // the application's member-service account ("qbAccount")
+  std::string albumId;     // the id sent as "ABAlbumID"
+  std::string senderEmail; // "EmailSrc" and "EmailOwner"
+  std::string senderName;  // "NameSrc"
+  std::string subject;
+  std::string message;     // "Msg"
+  std::string recipient;   // "EmailDest"
+};
+
+// One client of the web-service host; each call is one form request made and destroyed inside it.
+class CWebServices {
+ public:
+  explicit CWebServices(std::string host = kDefaultWebServiceHost, bool secure = false, std::string caFile = "");
+
+  // The member-service account of an order account; empty when unknown or unreachable.
+  std::string GetABAcctForLMAcct(const std::string& orderAccount);
+  // 0 and the service's answer, or -1 and the error text ("Unknown error" when unreachable).
+  int GetMemberID(const std::string& email, std::string& answer);
+  // 0 on success; messages receives the reply entries (or the error text).
+  int CopyToAB(const CAlbumCopy& copy, std::vector<std::string>& messages);
+  // 0 on success; message receives the reply text.
+  int SendAlbumMail(const CAlbumMail& mail, std::string& message);
+  // The coupon document; false when the service gave anything but exactly one result.
+  bool GetCouponInfo(const std::string& code, std::string& document);
+  // Record uses of a coupon; the reply is not examined (false only when the host was not reached).
+  bool UpdateCoupon(const std::string& code, const std::string& orderAccount, int uses);
+  // Log a placed order; the reply is not examined (false only when the host was not reached).
+  bool LogLumoraOrder(const std::string& orderId, const std::string& orderAccount, const std::string& orderXml);
+
+ private:
+  CWebFormRequest MakeRequest(const char* method, bool withAdministrator) const;
+
+  std::string m_host;
+  bool m_secure;
+  std::string m_caFile;
+};
+
+// A member look-up answer is a member id of exactly 36 characters holding neither "error" nor "Error".
+bool IsMemberAnswerAcceptable(const std::string& answer);
+
+// Looks the e-mail up; on success memberId is the answer in braces. Otherwise shows
+// "Can't find member with the email: <email>" and returns false.
+bool LookUpMember(CWebServices& services, CUserInterface& ui, const std::string& email, std::string& memberId);
+
+// A new member-service album id: 32 random lower-case hexadecimal digits.
+std::string NewShareAlbumId();
+
+// Shares an uploaded album: CopyToAB, then one SendAlbumMail per recipient in order with the same
+// new id. The first failure shows "Error Sharing Photos" and ends the sharing. mail.recipient is
+// ignored; recipients are used instead. true when everything went through.
+bool ShareAlbum(CWebServices& services, CUserInterface& ui, CAlbumCopy copy, CAlbumMail mail,
+                const std::vector<std::string>& recipients);
+
+// Marks a coupon used after a placed order: calls UpdateCoupon only when uses is above 0, with the
+// wait cursor showing. Returns whether the service was asked.
+bool UseCoupon(CWebServices& services, CUserInterface& ui, const std::string& code, const std::string& orderAccount,
+               int uses);
