@@ -1,0 +1,23 @@
+// Element writers and the two character-escaping tables used for every XML text the program writes.
+#pragma once
+
+#include <string>
+
+// Which characters a value's escaping converts.
+enum class EEscapeTable {
+  // Order documents: markup characters and é become entities; the fraction characters stay.
+  OrderDocument,
+  // Proxy requests: only ¼ ½ ¾ become numeric entities; markup passes through so a caller can
+  // place child elements inside a value.
+  ProxyRequest,
+};
+
+// Returns text with every character of the table replaced by its entity (single-byte text).
+std::string EscapeText(const std::string& text, EEscapeTable table);
+
+// Appends "<name>escaped value</name>\r\n" to doc. The name is written unchanged.
+void WriteTextElement(const std::string& name, const std::string& value, std::string& doc,
+                      EEscapeTable table = EEscapeTable::OrderDocument);
+
+// Appends "<name>value</name>\r\n" with the value in decimal.
+void WriteIntElement(const std::string& name, int value, std::string& doc);

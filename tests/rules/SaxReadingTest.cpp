@@ -1,0 +1,252 @@
+// The shared reading conventions and the hardened parser: text cleaning, atoi rules, fixed-position
+// times, encodings, broken documents and hostile ones.
+#include "rules/SaxReading.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Records every end tag with its cleaned text.
+class CRecordingHandler : public CSaxTextHandler {
+ public:
+  std::vector<std::pair<std::string, std::string>> ends;
+
+ protected:
+  void OnEndElement(const std::string& name, const std::string& text) override { ends.emplace_back(name, text); }
+};
+
+std::string TextOf(const CRecordingHandler& h, const std::string& name) {
+  for (const auto& [n, t] : h.ends)
+    if (n == name) return t;
+  return "<missing>";
+}
+
+struct TextCase {
+  const char* label;
+  std::string raw;
+  std::string expected;
+};
+
+class CleanElementTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(CleanElementTextTest, TrimsAndBlanksControlCharacters) {
+  EXPECT_EQ(CleanElementText(GetParam().raw), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CleanElementTextTest,
+                         ::testing::Values(TextCase{"Plain", "abc", "abc"},
+                                           TextCase{"TrimmedBothEnds", " \t\r\n abc \r\n", "abc"},
+                                           TextCase{"InnerTabCrLfBecomeBlanks", "a\tb\r\nc", "a b  c"},
+                                           TextCase{"OnlyBlanks", " \n\t ", ""},
+                                           TextCase{"Empty", "", ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct IntCase {
+  const char* label;
+  std::string text;
+  int expected;
+};
+
+class ReadIntTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ReadIntTest, FollowsAtoiRules) { EXPECT_EQ(ReadInt(GetParam().text), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Integers, ReadIntTest,
+                         ::testing::Values(IntCase{"Digits", "1250", 1250}, IntCase{"Negative", "-7", -7},
+                                           IntCase{"PlusSign", "+5", 5}, IntCase{"LeadingBlanks", "  \t42", 42},
+                                           IntCase{"TrailingJunk", "12abc", 12}, IntCase{"LeadingZeros", "0012", 12},
+                                           IntCase{"NoDigits", "abc", 0}, IntCase{"Empty", "", 0},
+                                           IntCase{"SignOnly", "-", 0},
+                                           IntCase{"TooLargeClamps", "99999999999999999999", INT_MAX},
+                                           IntCase{"TooSmallClamps", "-99999999999999999999", INT_MIN}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Runs the time tests in a zone five hours behind UTC without daylight saving, then restores TZ.
+class ReadDocTimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TZ");
+    m_hadTz = old != nullptr;
+    if (m_hadTz) m_oldTz = old;
+    setenv("TZ", "EST5", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (m_hadTz) {
+      setenv("TZ", m_oldTz.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool m_hadTz = false;
+  std::string m_oldTz;
+};
+
+// 2011-03-01 00:00:00 UTC as seconds since 1970 (15034 days).
+constexpr std::time_t kMarch1Utc = 1298937600;
+
+TEST_F(ReadDocTimeTest, UtcPromotionDateMovesToLocalMidnight) {
+  // 05:00 UTC is midnight in a zone five hours behind.
+  EXPECT_EQ(ReadDocTime("2011-03-01T05:00:00", true), kMarch1Utc + 5 * 3600);
+}
+
+TEST_F(ReadDocTimeTest, LocalTimesAreTakenAsTheyStand) {
+  EXPECT_EQ(ReadDocTime("2011-03-01T05:00:00", false), kMarch1Utc + 10 * 3600);
+  // Fixed positions: the separators are never looked at, blanks before a piece are skipped.
+  EXPECT_EQ(ReadDocTime("2011/03/01 05:00:00", false), kMarch1Utc + 10 * 3600);
+  EXPECT_EQ(ReadDocTime("2011-03-01T 5:07:09", false), kMarch1Utc + 10 * 3600 + 7 * 60 + 9);
+  // A date without its time part is midnight.
+  EXPECT_EQ(ReadDocTime("2011-03-01", false), kMarch1Utc + 5 * 3600);
+}
+
+TEST_F(ReadDocTimeTest, TextThatIsNoCalendarTimeGivesZero) {
+  for (const char* text : {"", "garbage", "2011-13-01T00:00:00", "2011-03-00T00:00:00", "2011-03-01T25:00:00"}) {
+    EXPECT_EQ(ReadDocTime(text, false), 0) << text;
+  }
+}
+
+TEST(SaxParseTest, ElementTextIsCleanedAndJoinedAcrossEntities) {
+  CRecordingHandler h;
+  ASSERT_TRUE(ParseXmlBuffer("<ROOT><A>\r\n  Salt &amp; Pepper\tmill  </A><B/></ROOT>", h));
+  EXPECT_EQ(TextOf(h, "A"), "Salt & Pepper mill");
+  EXPECT_EQ(TextOf(h, "B"), "");
+}
+
+TEST(SaxParseTest, LongTextIsCutAt4095Characters) {
+  CRecordingHandler h;
+  ASSERT_TRUE(ParseXmlBuffer("<A>" + std::string(5000, 'x') + "</A>", h));
+  EXPECT_EQ(TextOf(h, "A"), std::string(4095, 'x'));
+}
+
+struct EncodingCase {
+  const char* label;
+  std::string document;
+  std::string expected;  // single-byte text of element A
+};
+
+class SaxEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(SaxEncodingTest, TextArrivesAsSingleByte) {
+  CRecordingHandler h;
+  ASSERT_TRUE(ParseXmlBuffer(GetParam().document, h));
+  EXPECT_EQ(TextOf(h, "A"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, SaxEncodingTest,
+    ::testing::Values(EncodingCase{"Utf8EAcute", "<A>Caf\xC3\xA9</A>", "Caf\xE9"},
+                      EncodingCase{"Utf8Euro", "<A>5 \xE2\x82\xAC</A>", "5 \x80"},
+                      EncodingCase{"Utf8OutsideSingleByte", "<A>\xE4\xB8\xAD\xF0\x9F\x98\x80 !</A>", "?? !"},
+                      EncodingCase{"UndeclaredSingleByteText", "<A>Caf\xE9 \xBD</A>", "Caf\xE9 \xBD"},
+                      EncodingCase{"DeclaredLatin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xE9</A>", "\xE9"},
+                      EncodingCase{"CharacterReference", "<A>&#233;&#189;</A>", "\xE9\xBD"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SaxParseTest, BrokenDocumentFailsAndKeepsWhatCameBefore) {
+  CRecordingHandler h;
+  std::string error;
+  EXPECT_FALSE(ParseXmlBuffer("<ROOT><B>1</B><C>2</ROOT>", h, &error));
+  EXPECT_EQ(TextOf(h, "B"), "1");
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(SaxParseTest, EmptyOrTextOnlyInputFails) {
+  for (const char* doc : {"", "not xml at all", "<A>cut half-way"}) {
+    CRecordingHandler h;
+    EXPECT_FALSE(ParseXmlBuffer(doc, h)) << doc;
+  }
+}
+
+// Watches a file for being opened or read: the proof that a hostile document never touched it.
+class CFileWatch {
+ public:
+  explicit CFileWatch(const std::filesystem::path& path) : m_fd(inotify_init1(IN_NONBLOCK)) {
+    if (m_fd >= 0) inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_ACCESS);
+  }
+  ~CFileWatch() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool Valid() const { return m_fd >= 0; }
+  bool Touched() const {
+    char buffer[4096];
+    return read(m_fd, buffer, sizeof buffer) > 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+struct HostileCase {
+  const char* label;
+  std::string document;  // "SECRET_PATH" is replaced by the local file's path
+  bool utf16 = false;    // sent as UTF-16 with a byte-order mark, past any byte-level screening
+};
+
+std::string ToUtf16Le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+class HostileDocumentTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileDocumentTest, FailsWithoutReadingLocalFilesOrExpanding) {
+  CTempFolder temp;
+  const auto secret = temp / "secret.txt";
+  WriteFileBytes(secret, "<S>TOPSECRET</S>");
+  std::string doc = GetParam().document;
+  for (std::size_t at; (at = doc.find("SECRET_PATH")) != std::string::npos;)
+    doc.replace(at, 11, secret.string());
+  if (GetParam().utf16) doc = ToUtf16Le(doc);
+
+  CFileWatch watch(secret);
+  ASSERT_TRUE(watch.Valid());
+  CRecordingHandler h;
+  std::string error;
+  EXPECT_FALSE(ParseXmlBuffer(doc, h, &error));
+  EXPECT_FALSE(watch.Touched()) << "the parser opened the local file";
+  for (const auto& [name, text] : h.ends) {
+    EXPECT_EQ(text.find("TOPSECRET"), std::string::npos);
+    EXPECT_LT(text.size(), 100u) << name;
+  }
+  EXPECT_FALSE(error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HostileDocumentTest,
+    ::testing::Values(
+        HostileCase{"ExternalEntity",
+                    "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://SECRET_PATH\">]><r><A>&x;</A></r>"},
+        HostileCase{"Utf16ExternalEntity",
+                    "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://SECRET_PATH\">]><r><A>&x;</A></r>", true},
+        HostileCase{"ExternalEntityPlainPath", "<!DOCTYPE r [<!ENTITY x SYSTEM \"SECRET_PATH\">]><r><A>&x;</A></r>"},
+        HostileCase{"ExternalDtd", "<!DOCTYPE r SYSTEM \"file://SECRET_PATH\"><r><A>1</A></r>"},
+        HostileCase{"ParameterEntity",
+                    "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://SECRET_PATH\"> %p;]><r><A>1</A></r>"},
+        HostileCase{"NestedExpansion",
+                    "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
+                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                    "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                    "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+                    "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">"
+                    "]><r><A>&i;&i;&i;&i;&i;&i;&i;&i;&i;&i;</A></r>"},
+        HostileCase{"UndeclaredEntity", "<r><A>&x;</A></r>"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
