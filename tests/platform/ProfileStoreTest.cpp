@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "tests/platform/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -152,24 +153,6 @@ TEST_F(ProfileStoreTest, UnwritableFileKeepsValueInMemory) {
   EXPECT_EQ(store.GetInt("Kiosk", "WarnOnNoProductSelect", 1), 0);
   EXPECT_FALSE(store.Flush());
 }
-
-// Sets or clears an environment variable for the life of the object.
-class CScopedEnv {
- public:
-  CScopedEnv(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~CScopedEnv() {
-    if (m_old) setenv(m_name, m_old->c_str(), 1);
-    else unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 TEST(ProfileStoreDefaultPath, FollowsXdgConfigHome) {
   CScopedEnv home("HOME", "/home/tester");

@@ -1,0 +1,24 @@
+// Folder of the running executable.
+#include "platform/ProgramFolder.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+std::string GetExecutableFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buffer.size()) {
+      std::string path(buffer.data(), static_cast<size_t>(n));
+      // After an update copied a new build over the file, the link reads "<path> (deleted)".
+      constexpr std::string_view kDeleted = " (deleted)";
+      if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+      size_t slash = path.rfind('/');
+      if (slash == std::string::npos) return {};
+      return path.substr(0, slash + 1);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}

@@ -1,0 +1,99 @@
+// The single-instance lock and the raise request, inside one process (each object is one start).
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  std::function<void()> CountRaises() {
+    return [this] { ++m_raises; };
+  }
+  CTempFolder m_dir;
+  std::atomic<int> m_raises{0};
+};
+
+TEST_F(SingleInstanceTest, SecondStartIsRefusedAndRaisesTheFirst) {
+  CSingleInstance first(m_dir.Path().string());
+  ASSERT_TRUE(first.Acquire(CountRaises()));
+  EXPECT_EQ(first.SocketPath(), m_dir.Folder() + "Quenby Lumora-{7B21C9D4-3E5A-11d4-8C2F-0A4B6D8E9F13}");
+
+  CSingleInstance second(m_dir.Path().string());
+  EXPECT_FALSE(second.Acquire([] { ADD_FAILURE() << "a refused start must never be raised"; }));
+  EXPECT_TRUE(second.OtherAnswered());
+  EXPECT_EQ(m_raises.load(), 1);
+
+  CSingleInstance third(m_dir.Path().string());
+  EXPECT_FALSE(third.Acquire({}));
+  EXPECT_EQ(m_raises.load(), 2);
+}
+
+TEST_F(SingleInstanceTest, LockIsFreeAgainAfterTheFirstEnds) {
+  {
+    CSingleInstance first(m_dir.Path().string());
+    ASSERT_TRUE(first.Acquire({}));
+  }
+  CSingleInstance next(m_dir.Path().string());
+  EXPECT_TRUE(next.Acquire(CountRaises()));
+  CSingleInstance later(m_dir.Path().string());
+  EXPECT_FALSE(later.Acquire({}));
+  EXPECT_TRUE(later.OtherAnswered());
+}
+
+TEST_F(SingleInstanceTest, StaleSocketOfAKilledRunIsReplaced) {
+  CSingleInstance probe(m_dir.Path().string());
+  WriteFileBytes(probe.SocketPath(), "left over");
+  ASSERT_TRUE(probe.Acquire(CountRaises()));
+  CSingleInstance second(m_dir.Path().string());
+  EXPECT_FALSE(second.Acquire({}));
+  EXPECT_TRUE(second.OtherAnswered());
+  EXPECT_EQ(m_raises.load(), 1);
+}
+
+TEST_F(SingleInstanceTest, HeldLockWithoutListenerStillRefuses) {
+  CSingleInstance paths(m_dir.Path().string());
+  int fd = ::open(paths.LockPath().c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  CSingleInstance second(m_dir.Path().string());
+  EXPECT_FALSE(second.Acquire({}));
+  EXPECT_FALSE(second.OtherAnswered());
+  ::close(fd);
+}
+
+TEST_F(SingleInstanceTest, OtherMessagesAreNotAnsweredAndDoNotRaise) {
+  CSingleInstance first(m_dir.Path().string());
+  ASSERT_TRUE(first.Acquire(CountRaises()));
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, first.SocketPath().c_str());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const char hello[] = "Quenby Lumora Ap\n";
+  ASSERT_EQ(::send(fd, hello, sizeof hello - 1, 0), static_cast<ssize_t>(sizeof hello - 1));
+  char reply[32];
+  EXPECT_EQ(::recv(fd, reply, sizeof reply, 0), 0);  // closed without an answer
+  ::close(fd);
+  EXPECT_EQ(m_raises.load(), 0);
+  // The listener is still there for a real request.
+  CSingleInstance second(m_dir.Path().string());
+  EXPECT_FALSE(second.Acquire({}));
+  EXPECT_EQ(m_raises.load(), 1);
+}
+
+TEST(SingleInstanceFolder, MissingRuntimeFolderDoesNotBlockTheStart) {
+  CTempFolder dir;
+  CSingleInstance only((dir / "absent").string());
+  EXPECT_TRUE(only.Acquire({}));
+}
+}  // namespace
