@@ -13,6 +13,25 @@ constexpr size_t kMaxBody = 1024;
 
 void LogLine(const std::string& line);
 
+// Values go into the body as they are, except the bytes that would end a value or change its
+// meaning in a form body ("&", "=", "+", "%", "#", blanks, control and non-ASCII bytes): an
+// address such as "Smith & Sons" must not break the request or add fields to it.
+std::string GatewayValue(const std::string& value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || c == '&' || c == '=' || c == '+' || c == '%' || c == '#') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 CPaymentCustomer ReadPaymentCustomer(const CProfileStore& store) {
@@ -51,10 +70,11 @@ std::string CCardGatewayClient::BuildRequestBody(const std::string& type, const 
                                                  const std::string& key, const std::string& cardNumber,
                                                  const std::string& expiry, const std::string& amount,
                                                  const std::string& cardCode, const std::string& transactionId) const {
-  std::string body = "x_login=" + login + "&x_tran_key=" + key;
-  if (!transactionId.empty()) body += "&x_trans_id=" + transactionId;
-  body += "&x_method=" + m_method + "&x_type=" + type + "&x_card_num=" + cardNumber + "&x_card_code=" + cardCode +
-          "&x_exp_date=" + expiry + "&x_amount=" + amount + "&x_version=3.1" + "&x_delim_char=" + m_delimiter +
+  std::string body = "x_login=" + GatewayValue(login) + "&x_tran_key=" + GatewayValue(key);
+  if (!transactionId.empty()) body += "&x_trans_id=" + GatewayValue(transactionId);
+  body += "&x_method=" + m_method + "&x_type=" + type + "&x_card_num=" + GatewayValue(cardNumber) +
+          "&x_card_code=" + GatewayValue(cardCode) + "&x_exp_date=" + GatewayValue(expiry) +
+          "&x_amount=" + GatewayValue(amount) + "&x_version=3.1" + "&x_delim_char=" + m_delimiter +
           "&x_delim_data=" + m_delimitData + "&x_relay_response=" + m_relayResponse;
   const std::pair<const char*, const std::string*> optional[] = {
       {"&x_first_name=", &m_customer.firstName}, {"&x_last_name=", &m_customer.lastName},
@@ -64,7 +84,7 @@ std::string CCardGatewayClient::BuildRequestBody(const std::string& type, const 
   };
   // The country is never sent: the form does not ask for it in a form the gateway accepts.
   for (const auto& [name, value] : optional) {
-    if (!value->empty()) body += name + *value;
+    if (!value->empty()) body += name + GatewayValue(*value);
   }
   if (body.size() > kMaxBody) body.resize(kMaxBody);
   return body;

@@ -72,7 +72,8 @@ class CCardGatewayClient {
   bool AuthorizeAndCapture(const std::string& login, const std::string& key, const std::string& cardNumber,
                            const std::string& expiry, const std::string& amount, const std::string& cardCode);
 
-  // The request body in the gateway's fixed field order, values as they are, cut at 1,024 characters.
+  // The request body in the gateway's fixed field order, cut at 1,024 characters. Values are sent
+  // as they are but for the bytes that would break a form body, which are %XX-encoded.
   std::string BuildRequestBody(const std::string& type, const std::string& login, const std::string& key,
                                const std::string& cardNumber, const std::string& expiry,
                                const std::string& amount, const std::string& cardCode,

@@ -1,0 +1,206 @@
+// The web-service methods against a loopback host with canned replies: fields sent, replies read, share and coupon rules.
+#include "net/WebServices.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+
+#include "tests/net/WebTestServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string kAdmin = "admin_name=kqorder&admin_pwd=5tqd318&host=tarnexhost&group=tarnexgroup";
+
+class WebServicesTest : public ::testing::Test {
+ protected:
+  CWebTestServer server;
+  CWebServices services{server.HostAndPort()};
+  CScriptedUserInterface ui;
+
+  std::vector<CSeenRequest> Requests() const { return server.Requests(); }
+};
+
+struct MethodCase {
+  const char* name;
+  std::function<void(CWebServices&)> call;
+  const char* path;
+  std::string body;
+};
+
+class WebServiceFieldsTest : public WebServicesTest, public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(WebServiceFieldsTest, SendsFieldsInOrderToMethodPath) {
+  server.Reply({200, "<string>ok</string>"});
+  GetParam().call(services);
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].path, std::string("/orvanet/QBWebService.asmx/") + GetParam().path);
+  EXPECT_EQ(Requests()[0].body, GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, WebServiceFieldsTest,
+    ::testing::Values(
+        MethodCase{"MemberAccount", [](CWebServices& s) { s.GetABAcctForLMAcct("store 1"); }, "GetABAcctForLMAcct",
+                   kAdmin + "&lm_acct=store+1"},
+        MethodCase{"MemberId", [](CWebServices& s) { std::string a; s.GetMemberID("jo@x.org", a); }, "GetMemberID",
+                   kAdmin + "&member_email=jo%40x%2Eorg"},
+        MethodCase{"AlbumCopy",
+                   [](CWebServices& s) {
+                     std::vector<std::string> m;
+                     s.CopyToAB({"ab1", "lm1", "alb", "0123abcd", "My Trip", "{M-1}"}, m);
+                   },
+                   "CopyToAB",
+                   kAdmin + "&qbAccount=ab1&lmAccount=lm1&LMAlbumID=alb&ABAlbumID=0123abcd&AlbumName=My+Trip&MemberID=%7BM%2D1%7D"},
+        MethodCase{"AlbumMail",
+                   [](CWebServices& s) {
+                     std::string m;
+                     s.SendAlbumMail({"ab1", "id9", "me@x.org", "Jo", "Look", "Hi!", "you@y.org"}, m);
+                   },
+                   "SendAlbumMail",
+                   kAdmin + "&qbAccount=ab1&AlbumID=id9&EmailSrc=me%40x%2Eorg&NameSrc=Jo&Subject=Look&Msg=Hi%21"
+                            "&EmailOwner=me%40x%2Eorg&EmailDest=you%40y%2Eorg"},
+        MethodCase{"CouponRead", [](CWebServices& s) { std::string d; s.GetCouponInfo("FREE-5", d); }, "GetCouponInfo",
+                   kAdmin + "&couponcode=FREE%2D5&strAcct="},
+        MethodCase{"CouponUse", [](CWebServices& s) { s.UpdateCoupon("FREE-5", "lm1", 3); }, "UpdateCoupon",
+                   kAdmin + "&couponcode=FREE%2D5&strAcct=lm1&iDeltaAmt=3"},
+        MethodCase{"OrderLogHasNoAdministrator",
+                   [](CWebServices& s) { s.LogLumoraOrder("A17", "lm1", "<Order n=\"1\">x y</Order>"); }, "LogLumoraOrder",
+                   "strOrderID=A17&strAcct=lm1&strXML=%3COrder+n%3D%221%22%3Ex+y%3C%2FOrder%3E"}),
+    [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+
+struct AccountCase {
+  const char* name;
+  std::string reply;
+  std::string account;
+};
+
+class MemberAccountTest : public WebServicesTest, public ::testing::WithParamInterface<AccountCase> {};
+
+TEST_P(MemberAccountTest, KeepsAccountOnlyForOkReply) {
+  server.Reply({200, GetParam().reply});
+  EXPECT_EQ(services.GetABAcctForLMAcct("lm1"), GetParam().account);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, MemberAccountTest,
+                         ::testing::Values(AccountCase{"Known", "<string>AB-77</string>", "AB-77"},
+                                           AccountCase{"ErrorWord", "<string>error</string>", ""},
+                                           AccountCase{"NotXml", "Service Unavailable", ""}),
+                         [](const ::testing::TestParamInfo<AccountCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WebServicesTest, UnreachableHostGivesNoAccount) {
+  CWebServices nowhere("127.0.0.1:1");
+  EXPECT_EQ(nowhere.GetABAcctForLMAcct("lm1"), "");
+  std::string answer;
+  EXPECT_EQ(nowhere.GetMemberID("a@b.c", answer), -1);
+  EXPECT_EQ(answer, "Unknown error");
+}
+
+const std::string kMember36 = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+struct MemberCase {
+  const char* name;
+  std::string answer;
+  bool accepted;
+};
+
+class MemberLookupTest : public WebServicesTest, public ::testing::WithParamInterface<MemberCase> {};
+
+TEST_P(MemberLookupTest, AcceptsOnlyThirtySixCharacterIds) {
+  server.Reply({200, "<string>" + GetParam().answer + "</string>"});
+  std::string memberId = "unchanged";
+  EXPECT_EQ(LookUpMember(services, ui, "jo@x.org", memberId), GetParam().accepted);
+  if (GetParam().accepted) {
+    EXPECT_EQ(memberId, "{" + GetParam().answer + "}");
+    EXPECT_TRUE(ui.Texts().empty());
+  } else {
+    EXPECT_EQ(memberId, "unchanged");
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Can't find member with the email: jo@x.org"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MemberLookupTest,
+    ::testing::Values(MemberCase{"ThirtySix", kMember36, true},
+                      MemberCase{"ThirtyFive", kMember36.substr(1), false},
+                      MemberCase{"ThirtySeven", kMember36 + "0", false},
+                      MemberCase{"ThirtySixHoldingLowerError", "error: no member with that address..", false},
+                      MemberCase{"ThirtySixHoldingCapitalError", "Error: no member with that address..", false},
+                      MemberCase{"ErrorWordAlone", "error", false}),
+    [](const ::testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WebServicesTest, MemberLookupOnUnreachableHostShowsMemberMessage) {
+  CWebServices nowhere("127.0.0.1:1");
+  std::string memberId;
+  EXPECT_FALSE(LookUpMember(nowhere, ui, "jo@x.org", memberId));
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Can't find member with the email: jo@x.org"});
+}
+
+// Field value of a form body, decoded only as far as the tests need (no "+" or "%" in the values).
+std::string FieldOf(const std::string& body, const std::string& name) {
+  std::smatch match;
+  if (!std::regex_search(body, match, std::regex("(^|&)" + name + "=([^&]*)"))) return "<missing>";
+  return match[2];
+}
+
+class AlbumShareTest : public WebServicesTest {
+ protected:
+  CAlbumCopy copy{"ab1", "lm1", "upload-album", "", "Trip", "{M}"};
+  CAlbumMail mail{"ab1", "", "me@x.org", "Jo", "Look", "Hi", ""};
+};
+
+TEST_F(AlbumShareTest, CopiesThenMailsEveryRecipientWithTheSameNewId) {
+  server.Reply({200, "<string>ok</string>"});
+  ASSERT_TRUE(ShareAlbum(services, ui, copy, mail, {"a@x.org", "b@x.org"}));
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path, "/orvanet/QBWebService.asmx/CopyToAB");
+  const std::string id = FieldOf(requests[0].body, "ABAlbumID");
+  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(requests[i].path, "/orvanet/QBWebService.asmx/SendAlbumMail");
+    EXPECT_EQ(FieldOf(requests[i].body, "AlbumID"), id);
+  }
+  EXPECT_EQ(FieldOf(requests[1].body, "EmailDest"), "a%40x%2Eorg");
+  EXPECT_EQ(FieldOf(requests[2].body, "EmailDest"), "b%40x%2Eorg");
+  EXPECT_TRUE(ui.Texts().empty());
+}
+
+TEST_F(AlbumShareTest, FailedFirstMailStopsTheMailing) {
+  server.Reply({200, "<string>ok</string>"});
+  server.Reply({200, "<string>Error</string>"});
+  server.Reply({200, "<string>ok</string>"});
+  EXPECT_FALSE(ShareAlbum(services, ui, copy, mail, {"a@x.org", "b@x.org"}));
+  ASSERT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Sharing Photos"});
+}
+
+TEST_F(AlbumShareTest, FailedCopySendsNoMail) {
+  server.Reply({200, "not xml"});
+  EXPECT_FALSE(ShareAlbum(services, ui, copy, mail, {"a@x.org"}));
+  EXPECT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Sharing Photos"});
+}
+
+TEST_F(WebServicesTest, CouponIsMarkedUsedOnlyWhenItWasUsed) {
+  EXPECT_FALSE(UseCoupon(services, ui, "FREE5", "lm1", 0));
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(UseCoupon(services, ui, "FREE5", "lm1", 2));
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(FieldOf(Requests()[0].body, "iDeltaAmt"), "2");
+}
+
+TEST_F(WebServicesTest, CouponDocumentIsTheWholeReply) {
+  const std::string document = "<Coupon>\r\n<Amt>2</Amt><anyType>4x6</anyType></Coupon>";
+  server.Reply({200, document});
+  std::string got;
+  ASSERT_TRUE(services.GetCouponInfo("FREE5", got));
+  EXPECT_EQ(got, "<Coupon>\n<Amt>2</Amt><anyType>4x6</anyType></Coupon>");
+  CWebServices nowhere("127.0.0.1:1");
+  got = "before";
+  EXPECT_FALSE(nowhere.GetCouponInfo("FREE5", got));
+  EXPECT_EQ(got, "before");
+}
+
+}  // namespace
