@@ -34,6 +34,6 @@ std::size_t BlowfishEncryptBuffer(unsigned char* buffer, std::size_t n);
 
 // Empty for empty text; else the enciphered bytes as upper-case hex, two digits per byte.
 std::string ScrambleHex(std::string_view text);
-// Empty for empty text; else the hex pairs deciphered (a non-hex digit counts as 0, an odd last
-// digit makes a byte alone), up to the first zero byte.
+// Empty for empty text; else the hex pairs deciphered (a character outside "0123456789ABCDEF" counts
+// as 0; an odd last digit is the high half of a last byte), up to the first zero byte.
 std::string UnscrambleHex(std::string_view hex);

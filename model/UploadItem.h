@@ -44,5 +44,6 @@ class CUploadItem {
 
 // Builds the upload item of a photo's print file for slot (a product index). firstPrintMade is the
 // caller's per-photo flag: when already set the item is marked a copy of the original; it is set.
+// nullptr when slot is outside 0..499.
 std::unique_ptr<CUploadItem> MakePrintUploadItem(const CPhoto& photo, int slot, const CProduct& product,
                                                  bool& firstPrintMade);

@@ -1,0 +1,411 @@
+// The catalog: product order, snapshot, and the catalog cache in the per-user profile store.
+#include "model/Catalog.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "model/Blowfish.h"
+#include "platform/ProfileStore.h"
+
+namespace {
+
+constexpr const char* kWeb = "WebServices";
+
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* format, ...) {
+  char buffer[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+// Counts in the cache come from a file; a damaged count must not make the loader spin through
+// billions of missing keys. Every list entry read draws on one budget sized from the values the
+// store actually holds, so a count larger than anything stored is cut down.
+class CCountBudget {
+ public:
+  explicit CCountBudget(const CProfileStore& store) {
+    for (const auto& section : store.Sections()) m_left += static_cast<long long>(section.second.size());
+    m_left += 1000;  // room for entries a writer left out (they read as defaults)
+  }
+  int Take(int count, int limit = 1 << 30) {
+    long long n = std::clamp<long long>(count, 0, limit);
+    n = std::min(n, m_left);
+    m_left -= n;
+    return static_cast<int>(n);
+  }
+
+ private:
+  long long m_left = 0;
+};
+
+class CCacheReader {
+ public:
+  explicit CCacheReader(const CProfileStore& store) : m_store(store) {}
+  int Int(const std::string& section, const std::string& key) const { return m_store.GetInt(section, key, 0); }
+  std::string Text(const std::string& section, const std::string& key) const {
+    return m_store.GetString(section, key, "");
+  }
+
+ private:
+  const CProfileStore& m_store;
+};
+
+void ReadProduct(const CCacheReader& in, int d, CProduct& p) {
+  const std::string s = Fmt("Product%d", d);
+  p.Name = in.Text(s, "Name");
+  p.DisplayName = in.Text(s, "DisplayName");
+  p.Description = in.Text(s, "Description");
+  p.SKU = in.Text(s, "SKU");
+  p.MFG = in.Text(s, "MFG");
+  p.iUnitPricePennies = in.Int(s, "iUnitPricePennies");
+  p.iWeightOunces100 = in.Int(s, "iWeightOunces100");
+  p.iNumPriceBreaks = in.Int(s, "iNumPriceBreaks");
+  p.iMediaWidthInches1000 = in.Int(s, "iMediaWidthInches1000");
+  p.iMediaHeightInches1000 = in.Int(s, "iMediaHeightInches1000");
+  p.iDefSizing = in.Int(s, "iDefSizing");
+  p.iSortOrder = in.Int(s, "iSortOrder");
+  p.bUsePriceBreaks = in.Int(s, "bUsePriceBreaks");
+  p.iProductType = in.Int(s, "iProductType");
+  p.iProductStyle = in.Int(s, "iProductStyle");
+  p.iProductTemplate = in.Int(s, "iProductTemplate");
+  p.iRevShareCategory = in.Int(s, "iRevShareCategory");
+  p.iBasePricePennies = in.Int(s, "iBasePricePennies");
+  // A product holds ten break rows; a larger stored count is cut to what the rows can hold.
+  p.iNumPriceBreaks = std::clamp(p.iNumPriceBreaks, 0, CProduct::kMaxBreaks);
+  for (int k = 0; k < p.iNumPriceBreaks; ++k) {
+    const std::string b = Fmt("Product%d_Break%d", d, k);
+    p.iTo[k] = in.Int(b, "iTo");
+    p.iFrom[k] = in.Int(b, "iFrom");
+    p.iPricePennies[k] = in.Int(b, "iPricePennies");
+  }
+}
+
+void WriteProduct(CProfileStore& out, int d, const CProduct& p) {
+  const std::string s = Fmt("Product%d", d);
+  out.WriteString(s, "Name", p.Name);
+  out.WriteString(s, "DisplayName", p.DisplayName);
+  out.WriteString(s, "Description", p.Description);
+  out.WriteInt(s, "iUnitPricePennies", p.iUnitPricePennies);
+  out.WriteInt(s, "iWeightOunces100", p.iWeightOunces100);
+  out.WriteInt(s, "iNumPriceBreaks", p.iNumPriceBreaks);
+  out.WriteInt(s, "iMediaWidthInches1000", p.iMediaWidthInches1000);
+  out.WriteInt(s, "iMediaHeightInches1000", p.iMediaHeightInches1000);
+  out.WriteInt(s, "iDefSizing", p.iDefSizing);
+  out.WriteInt(s, "iSortOrder", p.iSortOrder);
+  out.WriteInt(s, "bUsePriceBreaks", p.bUsePriceBreaks);
+  out.WriteInt(s, "iProductType", p.iProductType);
+  out.WriteInt(s, "iProductStyle", p.iProductStyle);
+  out.WriteInt(s, "iProductTemplate", p.iProductTemplate);
+  out.WriteInt(s, "iRevShareCategory", p.iRevShareCategory);
+  out.WriteInt(s, "iBasePricePennies", p.iBasePricePennies);
+  const int breaks = std::clamp(p.iNumPriceBreaks, 0, CProduct::kMaxBreaks);
+  for (int k = 0; k < breaks; ++k) {
+    const std::string b = Fmt("Product%d_Break%d", d, k);
+    out.WriteInt(b, "iTo", p.iTo[k]);
+    out.WriteInt(b, "iFrom", p.iFrom[k]);
+    out.WriteInt(b, "iPricePennies", p.iPricePennies[k]);
+  }
+}
+
+void ReadShipMethod(const CCacheReader& in, int d, CShipMethod& m) {
+  const std::string s = Fmt("ShipType%d", d);
+  m.Name = in.Text(s, "Name");
+  m.BasePricePennies = in.Int(s, "iBasePricePennies");
+  m.NumWeightBreaks = std::clamp(in.Int(s, "iWeightBreakCnt"), 0, CShipMethod::kMaxBreaks);
+  for (int k = 0; k < m.NumWeightBreaks; ++k) {
+    const std::string b = Fmt("ShipType%d_WeightBreak%d", d, k);
+    m.Breaks[k].from = in.Int(b, "iFromOz100");
+    m.Breaks[k].to = in.Int(b, "iToOz100");
+    m.Breaks[k].price = in.Int(b, "iPricePennies");
+  }
+}
+
+void WriteShipMethod(CProfileStore& out, int d, const CShipMethod& m) {
+  const std::string s = Fmt("ShipType%d", d);
+  const int breaks = std::clamp(m.NumWeightBreaks, 0, CShipMethod::kMaxBreaks);
+  out.WriteString(s, "Name", m.Name);
+  out.WriteInt(s, "iBasePricePennies", m.BasePricePennies);
+  out.WriteInt(s, "iWeightBreakCnt", breaks);
+  for (int k = 0; k < breaks; ++k) {
+    const std::string b = Fmt("ShipType%d_WeightBreak%d", d, k);
+    out.WriteInt(b, "iFromOz100", m.Breaks[k].from);
+    out.WriteInt(b, "iToOz100", m.Breaks[k].to);
+    out.WriteInt(b, "iPricePennies", m.Breaks[k].price);
+  }
+}
+
+void ReadPromotion(const CCacheReader& in, CCountBudget& budget, int d, CPromotion& p) {
+  const std::string s = Fmt("Promotion%d", d);
+  p.Name = in.Text(s, "csName");
+  p.Description = in.Text(s, "csDescription");
+  p.Code = in.Text(s, "csCode");
+  p.ApplyTo = in.Text(s, "csApplyTo");
+  p.Type = in.Int(s, "iType");
+  p.Amount = in.Int(s, "iAmount");
+  p.MinOrder = in.Int(s, "iMinOrder");
+  p.Start = static_cast<std::time_t>(in.Int(s, "ctStart"));
+  p.End = static_cast<std::time_t>(in.Int(s, "ctEnd"));
+  const int n = budget.Take(in.Int(kWeb, Fmt("Promotion%d_NumApplyTo", d)));
+  for (int k = 0; k < n; ++k) p.ApplyToList.push_back(in.Text(kWeb, Fmt("Promotion%d_ApplyTo%d", d, k)));
+}
+
+void WritePromotion(CProfileStore& out, int d, const CPromotion& p) {
+  const std::string s = Fmt("Promotion%d", d);
+  out.WriteString(s, "csName", p.Name);
+  out.WriteString(s, "csDescription", p.Description);
+  out.WriteString(s, "csCode", p.Code);
+  out.WriteString(s, "csApplyTo", p.ApplyTo);
+  out.WriteInt(s, "iType", p.Type);
+  out.WriteInt(s, "iAmount", p.Amount);
+  out.WriteInt(s, "iMinOrder", p.MinOrder);
+  out.WriteInt(s, "ctStart", static_cast<int>(p.Start));
+  out.WriteInt(s, "ctEnd", static_cast<int>(p.End));
+  out.WriteInt(kWeb, Fmt("Promotion%d_NumApplyTo", d), static_cast<int>(p.ApplyToList.size()));
+  for (std::size_t k = 0; k < p.ApplyToList.size(); ++k) {
+    out.WriteString(kWeb, Fmt("Promotion%d_ApplyTo%zu", d, k), p.ApplyToList[k]);
+  }
+}
+
+// The CD/DVD product keys, in one table so the reader and the writer cannot drift apart.
+struct CCDIntKey {
+  const char* format;
+  std::int32_t CNewCDProduct::*field;
+};
+struct CCDTextKey {
+  const char* format;
+  std::string CNewCDProduct::*field;
+};
+constexpr CCDIntKey kCDIntKeys[] = {
+    {"NewCDProductStyle_%d", &CNewCDProduct::Style},
+    {"NewCDProductPricePennies_%d", &CNewCDProduct::PricePennies},
+    {"NewCDProductWeightOz100_%d", &CNewCDProduct::WeightOunces100},
+    {"NewCDProductThumbsPerIndexPage_%d", &CNewCDProduct::ThumbsPerIndexPage},
+    {"NewCDProductMaxIndexPages_%d", &CNewCDProduct::MaxIndexPages},
+    {"NewCDProductPriceIndexPages_%d", &CNewCDProduct::PriceIndexPages},
+};
+// "NewCDProductDVDDVDInsertAddress2_%d" is the key as existing caches spell it.
+constexpr CCDTextKey kCDTextKeys[] = {
+    {"NewCDProductDescription_%d", &CNewCDProduct::Description},
+    {"NewCDProductCDDVDIndexProduct_%d", &CNewCDProduct::IndexProduct},
+    {"NewCDProductCDDVDName_%d", &CNewCDProduct::DiscName},
+    {"NewCDProductCDDVDWebAddress_%d", &CNewCDProduct::WebAddress},
+    {"NewCDProductDVDInsertName_%d", &CNewCDProduct::InsertName},
+    {"NewCDProductDVDInsertAddress1_%d", &CNewCDProduct::InsertAddress1},
+    {"NewCDProductDVDDVDInsertAddress2_%d", &CNewCDProduct::InsertAddress2},
+    {"NewCDProductDVDInsertTelephone_%d", &CNewCDProduct::InsertTelephone},
+    {"NewCDProductDVDInsertWebAddress_%d", &CNewCDProduct::InsertWebAddress},
+};
+
+std::string CDKey(const char* format, int d) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, format, d);
+  return buffer;
+}
+
+void ReadLogo(const CCacheReader& in, const char* section, CLogoInfo& logo) {
+  logo.Size = in.Int(section, "Size");
+  logo.DateTime = in.Int(section, "DateTime");
+}
+
+void WriteLogo(CProfileStore& out, const char* section, const CLogoInfo& logo) {
+  out.WriteInt(section, "Size", logo.Size);
+  out.WriteInt(section, "DateTime", logo.DateTime);
+}
+
+}  // namespace
+
+void CCatalog::SortProducts() {
+  // Passes of adjacent swaps until a pass swaps nothing: a stable order by sort order.
+  std::stable_sort(Products.begin(), Products.end(),
+                   [](const auto& a, const auto& b) { return a->iSortOrder < b->iSortOrder; });
+}
+
+void CCatalog::TakeSnapshot() {
+  Snapshot.clear();
+  for (const auto& product : Products) {
+    auto copy = std::make_unique<CProduct>();
+    *copy = *product;
+    Snapshot.push_back(std::move(copy));
+  }
+}
+
+int CCatalog::ComputeProductPages() const { return (static_cast<int>(Products.size()) - 1) / 10 + 1; }
+
+void CCatalog::ClearLists() {
+  Products.clear();
+  Snapshot.clear();
+  Groups.clear();
+  GroupNames.clear();
+  Promotions.clear();
+  TaxRules.clear();
+  ShipMethods.clear();
+  CDProducts.clear();
+  PickupLocations.clear();
+}
+
+void CCatalog::LoadCatalogCache(const CProfileStore& store) {
+  const CCacheReader in(store);
+  CCountBudget budget(store);
+  // Every list the cache fills starts empty, so loading twice never doubles a list.
+  Products.clear();
+  ShipMethods.clear();
+  PickupLocations.clear();
+  Promotions.clear();
+  Groups.clear();
+  GroupNames.clear();
+  CDProducts.clear();
+
+  CacheStamp = in.Int(kWeb, "LastModTime");
+  CacheUser = store.GetString(kWeb, "LastUser", "na");
+  if (in.Int(kWeb, "InternalVersion") != kInternalVersion) CacheStamp = 0;
+
+  ReadLogo(in, "LogoFile", BannerLogo);
+  ReadLogo(in, "LeftLogoFile", SideLogo);
+
+  const int products = budget.Take(in.Int(kWeb, "iNumProducts"), kMaxProducts);
+  for (int d = 0; d < products; ++d) {
+    auto product = std::make_unique<CProduct>();
+    ReadProduct(in, d, *product);
+    Products.push_back(std::move(product));
+  }
+  SortProducts();
+
+  CardsAccepted = in.Int(kWeb, "iCCSupported");
+  const int pickups = budget.Take(in.Int(kWeb, "iNumPickupLocations"));
+  for (int d = 0; d < pickups; ++d) PickupLocations.push_back(in.Text(kWeb, Fmt("Pickup%d", d)));
+
+  const int shipTypes = budget.Take(in.Int(kWeb, "iNumShipTypes"));
+  for (int d = 0; d < shipTypes; ++d) {
+    auto method = std::make_unique<CShipMethod>();
+    ReadShipMethod(in, d, *method);
+    ShipMethods.push_back(std::move(method));
+  }
+
+  CDOffer.Offer = in.Int(kWeb, "bOfferCD");
+  CDOffer.DefaultChosen = in.Int(kWeb, "bDefaultCD");
+  CDOffer.WeightOunces100 = in.Int(kWeb, "iWeightOz100_CD");
+  CDOffer.PricePennies = in.Int(kWeb, "iPricePennies_CD");
+  CDOffer.Description = in.Text(kWeb, "csDescription_CD");
+  Tax.TaxShipping = in.Int(kWeb, "bTaxShipping");
+  Tax.Percent = in.Int(kWeb, "iTaxPercent");
+  Tax.States = in.Text(kWeb, "csTaxStates");
+
+  Merchant.Enabled = in.Int("Merchant", "Enabled");
+  Merchant.CaptureMethod = in.Int("Merchant", "CaptureMethod");
+  Merchant.LoginID = UnscrambleHex(in.Text("Merchant", "LoginID"));
+  Merchant.TransactionKey = UnscrambleHex(in.Text("Merchant", "TransactionKey"));
+
+  const int promotions = budget.Take(in.Int(kWeb, "iNumPromotions"));
+  for (int d = 0; d < promotions; ++d) {
+    auto promotion = std::make_unique<CPromotion>();
+    ReadPromotion(in, budget, d, *promotion);
+    Promotions.push_back(std::move(promotion));
+  }
+
+  const int groups2 = in.Int(kWeb, "iNumProductGroups2");
+  if (groups2 > 0) {
+    const int groups = budget.Take(groups2);
+    for (int d = 0; d < groups; ++d) {
+      auto group = std::make_unique<CProductGroup>();
+      group->Name = in.Text(kWeb, Fmt("ProductGroup%d", d));
+      group->Default = in.Int(kWeb, Fmt("ProductGroup%d_Default", d));
+      const int names = budget.Take(in.Int(kWeb, Fmt("ProductGroup%d_NumProducts", d)));
+      for (int k = 0; k < names; ++k) group->Products.push_back(in.Text(kWeb, Fmt("ProductGroup%d_Product%d", d, k)));
+      Groups.push_back(std::move(group));
+    }
+  } else {
+    const int names = budget.Take(in.Int(kWeb, "iNumProductGroups"));
+    for (int d = 0; d < names; ++d) GroupNames.push_back(in.Text(kWeb, Fmt("ProductGroup%d", d)));
+  }
+
+  const int cdProducts = budget.Take(in.Int(kWeb, "iNumNewCDProducts"));
+  for (int d = 0; d < cdProducts; ++d) {
+    auto cd = std::make_unique<CNewCDProduct>();
+    for (const CCDIntKey& key : kCDIntKeys) (*cd).*key.field = in.Int(kWeb, CDKey(key.format, d));
+    for (const CCDTextKey& key : kCDTextKeys) (*cd).*key.field = in.Text(kWeb, CDKey(key.format, d));
+    CDProducts.push_back(std::move(cd));
+  }
+}
+
+bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUser) {
+  CProfileStore::Batch batch(out);
+
+  if (!Snapshot.empty()) {
+    Products.clear();
+    for (const auto& product : Snapshot) {
+      auto copy = std::make_unique<CProduct>();
+      *copy = *product;
+      Products.push_back(std::move(copy));
+    }
+  }
+
+  out.WriteInt(kWeb, "LastModTime", CacheStamp);
+  out.WriteString(kWeb, "LastUser", profileUser);
+  out.WriteInt(kWeb, "InternalVersion", kInternalVersion);
+  out.WriteInt("OrderForm", "cdqty", CDOffer.DefaultChosen != 0 ? 1 : 0);
+
+  WriteLogo(out, "LogoFile", BannerLogo);
+  WriteLogo(out, "LeftLogoFile", SideLogo);
+
+  out.WriteInt(kWeb, "iNumProducts", static_cast<int>(Products.size()));
+  for (std::size_t i = 0; i < Products.size(); ++i) WriteProduct(out, static_cast<int>(i), *Products[i]);
+
+  out.WriteInt(kWeb, "iCCSupported", CardsAccepted);
+  out.WriteInt(kWeb, "iNumPickupLocations", static_cast<int>(PickupLocations.size()));
+  for (std::size_t i = 0; i < PickupLocations.size(); ++i) {
+    out.WriteString(kWeb, Fmt("Pickup%zu", i), PickupLocations[i]);
+  }
+
+  out.WriteInt(kWeb, "iNumShipTypes", static_cast<int>(ShipMethods.size()));
+  for (std::size_t i = 0; i < ShipMethods.size(); ++i) WriteShipMethod(out, static_cast<int>(i), *ShipMethods[i]);
+
+  out.WriteInt(kWeb, "bOfferCD", CDOffer.Offer);
+  out.WriteInt(kWeb, "bDefaultCD", CDOffer.DefaultChosen);
+  out.WriteInt(kWeb, "iWeightOz100_CD", CDOffer.WeightOunces100);
+  out.WriteString(kWeb, "csDescription_CD", CDOffer.Description);
+  out.WriteInt(kWeb, "iPricePennies_CD", CDOffer.PricePennies);
+  out.WriteInt(kWeb, "bTaxShipping", Tax.TaxShipping);
+  out.WriteInt(kWeb, "iTaxPercent", Tax.Percent);
+  out.WriteString(kWeb, "csTaxStates", Tax.States);
+
+  out.WriteInt("Merchant", "Enabled", Merchant.Enabled);
+  out.WriteInt("Merchant", "CaptureMethod", Merchant.CaptureMethod);
+  out.WriteString("Merchant", "LoginID", ScrambleHex(Merchant.LoginID));
+  out.WriteString("Merchant", "TransactionKey", ScrambleHex(Merchant.TransactionKey));
+
+  out.WriteInt(kWeb, "iNumPromotions", static_cast<int>(Promotions.size()));
+  for (std::size_t i = 0; i < Promotions.size(); ++i) WritePromotion(out, static_cast<int>(i), *Promotions[i]);
+
+  // Only one of the two group counts stays in the cache: a count left over from an earlier save
+  // would otherwise bring back groups (or names) the store no longer has.
+  if (!Groups.empty()) {
+    out.DeleteValue(kWeb, "iNumProductGroups");
+    out.WriteInt(kWeb, "iNumProductGroups2", static_cast<int>(Groups.size()));
+    for (std::size_t d = 0; d < Groups.size(); ++d) {
+      const CProductGroup& group = *Groups[d];
+      out.WriteString(kWeb, Fmt("ProductGroup%zu", d), group.Name);
+      out.WriteInt(kWeb, Fmt("ProductGroup%zu_Default", d), group.Default);
+      out.WriteInt(kWeb, Fmt("ProductGroup%zu_NumProducts", d), static_cast<int>(group.Products.size()));
+      for (std::size_t k = 0; k < group.Products.size(); ++k) {
+        out.WriteString(kWeb, Fmt("ProductGroup%zu_Product%zu", d, k), group.Products[k]);
+      }
+    }
+  } else {
+    out.DeleteValue(kWeb, "iNumProductGroups2");
+    out.WriteInt(kWeb, "iNumProductGroups", static_cast<int>(GroupNames.size()));
+    for (std::size_t d = 0; d < GroupNames.size(); ++d) out.WriteString(kWeb, Fmt("ProductGroup%zu", d), GroupNames[d]);
+  }
+
+  out.WriteInt(kWeb, "iNumNewCDProducts", static_cast<int>(CDProducts.size()));
+  for (std::size_t i = 0; i < CDProducts.size(); ++i) {
+    const int d = static_cast<int>(i);
+    for (const CCDIntKey& key : kCDIntKeys) out.WriteInt(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
+    for (const CCDTextKey& key : kCDTextKeys) out.WriteString(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
+  }
+
+  return out.Flush();
+}
