@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/rules/RulesTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -71,45 +71,20 @@ INSTANTIATE_TEST_SUITE_P(Integers, ReadIntTest,
                                            IntCase{"TooSmallClamps", "-99999999999999999999", INT_MIN}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// Runs the time tests in a zone five hours behind UTC without daylight saving, then restores TZ.
-class ReadDocTimeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    m_hadTz = old != nullptr;
-    if (m_hadTz) m_oldTz = old;
-    setenv("TZ", "EST5", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (m_hadTz) {
-      setenv("TZ", m_oldTz.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool m_hadTz = false;
-  std::string m_oldTz;
-};
-
-// 2011-03-01 00:00:00 UTC as seconds since 1970 (15034 days).
-constexpr std::time_t kMarch1Utc = 1298937600;
+using ReadDocTimeTest = CFiveHoursBehindUtc;
 
 TEST_F(ReadDocTimeTest, UtcPromotionDateMovesToLocalMidnight) {
   // 05:00 UTC is midnight in a zone five hours behind.
-  EXPECT_EQ(ReadDocTime("2011-03-01T05:00:00", true), kMarch1Utc + 5 * 3600);
+  EXPECT_EQ(ReadDocTime("2011-03-01T05:00:00", true), kMarch1Utc + 5 * kHour);
 }
 
 TEST_F(ReadDocTimeTest, LocalTimesAreTakenAsTheyStand) {
-  EXPECT_EQ(ReadDocTime("2011-03-01T05:00:00", false), kMarch1Utc + 10 * 3600);
+  EXPECT_EQ(ReadDocTime("2011-03-01T05:00:00", false), kMarch1Utc + 10 * kHour);
   // Fixed positions: the separators are never looked at, blanks before a piece are skipped.
-  EXPECT_EQ(ReadDocTime("2011/03/01 05:00:00", false), kMarch1Utc + 10 * 3600);
-  EXPECT_EQ(ReadDocTime("2011-03-01T 5:07:09", false), kMarch1Utc + 10 * 3600 + 7 * 60 + 9);
+  EXPECT_EQ(ReadDocTime("2011/03/01 05:00:00", false), kMarch1Utc + 10 * kHour);
+  EXPECT_EQ(ReadDocTime("2011-03-01T 5:07:09", false), kMarch1Utc + 10 * kHour + 7 * 60 + 9);
   // A date without its time part is midnight.
-  EXPECT_EQ(ReadDocTime("2011-03-01", false), kMarch1Utc + 5 * 3600);
+  EXPECT_EQ(ReadDocTime("2011-03-01", false), kMarch1Utc + 5 * kHour);
 }
 
 TEST_F(ReadDocTimeTest, TextThatIsNoCalendarTimeGivesZero) {
