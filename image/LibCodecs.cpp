@@ -1,0 +1,395 @@
+// Wrappers of libjpeg, libpng, libtiff and giflib: their error exits are caught here and become results.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+#include <gif_lib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include "image/Codecs.h"
+
+namespace {
+
+// ---- JPEG ----
+
+struct SJpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr info) {
+  SJpegError* err = reinterpret_cast<SJpegError*>(info->err);
+  (*info->err->format_message)(info, err->text);
+  std::longjmp(err->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr, int) {}
+
+// The smallest n/8 scale that keeps the picture at least as large as the caller needs.
+int JpegScale(int width, int height, int minWidth, int minHeight) {
+  if (minWidth <= 0 || minHeight <= 0) return 8;
+  for (int n = 1; n < 8; ++n) {
+    const long long w = (static_cast<long long>(width) * n + 7) / 8;
+    const long long h = (static_cast<long long>(height) * n + 7) / 8;
+    if (w >= minWidth && h >= minHeight) return n;
+  }
+  return 8;
+}
+
+}  // namespace
+
+EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return EDecodeResult::NotMine;
+  jpeg_decompress_struct info;
+  SJpegError err;
+  info.err = jpeg_std_error(&err.manager);
+  err.manager.error_exit = JpegErrorExit;
+  err.manager.emit_message = JpegQuiet;
+  std::vector<uint8_t> cmyk;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    raster.Release();
+    raster.Fail(std::string("JPEG: ") + err.text);
+    return EDecodeResult::Failed;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  const int fileWidth = static_cast<int>(info.image_width), fileHeight = static_cast<int>(info.image_height);
+  info.scale_num = static_cast<unsigned>(JpegScale(fileWidth, fileHeight, raster.HintWidth(), raster.HintHeight()));
+  info.scale_denom = 8;
+  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+  const bool cmykFile = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = grey ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_calc_output_dimensions(&info);
+  const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
+  if (!raster.Create(w, h, grey ? 8 : 24, RASTER_FORMAT_JPEG)) {
+    const std::string why = raster.LastErrorText();
+    jpeg_destroy_decompress(&info);
+    raster.Fail(why);
+    return EDecodeResult::Failed;
+  }
+  if (grey) raster.SetGreyPalette();
+  if (info.scale_num != 8) raster.SetSourceSize(fileWidth, fileHeight);
+  jpeg_start_decompress(&info);
+  if (cmykFile) cmyk.resize(static_cast<std::size_t>(w) * 4);
+  while (info.output_scanline < info.output_height) {
+    uint8_t* row = raster.Row(h - 1 - static_cast<int>(info.output_scanline));
+    JSAMPROW rows[1] = {cmykFile ? cmyk.data() : row};
+    jpeg_read_scanlines(&info, rows, 1);
+    if (cmykFile) {
+      // Adobe writes inverted CMYK: each channel is already (255 - ink).
+      for (int x = 0; x < w; ++x) {
+        const int c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+        row[3 * x] = static_cast<uint8_t>(y * k / 255);
+        row[3 * x + 1] = static_cast<uint8_t>(m * k / 255);
+        row[3 * x + 2] = static_cast<uint8_t>(c * k / 255);
+      }
+    }
+  }
+  // A file cut short ends in grey rows that libjpeg fills in: what could be decoded is kept.
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return EDecodeResult::Decoded;
+}
+
+bool EncodeJpeg(CRaster& raster, const std::string& path) {
+  if (!raster.HasPixels()) return raster.Fail("null image!!!");
+  bool greyOk = raster.Bits() == 8;
+  for (int i = 0; greyOk && i < 256; ++i) {
+    const SRgbQuad q = raster.Palette()[i];
+    greyOk = q.red == q.green && q.green == q.blue;
+  }
+  if (raster.Bits() != 24 && !greyOk) return raster.Fail("JPEG can save only RGB or GreyScale images");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return raster.Fail("null file handler");
+  jpeg_compress_struct info;
+  SJpegError err;
+  info.err = jpeg_std_error(&err.manager);
+  err.manager.error_exit = JpegErrorExit;
+  err.manager.emit_message = JpegQuiet;
+  std::vector<uint8_t> greyRow;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+    return raster.Fail(std::string("JPEG: ") + err.text);
+  }
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  const int w = raster.Width(), h = raster.Height();
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
+  const bool grey = raster.Bits() == 8;
+  info.input_components = grey ? 1 : 3;
+  info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, raster.Quality(), TRUE);
+  jpeg_start_compress(&info, TRUE);
+  if (grey) greyRow.resize(static_cast<std::size_t>(w));
+  while (info.next_scanline < info.image_height) {
+    uint8_t* row = raster.Row(h - 1 - static_cast<int>(info.next_scanline));
+    if (grey) {
+      // Palette indices through the grey palette, which need not be the identity ramp.
+      for (int x = 0; x < w; ++x) greyRow[x] = raster.Palette()[row[x]].red;
+      row = greyRow.data();
+    }
+    JSAMPROW rows[1] = {row};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  if (std::fclose(file) != 0) return raster.Fail("JPEG: the file could not be written");
+  return true;
+}
+
+// ---- PNG ----
+
+namespace {
+
+struct SPngSource {
+  const uint8_t* data;
+  std::size_t size;
+  std::size_t at;
+  char text[200];
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t length) {
+  SPngSource* src = static_cast<SPngSource*>(png_get_io_ptr(png));
+  if (length > src->size - src->at) png_error(png, "data cut short");
+  std::memcpy(out, src->data + src->at, length);
+  src->at += length;
+}
+
+void PngError(png_structp png, png_const_charp message) {
+  SPngSource* src = static_cast<SPngSource*>(png_get_io_ptr(png));
+  if (src) std::snprintf(src->text, sizeof src->text, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Composites a pixel with coverage alpha onto white paper.
+uint8_t OnWhite(int value, int alpha) { return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); }
+
+}  // namespace
+
+EDecodeResult DecodePng(const uint8_t* data, std::size_t size, CRaster& raster) {
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return EDecodeResult::NotMine;
+  SPngSource src{data, size, 0, "bad file"};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return raster.Fail("PNG: out of memory"), EDecodeResult::Failed;
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows;
+  std::vector<uint8_t> whole;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    raster.Release();
+    raster.Fail(std::string("PNG: ") + src.text);
+    return EDecodeResult::Failed;
+  }
+  png_set_read_fn(png, &src, PngRead);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  const int colourType = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  png_set_strip_16(png);
+  const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
+  const bool grey = colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
+  if (palette || depth < 8) png_set_packing(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (!palette && !grey) png_set_bgr(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const int channels = png_get_channels(png, info);
+  // Deflate packs at most about 1,032 bytes into one.
+  if (!CheckClaimedSize(raster, "PNG", static_cast<int>(std::min<png_uint_32>(width, INT32_MAX)),
+                        static_cast<int>(std::min<png_uint_32>(height, INT32_MAX)), palette || grey ? 8 : 24, size, 1100)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return EDecodeResult::Failed;
+  }
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (!raster.Create(w, h, palette || grey ? 8 : 24, RASTER_FORMAT_PNG)) {
+    const std::string why = raster.LastErrorText();
+    png_destroy_read_struct(&png, &info, nullptr);
+    raster.Fail(why);
+    return EDecodeResult::Failed;
+  }
+  if (palette) {
+    png_colorp entries = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &entries, &count);
+    for (int i = 0; i < count && i < 256; ++i) raster.Palette()[i] = MakeQuad(entries[i].red, entries[i].green, entries[i].blue);
+  } else if (grey) {
+    raster.SetGreyPalette();
+  }
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  const bool direct = (channels == 1 || (channels == 3 && !palette && !grey));
+  if (direct && passes == 1) {
+    for (int y = 0; y < h; ++y) png_read_row(png, raster.Row(h - 1 - y), nullptr);
+  } else {
+    // Interlaced or with alpha: the whole picture first, then into the raster.
+    whole.resize(rowBytes * h);
+    rows.resize(h);
+    for (int y = 0; y < h; ++y) rows[y] = whole.data() + rowBytes * y;
+    png_read_image(png, rows.data());
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* s = rows[y];
+      uint8_t* d = raster.Row(h - 1 - y);
+      if (channels == 1 || (channels == 3 && !grey)) {
+        std::memcpy(d, s, static_cast<std::size_t>(w) * channels);
+      } else if (channels == 2) {
+        for (int x = 0; x < w; ++x) d[x] = OnWhite(s[2 * x], s[2 * x + 1]);
+      } else {
+        for (int x = 0; x < w; ++x)
+          for (int c = 0; c < 3; ++c) d[3 * x + c] = OnWhite(s[4 * x + c], s[4 * x + 3]);
+      }
+    }
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return EDecodeResult::Decoded;
+}
+
+// ---- TIFF ----
+
+namespace {
+
+struct STiffSource {
+  const uint8_t* data;
+  toff_t size;
+  toff_t at;
+};
+
+tmsize_t TiffRead(thandle_t h, void* out, tmsize_t n) {
+  STiffSource* s = static_cast<STiffSource*>(h);
+  if (n < 0) return 0;
+  const toff_t left = s->at < s->size ? s->size - s->at : 0;
+  const toff_t take = std::min<toff_t>(left, static_cast<toff_t>(n));
+  std::memcpy(out, s->data + s->at, take);
+  s->at += take;
+  return static_cast<tmsize_t>(take);
+}
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
+  STiffSource* s = static_cast<STiffSource*>(h);
+  const toff_t base = whence == SEEK_CUR ? s->at : whence == SEEK_END ? s->size : 0;
+  s->at = base + off;
+  return s->at;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t h) { return static_cast<STiffSource*>(h)->size; }
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+EDecodeResult DecodeTiff(const uint8_t* data, std::size_t size, CRaster& raster) {
+  if (size < 8 || !((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                    (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42)))
+    return EDecodeResult::NotMine;
+  static const bool quiet = [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    return true;
+  }();
+  (void)quiet;
+  STiffSource src{data, size, 0};
+  TIFF* tif = TIFFClientOpen("memory", "rm", &src, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
+  if (!tif) return raster.Fail("TIFF: bad file"), EDecodeResult::Failed;
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
+    TIFFClose(tif);
+    return raster.Fail("TIFF: bad picture size"), EDecodeResult::Failed;
+  }
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (CRaster::ExceedsMemoryLimit(w, h, 32)) {
+    TIFFClose(tif);
+    return raster.Fail("RASTER_MAX_MEMORY exceeded"), EDecodeResult::Failed;
+  }
+  std::vector<uint32_t> pixels;
+  try {
+    pixels.resize(static_cast<std::size_t>(width) * height);
+  } catch (const std::bad_alloc&) {
+    TIFFClose(tif);
+    return raster.Fail("CRaster::Create can't allocate memory"), EDecodeResult::Failed;
+  }
+  // Rows come bottom first, as the raster keeps them; a strip that cannot be read fails the file.
+  const int ok = TIFFReadRGBAImageOriented(tif, width, height, pixels.data(), ORIENTATION_BOTLEFT, 1);
+  TIFFClose(tif);
+  if (!ok) return raster.Fail("TIFF: the picture data could not be read"), EDecodeResult::Failed;
+  if (!raster.Create(w, h, 24, RASTER_FORMAT_TIFF)) return EDecodeResult::Failed;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* s = pixels.data() + static_cast<std::size_t>(y) * width;
+    uint8_t* d = raster.Row(y);
+    for (int x = 0; x < w; ++x) {
+      d[3 * x] = static_cast<uint8_t>(TIFFGetB(s[x]));
+      d[3 * x + 1] = static_cast<uint8_t>(TIFFGetG(s[x]));
+      d[3 * x + 2] = static_cast<uint8_t>(TIFFGetR(s[x]));
+    }
+  }
+  return EDecodeResult::Decoded;
+}
+
+// ---- GIF ----
+
+namespace {
+
+struct SGifSource {
+  const uint8_t* data;
+  std::size_t size;
+  std::size_t at;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int n) {
+  SGifSource* s = static_cast<SGifSource*>(gif->UserData);
+  const std::size_t take = std::min<std::size_t>(n < 0 ? 0 : static_cast<std::size_t>(n), s->size - s->at);
+  std::memcpy(out, s->data + s->at, take);
+  s->at += take;
+  return static_cast<int>(take);
+}
+
+}  // namespace
+
+EDecodeResult DecodeGif(const uint8_t* data, std::size_t size, CRaster& raster) {
+  if (size < 6 || std::memcmp(data, "GIF8", 4) != 0) return EDecodeResult::NotMine;
+  SGifSource src{data, size, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&src, GifRead, &error);
+  if (!gif) return raster.Fail(std::string("GIF: ") + GifErrorString(error)), EDecodeResult::Failed;
+  // The logical screen limits what the first frame may claim; the codes pack at most 4,096 to a byte.
+  if (!CheckClaimedSize(raster, "GIF", gif->SWidth, gif->SHeight, 8, size, 4096)) {
+    DGifCloseFile(gif, &error);
+    return EDecodeResult::Failed;
+  }
+  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+    const std::string why = GifErrorString(gif->Error);
+    DGifCloseFile(gif, &error);
+    return raster.Fail("GIF: " + why), EDecodeResult::Failed;
+  }
+  const SavedImage& frame = gif->SavedImages[0];
+  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+  const int w = frame.ImageDesc.Width, h = frame.ImageDesc.Height;
+  if (!map || w <= 0 || h <= 0 || !frame.RasterBits) {
+    DGifCloseFile(gif, &error);
+    return raster.Fail("GIF: no picture"), EDecodeResult::Failed;
+  }
+  if (!raster.Create(w, h, 8, RASTER_FORMAT_GIF)) {
+    DGifCloseFile(gif, &error);
+    return EDecodeResult::Failed;
+  }
+  for (int i = 0; i < map->ColorCount && i < 256; ++i)
+    raster.Palette()[i] = MakeQuad(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
+  for (int y = 0; y < h; ++y) std::memcpy(raster.Row(h - 1 - y), frame.RasterBits + static_cast<std::size_t>(y) * w, w);
+  DGifCloseFile(gif, &error);
+  return EDecodeResult::Decoded;
+}
