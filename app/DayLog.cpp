@@ -1,0 +1,127 @@
+// Day log writing and purging.
+#include "app/DayLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace {
+std::mutex g_mutex;
+bool g_on = false;
+std::string g_folder;
+
+std::string Folder() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_folder;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+bool EndsWithLogNoCase(const std::string& name) {
+  return name.size() >= 4 && EqualNoCase(name.substr(name.size() - 4), ".log");
+}
+}  // namespace
+
+void SetLogging(bool on, const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_on = on;
+  g_folder = folder;
+  if (!g_folder.empty() && g_folder.back() != '/') g_folder += '/';
+}
+
+bool IsLogging() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_on;
+}
+
+std::string DayLogName(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char name[32];
+  std::strftime(name, sizeof name, "lmlog_%m%d%y.log", &local);
+  return name;
+}
+
+void WriteLogLine(const std::string& text) {
+  if (!IsLogging()) return;
+  std::string path = Folder() + DayLogName(std::time(nullptr));
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  // One write for text and line end, so a line is never split by another writer's line.
+  std::string line = text + "\r\n";
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+void LogPrintf(const char* format, ...) {
+  if (!IsLogging()) return;
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(size));
+  }
+  va_end(args);
+  if (size >= 0) WriteLogLine(text);
+}
+
+void PurgeOldLogs(int days) { PurgeOldLogs(days, std::time(nullptr)); }
+
+void PurgeOldLogs(int days, std::time_t now) {
+  if (!IsLogging()) return;
+  // The names of the last `days` calendar days. Stepping by calendar day (at noon) rather than by
+  // 86,400 seconds keeps a day from being skipped when a clock change makes a day 23 hours long.
+  std::vector<std::string> keep;
+  std::tm today{};
+  localtime_r(&now, &today);
+  for (int i = 0; i < days; ++i) {
+    std::tm day = today;
+    day.tm_mday -= i;
+    day.tm_hour = 12;
+    day.tm_min = 0;
+    day.tm_sec = 0;
+    day.tm_isdst = -1;
+    std::time_t t = std::mktime(&day);
+    if (t != static_cast<std::time_t>(-1)) keep.push_back(DayLogName(t));
+  }
+
+  std::string folder = Folder();
+  std::error_code ec;
+  std::vector<std::filesystem::path> doomed;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const auto& entry = *it;
+    std::string name = entry.path().filename().string();
+    if (!EndsWithLogNoCase(name) || entry.is_directory(ec)) continue;
+    bool kept = false;
+    for (const std::string& k : keep) kept = kept || EqualNoCase(name, k);
+    if (!kept) doomed.push_back(entry.path());
+  }
+  for (const auto& path : doomed) std::filesystem::remove(path, ec);
+}

@@ -1,0 +1,182 @@
+// The start-up sequence: order of the steps, its exits, and what it reads on the way.
+#include "app/LumoraApp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "app/DayLog.h"
+#include "platform/ProfileStore.h"
+#include "tests/app/AppFolderTest.h"
+
+namespace {
+struct SStartupCase {
+  const char* name;
+  const char* ini;
+  std::vector<std::string> args;
+  bool anotherInstance;
+  bool socketsFail;
+  bool relaunch;
+  bool catalogFails;
+  int products;
+  const char* steps;
+  EStartupEnd end;
+  int pages;
+};
+
+// Hooks that record each step they are called for.
+class CRecordingHooks {
+ public:
+  explicit CRecordingHooks(const SStartupCase& c) {
+    m_hooks.createSheet = [this] { Step("sheet"); };
+    m_hooks.checkSingleInstance = [this, &c] { return Step("instance"), !c.anotherInstance; };
+    m_hooks.initSockets = [this, &c] { return Step("sockets"), !c.socketsFail; };
+    m_hooks.resetOrderValues = [this] { Step("reset"); };
+    m_hooks.lookupMember = [this](const std::string& user) { Step("member:" + user); };
+    m_hooks.checkForUpdate = [this, &c] { return Step("update"), c.relaunch; };
+    m_hooks.loadCatalog = [this, &c] { return Step("catalog"), !c.catalogFails; };
+    m_hooks.loadOfflineCatalog = [this](const std::string& folder) { Step("offline:" + folder); };
+    m_hooks.productCount = [this, &c] { return Step("count"), c.products; };
+    m_hooks.runWizard = [this](const std::string& folder) { Step("wizard(" + folder + ")"); };
+    m_hooks.saveCatalogCache = [this] { Step("save"); };
+    m_hooks.clearLists = [this] { Step("clear"); };
+  }
+  const SStartupHooks& Hooks() const { return m_hooks; }
+  const std::string& Steps() const { return m_steps; }
+
+ private:
+  void Step(const std::string& name) { m_steps += (m_steps.empty() ? "" : " ") + name; }
+  SStartupHooks m_hooks;
+  std::string m_steps;
+};
+
+class StartupTest : public AppFolderTest, public ::testing::WithParamInterface<SStartupCase> {
+ protected:
+  std::string StorePath() const { return (m_dir / "store.ini").string(); }
+  void TearDown() override {
+    SetLogging(false, "");
+    AppFolderTest::TearDown();
+  }
+  CScriptedUserInterface m_ui;
+};
+
+TEST_P(StartupTest, StepsInOrderWithTheirExits) {
+  const SStartupCase& c = GetParam();
+  WriteProfileIni(c.ini);
+  CRecordingHooks hooks(c);
+  CLumoraApp app(m_ui, StorePath(), m_dir.Path().string());
+  EXPECT_EQ(app.InitInstance(c.args, hooks.Hooks()), c.end);
+  EXPECT_EQ(hooks.Steps(), c.steps);
+  if (c.end == EStartupEnd::SocketsFailed) {
+    ASSERT_EQ(m_ui.Texts(), std::vector<std::string>{"Windows sockets initialization failed."});
+    EXPECT_EQ(m_ui.messages[0].caption, "Brindle Camera Lumora");
+  } else {
+    EXPECT_TRUE(m_ui.messages.empty());
+  }
+  if (c.pages > 0) {
+    EXPECT_EQ(app.m_productPages, c.pages);
+  }
+}
+
+const char* const kAll = "sheet instance sockets reset member:na update catalog count wizard() save clear";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupTest,
+    ::testing::Values(
+        SStartupCase{"NormalRun", "", {}, false, false, false, false, 0, kAll, EStartupEnd::WizardClosed, 1},
+        SStartupCase{"AnotherInstanceStopsAfterTheSheet", "", {}, true, false, false, false, 0, "sheet instance",
+                     EStartupEnd::AnotherInstance, 0},
+        SStartupCase{"SocketFailureIsReported", "", {}, false, true, false, false, 0, "sheet instance sockets",
+                     EStartupEnd::SocketsFailed, 0},
+        SStartupCase{"StartedRelauncherEndsAtOnce", "", {}, false, false, true, false, 0,
+                     "sheet instance sockets reset member:na update", EStartupEnd::RelauncherStarted, 0},
+        SStartupCase{"NuSkipsTheUpdateCheck", "", {"/nu"}, false, false, true, false, 0,
+                     "sheet instance sockets reset member:na catalog count wizard() save clear",
+                     EStartupEnd::WizardClosed, 1},
+        SStartupCase{"UpdateCheckSwitchedOffInProfileIni", "[Profile]\nCheckForUpdates=0\nUser=bob\n", {}, false,
+                     false, true, false, 0, "sheet instance sockets reset member:bob catalog count wizard() save clear",
+                     EStartupEnd::WizardClosed, 1},
+        SStartupCase{"FailedCatalogShowsNoWizardAndSavesNoCache", "", {}, false, false, false, true, 0,
+                     "sheet instance sockets reset member:na update catalog count clear",
+                     EStartupEnd::CatalogNotLoaded, 1},
+        SStartupCase{"OfflineReadsServerXmlFolderAndSkipsMember", "[XConnect]\nEnable=1\nFolder=/srv/x\n", {}, false,
+                     false, false, false, 3, "sheet instance sockets reset update offline:/srv/x/ count wizard() save clear",
+                     EStartupEnd::WizardClosed, 1},
+        SStartupCase{"OfflineDriveFolderUsedAsWritten", "[XConnect]\nEnable=1\nFolder=C:\n", {}, false, false, false,
+                     false, 0, "sheet instance sockets reset update offline:C: count wizard() save clear",
+                     EStartupEnd::WizardClosed, 1},
+        SStartupCase{"OfflineWithoutFolderEndsWithoutWizard", "[XConnect]\nEnable=1\n", {}, false, false, false,
+                     false, 0, "sheet instance sockets reset update count clear", EStartupEnd::CatalogNotLoaded, 1},
+        SStartupCase{"PhotoFolderReachesTheWizard", "", {"/home/ann/Pics"}, false, false, false, false, 11,
+                     "sheet instance sockets reset member:na update catalog count wizard(/home/ann/Pics/) save clear",
+                     EStartupEnd::WizardClosed, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SPagesCase {
+  int products;
+  int pages;
+};
+
+TEST(ProductPageCount, TenProductsAPageAndOnePageWhenEmpty) {
+  const SPagesCase cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {20, 2}, {21, 3}, {500, 50}};
+  for (const SPagesCase& c : cases) EXPECT_EQ(ProductPageCount(c.products), c.pages) << c.products << " products";
+}
+
+class StartupConfigurationTest : public AppFolderTest {
+ protected:
+  void TearDown() override {
+    SetLogging(false, "");
+    AppFolderTest::TearDown();
+  }
+  CScriptedUserInterface m_ui;
+};
+
+TEST_F(StartupConfigurationTest, ReadsSettingsAndPurgesLogsWhenLogging) {
+  WriteProfileIni("[Debug]\nDoLog=1\n[Sepia]\nHue=30\nSaturation=90\n[XConnect]\nOrderNum=4\n");
+  WriteFileBytes(m_dir / "lmlog_010199.log", "old");
+  {
+    CProfileStore store((m_dir / "store.ini").string());
+    store.WriteInt("Kiosk", "WarnOnNoProductSelect", 0);
+  }
+  CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
+  EXPECT_EQ(app.InitInstance({}, {}), EStartupEnd::WizardClosed);
+  EXPECT_TRUE(app.m_doLog);
+  EXPECT_TRUE(IsLogging());
+  EXPECT_EQ(app.m_sepiaHue, 30);
+  EXPECT_EQ(app.m_sepiaSaturation, 90);
+  EXPECT_EQ(app.m_warnOnNoProductSelect, 0);
+  EXPECT_EQ(app.m_xconnect.m_currentOrderNum, 4);
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "lmlog_010199.log"));
+  EXPECT_EQ(app.ProfileStore().Path(), (m_dir / "store.ini").string());
+}
+
+TEST_F(StartupConfigurationTest, LoggingOffLeavesOldLogs) {
+  WriteFileBytes(m_dir / "lmlog_010199.log", "old");
+  CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
+  EXPECT_EQ(app.InitInstance({}, {}), EStartupEnd::WizardClosed);
+  EXPECT_FALSE(IsLogging());
+  EXPECT_EQ(app.m_sepiaHue, 20);
+  EXPECT_EQ(app.m_sepiaSaturation, 75);
+  EXPECT_EQ(app.m_warnOnNoProductSelect, 1);
+  EXPECT_TRUE(std::filesystem::exists(m_dir / "lmlog_010199.log"));
+}
+
+TEST_F(StartupConfigurationTest, SecondStartWhileTheWizardRunsRaisesTheFirst) {
+  std::atomic<int> raises{0};
+  CLumoraApp first(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
+  first.SetRaiseHandler([&] { ++raises; });
+  EStartupEnd second = EStartupEnd::WizardClosed;
+  bool secondWizard = false;
+  SStartupHooks hooks;
+  hooks.runWizard = [&](const std::string&) {
+    CLumoraApp other(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
+    SStartupHooks otherHooks;
+    otherHooks.runWizard = [&](const std::string&) { secondWizard = true; };
+    second = other.InitInstance({}, otherHooks);
+  };
+  EXPECT_EQ(first.InitInstance({}, hooks), EStartupEnd::WizardClosed);
+  EXPECT_EQ(second, EStartupEnd::AnotherInstance);
+  EXPECT_FALSE(secondWizard);
+  EXPECT_EQ(raises.load(), 1);
+}
+}  // namespace
