@@ -23,23 +23,29 @@ std::string Fmt(const char* format, ...) {
 }
 
 // Counts in the cache come from a file; a damaged count must not make the loader spin through
-// billions of missing keys. Every list entry read draws on one budget sized from the values the
-// store actually holds, so a count larger than anything stored is cut down.
+// billions of missing keys. A list count is cut to the number of values the store holds (plus room
+// for entries a writer left out, which read as defaults). Counts inside records (apply-to entries,
+// group members) draw on one shared allowance of the same size, so that many records with huge
+// inner counts cannot multiply the work.
 class CCountBudget {
  public:
   explicit CCountBudget(const CProfileStore& store) {
-    for (const auto& section : store.Sections()) m_left += static_cast<long long>(section.second.size());
-    m_left += 1000;  // room for entries a writer left out (they read as defaults)
+    for (const auto& section : store.Sections()) m_cap += static_cast<long long>(section.second.size());
+    m_cap += 1000;
+    m_nestedLeft = m_cap;
   }
-  int Take(int count, int limit = 1 << 30) {
-    long long n = std::clamp<long long>(count, 0, limit);
-    n = std::min(n, m_left);
-    m_left -= n;
+  int Cap(int count, int limit = 1 << 30) const {
+    return static_cast<int>(std::min(std::clamp<long long>(count, 0, limit), m_cap));
+  }
+  int TakeNested(int count) {
+    const long long n = std::min<long long>(Cap(count), m_nestedLeft);
+    m_nestedLeft -= n;
     return static_cast<int>(n);
   }
 
  private:
-  long long m_left = 0;
+  long long m_cap = 0;
+  long long m_nestedLeft = 0;
 };
 
 class CCacheReader {
@@ -149,7 +155,7 @@ void ReadPromotion(const CCacheReader& in, CCountBudget& budget, int d, CPromoti
   p.MinOrder = in.Int(s, "iMinOrder");
   p.Start = static_cast<std::time_t>(in.Int(s, "ctStart"));
   p.End = static_cast<std::time_t>(in.Int(s, "ctEnd"));
-  const int n = budget.Take(in.Int(kWeb, Fmt("Promotion%d_NumApplyTo", d)));
+  const int n = budget.TakeNested(in.Int(kWeb, Fmt("Promotion%d_NumApplyTo", d)));
   for (int k = 0; k < n; ++k) p.ApplyToList.push_back(in.Text(kWeb, Fmt("Promotion%d_ApplyTo%d", d, k)));
 }
 
@@ -266,7 +272,7 @@ void CCatalog::LoadCatalogCache(const CProfileStore& store) {
   ReadLogo(in, "LogoFile", BannerLogo);
   ReadLogo(in, "LeftLogoFile", SideLogo);
 
-  const int products = budget.Take(in.Int(kWeb, "iNumProducts"), kMaxProducts);
+  const int products = budget.Cap(in.Int(kWeb, "iNumProducts"), kMaxProducts);
   for (int d = 0; d < products; ++d) {
     auto product = std::make_unique<CProduct>();
     ReadProduct(in, d, *product);
@@ -275,10 +281,10 @@ void CCatalog::LoadCatalogCache(const CProfileStore& store) {
   SortProducts();
 
   CardsAccepted = in.Int(kWeb, "iCCSupported");
-  const int pickups = budget.Take(in.Int(kWeb, "iNumPickupLocations"));
+  const int pickups = budget.Cap(in.Int(kWeb, "iNumPickupLocations"));
   for (int d = 0; d < pickups; ++d) PickupLocations.push_back(in.Text(kWeb, Fmt("Pickup%d", d)));
 
-  const int shipTypes = budget.Take(in.Int(kWeb, "iNumShipTypes"));
+  const int shipTypes = budget.Cap(in.Int(kWeb, "iNumShipTypes"));
   for (int d = 0; d < shipTypes; ++d) {
     auto method = std::make_unique<CShipMethod>();
     ReadShipMethod(in, d, *method);
@@ -299,7 +305,7 @@ void CCatalog::LoadCatalogCache(const CProfileStore& store) {
   Merchant.LoginID = UnscrambleHex(in.Text("Merchant", "LoginID"));
   Merchant.TransactionKey = UnscrambleHex(in.Text("Merchant", "TransactionKey"));
 
-  const int promotions = budget.Take(in.Int(kWeb, "iNumPromotions"));
+  const int promotions = budget.Cap(in.Int(kWeb, "iNumPromotions"));
   for (int d = 0; d < promotions; ++d) {
     auto promotion = std::make_unique<CPromotion>();
     ReadPromotion(in, budget, d, *promotion);
@@ -308,21 +314,21 @@ void CCatalog::LoadCatalogCache(const CProfileStore& store) {
 
   const int groups2 = in.Int(kWeb, "iNumProductGroups2");
   if (groups2 > 0) {
-    const int groups = budget.Take(groups2);
+    const int groups = budget.Cap(groups2);
     for (int d = 0; d < groups; ++d) {
       auto group = std::make_unique<CProductGroup>();
       group->Name = in.Text(kWeb, Fmt("ProductGroup%d", d));
       group->Default = in.Int(kWeb, Fmt("ProductGroup%d_Default", d));
-      const int names = budget.Take(in.Int(kWeb, Fmt("ProductGroup%d_NumProducts", d)));
+      const int names = budget.TakeNested(in.Int(kWeb, Fmt("ProductGroup%d_NumProducts", d)));
       for (int k = 0; k < names; ++k) group->Products.push_back(in.Text(kWeb, Fmt("ProductGroup%d_Product%d", d, k)));
       Groups.push_back(std::move(group));
     }
   } else {
-    const int names = budget.Take(in.Int(kWeb, "iNumProductGroups"));
+    const int names = budget.Cap(in.Int(kWeb, "iNumProductGroups"));
     for (int d = 0; d < names; ++d) GroupNames.push_back(in.Text(kWeb, Fmt("ProductGroup%d", d)));
   }
 
-  const int cdProducts = budget.Take(in.Int(kWeb, "iNumNewCDProducts"));
+  const int cdProducts = budget.Cap(in.Int(kWeb, "iNumNewCDProducts"));
   for (int d = 0; d < cdProducts; ++d) {
     auto cd = std::make_unique<CNewCDProduct>();
     for (const CCDIntKey& key : kCDIntKeys) (*cd).*key.field = in.Int(kWeb, CDKey(key.format, d));

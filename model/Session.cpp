@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/Guid.h"
 #include "platform/IniFile.h"
 
 void CProductSummaryItem::Write(CArchiveWriter& ar) const {
@@ -26,18 +26,7 @@ void CProductSummaryItem::Read(CArchiveReader& ar) {
   Used = ar.ReadInt32();
 }
 
-std::string NewOrderId() {
-  unsigned char raw[16] = {};
-  std::ifstream random("/dev/urandom", std::ios::binary);
-  random.read(reinterpret_cast<char*>(raw), sizeof raw);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string id;
-  for (unsigned char c : raw) {
-    id.push_back(kDigits[c >> 4]);
-    id.push_back(kDigits[c & 0x0F]);
-  }
-  return id;
-}
+std::string NewOrderId() { return NewGuidHex(); }
 
 namespace {
 
