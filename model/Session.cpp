@@ -109,6 +109,7 @@ void CLMSession::Write(CArchiveWriter& ar) const {
 }
 
 bool CLMSession::Read(CArchiveReader& ar) {
+  Items.clear();  // the file's items replace any the session held, never add to them
   OrderId = ar.ReadString();
   TextA = ar.ReadString();
   Created = ar.ReadTime();

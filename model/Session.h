@@ -52,8 +52,8 @@ class CLMSession {
 
   // The archive form of the saved-session file.
   void Write(CArchiveWriter& ar) const;
-  // Reads into this session, which should be freshly reset; false on any damage (the session then
-  // holds what was read before it, never a half-made item).
+  // Reads into this session, which should be freshly reset; the item list is replaced. false on
+  // any damage (the session then holds what was read before it, never a half-made item).
   bool Read(CArchiveReader& ar);
 
   // Writes the file through a temporary file beside it that replaces it only when complete, so a

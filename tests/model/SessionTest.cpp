@@ -214,6 +214,7 @@ TEST_F(SessionFile, RewriteOfOwnFileIsByteIdentical) {
 
   CLMSession back;
   ASSERT_TRUE(back.Load(Path()));
+  ASSERT_TRUE(back.Load(Path()));  // a second load replaces the items
   ASSERT_EQ(back.Items.size(), 2u);
   EXPECT_EQ(back.Items[1]->Photo.AppliedEdits.RedEyes.size(), 1u);
   EXPECT_EQ(back.Items[1]->Photo.CropMode[3], 0);
