@@ -101,6 +101,29 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   return EDecodeResult::Decoded;
 }
 
+bool CRaster::PeekJpegSize(const std::string& path, int& width, int& height) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  jpeg_decompress_struct info;
+  SJpegError err;
+  info.err = jpeg_std_error(&err.manager);
+  err.manager.error_exit = JpegErrorExit;
+  err.manager.emit_message = JpegQuiet;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  width = static_cast<int>(info.image_width);
+  height = static_cast<int>(info.image_height);
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+  return true;
+}
+
 bool EncodeJpeg(CRaster& raster, const std::string& path) {
   if (!raster.HasPixels()) return raster.Fail("null image!!!");
   bool greyOk = raster.Bits() == 8;

@@ -102,6 +102,8 @@ class CRaster {
     m_hintWidth = minWidth;
     m_hintHeight = minHeight;
   }
+  // Reads only the header of a JPEG file for its picture size; false for other files.
+  static bool PeekJpegSize(const std::string& path, int& width, int& height);
   // Size of the picture stored in the file when the decode above was shrunk; else Width/Height.
   int SourceWidth() const { return m_sourceWidth ? m_sourceWidth : Width(); }
   int SourceHeight() const { return m_sourceHeight ? m_sourceHeight : Height(); }
