@@ -1,0 +1,192 @@
+// Builds the order details document: customer, delivery, payment, order lines and totals.
+#include "submit/OrderDocument.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "net/CardGateway.h"
+#include "net/CardValidation.h"
+#include "platform/ProfileStore.h"
+#include "rules/XmlWriter.h"
+
+namespace {
+
+// An address as the document carries it: a second line without a company moves the first line
+// into the company element, so the street line is never lost to the company slot.
+struct CDocAddress {
+  std::string address;
+  std::string company;
+};
+
+CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2, const std::string& company) {
+  if (line2.empty()) return {line1, company};
+  if (company.empty()) return {line2, line1};
+  return {line1 + " " + line2, company};
+}
+
+void Text(const char* name, const std::string& value, std::string& doc) { WriteTextElement(name, value, doc); }
+
+void TextIfAny(const char* name, const std::string& value, std::string& doc) {
+  if (!value.empty()) Text(name, value, doc);
+}
+
+}  // namespace
+
+bool CardDetailsAllowed(int cardsSupported, bool pickup) {
+  if (cardsSupported & kCardsNeverSent) return false;
+  if (cardsSupported & kCardsNotForPickup) return !pickup;
+  return true;
+}
+
+COrderFormValues COrderFormValues::Read(const CProfileStore& store) {
+  COrderFormValues v;
+  auto text = [&store](const char* key) { return store.GetString("OrderForm", key, ""); };
+  v.email = text("email");
+  v.namefirst = text("namefirst");
+  v.namelast = text("namelast");
+  v.company = text("company");
+  v.address = text("address");
+  v.address2 = text("address2");
+  v.city = text("city");
+  v.state = text("state");
+  v.zip = text("zip");
+  v.phone = text("phone");
+  v.namefirst_s = text("namefirst_s");
+  v.namelast_s = text("namelast_s");
+  v.company_s = text("company_s");
+  v.address_s = text("address_s");
+  v.address2_s = text("address2_s");
+  v.city_s = text("city_s");
+  v.state_s = text("state_s");
+  v.zip_s = text("zip_s");
+  v.phone_s = text("phone_s");
+  v.pickup = store.GetInt("OrderForm", "pickup", 0);
+  v.pickuploc = store.GetInt("OrderForm", "pickuploc", 0);
+  v.shipmethod = store.GetInt("OrderForm", "shipmethod", 0);
+  v.m_pickup_str = text("m_pickup_str");
+  v.m_shipmethod_str = text("m_shipmethod_str");
+  v.m_promo = text("m_promo");
+  v.SpecialInstructions = text("SpecialInstructions");
+  return v;
+}
+
+std::string FormatDocumentTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+  return buffer;
+}
+
+std::string PaymentOptionName(int cardType) { return CardBrandName(cardType); }
+
+void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+                       const CPaymentOutcome& payment, std::string& doc) {
+  const bool pickup = form.pickup != 0;
+
+  Text("Email", form.email, doc);
+  Text("BillToName", form.namefirst + " " + form.namelast, doc);
+  const CDocAddress bill = ApplyAddressRule(form.address, form.address2, form.company);
+  Text("BillToAddress", bill.address, doc);
+  Text("BillToCompany", bill.company, doc);
+  Text("BillToCity", form.city, doc);
+  Text("BillToState", form.state, doc);
+  Text("BillToZip", form.zip, doc);
+  Text("BillToPhone", form.phone, doc);
+
+  if (pickup) {
+    for (const char* name : {"ShipToName", "ShipToCompany", "ShipToAddress", "ShipToCity", "ShipToState",
+                             "ShipToZip", "ShipToPhone"}) {
+      Text(name, "", doc);
+    }
+  } else {
+    Text("ShipToName", form.namefirst_s + " " + form.namelast_s, doc);
+    const CDocAddress ship = ApplyAddressRule(form.address_s, form.address2_s, form.company_s);
+    Text("ShipToAddress", ship.address, doc);
+    Text("ShipToCompany", ship.company, doc);
+    Text("ShipToCity", form.city_s, doc);
+    Text("ShipToState", form.state_s, doc);
+    Text("ShipToZip", form.zip_s, doc);
+    Text("ShipToPhone", form.phone_s, doc);
+  }
+
+  if (!order.Card.Number.empty() && CardDetailsAllowed(catalog.CardsAccepted, pickup)) {
+    Text("PaymentOption", PaymentOptionName(order.Card.Type), doc);
+    Text("CreditCardNumber", order.Card.Number, doc);
+    WriteIntElement("CCExpMonth", order.Card.ExpiryMonthIndex + 1, doc);
+    WriteIntElement("CCExpYear", order.Card.ExpiryYearIndex + 2007, doc);
+    Text("CCSecurityCode", order.Card.SecurityCode, doc);
+    TextIfAny("TransactionDetails", payment.transactionDetails, doc);
+    TextIfAny("BillingStatus", payment.billingStatus, doc);
+    TextIfAny("TransactionCode", payment.transactionCode, doc);
+  }
+
+  if (pickup) {
+    if (form.pickuploc >= 0 && static_cast<std::size_t>(form.pickuploc) < catalog.PickupLocations.size()) {
+      Text("PickupMethod", catalog.PickupLocations[form.pickuploc], doc);
+    }
+  } else if (form.shipmethod >= 0 && static_cast<std::size_t>(form.shipmethod) < catalog.ShipMethods.size()) {
+    Text("ShipMethod", catalog.ShipMethods[form.shipmethod]->Name, doc);
+    WriteIntElement("Shipping", order.Totals.Shipping, doc);
+  }
+
+  TextIfAny("SpecialInstructions", form.SpecialInstructions, doc);
+  if (order.CDQuantity > 0) {
+    WriteIntElement("CDDONE", order.CDDone, doc);
+    WriteIntElement("CDQTY", order.CDQuantity, doc);
+    WriteIntElement("CDUNITPRICEPENNIES", catalog.CDOffer.PricePennies, doc);
+  }
+  WriteIntElement("PromoDiscount", order.Totals.Discount, doc);
+  Text("PromoCode", form.m_promo, doc);
+  WriteIntElement("APPVER", kOrderDocumentAppVersion, doc);
+}
+
+void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t now, std::string& doc) {
+  struct CLine {
+    const CProduct* product;
+    int copies;
+  };
+  std::vector<CLine> lines;
+  const std::size_t slots = std::min<std::size_t>(catalog.Products.size(), CPhoto::kSlots);
+  for (const auto& photo : order.Photos) {
+    if (!photo) continue;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+      const int quantity = photo->Quantity[slot];
+      const CProduct* product = catalog.Products[slot].get();
+      if (quantity <= 0 || !product) continue;
+      const int copies = product->CopyMultiplier * quantity;
+      auto line = std::find_if(lines.begin(), lines.end(),
+                               [product](const CLine& l) { return l.product->Name == product->Name; });
+      if (line == lines.end()) {
+        lines.push_back({product, copies});
+      } else {
+        line->copies += copies;
+      }
+    }
+  }
+  for (const CLine& line : lines) {
+    doc += "<OrderItem>\r\n";
+    Text("Name", line.product->Name, doc);
+    Text("Description", line.product->Description, doc);
+    WriteIntElement("Qty", line.copies, doc);
+    WriteIntElement("UnitPrice", line.product->AppliedUnitPrice, doc);
+    WriteIntElement("ProductTotal", line.product->ProductTotal, doc);
+    doc += "</OrderItem>";
+  }
+  WriteIntElement("SubTotal", order.Totals.Subtotal, doc);
+  WriteIntElement("TaxPennies", order.Totals.Tax, doc);
+  WriteIntElement("TaxPercent", catalog.Tax.Percent, doc);
+  Text("DATETIME", FormatDocumentTime(now), doc);
+  WriteIntElement("TotalPrice", order.Totals.Total, doc);
+}
+
+std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+                               const CPaymentOutcome& payment, std::time_t now) {
+  std::string doc = "<laborder>";
+  BuildOrderDetails(catalog, order, form, payment, doc);
+  BuildOrderLines(catalog, order, now, doc);
+  doc += "</laborder>";
+  return doc;
+}

@@ -1,0 +1,52 @@
+// The order details document sent with an order, and the rules that decide what it carries.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+class CCatalog;
+class COrder;
+class CProfileStore;
+struct CPaymentOutcome;
+
+// Version number written into every order document.
+inline constexpr int kOrderDocumentAppVersion = 1276;
+
+// Cards-supported bits that keep the card details out of the documents and away from the gateway.
+inline constexpr int kCardsNeverSent = 0x2000;
+inline constexpr int kCardsNotForPickup = 0x1000;
+
+// Whether card details are sent for an order: never with kCardsNeverSent; not for a pickup order
+// with kCardsNotForPickup; otherwise always. The caller checks that a card number was entered.
+bool CardDetailsAllowed(int cardsSupported, bool pickup);
+
+// The customer's entries as the order form saved them in the profile store's "OrderForm" section.
+struct COrderFormValues {
+  std::string email, namefirst, namelast, company, address, address2, city, state, zip, phone;
+  std::string namefirst_s, namelast_s, company_s, address_s, address2_s, city_s, state_s, zip_s, phone_s;
+  int pickup = 0;
+  int pickuploc = 0;
+  int shipmethod = 0;
+  std::string m_pickup_str, m_shipmethod_str, m_promo, SpecialInstructions;
+
+  static COrderFormValues Read(const CProfileStore& store);
+};
+
+// "%Y-%m-%dT%H:%M:%S" of when in local time.
+std::string FormatDocumentTime(std::time_t when);
+
+// The text shown for a card brand code (0 Visa ... 4 Discover), "CreditCard" for anything else.
+std::string PaymentOptionName(int cardType);
+
+// Appends the customer, delivery and payment elements. payment holds what the card gateway left
+// (its empty texts are left out).
+void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+                       const CPaymentOutcome& payment, std::string& doc);
+
+// Appends one OrderItem block per product in order of first use (photos in order, each photo's
+// product slots in catalog order; copies = multiplier x quantity), then the totals, stamped with now.
+void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t now, std::string& doc);
+
+// "<laborder>" + details + lines + "</laborder>".
+std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+                               const CPaymentOutcome& payment, std::time_t now);
