@@ -21,6 +21,8 @@ CLumoraApp::CLumoraApp(CUserInterface& ui, std::string profileStorePath, std::st
 }
 
 CLumoraApp::~CLumoraApp() {
+  // Stop the listener before the raise handler it calls goes away.
+  m_singleInstance.reset();
   if (g_current == this) g_current = nullptr;
 }
 

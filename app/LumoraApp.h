@@ -80,6 +80,7 @@ class CLumoraApp {
   // front and false is returned. The lock is held until this object is destroyed.
   bool CheckSingleInstance();
   // Called (on a listener thread) when a later start asks this instance to come to the front.
+  // Set it before InitInstance.
   void SetRaiseHandler(std::function<void()> onRaise) { m_onRaise = std::move(onRaise); }
 
   CUserInterface& UserInterface() { return m_ui; }

@@ -16,7 +16,8 @@ class CIniFile {
 
   // The value, or def when the file, section or key is missing.
   std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;
-  // Leading optional sign and decimal digits of the value; def when missing; 0 when no digits lead.
+  // Leading optional sign and decimal digits of the value (saturating at the int range); def when
+  // missing or empty; 0 when no digits lead.
   int GetInt(const std::string& section, const std::string& key, int def) const;
 
   // Writes key=value into the section (created at the end when missing). false when the file

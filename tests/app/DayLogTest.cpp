@@ -48,14 +48,14 @@ TEST_F(DayLogTest, LinesAreTheTextAndCrLfAppended) {
   WriteLogLine("ends in a line break\r\n");
   LogPrintf("Adding Job %d: %s, %d, %s", 2, "4x6", 3, "photo.jpg");
   WriteLogLine("");
-  WriteLogLine(std::string("bytes \xE9\x01 as they are", 22));
+  WriteLogLine(std::string("bytes \xE9\x01 as they are"));
   LogPrintf("%s", std::string(5000, 'x').c_str());
   EXPECT_EQ(TodaysLog(),
             "Placing New Order\r\n"
             "ends in a line break\r\n\r\n"
             "Adding Job 2: 4x6, 3, photo.jpg\r\n"
             "\r\n" +
-                std::string("bytes \xE9\x01 as they are", 22) + "\r\n" + std::string(5000, 'x') + "\r\n");
+                std::string("bytes \xE9\x01 as they are") + "\r\n" + std::string(5000, 'x') + "\r\n");
 }
 
 TEST_F(DayLogTest, LogDeletedWhileRunningIsMadeAgain) {

@@ -47,7 +47,9 @@ TEST_F(ProfileStoreTest, WritesTheDocumentedFileForm) {
 }
 
 TEST_F(ProfileStoreTest, AnyBytesSurviveReload) {
-  const std::string awkward = std::string("a]b[c=d\"e\\f\n\r\t\x01\x7f\xe9 end", 22);
+  // Every byte the file form must escape, a zero byte included.
+  const char bytes[] = "a]b[c=d\"e\\f\n\r\t\x01\x7f\xe9 end\0tail";
+  const std::string awkward(bytes, sizeof bytes - 1);
   {
     CProfileStore store(Path());
     store.WriteString("Sec]tion[", "key=\"x\"", awkward);

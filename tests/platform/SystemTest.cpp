@@ -17,6 +17,10 @@
 #include "tests/platform/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
+// The C library keeps a small buffer for a locale loaded through LOCPATH for the life of the
+// process; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 int WaitExitCode(pid_t pid) {
   int status = 0;
