@@ -9,6 +9,7 @@ class CProfileStore;
 // The program folder with a trailing '/': the executable's folder, or the folder set for tests.
 std::string GetAppFolder();
 // Makes GetAppFolder answer with folder (a '/' is appended when missing); empty restores the default.
+// Used by tests, and by lumora-cli to read the settings of a program installed elsewhere.
 void SetAppFolderForTests(const std::string& folder);
 
 // Appends '/' unless text already ends in '/' or ':' ("D:" stays "D:"; "" becomes "/").

@@ -84,7 +84,7 @@ EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const
   if (!m_xconnect.m_enable) {
     if (hooks.loadCatalog) runWizard = hooks.loadCatalog();
   } else if (m_xconnect.m_folder.size() > 1) {
-    if (hooks.loadOfflineCatalog) hooks.loadOfflineCatalog(m_xconnect.m_folder);
+    if (hooks.loadOfflineCatalog) hooks.loadOfflineCatalog(m_xconnect);
   } else {
     runWizard = false;  // offline mode without a folder: nothing to sell
   }

@@ -35,8 +35,9 @@ struct SStartupHooks {
   // Normal mode: loads the catalog cache and refreshes it from the order server; true when the
   // wizard may run. Empty: true (no catalog).
   std::function<bool()> loadCatalog;
-  // Offline mode with a folder: reads the business rules from server.xml in that folder.
-  std::function<void(const std::string& folder)> loadOfflineCatalog;
+  // Offline mode with a folder longer than one character: reads the business rules from server.xml
+  // in settings.m_folder and takes the logos from the settings. The wizard runs whatever it finds.
+  std::function<void(const CXConnectSettings& settings)> loadOfflineCatalog;
   // Number of products now held. Empty: 0.
   std::function<int()> productCount;
   // Runs the wizard modally with the command line's photo folder (may be empty). Empty: nothing.

@@ -35,7 +35,7 @@ class CRecordingHooks {
     m_hooks.lookupMember = [this](const std::string& user) { Step("member:" + user); };
     m_hooks.checkForUpdate = [this, &c] { return Step("update"), c.relaunch; };
     m_hooks.loadCatalog = [this, &c] { return Step("catalog"), !c.catalogFails; };
-    m_hooks.loadOfflineCatalog = [this](const std::string& folder) { Step("offline:" + folder); };
+    m_hooks.loadOfflineCatalog = [this](const CXConnectSettings& x) { Step("offline:" + x.m_folder); };
     m_hooks.productCount = [this, &c] { return Step("count"), c.products; };
     m_hooks.runWizard = [this](const std::string& folder) { Step("wizard(" + folder + ")"); };
     m_hooks.saveCatalogCache = [this] { Step("save"); };
