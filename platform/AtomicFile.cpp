@@ -23,7 +23,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned newFileMode) {
   std::filesystem::path target(path);
   std::error_code ec;
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
@@ -33,7 +33,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   if (fd < 0) return false;
 
   struct stat old {};
-  mode_t mode = 0644;
+  mode_t mode = static_cast<mode_t>(newFileMode);
   if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

@@ -228,7 +228,8 @@ bool CProfileStore::Flush() {
     }
     out += '\n';
   }
-  if (!WriteFileAtomically(m_path, out)) return false;
+  // The store holds the customer's name, addresses and e-mail: readable by the user only.
+  if (!WriteFileAtomically(m_path, out, 0600)) return false;
   m_dirty = false;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -57,18 +58,20 @@ bool SendLine(int fd, const std::string& text) {
 }  // namespace
 
 CSingleInstance::CSingleInstance(std::string runtimeFolder) {
-  std::string suffix;
   if (runtimeFolder.empty()) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
       runtimeFolder = runtime;
     } else {
-      runtimeFolder = "/tmp";
-      suffix = "-" + std::to_string(::getuid());
+      const char* tmp = std::getenv("TMPDIR");
+      runtimeFolder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp");
+      if (runtimeFolder.back() != '/') runtimeFolder += '/';
+      runtimeFolder += "lumora-" + std::to_string(::getuid());
+      m_privateFallback = true;
     }
   }
   if (runtimeFolder.back() != '/') runtimeFolder += '/';
-  m_socketPath = runtimeFolder + kName + suffix;
+  m_socketPath = runtimeFolder + kName;
   m_lockPath = m_socketPath + ".lock";
 }
 
@@ -89,6 +92,16 @@ CSingleInstance::~CSingleInstance() {
 }
 
 bool CSingleInstance::Acquire(std::function<void()> onRaise) {
+  if (m_privateFallback) {
+    // The shared temporary folder: use our own folder only if it really is ours and private.
+    std::string folder = m_socketPath.substr(0, m_socketPath.rfind('/'));
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+      return true;
+    }
+  }
   m_lockFd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (m_lockFd < 0) {
     // A lock file we may not open belongs to a running instance of someone else's making: as with

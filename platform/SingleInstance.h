@@ -17,8 +17,9 @@ class CSingleInstance {
   static constexpr const char* kName = "Quenby Lumora-{7B21C9D4-3E5A-11d4-8C2F-0A4B6D8E9F13}";
   static constexpr const char* kMessage = "Quenby Lumora App";
 
-  // runtimeFolder: where lock and socket live. Empty: $XDG_RUNTIME_DIR, or /tmp when that is unset,
-  // where the names get the user id appended so that users do not block each other.
+  // runtimeFolder: where lock and socket live. Empty: $XDG_RUNTIME_DIR, or when that is unset a
+  // folder lumora-<uid> in $TMPDIR (default /tmp) made private to the user (so that users neither block nor spoof each
+  // other); if that folder is not private, the start is not blocked.
   explicit CSingleInstance(std::string runtimeFolder = {});
   ~CSingleInstance();
   CSingleInstance(const CSingleInstance&) = delete;
@@ -41,6 +42,7 @@ class CSingleInstance {
   void ServeOne(int client);
   bool AskOtherToRaise();
 
+  bool m_privateFallback = false;
   std::string m_lockPath;
   std::string m_socketPath;
   int m_lockFd = -1;

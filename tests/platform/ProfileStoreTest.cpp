@@ -65,6 +65,19 @@ TEST_F(ProfileStoreTest, AnyBytesSurviveReload) {
   EXPECT_EQ(again.GetString("Share", "Name", "DEF"), "");
 }
 
+TEST_F(ProfileStoreTest, NewFileIsPrivateAndExistingModeIsKept) {
+  CProfileStore store(Path());
+  ASSERT_TRUE(store.WriteString("OrderForm", "email", "a@b.example"));
+  EXPECT_EQ(std::filesystem::status(Path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+  ASSERT_TRUE(store.WriteString("OrderForm", "zip", "12345"));
+  EXPECT_EQ(std::filesystem::status(Path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+}
+
 TEST_F(ProfileStoreTest, NamesMatchExactlyAndTypesDoNotMix) {
   CProfileStore store(Path());
   store.WriteInt("OrderForm", "pickup", 1);

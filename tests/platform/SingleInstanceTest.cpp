@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include "tests/platform/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -95,5 +98,34 @@ TEST(SingleInstanceFolder, MissingRuntimeFolderDoesNotBlockTheStart) {
   CTempFolder dir;
   CSingleInstance only((dir / "absent").string());
   EXPECT_TRUE(only.Acquire({}));
+}
+TEST(SingleInstanceFolder, WithoutRuntimeFolderUsesAPrivateFolderInTmpdir) {
+  CTempFolder dir;
+  CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  CScopedEnv tmpdir("TMPDIR", dir.Path().c_str());
+  std::string folder = dir.Folder() + "lumora-" + std::to_string(::getuid());
+  CSingleInstance first;
+  ASSERT_TRUE(first.Acquire({}));
+  EXPECT_EQ(first.LockPath(), folder + "/Quenby Lumora-{7B21C9D4-3E5A-11d4-8C2F-0A4B6D8E9F13}.lock");
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  CSingleInstance second;
+  EXPECT_FALSE(second.Acquire({}));
+  EXPECT_TRUE(second.OtherAnswered());
+}
+
+TEST(SingleInstanceFolder, SharedFallbackFolderIsNotTrusted) {
+  CTempFolder dir;
+  CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  CScopedEnv tmpdir("TMPDIR", dir.Path().c_str());
+  std::string folder = dir.Folder() + "lumora-" + std::to_string(::getuid());
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);  // anyone could plant a lock or a socket here
+  CSingleInstance first;
+  EXPECT_TRUE(first.Acquire({}));
+  EXPECT_FALSE(std::filesystem::exists(first.LockPath()));
+  CSingleInstance second;
+  EXPECT_TRUE(second.Acquire({}));  // not blocked by anything in a folder that is not private
 }
 }  // namespace
