@@ -2,10 +2,15 @@
 // per-user cache as a shortcut), or from the stand-alone server.xml.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class CBusinessRules;
 class CCatalog;
+class CMerchantInfo;
 class CProfileStore;
 class CProxyClient;
 class CUserInterface;
@@ -19,6 +24,47 @@ inline constexpr const char* kErrorConnectingText = "Error connecting to server!
 // Names of the logo files in the program folder and of their photos in the account album "Logos".
 inline constexpr const char* kBannerLogoFile = "~logo.jpg";
 inline constexpr const char* kSideLogoFile = "~leftlogo.jpg";
+
+// A product as the order server lists it.
+struct CServerProduct {
+  std::string Name;
+  std::string Description;  // may carry the marker "||fit||"
+  std::int32_t PricePennies = 0;
+  std::int32_t WidthInches1000 = 0;
+  std::int32_t HeightInches1000 = 0;
+  std::int32_t WeightOunces100 = 0;
+  std::int32_t SortOrder = 0;
+  std::vector<std::array<std::int32_t, 3>> Breaks;  // (from, to, price), at most ten
+};
+
+// What the catalog refresh asks of the order server. Results are the proxy protocol's codes:
+// 0 success, negative codes of the client, positive codes of the server.
+class CCatalogSource {
+ public:
+  virtual ~CCatalogSource() = default;
+  // Opens the session; user receives the account user (profile.ini Profile/User).
+  virtual int Open(std::string& user) = 0;
+  virtual void Close() = 0;
+  // The account's modification time combined with the times chosen by selection.
+  virtual int GetAccountModTime(const std::string& user, int selection, std::int32_t& modTime) = 0;
+  // Size and time on the server of a photo of the account album "Logos".
+  virtual int GetLogoInfo(const std::string& user, const std::string& photo, std::int32_t& size,
+                          std::int32_t& dateTime) = 0;
+  // Downloads a photo of the album "Logos" into localFile.
+  virtual int DownloadLogo(const std::string& user, const std::string& photo, const std::string& localFile) = 0;
+  virtual int GetProducts(const std::string& user, std::vector<CServerProduct>& products) = 0;
+  // The account's business rules, valid until the next call on this source.
+  virtual int GetBusinessRules(const std::string& user, const CBusinessRules*& rules) = 0;
+  virtual int GetMerchantInfo(const std::string& user, CMerchantInfo& merchant) = 0;
+};
+
+// Brings the catalog up to date with the order server (the catalog cache already loaded into it):
+// when the account's modification time and user match the cache stamp and both logo files exist in
+// appFolder nothing is downloaded; otherwise the logos, products, groups and business rules are
+// fetched and replace the catalog's, and the cache stamp is set. false when the session cannot be
+// opened (nothing is shown) or an answer fails ("Error connecting to server!" is shown, the cache
+// stamp is cleared so that the next start fetches again, and the catalog keeps its lists).
+bool RefreshCatalog(CCatalog& catalog, CCatalogSource& source, CUserInterface& ui, const std::string& appFolder);
 
 // Offline mode: reads folder + "server.xml" into the catalog's products, ship methods, promotions,
 // tax rules, pickup locations, CD products, tax values and card flags (replacing what they held),
