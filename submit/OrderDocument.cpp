@@ -13,19 +13,6 @@
 
 namespace {
 
-// An address as the document carries it: a second line without a company moves the first line
-// into the company element, so the street line is never lost to the company slot.
-struct CDocAddress {
-  std::string address;
-  std::string company;
-};
-
-CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2, const std::string& company) {
-  if (line2.empty()) return {line1, company};
-  if (company.empty()) return {line2, line1};
-  return {line1 + " " + line2, company};
-}
-
 void Text(const char* name, const std::string& value, std::string& doc) { WriteTextElement(name, value, doc); }
 
 void TextIfAny(const char* name, const std::string& value, std::string& doc) {
@@ -33,6 +20,12 @@ void TextIfAny(const char* name, const std::string& value, std::string& doc) {
 }
 
 }  // namespace
+
+CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2, const std::string& company) {
+  if (line2.empty()) return {line1, company};
+  if (company.empty()) return {line2, line1};
+  return {line1 + " " + line2, company};
+}
 
 bool CardDetailsAllowed(int cardsSupported, bool pickup) {
   if (cardsSupported & kCardsNeverSent) return false;

@@ -20,6 +20,15 @@ inline constexpr int kCardsNotForPickup = 0x1000;
 // with kCardsNotForPickup; otherwise always. The caller checks that a card number was entered.
 bool CardDetailsAllowed(int cardsSupported, bool pickup);
 
+// An address as the documents carry it, from line 1, line 2 and company as entered: without line 2
+// the lines stay; with line 2 and no company, line 2 is the address and line 1 moves into the
+// company slot; with both, the address is "line1 line2" and the company stays.
+struct CDocAddress {
+  std::string address;
+  std::string company;
+};
+CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2, const std::string& company);
+
 // The customer's entries as the order form saved them in the profile store's "OrderForm" section.
 struct COrderFormValues {
   std::string email, namefirst, namelast, company, address, address2, city, state, zip, phone;

@@ -1,0 +1,195 @@
+// Writes a stand-alone order: print files under the photos' own names and the orders document beside them.
+#include "submit/ExportOrder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "app/Config.h"
+#include "image/Raster.h"
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "platform/UserInterface.h"
+#include "rules/XmlWriter.h"
+#include "submit/OrderDocument.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::path(path), ec);
+}
+
+void Text(const char* name, const std::string& value, std::string& doc) { WriteTextElement(name, value, doc); }
+
+// Loads the prepared image, turns it by rotation and writes it as JPEG to target.
+bool WriteTurned(const std::string& source, const std::string& target, int rotation) {
+  CRaster raster;
+  if (!raster.ReadFile(source)) return false;
+  bool turned = rotation == 90 ? raster.TurnClockwise() : rotation == 180 ? raster.TurnHalf() : raster.TurnCounterClockwise();
+  return turned && raster.RaiseBitDepth(24) && raster.WriteFile(target, RASTER_FORMAT_JPEG);
+}
+
+// A byte copy that never replaces an existing file, with plain owner read/write permissions (the
+// closest thing here to a file whose only attribute is "archive").
+bool CopyPlain(const std::string& source, const std::string& target) {
+  std::error_code ec;
+  if (!fs::copy_file(source, target, fs::copy_options::none, ec)) return false;
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace, ec);
+  return true;
+}
+
+}  // namespace
+
+std::string CleanExportName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 127) c = '_';
+  }
+  return out;
+}
+
+std::string FreeExportDocumentName(const std::string& folder) {
+  std::string name = folder + "orders.xml";
+  for (int n = 1; Exists(name); ++n) {
+    if (n > 999) return {};
+    name = folder + "orders" + std::to_string(n) + ".xml";
+  }
+  return name;
+}
+
+std::string FreeImageName(const std::string& folder, const std::string& sourcePath) {
+  const fs::path source(sourcePath);
+  const std::string base = CleanExportName(source.stem().string());
+  const std::string ext = CleanExportName(source.extension().string());
+  std::string name = folder + base + ext;
+  for (int n = 1; Exists(name); ++n) name = folder + base + " (Copy " + std::to_string(n) + ")" + ext;
+  return name;
+}
+
+int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+                CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now, const std::string& profileIniPath) {
+  const std::string& folder = xconnect.m_folder;
+  // The document name is settled first so that a full folder leaves nothing behind.
+  const std::string documentPath = FreeExportDocumentName(folder);
+  if (documentPath.empty()) {
+    ui.MessageBox(kNoMoreOrderSpaceText, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
+    return 0;
+  }
+  const bool pickup = form.pickup != 0;
+
+  std::string doc = "<orders>\r\n<order id = \"" + std::to_string(xconnect.m_currentOrderNum) + "\">";
+  const CDocAddress bill = ApplyAddressRule(form.address, form.address2, form.company);
+  doc += "<billto>";
+  Text("email", form.email, doc);
+  Text("name", form.namefirst + " " + form.namelast, doc);
+  Text("company", bill.company, doc);
+  Text("address", bill.address, doc);
+  Text("city", form.city, doc);
+  Text("state", form.state, doc);
+  Text("zip", form.zip, doc);
+  Text("phone", form.phone, doc);
+  doc += "</billto>";
+  if (!pickup) {
+    const CDocAddress ship = ApplyAddressRule(form.address_s, form.address2_s, form.company_s);
+    doc += "<shipto>";
+    Text("name", form.namefirst_s + " " + form.namelast_s, doc);
+    Text("company", ship.company, doc);
+    Text("address", ship.address, doc);
+    Text("city", form.city_s, doc);
+    Text("state", form.state_s, doc);
+    Text("zip", form.zip_s, doc);
+    Text("phone", form.phone_s, doc);
+    doc += "</shipto>";
+  }
+
+  ui.ShowProgress("Copying files, please wait...");
+  ui.SetProgress(0, 100);
+  // One prepared file may serve several products of a photo, so files are deleted only at the end.
+  std::set<std::string> prepared;
+  const std::size_t slots = std::min<std::size_t>(catalog.Products.size(), CPhoto::kSlots);
+  for (std::size_t i = 0; i < order.Photos.size(); ++i) {
+    const CPhoto* photo = order.Photos[i].get();
+    if (!photo) continue;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+      const CProduct* product = catalog.Products[slot].get();
+      if (photo->Quantity[slot] <= 0 || !product) continue;
+      const std::string target = FreeImageName(folder, photo->SourcePath);
+      const std::string& source = photo->PrintFile[slot];
+      // A file that cannot be placed still gets its job: the lab sees the order and the gap.
+      if (!source.empty()) {
+        const int rotation = photo->Rotation;
+        if (rotation == 90 || rotation == 180 || rotation == 270) {
+          WriteTurned(source, target, rotation);
+        } else {
+          CopyPlain(source, target);
+        }
+        prepared.insert(source);
+      }
+      doc += "<job calcrevshare=\"true\">";
+      Text("product", product->Name, doc);
+      Text("description", product->Description, doc);
+      Text("sizing", "crop", doc);
+      WriteIntElement("copies", product->CopyMultiplier * photo->Quantity[slot], doc);
+      WriteIntElement("unitprice", product->iUnitPricePennies, doc);
+      WriteIntElement("discunitprice", product->AppliedUnitPrice, doc);
+      WriteIntElement("totaljobprice", product->ProductTotal, doc);
+      Text("imagefile", fs::path(target).filename().string(), doc);
+      Text("friendlyname", CleanExportName(photo->FileName), doc);
+      doc += "</job>";
+    }
+    ui.SetProgress(static_cast<long long>(i + 1) * 100 / static_cast<long long>(order.Photos.size()), 100);
+    ui.PumpEvents();
+  }
+  for (const std::string& file : prepared) {
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
+
+  WriteIntElement("APPVER", kOrderDocumentAppVersion, doc);
+  WriteIntElement("totalamt", order.Totals.Total, doc);
+  WriteIntElement("subtotalamt", order.Totals.Subtotal, doc);
+  WriteIntElement("taxamt", order.Totals.Tax, doc);
+  WriteIntElement("taxpercent", catalog.Tax.Percent, doc);
+  WriteIntElement("promodisc", order.Totals.Discount, doc);
+  Text("promocode", form.m_promo, doc);
+  if (pickup) {
+    Text("pickuplocation", form.m_pickup_str, doc);
+  } else {
+    Text("shipvia", form.m_shipmethod_str, doc);
+  }
+  if (!order.Card.Number.empty() && CardDetailsAllowed(catalog.CardsAccepted, pickup)) {
+    Text("paymenttype", PaymentOptionName(order.Card.Type), doc);
+    Text("creditcardnumber", order.Card.Number, doc);
+    WriteIntElement("creditcardexpiremon", order.Card.ExpiryMonthIndex + 1, doc);
+    WriteIntElement("creditcardexpireyear", order.Card.ExpiryYearIndex + 2007, doc);
+    Text("CCSecurityCode", order.Card.SecurityCode, doc);
+  }
+  if (!form.SpecialInstructions.empty()) Text("specialinstructions", form.SpecialInstructions, doc);
+  if (order.CDQuantity > 0) {
+    WriteIntElement("cddone", order.CDDone, doc);
+    WriteIntElement("cdqty", order.CDQuantity, doc);
+    WriteIntElement("cdunitpricepennies", catalog.CDOffer.PricePennies, doc);
+  }
+  Text("datetime_submitted", FormatDocumentTime(now), doc);
+  doc += "</order></orders>";
+
+  {
+    std::ofstream out(documentPath, std::ios::binary | std::ios::trunc);
+    out.write(doc.data(), static_cast<std::streamsize>(doc.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(documentPath, ec);
+      return 0;
+    }
+  }
+  ++xconnect.m_currentOrderNum;
+  WriteIniInt("XConnect", "OrderNum", xconnect.m_currentOrderNum, profileIniPath);
+  return 1;
+}

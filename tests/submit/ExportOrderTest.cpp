@@ -1,0 +1,163 @@
+// Stand-alone export: file names, the orders document, order numbers and a full folder.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/Config.h"
+#include "image/Raster.h"
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "platform/IniFile.h"
+#include "submit/ExportOrder.h"
+#include "submit/OrderDocument.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::time_t kMarch1 = 1298937600;  // 2011-03-01 00:00:00 UTC
+
+class ExportOrderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    fs::create_directories(m_temp / "orders");
+    fs::create_directories(m_temp / "prep");
+    m_settings.m_enable = true;
+    m_settings.m_folder = (m_temp / "orders").string() + "/";
+    m_settings.m_currentOrderNum = 7;
+    auto product = std::make_unique<CProduct>();
+    product->Name = "4x6";
+    product->Description = "Print & more";
+    product->iUnitPricePennies = 39;
+    product->AppliedUnitPrice = 29;
+    product->ProductTotal = 87;
+    m_catalog.Products.push_back(std::move(product));
+    m_catalog.Tax.Percent = 500;
+    m_order.Totals = {87, 0, 4, 0, 91, 3, 0};
+  }
+
+  // A photo whose prepared print file for slot 0 holds bytes; returns it.
+  CPhoto& AddPhoto(const std::string& sourceName, int quantity, const std::string& bytes = "print bytes") {
+    auto photo = std::make_unique<CPhoto>();
+    photo->SourcePath = "/pictures/" + sourceName;
+    photo->FileName = sourceName;
+    photo->Quantity[0] = quantity;
+    photo->PrintFile[0] = (m_temp / "prep" / ("job" + std::to_string(m_order.Photos.size()) + ".tmp")).string();
+    WriteFileBytes(photo->PrintFile[0], bytes);
+    m_order.Photos.push_back(std::move(photo));
+    return *m_order.Photos.back();
+  }
+
+  int Export() {
+    return ExportOrder(m_catalog, m_order, m_form, m_settings, m_ui, kMarch1, (m_temp / "profile.ini").string());
+  }
+  fs::path Folder() const { return m_temp / "orders"; }
+
+  CTempFolder m_temp;
+  CCatalog m_catalog;
+  COrder m_order;
+  COrderFormValues m_form;
+  CXConnectSettings m_settings;
+  CScriptedUserInterface m_ui;
+};
+
+TEST_F(ExportOrderTest, PickupOrderDocumentAndImageAsWrittenByHand) {
+  m_form.email = "a@b.c";
+  m_form.namefirst = "Ann";
+  m_form.namelast = "Lee";
+  m_form.address = "1 Elm";
+  m_form.pickup = 1;
+  m_form.m_pickup_str = "Mall";
+  m_form.m_promo = "X";
+  AddPhoto("beach.jpg", 3);
+
+  ASSERT_EQ(Export(), 1);
+
+  EXPECT_EQ(ReadFileBytes(Folder() / "orders.xml"),
+            "<orders>\r\n<order id = \"7\"><billto><email>a@b.c</email>\r\n<name>Ann Lee</name>\r\n"
+            "<company></company>\r\n<address>1 Elm</address>\r\n<city></city>\r\n<state></state>\r\n"
+            "<zip></zip>\r\n<phone></phone>\r\n</billto><job calcrevshare=\"true\"><product>4x6</product>\r\n"
+            "<description>Print &amp; more</description>\r\n<sizing>crop</sizing>\r\n<copies>3</copies>\r\n"
+            "<unitprice>39</unitprice>\r\n<discunitprice>29</discunitprice>\r\n<totaljobprice>87</totaljobprice>\r\n"
+            "<imagefile>beach.jpg</imagefile>\r\n<friendlyname>beach.jpg</friendlyname>\r\n</job>"
+            "<APPVER>1276</APPVER>\r\n<totalamt>91</totalamt>\r\n<subtotalamt>87</subtotalamt>\r\n"
+            "<taxamt>4</taxamt>\r\n<taxpercent>500</taxpercent>\r\n<promodisc>0</promodisc>\r\n"
+            "<promocode>X</promocode>\r\n<pickuplocation>Mall</pickuplocation>\r\n"
+            "<datetime_submitted>2011-03-01T00:00:00</datetime_submitted>\r\n</order></orders>");
+  EXPECT_EQ(ReadFileBytes(Folder() / "beach.jpg"), "print bytes");
+  EXPECT_FALSE(fs::exists(m_order.Photos[0]->PrintFile[0])) << "the prepared file is removed";
+  EXPECT_EQ(m_settings.m_currentOrderNum, 8);
+  EXPECT_EQ(CIniFile((m_temp / "profile.ini").string()).GetInt("XConnect", "OrderNum", 0), 8);
+}
+
+TEST_F(ExportOrderTest, SecondOrderGoesToOrders1AndClashingImagesGetCopyNumbers) {
+  AddPhoto("beach.jpg", 1, "first");
+  ASSERT_EQ(Export(), 1);
+  m_order.Photos.clear();
+  AddPhoto("beach.jpg", 1, "second");
+  AddPhoto("beach.jpg", 2, "third");
+  ASSERT_EQ(Export(), 1);
+
+  EXPECT_TRUE(fs::exists(Folder() / "orders.xml"));
+  const std::string second = ReadFileBytes(Folder() / "orders1.xml");
+  EXPECT_NE(second.find("<order id = \"8\">"), std::string::npos);
+  EXPECT_NE(second.find("<imagefile>beach (Copy 1).jpg</imagefile>"), std::string::npos);
+  EXPECT_NE(second.find("<imagefile>beach (Copy 2).jpg</imagefile>"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Folder() / "beach.jpg"), "first");
+  EXPECT_EQ(ReadFileBytes(Folder() / "beach (Copy 1).jpg"), "second");
+  EXPECT_EQ(ReadFileBytes(Folder() / "beach (Copy 2).jpg"), "third");
+  EXPECT_EQ(m_settings.m_currentOrderNum, 9);
+}
+
+TEST_F(ExportOrderTest, BytesOutsidePrintableAsciiBecomeUnderscores) {
+  AddPhoto("caf\xE9\x7F\x01.jpg", 1);
+  ASSERT_EQ(Export(), 1);
+  EXPECT_TRUE(fs::exists(Folder() / "caf___.jpg"));
+  const std::string doc = ReadFileBytes(Folder() / "orders.xml");
+  EXPECT_NE(doc.find("<imagefile>caf___.jpg</imagefile>"), std::string::npos);
+  EXPECT_NE(doc.find("<friendlyname>caf___.jpg</friendlyname>"), std::string::npos);
+}
+
+TEST_F(ExportOrderTest, RotatedPhotoIsTurnedAndWrittenAsJpeg) {
+  CRaster wide;
+  ASSERT_NE(wide.Create(40, 20, 24, RASTER_FORMAT_JPEG), nullptr);
+  const std::string prepared = (m_temp / "prep" / "wide.jpg").string();
+  ASSERT_TRUE(wide.WriteFile(prepared, RASTER_FORMAT_JPEG));
+  CPhoto& photo = AddPhoto("tall.png", 1);
+  photo.PrintFile[0] = prepared;
+  photo.Rotation = 90;
+
+  ASSERT_EQ(Export(), 1);
+
+  CRaster placed;
+  ASSERT_TRUE(placed.ReadFile((Folder() / "tall.png").string()));
+  EXPECT_EQ(placed.Format(), RASTER_FORMAT_JPEG);
+  EXPECT_EQ(placed.Width(), 20);
+  EXPECT_EQ(placed.Height(), 40);
+}
+
+TEST_F(ExportOrderTest, MissingPrintFileStillWritesItsJob) {
+  CPhoto& photo = AddPhoto("gone.jpg", 2);
+  fs::remove(photo.PrintFile[0]);
+  ASSERT_EQ(Export(), 1);
+  EXPECT_NE(ReadFileBytes(Folder() / "orders.xml").find("<copies>2</copies>"), std::string::npos);
+}
+
+TEST_F(ExportOrderTest, FullFolderTellsTheCustomerAndWritesNothing) {
+  WriteFileBytes(Folder() / "orders.xml", "x");
+  for (int n = 1; n <= 999; ++n) WriteFileBytes(Folder() / ("orders" + std::to_string(n) + ".xml"), "x");
+  AddPhoto("beach.jpg", 1);
+
+  EXPECT_EQ(Export(), 0);
+
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{kNoMoreOrderSpaceText});
+  EXPECT_FALSE(fs::exists(Folder() / "beach.jpg"));
+  EXPECT_EQ(m_settings.m_currentOrderNum, 7);
+}
+
+}  // namespace
