@@ -4,13 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <vector>
+
+#include "platform/TextCompare.h"
 
 namespace {
 std::mutex g_mutex;
@@ -20,15 +21,6 @@ std::string g_folder;
 std::string Folder() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_folder;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
 }
 
 bool EndsWithLogNoCase(const std::string& name) {

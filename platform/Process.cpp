@@ -5,9 +5,9 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <cctype>
 
 #include "platform/AtomicFile.h"
+#include "platform/TextCompare.h"
 
 extern char** environ;
 
@@ -36,13 +36,6 @@ std::string BaseName(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 // Executable file name of one process, or empty (kernel threads, zombies, vanished processes).
 std::string ExecutableName(const std::string& procDir) {
