@@ -29,7 +29,8 @@ int WaitExitCode(pid_t pid) {
 }
 
 TEST(ProgramFolder, IsTheFolderOfThisTestProgram) {
-  EXPECT_EQ(GetExecutableFolder(), std::string(LUMORA_TEST_BINARY_DIR) + "/");
+  // The build folder may be reached through a symbolic link; the running program's path never is.
+  EXPECT_EQ(GetExecutableFolder(), std::filesystem::canonical(LUMORA_TEST_BINARY_DIR).string() + "/");
 }
 
 TEST(Guid, ThirtyTwoUpperCaseHexDigitsAndNeverTheSame) {
