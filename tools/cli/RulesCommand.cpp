@@ -3,34 +3,40 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "rules/BusinessRules.h"
 #include "tools/cli/Command.h"
+#include "tools/cli/Json.h"
 
 namespace {
 
-// A JSON text built by appending members; commas are placed as values arrive.
+// Members of a JSON document by key, over the tool's JSON writer; a null key is an array element.
 class CJsonOut {
  public:
   void Open(const char* key, char bracket) {
-    Key(key);
-    m_out += bracket;
-    m_first = true;
+    if (key != nullptr) m_w.Key(key);
+    if (bracket == '{') {
+      m_w.BeginObject();
+    } else {
+      m_w.BeginArray();
+    }
   }
   void Close(char bracket) {
-    m_out += bracket;
-    m_first = false;
+    if (bracket == '}') {
+      m_w.EndObject();
+    } else {
+      m_w.EndArray();
+    }
   }
   void Int(const char* key, long long value) {
-    Key(key);
-    m_out += std::to_string(value);
+    if (key != nullptr) m_w.Key(key);
+    m_w.Int(value);
   }
   void Text(const char* key, const std::string& value) {
-    Key(key);
-    Quote(value);
+    if (key != nullptr) m_w.Key(key);
+    m_w.String(value);
   }
   void Texts(const char* key, const std::vector<std::string>& values) {
     Open(key, '[');
@@ -48,37 +54,10 @@ class CJsonOut {
     }
     Close(']');
   }
-  const std::string& Str() const { return m_out; }
+  std::string Str() const { return m_w.Text(); }
 
  private:
-  void Key(const char* key) {
-    if (!m_first) m_out += ',';
-    m_first = false;
-    if (key != nullptr) {
-      Quote(key);
-      m_out += ':';
-    }
-  }
-  // The program's text is single-byte; bytes above 127 are written as the Latin-1 code points.
-  void Quote(const std::string& s) {
-    m_out += '"';
-    for (unsigned char c : s) {
-      if (c == '"' || c == '\\') {
-        m_out += '\\';
-        m_out += static_cast<char>(c);
-      } else if (c < 0x20 || c >= 0x7F) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-        m_out += buf;
-      } else {
-        m_out += static_cast<char>(c);
-      }
-    }
-    m_out += '"';
-  }
-
-  std::string m_out;
-  bool m_first = true;
+  CJsonWriter m_w;
 };
 
 void WriteShipMethod(CJsonOut& j, const CShipMethod& m) {
@@ -285,7 +264,7 @@ int RunRules(const std::vector<std::string>& args) {
     json = ServerFormJson(rules);
   }
   // What was read before a failure is still shown: it is what the program would keep.
-  std::printf("%s\n", json.c_str());
+  std::fputs(json.c_str(), stdout);
   if (!ok) {
     std::fprintf(stderr, "rules parse: %s: %s\n", args[1].c_str(), error.c_str());
     return 1;
