@@ -1,0 +1,874 @@
+// Request handling and on-disk persistence of the reference server's proxy endpoint.
+#include "server/ProxyStore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+int Now() { return static_cast<int>(std::time(nullptr)); }
+
+// ---- lenient reading of request bodies ----------------------------------------------------------
+// Request values are not escaped by the client (markup in a value arrives as child elements and an
+// ampersand arrives bare), so requests are read by matching tags, not by an XML parser.
+
+struct CElement {
+  std::string name;
+  std::string raw;  // everything between the start and the end tag, unchanged
+};
+
+bool IsNameChar(char c) { return !std::isspace(static_cast<unsigned char>(c)) && c != '>' && c != '/' && c != '<'; }
+
+// The child elements of raw[begin, end) at the first level.
+std::vector<CElement> TopElements(const std::string& raw, size_t begin, size_t end) {
+  std::vector<CElement> out;
+  size_t pos = begin;
+  while (pos < end) {
+    size_t lt = raw.find('<', pos);
+    if (lt == std::string::npos || lt + 1 >= end) break;
+    char next = raw[lt + 1];
+    size_t gt = raw.find('>', lt);
+    if (gt == std::string::npos || gt >= end) break;
+    if (next == '/' || next == '?' || next == '!') {
+      pos = gt + 1;
+      continue;
+    }
+    size_t nameEnd = lt + 1;
+    while (nameEnd < gt && IsNameChar(raw[nameEnd])) ++nameEnd;
+    std::string name = raw.substr(lt + 1, nameEnd - lt - 1);
+    if (name.empty()) {
+      pos = gt + 1;
+      continue;
+    }
+    if (raw[gt - 1] == '/') {  // <NAME/>
+      out.push_back({name, ""});
+      pos = gt + 1;
+      continue;
+    }
+    // Find the matching end tag, counting nested elements of the same name.
+    std::string open = "<" + name, close = "</" + name + ">";
+    size_t scan = gt + 1;
+    int depth = 1;
+    size_t closeAt = std::string::npos;
+    while (scan < end) {
+      size_t nextClose = raw.find(close, scan);
+      if (nextClose == std::string::npos || nextClose >= end) break;
+      size_t nextOpen = raw.find(open, scan);
+      while (nextOpen != std::string::npos && nextOpen < nextClose &&
+             IsNameChar(nextOpen + open.size() < raw.size() ? raw[nextOpen + open.size()] : '>')) {
+        nextOpen = raw.find(open, nextOpen + 1);  // a longer name that starts the same way
+      }
+      if (nextOpen != std::string::npos && nextOpen < nextClose) {
+        ++depth;
+        scan = nextOpen + open.size();
+        continue;
+      }
+      if (--depth == 0) {
+        closeAt = nextClose;
+        break;
+      }
+      scan = nextClose + close.size();
+    }
+    if (closeAt == std::string::npos) break;  // unterminated: ignore the rest
+    out.push_back({name, raw.substr(gt + 1, closeAt - gt - 1)});
+    pos = closeAt + close.size();
+  }
+  return out;
+}
+
+// Character references and the five named entities become bytes; anything else stays as sent.
+std::string DecodeValue(const std::string& raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '&') {
+      size_t semi = raw.find(';', i);
+      if (semi != std::string::npos && semi - i <= 8) {
+        std::string ent = raw.substr(i + 1, semi - i - 1);
+        long code = -1;
+        if (ent.size() > 1 && ent[0] == '#') {
+          bool hexForm = ent[1] == 'x' || ent[1] == 'X';
+          const char* digits = ent.c_str() + (hexForm ? 2 : 1);
+          char* stop = nullptr;
+          long v = std::strtol(digits, &stop, hexForm ? 16 : 10);
+          if (stop && *stop == '\0' && *digits) code = v;
+        } else if (ent == "amp") {
+          code = '&';
+        } else if (ent == "lt") {
+          code = '<';
+        } else if (ent == "gt") {
+          code = '>';
+        } else if (ent == "quot") {
+          code = '"';
+        } else if (ent == "apos") {
+          code = '\'';
+        }
+        if (code >= 1 && code <= 255) {
+          out += static_cast<char>(code);
+          i = semi;
+          continue;
+        }
+      }
+    }
+    out += raw[i];
+  }
+  return out;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+struct CRequest {
+  std::string type;
+  std::map<std::string, std::string> fields;     // decoded values (first occurrence)
+  std::map<std::string, std::string> rawFields;  // values as sent
+  std::vector<std::map<std::string, std::string>> jobs;
+
+  std::string Get(const std::string& name) const {
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+  }
+  bool Has(const std::string& name) const { return fields.count(name) != 0; }
+  int Int(const std::string& name) const { return std::atoi(Get(name).c_str()); }
+};
+
+bool ParseRequest(const std::string& body, CRequest& request) {
+  size_t open = body.find("<tarnex:REQUEST");
+  if (open == std::string::npos) return false;
+  size_t gt = body.find('>', open);
+  if (gt == std::string::npos) return false;
+  std::string tag = body.substr(open, gt - open);
+  size_t typeAt = tag.find("type=\"");
+  if (typeAt == std::string::npos) return false;
+  size_t typeEnd = tag.find('"', typeAt + 6);
+  if (typeEnd == std::string::npos) return false;
+  request.type = tag.substr(typeAt + 6, typeEnd - typeAt - 6);
+  size_t close = body.rfind("</tarnex:REQUEST>");
+  if (close == std::string::npos || close < gt) close = body.size();
+  for (const auto& e : TopElements(body, gt + 1, close)) {
+    if (e.name == "JOB") {
+      std::map<std::string, std::string> job;
+      for (const auto& j : TopElements(e.raw, 0, e.raw.size())) job.emplace(j.name, Trim(DecodeValue(j.raw)));
+      request.jobs.push_back(std::move(job));
+      continue;
+    }
+    request.rawFields.emplace(e.name, e.raw);
+    request.fields.emplace(e.name, Trim(DecodeValue(e.raw)));
+  }
+  return true;
+}
+
+// ---- answers ------------------------------------------------------------------------------------
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (c >= 0x80) {
+          out += "&#" + std::to_string(c) + ";";
+        } else if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') {
+          // not representable in XML 1.0: dropped
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+class CAnswerWriter {
+ public:
+  explicit CAnswerWriter(int errcode) {
+    m_xml = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<tarnex:ANSWER>\r\n";
+    m_xml += "<ERRCODE value=\"" + std::to_string(errcode) + "\"/>\r\n";
+  }
+  void Text(const std::string& name, const std::string& value) {
+    m_xml += "<" + name + ">" + Escape(value) + "</" + name + ">\r\n";
+  }
+  void Int(const std::string& name, long long value) { Text(name, std::to_string(value)); }
+  void Open(const std::string& name) { m_xml += "<" + name + ">\r\n"; }
+  void Close(const std::string& name) { m_xml += "</" + name + ">\r\n"; }
+  void Response(const std::string& type, const std::string& text) {
+    m_xml += "<RESPONSE type=\"" + type + "\">" + Escape(text) + "</RESPONSE>\r\n";
+  }
+  CProxyAnswer Done() {
+    m_xml += "</tarnex:ANSWER>\r\n";
+    return CProxyAnswer{200, "text/xml", m_xml};
+  }
+
+ private:
+  std::string m_xml;
+};
+
+CProxyAnswer ErrorAnswer(int code) { return CAnswerWriter(code).Done(); }
+
+void WriteImage(CAnswerWriter& w, const CStoredImage& image) {
+  w.Open("IMAGE");
+  w.Text("DATETIME", image.dateTime);
+  w.Int("SIZE", image.size);
+  w.Int("TARGET", image.target);
+  w.Int("IMAGEWIDTH", image.width);
+  w.Int("IMAGEHEIGHT", image.height);
+  w.Text("IMAGEPATH", image.imagePath);
+  w.Text("FILENAME", image.fileName);
+  w.Close("IMAGE");
+}
+
+void WriteAlbum(CAnswerWriter& w, const CStoredAlbum& album, bool withPhotos) {
+  w.Open("ALBUM");
+  w.Text("ALBUMNAME", album.name);
+  w.Int("LASTMODTIME", album.modTime);
+  w.Text("ALBUMDISPLAYNAME", album.displayName);
+  w.Text("ALBUMNOTES", album.notes);
+  w.Text("ALBUMOWNER", album.owner);
+  w.Int("EXPIRES", album.expires);
+  w.Text("CREATED", album.created);
+  if (withPhotos) {
+    for (const auto& [key, photo] : album.photos) {
+      w.Open("PHOTO");
+      w.Text("PHOTONAME", photo.name);
+      w.Text("PHOTONOTES", photo.notes);
+      w.Text("PHOTODISPLAYNAME", photo.displayName);
+      w.Int("FLAGS", photo.flags);
+      w.Int("PICSORTORDER", photo.sortOrder);
+      for (const auto& [target, image] : photo.images) {
+        if (image.received) WriteImage(w, image);
+      }
+      w.Close("PHOTO");
+    }
+  }
+  w.Close("ALBUM");
+}
+
+std::string LocalTimeText(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+  return text;
+}
+
+// Width and height from a JPEG's frame header; zeros when the bytes are not a readable JPEG.
+void JpegSize(const std::string& bytes, int& width, int& height) {
+  width = height = 0;
+  size_t i = 2;
+  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+    return;
+  auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  while (i + 4 <= bytes.size()) {
+    if (at(i) != 0xFF) return;
+    unsigned char marker = at(i + 1);
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    size_t length = (static_cast<size_t>(at(i + 2)) << 8) | at(i + 3);
+    if (length < 2 || i + 2 + length > bytes.size()) return;
+    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && length >= 7) {
+      height = (at(i + 5) << 8) | at(i + 6);
+      width = (at(i + 7) << 8) | at(i + 8);
+      return;
+    }
+    i += 2 + length;
+  }
+}
+
+std::string NewToken() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  static const char* hex = "0123456789ABCDEF";
+  std::string token = "T";
+  for (int i = 0; i < 24; ++i) token += hex[rng() & 15];
+  return token;
+}
+
+// ---- persistence: one text file per account, one record per line, fields separated by tabs ----
+
+std::string EscField(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> out(1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '\t') {
+      out.emplace_back();
+    } else if (c == '\\' && i + 1 < line.size()) {
+      char n = line[++i];
+      out.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+class CLineWriter {
+ public:
+  CLineWriter& operator<<(const std::string& field) {
+    if (!m_first) m_text += '\t';
+    m_text += EscField(field);
+    m_first = false;
+    return *this;
+  }
+  CLineWriter& operator<<(long long value) { return *this << std::to_string(value); }
+  void End() {
+    m_text += '\n';
+    m_first = true;
+  }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  std::string m_text;
+  bool m_first = true;
+};
+
+std::string AccountText(const CStoredAccount& a) {
+  CLineWriter w;
+  (w << "ACCOUNT" << a.user << a.lastModTime << a.lastPrdModTime << a.lastBinModTime << a.lastOrdModTime).End();
+  for (const auto& [key, al] : a.albums) {
+    (w << "ALBUM" << al.name << al.displayName << al.notes << al.owner << al.created << al.expires << al.modTime).End();
+    for (const auto& [pkey, p] : al.photos) {
+      (w << "PHOTO" << p.name << p.displayName << p.notes << p.flags << p.sortOrder).End();
+      for (const auto& [t, im] : p.images) {
+        (w << "IMAGE" << im.target << im.size << im.dateTime << im.width << im.height << im.imagePath << im.fileName
+           << (im.received ? 1 : 0))
+            .End();
+      }
+    }
+  }
+  for (const auto& p : a.products)
+    (w << "PRODUCT" << p.name << p.description << p.price << p.width << p.height << p.weight << p.sortOrder
+       << p.priceBreaks << p.extra)
+        .End();
+  for (const auto& b : a.binFiles) (w << "BINFILE" << b.name << b.description << b.version).End();
+  for (const auto& o : a.orders) {
+    (w << "ORDER" << o.id << o.user << o.status << o.album << o.lastStatus << o.details).End();
+    for (const auto& j : o.jobs) (w << "JOB" << j.album << j.photo << j.product << j.copies << j.notes).End();
+  }
+  return w.Text();
+}
+
+int ToInt(const std::vector<std::string>& f, size_t i) { return i < f.size() ? std::atoi(f[i].c_str()) : 0; }
+std::string Field(const std::vector<std::string>& f, size_t i) { return i < f.size() ? f[i] : std::string(); }
+
+CStoredAccount ParseAccount(const std::string& text) {
+  CStoredAccount a;
+  CStoredAlbum* album = nullptr;
+  CStoredPhoto* photo = nullptr;
+  CStoredOrder* order = nullptr;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto f = SplitFields(line);
+    const std::string& tag = f[0];
+    if (tag == "ACCOUNT") {
+      a.user = Field(f, 1);
+      a.lastModTime = ToInt(f, 2);
+      a.lastPrdModTime = ToInt(f, 3);
+      a.lastBinModTime = ToInt(f, 4);
+      a.lastOrdModTime = ToInt(f, 5);
+    } else if (tag == "ALBUM") {
+      CStoredAlbum al{Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 4), Field(f, 5), ToInt(f, 6), ToInt(f, 7), {}};
+      album = &(a.albums[Lower(al.name)] = al);
+      photo = nullptr;
+    } else if (tag == "PHOTO" && album) {
+      CStoredPhoto p{Field(f, 1), Field(f, 2), Field(f, 3), ToInt(f, 4), ToInt(f, 5), {}};
+      photo = &(album->photos[Lower(p.name)] = p);
+    } else if (tag == "IMAGE" && photo) {
+      CStoredImage im;
+      im.target = ToInt(f, 1);
+      im.size = std::atoll(Field(f, 2).c_str());
+      im.dateTime = Field(f, 3);
+      im.width = ToInt(f, 4);
+      im.height = ToInt(f, 5);
+      im.imagePath = Field(f, 6);
+      im.fileName = Field(f, 7);
+      im.received = ToInt(f, 8) != 0;
+      photo->images[im.target] = im;
+    } else if (tag == "PRODUCT") {
+      CStoredProduct p;
+      p.name = Field(f, 1);
+      p.description = Field(f, 2);
+      p.price = ToInt(f, 3);
+      p.width = ToInt(f, 4);
+      p.height = ToInt(f, 5);
+      p.weight = ToInt(f, 6);
+      p.sortOrder = ToInt(f, 7);
+      p.priceBreaks = Field(f, 8);
+      p.extra = Field(f, 9);
+      a.products.push_back(p);
+    } else if (tag == "BINFILE") {
+      a.binFiles.push_back({Field(f, 1), Field(f, 2), ToInt(f, 3)});
+    } else if (tag == "ORDER") {
+      CStoredOrder o;
+      o.id = Field(f, 1);
+      o.user = Field(f, 2);
+      o.status = Field(f, 3);
+      o.album = Field(f, 4);
+      o.lastStatus = ToInt(f, 5);
+      o.details = Field(f, 6);
+      a.orders.push_back(o);
+      order = &a.orders.back();
+    } else if (tag == "JOB" && order) {
+      order->jobs.push_back({Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 5), ToInt(f, 4)});
+    }
+  }
+  return a;
+}
+
+}  // namespace
+
+CProxyStore::CProxyStore(CServerState& state) : m_state(state) {}
+
+std::string CProxyStore::RequestType(const std::string& body) {
+  CRequest request;
+  return ParseRequest(body, request) ? request.type : std::string();
+}
+
+std::string CProxyStore::BlobPath(const std::string& user, const std::string& album, const std::string& photo,
+                                  int target) const {
+  return "accounts/" + CServerState::SafeName(user) + "/images/" + CServerState::SafeName(Lower(album)) + "/" +
+         CServerState::SafeName(Lower(photo)) + "/" + std::to_string(target) + ".jpg";
+}
+
+std::string CProxyStore::BinPath(const std::string& user, const std::string& file) const {
+  return "accounts/" + CServerState::SafeName(user) + "/binfiles/" + CServerState::SafeName(file);
+}
+
+void CProxyStore::Load() {
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  m_accounts.clear();
+  m_logins.clear();
+  std::string text;
+  if (m_state.ReadFile("logins.txt", text)) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      line = Trim(line);
+      if (!line.empty() && line[0] != '#') m_logins.push_back(line);
+    }
+  }
+  if (m_state.ReadFile("server.txt", text)) m_nextOrder = std::max(m_nextOrder, std::atoi(text.c_str()));
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(m_state.DataFolder() / "accounts", ec)) {
+    std::string accountText;
+    if (!m_state.ReadFile("accounts/" + entry.path().filename().string() + "/account.txt", accountText)) continue;
+    CStoredAccount account = ParseAccount(accountText);
+    if (!account.user.empty()) m_accounts[account.user] = std::move(account);
+  }
+}
+
+void CProxyStore::SaveAccount(const CStoredAccount& account) const {
+  m_state.WriteFile("accounts/" + CServerState::SafeName(account.user) + "/account.txt", AccountText(account));
+}
+
+void CProxyStore::SaveLogins() const {
+  std::string text;
+  for (const auto& l : m_logins) text += l + "\n";
+  m_state.WriteFile("logins.txt", text);
+}
+
+void CProxyStore::AddLogin(const std::string& group, const std::string& name, const std::string& password) {
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  std::string login = group + ":" + name + ":" + password;
+  if (std::find(m_logins.begin(), m_logins.end(), login) == m_logins.end()) m_logins.push_back(login);
+  SaveLogins();
+}
+
+bool CProxyStore::Authorised(const std::string& authorization) const {
+  const std::string prefix = "tarnexhost:";
+  std::string value = Trim(authorization);
+  if (value.compare(0, prefix.size(), prefix) != 0) return false;
+  std::string login = value.substr(prefix.size());
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  return std::find(m_logins.begin(), m_logins.end(), login) != m_logins.end();
+}
+
+CStoredAccount& CProxyStore::Touch(const std::string& user) {
+  CStoredAccount& account = m_accounts[user];
+  if (account.user.empty()) {
+    account.user = user;
+    account.lastModTime = Now();
+  }
+  return account;
+}
+
+CStoredAccount CProxyStore::Account(const std::string& user) const {
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  auto it = m_accounts.find(user);
+  return it == m_accounts.end() ? CStoredAccount{} : it->second;
+}
+
+std::vector<std::string> CProxyStore::AccountNames() const {
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  std::vector<std::string> names;
+  for (const auto& [name, account] : m_accounts) names.push_back(name);
+  return names;
+}
+
+bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
+  fs::path store(storeFolder);
+  std::error_code ec;
+  if (!fs::is_directory(store / "accounts", ec)) {
+    error = "not a store folder (no accounts/ in " + storeFolder + ")";
+    return false;
+  }
+  auto readAll = [](const fs::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    out = all.str();
+    return true;
+  };
+  std::string text;
+  if (readAll(store / "logins.txt", text)) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      line = Trim(line);
+      if (line.empty() || line[0] == '#') continue;
+      size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+      if (b == std::string::npos) {
+        error = "logins.txt: a line is not group:name:password";
+        return false;
+      }
+      AddLogin(line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1));
+    }
+  }
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  for (const auto& entry : fs::directory_iterator(store / "accounts", ec)) {
+    if (!entry.is_directory()) continue;
+    std::string user = entry.path().filename().string();
+    CStoredAccount& account = Touch(user);
+    int now = Now();
+    account.lastModTime = now;
+    if (readAll(entry.path() / "products.xml", text)) {
+      account.products.clear();
+      for (const auto& list : TopElements(text, 0, text.size())) {
+        for (const auto& e : TopElements(list.raw, 0, list.raw.size())) {
+          if (e.name != "PRODUCT") continue;
+          std::map<std::string, std::string> f;
+          for (const auto& c : TopElements(e.raw, 0, e.raw.size())) f[c.name] = Trim(DecodeValue(c.raw));
+          CStoredProduct p;
+          p.name = f["PRODUCTNAME"];
+          p.description = f["PRODUCTDESC"];
+          p.price = std::atoi(f["PRICE"].c_str());
+          p.width = std::atoi(f["PRODUCTWIDTH"].c_str());
+          p.height = std::atoi(f["PRODUCTHEIGHT"].c_str());
+          p.weight = std::atoi(f["PRODUCTWEIGHT"].c_str());
+          p.sortOrder = std::atoi(f["PRODUCTSORTORDER"].c_str());
+          p.priceBreaks = f["PRODUCTPRICEBREAKS"];
+          p.extra = f["PRODUCTEXTRA"];
+          account.products.push_back(p);
+        }
+      }
+      account.lastPrdModTime = now;
+    }
+    if (readAll(entry.path() / "binfiles.txt", text)) {
+      std::istringstream in(text);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto f = SplitFields(line);
+        std::string bytes;
+        if (!readAll(entry.path() / "binfiles" / f[0], bytes)) {
+          error = "binfiles.txt names a missing file: " + f[0];
+          return false;
+        }
+        account.binFiles.erase(std::remove_if(account.binFiles.begin(), account.binFiles.end(),
+                                              [&](const CStoredBinFile& b) { return b.name == f[0]; }),
+                               account.binFiles.end());
+        account.binFiles.push_back({f[0], Field(f, 2), ToInt(f, 1)});
+        m_state.WriteFile(BinPath(user, f[0]), bytes);
+      }
+      account.lastBinModTime = now;
+    }
+    for (const auto& albumDir : fs::directory_iterator(entry.path() / "albums", ec)) {
+      if (!albumDir.is_directory()) continue;
+      std::string albumName = albumDir.path().filename().string();
+      CStoredAlbum& album = account.albums[Lower(albumName)];
+      album.name = albumName;
+      if (album.displayName.empty()) album.displayName = albumName;
+      album.created = LocalTimeText(now);
+      album.modTime = now;
+      std::vector<fs::path> files;
+      for (const auto& f : fs::directory_iterator(albumDir.path(), ec)) files.push_back(f.path());
+      std::sort(files.begin(), files.end());
+      for (const auto& file : files) {
+        std::string bytes;
+        if (!readAll(file, bytes)) continue;
+        std::string photoName = file.stem().string();
+        CStoredPhoto& photo = album.photos[Lower(photoName)];
+        photo = CStoredPhoto{photoName, photoName, "", 0, 0, {}};
+        CStoredImage image;
+        image.target = 0;
+        image.size = static_cast<long long>(bytes.size());
+        image.dateTime = LocalTimeText(now);
+        JpegSize(bytes, image.width, image.height);
+        image.fileName = file.filename().string();
+        image.received = true;
+        photo.images[0] = image;
+        m_state.WriteFile(BlobPath(user, albumName, photoName, 0), bytes);
+      }
+    }
+    SaveAccount(account);
+  }
+  return true;
+}
+
+int CProxyStore::HandleUpload(const std::string& token, const std::string& bytes, long long declaredLength) {
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  for (auto& [user, account] : m_accounts) {
+    for (auto& [akey, album] : account.albums) {
+      for (auto& [pkey, photo] : album.photos) {
+        for (auto& [target, image] : photo.images) {
+          if (token.empty() || image.token != token) continue;
+          long long got = static_cast<long long>(bytes.size());
+          if (got != image.size || (declaredLength >= 0 && declaredLength != got)) {
+            m_state.RecordEvent("UPLOAD-REJECTED", user + "/" + album.name + "/" + photo.name + " got " +
+                                                       std::to_string(got) + " of " + std::to_string(image.size));
+            return 400;
+          }
+          if (!m_state.WriteFile(BlobPath(user, album.name, photo.name, target), bytes)) return 500;
+          image.received = true;
+          image.token.clear();
+          JpegSize(bytes, image.width, image.height);
+          album.modTime = Now();
+          SaveAccount(account);
+          m_state.RecordEvent("UPLOAD", user + "/" + album.name + "/" + photo.name + " " + std::to_string(got));
+          return 200;
+        }
+      }
+    }
+  }
+  return 404;
+}
+
+CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
+  CRequest rq;
+  if (!ParseRequest(body, rq)) return ErrorAnswer(kProxyUnknownRequest);
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  const std::string user = rq.Get("USERNAME");
+  if (user.empty()) return ErrorAnswer(kProxyMissingField);
+  const std::string t = rq.type;
+  m_state.RecordEvent("REQUEST", t + " " + user);
+
+  auto findAlbum = [&](CStoredAccount& account) -> CStoredAlbum* {
+    auto it = account.albums.find(Lower(rq.Get("ALBUMNAME")));
+    return it == account.albums.end() ? nullptr : &it->second;
+  };
+  auto findPhoto = [&](CStoredAlbum& album) -> CStoredPhoto* {
+    auto it = album.photos.find(Lower(rq.Get("PHOTONAME")));
+    return it == album.photos.end() ? nullptr : &it->second;
+  };
+
+  if (t == "GETACCTMODTIME") {
+    CStoredAccount& a = Touch(user);
+    CAnswerWriter w(kProxyOk);
+    w.Open("ACCOUNT");
+    w.Int("LASTMODTIME", a.lastModTime);
+    w.Int("LASTPRDMODTIME", a.lastPrdModTime);
+    w.Int("LASTBINMODTIME", a.lastBinModTime);
+    w.Int("LASTORDMODTIME", a.lastOrdModTime);
+    w.Close("ACCOUNT");
+    return w.Done();
+  }
+  if (t == "LISTPRODUCTS") {
+    CStoredAccount& a = Touch(user);
+    CAnswerWriter w(kProxyOk);
+    for (const auto& p : a.products) {
+      w.Open("PRODUCT");
+      w.Text("PRODUCTNAME", p.name);
+      w.Text("PRODUCTDESC", p.description);
+      w.Int("PRICE", p.price);
+      w.Int("PRODUCTWIDTH", p.width);
+      w.Int("PRODUCTHEIGHT", p.height);
+      w.Int("PRODUCTWEIGHT", p.weight);
+      w.Int("PRODUCTSORTORDER", p.sortOrder);
+      w.Text("PRODUCTPRICEBREAKS", p.priceBreaks);
+      w.Text("PRODUCTEXTRA", p.extra);
+      w.Close("PRODUCT");
+    }
+    return w.Done();
+  }
+  if (t == "LISTBINFILES") {
+    CStoredAccount& a = Touch(user);
+    CAnswerWriter w(kProxyOk);
+    for (const auto& b : a.binFiles) {
+      w.Open("BINFILE");
+      w.Text("FILENAME", b.name);
+      w.Text("FILEDESC", b.description);
+      w.Int("FILEVERSION", b.version);
+      w.Close("BINFILE");
+    }
+    return w.Done();
+  }
+  if (t == "GETBINFILE") {
+    CStoredAccount& a = Touch(user);
+    std::string name = rq.Get("FILENAME");
+    bool listed = std::any_of(a.binFiles.begin(), a.binFiles.end(), [&](const CStoredBinFile& b) { return b.name == name; });
+    std::string bytes;
+    if (!listed || !m_state.ReadFile(BinPath(user, name), bytes)) return ErrorAnswer(kProxyNoSuchFile);
+    return CProxyAnswer{200, "application/octet-stream", bytes};
+  }
+  if (t == "CRALBUM") {
+    std::string name = rq.Get("ALBUMNAME");
+    if (name.empty()) return ErrorAnswer(kProxyMissingField);
+    CStoredAccount& a = Touch(user);
+    CStoredAlbum& album = a.albums[Lower(name)];
+    if (album.name.empty()) {
+      album.name = name;
+      album.created = LocalTimeText(std::time(nullptr));
+    }
+    album.displayName = rq.Get("ALBUMDISPLAYNAME");
+    album.notes = rq.Get("ALBUMNOTES");
+    if (rq.Has("ALBUMOWNER")) album.owner = rq.Get("ALBUMOWNER");
+    album.expires = rq.Int("EXPIRES");
+    album.modTime = Now();
+    SaveAccount(a);
+    return ErrorAnswer(kProxyOk);
+  }
+  if (t == "LISTALBUM") {
+    CStoredAccount& a = Touch(user);
+    CAnswerWriter w(kProxyOk);
+    if (rq.Int("PHOTOLIST") == 1) {
+      CStoredAlbum* album = findAlbum(a);
+      if (!album) return ErrorAnswer(kProxyNoSuchAlbum);
+      WriteAlbum(w, *album, true);
+    } else {
+      std::string owner = rq.Get("ALBUMOWNER");
+      for (const auto& [key, album] : a.albums) {
+        if (owner.empty() || Lower(album.owner) == Lower(owner)) WriteAlbum(w, album, false);
+      }
+    }
+    return w.Done();
+  }
+  if (t == "ADDPHOTO" || t == "DELPHOTO" || t == "ADDIMAGE" || t == "GETIMAGE" || t == "CHECKIMAGE") {
+    CStoredAccount& a = Touch(user);
+    CStoredAlbum* album = findAlbum(a);
+    std::string photoName = rq.Get("PHOTONAME");
+    if (t == "DELPHOTO") {
+      // Deleting what is not there succeeds: the uploader deletes before every add.
+      if (album && album->photos.erase(Lower(photoName))) {
+        album->modTime = Now();
+        SaveAccount(a);
+      }
+      return ErrorAnswer(kProxyOk);
+    }
+    if (!album) return ErrorAnswer(kProxyNoSuchAlbum);
+    if (t == "ADDPHOTO") {
+      if (photoName.empty()) return ErrorAnswer(kProxyMissingField);
+      CStoredPhoto& photo = album->photos[Lower(photoName)];
+      photo = CStoredPhoto{photoName, rq.Get("PHOTODISPLAYNAME"), rq.Get("PHOTONOTES"), 0, 0, {}};
+      album->modTime = Now();
+      SaveAccount(a);
+      return ErrorAnswer(kProxyOk);
+    }
+    CStoredPhoto* photo = findPhoto(*album);
+    if (!photo) return ErrorAnswer(kProxyNoSuchPhoto);
+    int target = rq.Int("TARGET");
+    if (t == "ADDIMAGE") {
+      CStoredImage& image = photo->images[target];
+      image = CStoredImage{};
+      image.target = target;
+      image.size = std::atoll(rq.Get("SIZE").c_str());
+      image.dateTime = rq.Get("DATETIME");
+      CAnswerWriter w(kProxyOk);
+      if (rq.Has("IMAGEPATH")) {
+        image.imagePath = rq.Get("IMAGEPATH");
+        image.fileName = fs::path(image.imagePath).filename().string();
+        image.received = true;
+      } else {
+        image.fileName = photo->name + ".jpg";
+        image.token = NewToken();
+        w.Response("RSP_ADDIMAGE", image.token);
+      }
+      album->modTime = Now();
+      SaveAccount(a);
+      return w.Done();
+    }
+    // A target that was never made falls back to the original (target 0), as seeded logos have.
+    auto it = photo->images.find(target);
+    if (it == photo->images.end()) it = photo->images.find(0);
+    if (it == photo->images.end() || !it->second.received) return ErrorAnswer(kProxyImageNotReceived);
+    if (t == "CHECKIMAGE") return ErrorAnswer(kProxyOk);
+    std::string bytes;
+    if (!m_state.ReadFile(BlobPath(user, album->name, photo->name, it->first), bytes))
+      return ErrorAnswer(kProxyImageNotReceived);
+    return CProxyAnswer{200, "image/jpeg", bytes};
+  }
+  if (t == "ADDORDER") {
+    CStoredAccount& a = Touch(user);
+    if (rq.jobs.empty()) return ErrorAnswer(kProxyNoJobs);
+    for (const auto& job : rq.jobs) {
+      auto al = a.albums.find(Lower(job.count("ALBUMNAME") ? job.at("ALBUMNAME") : ""));
+      if (al == a.albums.end()) return ErrorAnswer(kProxyNoSuchAlbum);
+      auto ph = al->second.photos.find(Lower(job.count("PHOTONAME") ? job.at("PHOTONAME") : ""));
+      if (ph == al->second.photos.end()) return ErrorAnswer(kProxyNoSuchPhoto);
+    }
+    std::string album = rq.jobs.front().at("ALBUMNAME");
+    std::string requested = rq.Get("ORDERID");
+    CStoredOrder* order = nullptr;
+    for (auto& o : a.orders) {
+      if ((!requested.empty() && o.id == requested) || (requested.empty() && Lower(o.album) == Lower(album))) order = &o;
+    }
+    bool repeat = order != nullptr;
+    if (!order) {
+      a.orders.emplace_back();
+      order = &a.orders.back();
+      order->id = requested.empty() ? std::to_string(m_nextOrder++) : requested;
+      m_state.WriteFile("server.txt", std::to_string(m_nextOrder) + "\n");
+    }
+    // The same album sent again (a retry after a lost answer) updates the first order and keeps its id.
+    order->user = user;
+    order->album = album;
+    order->status = rq.Get("STATUS");
+    auto rawDetails = rq.rawFields.find("DETAILS");
+    order->details = rawDetails == rq.rawFields.end() ? std::string() : rawDetails->second;
+    order->jobs.clear();
+    for (const auto& job : rq.jobs) {
+      auto get = [&](const char* k) { return job.count(k) ? job.at(k) : std::string(); };
+      order->jobs.push_back({get("ALBUMNAME"), get("PHOTONAME"), get("PRODUCT"), get("NOTES"), std::atoi(get("COPIES").c_str())});
+    }
+    a.lastOrdModTime = Now();
+    SaveAccount(a);
+    m_state.RecordEvent("ORDER", order->id + " " + user + " " + album + (repeat ? " repeated" : " new"));
+    CAnswerWriter w(kProxyOk);
+    w.Text("ORDERID", order->id);
+    return w.Done();
+  }
+  return ErrorAnswer(kProxyUnknownRequest);
+}

@@ -1,0 +1,60 @@
+// Shared state of the reference server: its data folder, one lock, file helpers, events and faults.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A fault waiting for the next requests of one type ("ADDORDER", "PUT", a web-service method name,
+// or any other name a route asks for). Faults of a type are used one request at a time.
+struct CFault {
+  int remaining = 1;   // how many more requests it applies to
+  int status = 0;      // answer this status instead of serving the request (0: serve normally)
+  bool cutBody = false;// serve normally but break the connection half-way through the body
+  int delayMs = 0;     // wait this long before answering
+};
+
+class CServerState {
+ public:
+  explicit CServerState(std::filesystem::path dataFolder);
+
+  const std::filesystem::path& DataFolder() const { return m_dataFolder; }
+
+  // Every route takes this lock while it reads or changes the stored data.
+  std::mutex& Mutex() { return m_mutex; }
+
+  // Files below the data folder; `relative` must not climb out of it (false when it would).
+  bool ReadFile(const std::string& relative, std::string& bytes) const;
+  // Atomic replace (temporary file + rename); creates missing folders.
+  bool WriteFile(const std::string& relative, const std::string& bytes) const;
+  bool RemoveFile(const std::string& relative) const;
+
+  // A name (user, album, photo...) turned into one safe path component: letters, digits, '-' and
+  // '_' stay, every other byte becomes %XX, so distinct names never meet in one file.
+  static std::string SafeName(const std::string& name);
+
+  // Events are kept in memory and appended to events.log in the data folder (one line each).
+  void RecordEvent(const std::string& kind, const std::string& text);
+  std::vector<std::string> Events() const;
+  // Events of one kind, texts only.
+  std::vector<std::string> EventsOf(const std::string& kind) const;
+
+  // Fault injection. A later call for the same type replaces the earlier fault.
+  void FailNext(const std::string& type, int count, int status);
+  void CutNext(const std::string& type, int count);
+  void DelayNext(const std::string& type, int count, int delayMs);
+  // Takes the fault for one request of this type, if one is waiting.
+  std::optional<CFault> TakeFault(const std::string& type);
+
+ private:
+  std::optional<std::filesystem::path> Resolve(const std::string& relative) const;
+
+  std::filesystem::path m_dataFolder;
+  std::mutex m_mutex;
+  mutable std::mutex m_eventMutex;
+  std::vector<std::string> m_events;
+  std::map<std::string, CFault> m_faults;
+};

@@ -1,0 +1,52 @@
+// lumora-server: runs the reference order server until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "server/ReferenceServer.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+int Usage() {
+  std::fprintf(stderr, "usage: lumora-server --data DIR [--port N] [--tls-port N] [--seed STOREDIR]\n");
+  return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data, seed;
+  int port = 0, tlsPort = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    std::string value = argv[++i];
+    if (arg == "--data") data = value;
+    else if (arg == "--port") port = std::atoi(value.c_str());
+    else if (arg == "--tls-port") tlsPort = std::atoi(value.c_str());
+    else if (arg == "--seed") seed = value;
+    else return Usage();
+  }
+  if (data.empty()) return Usage();
+
+  CReferenceServer server(data);
+  if (!seed.empty() && !server.Seed(seed)) {
+    std::fprintf(stderr, "lumora-server: cannot seed from %s: %s\n", seed.c_str(), server.LastError().c_str());
+    return 1;
+  }
+  if (!server.Start(port, tlsPort)) {
+    std::fprintf(stderr, "lumora-server: %s\n", server.LastError().c_str());
+    return 1;
+  }
+  std::printf("port %d\ntls-port %d\nca %s\n", server.Port(), server.TlsPort(), server.CaFile().c_str());
+  std::fflush(stdout);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  while (!g_stop) ::pause();
+  server.Stop();
+  std::printf("stopped\n");
+  return 0;
+}
