@@ -1,0 +1,82 @@
+// The framing rule and the resolution rules.
+#include "submit/Framing.h"
+
+#include <algorithm>
+
+CFRect FrameCrop(const SFraming& f) {
+  // The frame is oriented like the picture (at least as wide as tall: landscape), unless turned.
+  const double longSide = std::max(f.printWidth, f.printHeight);
+  const double shortSide = std::min(f.printWidth, f.printHeight);
+  bool landscape = f.imageWidth >= f.imageHeight;
+  if (f.turn) landscape = !landscape;
+  const double frameW = landscape ? longSide : shortSide;
+  const double frameH = landscape ? shortSide : longSide;
+  if (f.imageWidth <= 0 || f.imageHeight <= 0 || frameW <= 0 || frameH <= 0) return CFRect{};
+
+  const double a = double(f.imageHeight) / f.imageWidth;
+  const double fr = frameH / frameW;
+  const double z = f.zoom / 1000.0;
+  double p, q;  // the scaled picture in frame units
+  if (f.fill) {
+    if (a > fr) {
+      p = z * frameW;
+      q = z * a * frameW;
+    } else {
+      q = z * frameH;
+      p = q / a;
+    }
+  } else if (a >= fr) {
+    p = z * frameH / a;
+    q = z * frameH;
+  } else {
+    p = z * frameW;
+    q = z * a * frameW;
+  }
+  const double ox = (p - frameW) / 2;
+  const double oy = (q - frameH) / 2;
+  // A pan moves the picture at most to its edge; a picture smaller than the frame is centred.
+  auto clampPan = [](double pan, double overflow) { return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow); };
+  const double panX = clampPan(f.panX, ox);
+  const double panY = clampPan(f.panY, oy);
+  const double s = f.imageWidth / p;
+  return CFRect{float(s * (ox + panX)), float(s * (oy + panY)), float(s * (ox + panX + frameW)), float(s * (oy + panY + frameH))};
+}
+
+bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product) {
+  const int mode = photo.CropMode[slot];
+  return (mode == -1 ? product.iDefSizing : mode) != 0;
+}
+
+void DefaultFraming(CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
+  if (slot < 0 || slot >= CPhoto::kSlots) return;
+  photo.Crop[slot] = CFRect{};
+  photo.Crop[slot] = SlotCrop(photo, slot, product, imageWidth, imageHeight);
+}
+
+double PrintResolution(const CFRect& crop, const CProduct& product) {
+  const int shortSide = std::min(product.iMediaWidthInches1000, product.iMediaHeightInches1000);
+  if (shortSide <= 0) return 0;
+  return std::min(crop.Width(), crop.Height()) * 1000.0 / shortSide;
+}
+
+CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
+  if (photo.Crop[slot].IsSet()) return photo.Crop[slot];
+  SFraming f;
+  f.imageWidth = imageWidth;
+  f.imageHeight = imageHeight;
+  f.printWidth = product.iMediaWidthInches1000;
+  f.printHeight = product.iMediaHeightInches1000;
+  f.fill = IsFillMode(photo, slot, product);
+  f.turn = photo.Turn != 0;
+  f.zoom = photo.Zoom[slot];
+  f.panX = photo.PanX[slot];
+  f.panY = photo.PanY[slot];
+  return FrameCrop(f);
+}
+
+bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
+  if (slot < 0 || slot >= CPhoto::kSlots) return false;
+  const double r = PrintResolution(SlotCrop(photo, slot, product, imageWidth, imageHeight), product);
+  const int longSide = std::max(product.iMediaWidthInches1000, product.iMediaHeightInches1000);
+  return r >= (longSide > 7000 ? 128 : 150);
+}

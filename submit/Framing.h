@@ -1,0 +1,38 @@
+// The framing rule (photo + print size -> crop rectangle) and the resolution rules of print files.
+#pragma once
+
+#include "model/Photo.h"
+#include "model/Product.h"
+
+// Inputs of the framing rule for one photo and product, in plain values.
+struct SFraming {
+  int imageWidth = 0;   // pixels of the raster the rectangle applies to
+  int imageHeight = 0;
+  int printWidth = 0;   // thousandths of an inch, as the product lists them
+  int printHeight = 0;
+  bool fill = true;     // false: fit with white borders
+  bool turn = false;    // the photo's flip flag: portrait and landscape of the frame swapped
+  int zoom = 1000;      // thousandths
+  float panX = 0;       // frame units
+  float panY = 0;
+};
+
+// The crop rectangle of the framing rule. In fit mode left or top may be negative: the picture is
+// then padded with white up to the frame's shape.
+CFRect FrameCrop(const SFraming& framing);
+
+// The slot's crop mode with -1 resolved to the product's default sizing: true for fill.
+bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product);
+
+// Fills the slot's crop rectangle from the framing rule for a raster of the given size.
+void DefaultFraming(CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
+
+// The slot's crop rectangle, or the framing rule's when it is unset (the photo is not changed).
+CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
+
+// Pixels per inch of the print's short side: min(w, h) × 1000 / min(W, H); 0 without a print size.
+double PrintResolution(const CFRect& crop, const CProduct& product);
+
+// False when the resolution is below 128 ppi for prints whose long side exceeds 7,000 (seven
+// inches), or below 150 ppi for other prints. An unset crop is framed for the given raster size.
+bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);

@@ -1,0 +1,367 @@
+// Upload preparation: print files, original copies, their reduction before sending and upload sizes.
+#include "submit/UploadPrep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/DayLog.h"
+#include "model/Session.h"
+#include "platform/TempFile.h"
+#include "submit/Framing.h"
+
+namespace {
+
+constexpr int kMaxPrintPpi = 400;
+constexpr int kOriginalLongSide = 2100;
+
+std::string Format(const char* format, const std::string& a, const std::string& b = {}) {
+  char buffer[1024];
+  std::snprintf(buffer, sizeof buffer, format, a.c_str(), b.c_str());
+  return buffer;
+}
+
+int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// Turns a finished picture by the photo's rotation: 90 clockwise, 180 half, 270 counter-clockwise.
+bool TurnByRotation(CRaster& raster, int rotation) {
+  switch (rotation) {
+    case 90: return raster.TurnClockwise();
+    case 180: return raster.TurnHalf();
+    case 270: return raster.TurnCounterClockwise();
+    default: return true;
+  }
+}
+
+bool IsOrdered(const CPhoto& photo) {
+  return std::any_of(photo.Quantity.begin(), photo.Quantity.end(), [](int q) { return q > 0; });
+}
+
+// Picture size of a file: from the JPEG header when it is one, else by decoding it.
+bool MeasurePicture(const std::string& path, int& width, int& height) {
+  if (CRaster::PeekJpegSize(path, width, height)) return true;
+  CRaster raster;
+  if (!raster.ReadFile(path)) return false;
+  width = raster.Width();
+  height = raster.Height();
+  return true;
+}
+
+}  // namespace
+
+SPhotoEdits PhotoEditsOf(const CPhoto& photo) {
+  SPhotoEdits e;
+  e.grey = photo.Edits.Grey != 0 || photo.Grey != 0;
+  e.sepia = photo.Edits.Sepia != 0;
+  e.autoFix = photo.Edits.AutoFix != 0;
+  e.brightness = photo.Edits.Brightness;
+  e.contrast = photo.Edits.Contrast;
+  for (const auto& node : photo.Edits.RedEyes) {
+    if (!node) continue;
+    e.redEyes.push_back(SRedEyeMark{
+        SRasterRect{node->Circle.left, node->Circle.top, node->Circle.right, node->Circle.bottom},
+        SRasterRect{node->Reference.left, node->Reference.top, node->Reference.right, node->Reference.bottom},
+        node->Tolerance});
+  }
+  return e;
+}
+
+std::string PhotoDisplayName(const CPhoto& photo) {
+  if (!photo.FileName.empty()) return photo.FileName;
+  return std::filesystem::path(photo.SourcePath).filename().string();
+}
+
+// The rasters of the one photo being worked on.
+struct CUploadPreparation::SOpenPhoto {
+  const CPhoto* photo = nullptr;
+  CRaster image;    // the decoded file (possibly decoded at an exact DCT scale)
+  CRaster reduced;  // the 400 ppi copy for the current slot
+  bool hasReduced = false;
+  int sourceWidth = 0;  // size of the picture in the file: the unit of crop rectangles
+  int sourceHeight = 0;
+};
+
+CUploadPreparation::CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products,
+                                       CUserInterface& ui, SUploadSettings settings)
+    : m_order(order), m_products(products), m_ui(ui), m_settings(settings), m_open(std::make_unique<SOpenPhoto>()) {}
+
+CUploadPreparation::~CUploadPreparation() = default;
+
+const CProduct* CUploadPreparation::ProductAt(int slot) const {
+  if (slot < 0 || slot >= static_cast<int>(m_products.size())) return nullptr;
+  return m_products[slot].get();
+}
+
+int CUploadPreparation::Refuse(const std::string& text) {
+  m_ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
+  ClosePhoto();
+  return -1;
+}
+
+bool CUploadPreparation::OpenPhoto(CPhoto& photo, int hintWidth, int hintHeight) {
+  if (m_open->photo == &photo && m_open->image.HasPixels()) return true;
+  ClosePhoto();
+  m_open->image.SetDecodeSizeHint(hintWidth, hintHeight);
+  if (!m_open->image.ReadFile(photo.SourcePath)) return false;
+  m_open->photo = &photo;
+  m_open->sourceWidth = m_open->image.SourceWidth();
+  m_open->sourceHeight = m_open->image.SourceHeight();
+  if (m_open->image.Format() == RASTER_FORMAT_JPEG) photo.JpegQuality = std::min(photo.JpegQuality, 90);
+  return true;
+}
+
+void CUploadPreparation::ClosePhoto() {
+  m_open->image.Release();
+  m_open->reduced.Release();
+  m_open->hasReduced = false;
+  m_open->photo = nullptr;
+}
+
+void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height) const {
+  width = height = 0;
+  int w = 0, h = 0;
+  if (!m_settings.samplePhotos || !CRaster::PeekJpegSize(photo.SourcePath, w, h) || w <= 0 || h <= 0) return;
+  int needW = 0, needH = 0;
+  for (int slot = 0; slot < CPhoto::kSlots; ++slot) {
+    const CProduct* product = photo.Quantity[slot] > 0 ? ProductAt(slot) : nullptr;
+    if (!product) continue;
+    const double r = PrintResolution(SlotCrop(photo, slot, *product, w, h), *product);
+    if (r <= kMaxPrintPpi) return;  // this print uses the picture as it is: decode it whole
+    needW = std::max(needW, RoundToInt(w * kMaxPrintPpi / r));
+    needH = std::max(needH, RoundToInt(h * kMaxPrintPpi / r));
+  }
+  width = needW;
+  height = needH;
+}
+
+bool CUploadPreparation::MakeBestSampleForProduct(CPhoto& photo, int slot) {
+  const CProduct* product = ProductAt(slot);
+  return product && SampleFor(photo, slot, *product);
+}
+
+bool CUploadPreparation::SampleFor(CPhoto& photo, int slot, const CProduct& product) {
+  m_open->reduced.Release();
+  m_open->hasReduced = false;
+  if (!m_settings.samplePhotos) return false;
+  LogPrintf("MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(), product.Name.c_str(), slot);
+  if (!OpenPhoto(photo, 0, 0)) return false;
+  if (!photo.Crop[slot].IsSet()) DefaultFraming(photo, slot, product, m_open->sourceWidth, m_open->sourceHeight);
+  const double r = PrintResolution(photo.Crop[slot], product);
+  if (r <= kMaxPrintPpi) return false;
+  const int w = RoundToInt(m_open->sourceWidth * kMaxPrintPpi / r);
+  const int h = RoundToInt(m_open->sourceHeight * kMaxPrintPpi / r);
+  LogPrintf("Resampling #1 to %d, %d", w, h);
+  if (!m_open->image.ScaleTo(std::max(w, 1), std::max(h, 1), 0, &m_open->reduced)) return false;
+  m_open->hasReduced = true;
+  return true;
+}
+
+bool CUploadPreparation::WritePrintFile(CPhoto& photo, int slot, const CProduct& product, const std::string& path,
+                                        std::string& error) {
+  SampleFor(photo, slot, product);
+  CRaster& source = m_open->hasReduced ? m_open->reduced : m_open->image;
+  // The photo's crop stays in the pixels of its file; here it is carried onto the raster in hand.
+  const double fx = double(source.Width()) / m_open->sourceWidth;
+  const double fy = double(source.Height()) / m_open->sourceHeight;
+  const CFRect& crop = photo.Crop[slot];
+  int left = RoundToInt(crop.left * fx), top = RoundToInt(crop.top * fy);
+  const int right = RoundToInt(crop.right * fx), bottom = RoundToInt(crop.bottom * fy);
+  // Fit mode: a negative left or top is white padding around the picture.
+  int padX = 0, padY = 0;
+  if (left < 0) {
+    padX = -left;
+    left = 0;
+  }
+  if (top < 0) {
+    padY = -top;
+    top = 0;
+  }
+  CRaster work;
+  const SPhotoEdits edits = PhotoEditsOf(photo);
+  bool ok;
+  if (photo.HasEdits() || photo.Grey) {
+    ok = work.CopyFrom(source) && ApplyPhotoEdits(work, edits, m_settings.sepia) && work.CropTo(left, top, right, bottom);
+  } else {
+    ok = source.CropTo(left, top, right, bottom, &work);
+  }
+  if (ok && (padX || padY)) ok = work.AddMargins(work.Width() + padX, work.Height() + padY, MakeQuad(255, 255, 255));
+  if (ok) {
+    work.SetQuality(static_cast<uint8_t>(std::clamp(photo.JpegQuality, 0, 90)));
+    ok = TurnByRotation(work, photo.Rotation) && work.RaiseBitDepth(24) && work.WriteFile(path, RASTER_FORMAT_JPEG);
+  }
+  if (!ok) error = work.LastErrorText().empty() ? source.LastErrorText() : work.LastErrorText();
+  return ok;
+}
+
+int CUploadPreparation::MakeOriginalCopies() {
+  const int count = static_cast<int>(m_order.Photos.size());
+  const bool cd = m_order.CDQuantity > 0;
+  for (int i = 0; i < count; ++i) {
+    m_ui.SetProgress(static_cast<long long>(i) * 100 / count, 100);
+    CPhoto* photo = m_order.Photos[i].get();
+    if (!photo) continue;  // reported when the print files reach it
+    const bool copy = cd ? photo->Grey == 0
+                         : (m_settings.shareChoice == 1 || (m_settings.shareChoice == 2 && IsOrdered(*photo)));
+    if (!copy) continue;
+    if (photo->FileName.empty()) photo->FileName = PhotoDisplayName(*photo);
+    auto item = std::make_unique<CUploadItem>();
+    item->PhotoName = NewOrderId();
+    if (cd) {
+      item->ProductName = "!CD";
+      item->Quantity = 1;
+    } else {
+      item->Share = 1;
+    }
+    item->SourcePath = photo->SourcePath;
+    item->FileName = std::filesystem::path(photo->SourcePath).filename().string();
+    item->FileSize = photo->FileSize;
+    item->FileTime = photo->FileTime;
+    item->Rotation = photo->Rotation;
+    item->Photo = *photo;
+    item->UploadFile = CreateTempFile();
+    std::error_code ec;
+    if (item->UploadFile.empty() ||
+        !std::filesystem::copy_file(photo->SourcePath, item->UploadFile, std::filesystem::copy_options::overwrite_existing, ec)) {
+      // An original that cannot be copied would be missing from the CD or the album.
+      if (!item->UploadFile.empty()) std::filesystem::remove(item->UploadFile, ec);
+      return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), cd ? "!CD" : "sharing"));
+    }
+    int w = 0, h = 0;
+    const bool measured = MeasurePicture(photo->SourcePath, w, h);
+    item->NeedsReduction = (measured && (w > kOriginalLongSide || h > kOriginalLongSide)) || photo->Rotation != 0;
+    m_order.Uploads.push_back(std::move(item));
+  }
+  return 0;
+}
+
+int CUploadPreparation::CreateUploadList() {
+  LogPrintf("Creating Upload List...");
+  std::error_code ec;
+  for (const auto& item : m_order.Uploads)
+    if (item && !item->UploadFile.empty()) std::filesystem::remove(item->UploadFile, ec);
+  m_order.Uploads.clear();
+  ClosePhoto();
+
+  int toMake = 0;
+  for (const auto& photo : m_order.Photos)
+    if (photo)
+      for (int slot = 0; slot < CPhoto::kSlots; ++slot)
+        if (photo->Quantity[slot] > 0 && ProductAt(slot)) ++toMake;
+  LogPrintf("NumSamplesToMake = %d", toMake);
+
+  if (MakeOriginalCopies() < 0) return -1;
+
+  int made = 0;
+  for (std::size_t index = 0; index < m_order.Photos.size(); ++index) {
+    CPhoto* photo = m_order.Photos[index].get();
+    if (!photo) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Error Processing photo #%d", static_cast<int>(index) + 1);
+      return Refuse(text);
+    }
+    const std::size_t firstItemOfPhoto = m_order.Uploads.size();
+    bool firstPrintMade = false;
+    for (int slot = 0; slot < CPhoto::kSlots; ++slot) {
+      if (photo->Quantity[slot] <= 0) continue;
+      const CProduct* product = ProductAt(slot);
+      if (!product) return Refuse(Format("Error Processing %s (no product)", PhotoDisplayName(*photo)));
+      m_ui.SetProgress(toMake ? static_cast<long long>(made) * 100 / toMake : 0, 100);
+      m_ui.PumpEvents();
+      if (m_open->photo != photo) {
+        int hintW, hintH;
+        DecodeHint(*photo, hintW, hintH);
+        if (!OpenPhoto(*photo, hintW, hintH))
+          return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), product->Name));
+      }
+      if (!photo->Crop[slot].IsSet()) DefaultFraming(*photo, slot, *product, m_open->sourceWidth, m_open->sourceHeight);
+
+      // An identical print made earlier in this pass that this slot already points to is kept.
+      const CUploadItem* same = nullptr;
+      if (!photo->HasEdits() && !photo->PrintFile[slot].empty()) {
+        for (std::size_t i = m_order.Uploads.size(); i-- > firstItemOfPhoto;) {
+          const CUploadItem& u = *m_order.Uploads[i];
+          if (u.Crop == photo->Crop[slot] && u.SourcePath == photo->SourcePath && u.Rotation == photo->Rotation &&
+              u.CropMode == photo->CropMode[slot] && u.FileSize == photo->FileSize && u.FileTime == photo->FileTime &&
+              u.UploadFile == photo->PrintFile[slot]) {
+            same = &u;
+            break;
+          }
+        }
+      }
+      if (!same) {
+        const std::string path = CreateTempFile();
+        photo->PrintFile[slot] = path;
+        std::string error = path.empty() ? "no temporary file" : "";
+        if (path.empty() || !WritePrintFile(*photo, slot, *product, path, error)) {
+          LogPrintf("Can't save %s, %s", path.c_str(), error.c_str());
+          return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), product->Name));
+        }
+        LogPrintf("Save %s OK", path.c_str());
+      }
+      // Every ordered pair keeps its own item, also when it shares an earlier pair's file.
+      std::unique_ptr<CUploadItem> item = MakePrintUploadItem(*photo, slot, *product, firstPrintMade);
+      if (!item) return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), product->Name));
+      m_order.Uploads.push_back(std::move(item));
+      ++made;
+    }
+    ClosePhoto();
+  }
+  m_ui.SetProgress(100, 100);
+  return made;
+}
+
+bool CUploadPreparation::ReduceOriginal(CUploadItem& item) {
+  CRaster raster;
+  if (!raster.ReadFile(item.UploadFile)) return false;  // not a picture we can read: sent as it is
+  const int w = raster.Width(), h = raster.Height();
+  bool scaled = false, written = false;
+  if (w > h && w > kOriginalLongSide) {
+    const int nh = static_cast<int>(static_cast<long long>(h) * kOriginalLongSide / w);
+    LogPrintf("Resampling #2 to %d, %d", kOriginalLongSide, nh);
+    scaled = raster.ScaleTo(kOriginalLongSide, std::max(nh, 1));
+  } else if (h > kOriginalLongSide) {
+    const int nw = static_cast<int>(static_cast<long long>(w) * kOriginalLongSide / h);
+    LogPrintf("Resampling #3 to %d, %d", nw, kOriginalLongSide);
+    scaled = raster.ScaleTo(std::max(nw, 1), kOriginalLongSide);
+  }
+  if (scaled)
+    written = TurnByRotation(raster, item.Rotation) && raster.RaiseBitDepth(24) && raster.WriteFile(item.UploadFile);
+  bool done = written || (!scaled && w <= kOriginalLongSide && h <= kOriginalLongSide);
+  if (!written && item.Rotation != 0) {
+    CRaster plain;
+    done = plain.ReadFile(item.UploadFile) && TurnByRotation(plain, item.Rotation) && plain.RaiseBitDepth(24) &&
+           plain.WriteFile(item.UploadFile);
+  }
+  if (done) item.NeedsReduction = 0;
+  return done;
+}
+
+bool CUploadPreparation::RebuildPrintFile(CUploadItem& item) {
+  CPhoto& photo = item.Photo;
+  if (item.Slot < 0 || item.Slot >= CPhoto::kSlots || item.UploadFile.empty()) return false;
+  if (photo.SourcePath.empty()) photo.SourcePath = item.SourcePath;
+  ClosePhoto();
+  if (!OpenPhoto(photo, 0, 0)) return false;
+  if (!photo.Crop[item.Slot].IsSet()) DefaultFraming(photo, item.Slot, item.Product, m_open->sourceWidth, m_open->sourceHeight);
+  // The item's own product, so that the rebuild does not depend on today's catalog.
+  std::string error;
+  const bool ok = WritePrintFile(photo, item.Slot, item.Product, item.UploadFile, error);
+  if (!ok) LogPrintf("Can't save %s, %s", item.UploadFile.c_str(), error.c_str());
+  ClosePhoto();
+  return ok;
+}
+
+long long TotalUploadSize(std::vector<std::unique_ptr<CUploadItem>>& items) {
+  long long total = 0;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!*it) continue;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size((*it)->UploadFile, ec);
+    const long long bytes = ec ? 0 : static_cast<long long>(size);
+    (*it)->FileSize = static_cast<std::int32_t>(std::min<long long>(bytes, INT32_MAX));
+    total += bytes;
+  }
+  return total;
+}

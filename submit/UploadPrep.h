@@ -1,0 +1,77 @@
+// Upload preparation: one framed, edited and resampled JPEG print file per (photo, product) pair,
+// plus copies of the originals for a CD or for sharing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/PhotoEdit.h"
+#include "image/Raster.h"
+#include "model/Order.h"
+#include "model/Product.h"
+#include "platform/UserInterface.h"
+
+// Settings read at start-up that the preparation depends on.
+struct SUploadSettings {
+  bool samplePhotos = true;  // Profile/SamplePhotos: reduce prints to at most 400 ppi
+  SSepiaTone sepia;          // Sepia/Hue and Sepia/Saturation
+  int shareChoice = 0;       // 0 share nothing, 1 share every photo, 2 share printed photos only
+};
+
+// The edit values of a photo: its edit record, with the photo-level grey flag folded in.
+SPhotoEdits PhotoEditsOf(const CPhoto& photo);
+
+// A photo's display name: its file name, or the file name of its source path.
+std::string PhotoDisplayName(const CPhoto& photo);
+
+// Makes the upload list of an order. Rasters are held for one photo at a time: its decoded file,
+// its reduced copy and one working copy, all freed once the photo's last print file is written.
+class CUploadPreparation {
+ public:
+  // products is indexed by photo slot; messages and progress go to ui.
+  CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products, CUserInterface& ui,
+                     SUploadSettings settings);
+  ~CUploadPreparation();
+  CUploadPreparation(const CUploadPreparation&) = delete;
+  CUploadPreparation& operator=(const CUploadPreparation&) = delete;
+
+  // Deletes the previous list's files, makes the original copies and the print files, and returns
+  // the number of print pairs handled, or -1 after an error message.
+  int CreateUploadList();
+
+  // Reduces the open photo to at most 400 pixels per inch for the slot's print; true when a reduced
+  // raster was made. Opens the photo when it is not open.
+  bool MakeBestSampleForProduct(CPhoto& photo, int slot);
+
+  // Before sending: scales an original copy marked needs-reduction to 2,100 pixels on its long side
+  // and turns it by its rotation; clears the mark when done or when nothing needed doing.
+  bool ReduceOriginal(CUploadItem& item);
+
+  // Remakes an item's print file from its own copy of the photo and product, over the same file.
+  bool RebuildPrintFile(CUploadItem& item);
+
+ private:
+  struct SOpenPhoto;
+  bool OpenPhoto(CPhoto& photo, int hintWidth, int hintHeight);
+  void ClosePhoto();
+  bool SampleFor(CPhoto& photo, int slot, const CProduct& product);
+  // The photo decode size that every ordered print of the photo still needs (0 × 0: full size).
+  void DecodeHint(const CPhoto& photo, int& width, int& height) const;
+  // Frames, reduces, edits, crops, pads, turns and writes one print file; false with the raster's
+  // error text in error.
+  bool WritePrintFile(CPhoto& photo, int slot, const CProduct& product, const std::string& path, std::string& error);
+  int MakeOriginalCopies();
+  int Refuse(const std::string& text);
+  const CProduct* ProductAt(int slot) const;
+
+  COrder& m_order;
+  const std::vector<std::unique_ptr<CProduct>>& m_products;
+  CUserInterface& m_ui;
+  SUploadSettings m_settings;
+  std::unique_ptr<SOpenPhoto> m_open;
+};
+
+// Sums the sizes of the upload files from the last item to the first, storing each in its item;
+// a missing file counts 0.
+long long TotalUploadSize(std::vector<std::unique_ptr<CUploadItem>>& items);

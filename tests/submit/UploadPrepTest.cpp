@@ -1,0 +1,330 @@
+// Upload preparation: print files with framing, reduction, padding, quality and turns; original
+// copies; error messages; rebuilding and sizes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/DayLog.h"
+#include "submit/UploadPrep.h"
+#include "tests/image/PngWriter.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Writes a flat-colour picture as JPEG (or BMP through raw bytes is not needed: JPEG and PNG suffice).
+void WriteJpeg(const std::filesystem::path& path, int w, int h, SRgbQuad colour) {
+  CRaster r;
+  r.Create(w, h, 24, RASTER_FORMAT_JPEG);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) r.SetPixel(x, y, colour);
+  r.SetQuality(95);
+  ASSERT_TRUE(r.WriteFile(path.string()));
+}
+
+// Luminance DC divisor of the first quantisation table: libjpeg scales the base value 16 by
+// 200 − 2Q percent (Q ≥ 50), so quality 90 gives (16 × 20 + 50) / 100 = 3 and 75 gives 8.
+int FirstQuantValue(const std::string& jpeg) {
+  for (std::size_t i = 0; i + 5 < jpeg.size(); ++i)
+    if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xDB) return uint8_t(jpeg[i + 5]);
+  return -1;
+}
+
+std::pair<int, int> JpegSize(const std::string& path) {
+  int w = 0, h = 0;
+  CRaster::PeekJpegSize(path, w, h);
+  return {w, h};
+}
+
+class UploadPrep : public ::testing::Test {
+ public:
+  void SetUp() override {
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    SetLogging(true, tmp.Folder());
+  }
+  void TearDown() override {
+    SetLogging(false, "");
+    unsetenv("TMPDIR");
+  }
+  // Adds a product in the next slot; sizes in thousandths of an inch.
+  int AddProduct(const std::string& name, int w, int h, int sizing = 1) {
+    auto p = std::make_unique<CProduct>();
+    p->Name = name;
+    p->iMediaWidthInches1000 = w;
+    p->iMediaHeightInches1000 = h;
+    p->iDefSizing = sizing;
+    products.push_back(std::move(p));
+    return int(products.size()) - 1;
+  }
+  CPhoto& AddPhoto(const std::string& file) {
+    auto photo = std::make_unique<CPhoto>();
+    photo->SourcePath = (tmp / file).string();
+    photo->FoundPath = photo->SourcePath;
+    photo->FileName = file;
+    photo->FileSize = int(std::filesystem::file_size(photo->SourcePath));
+    order.Photos.push_back(std::move(photo));
+    return *order.Photos.back();
+  }
+  int Run() {
+    CUploadPreparation prep(order, products, ui, settings);
+    return prep.CreateUploadList();
+  }
+  std::string Log() const { return ReadFileBytes(tmp / DayLogName(std::time(nullptr))); }
+
+  CTempFolder tmp;
+  std::vector<std::unique_ptr<CProduct>> products;
+  COrder order;
+  CScriptedUserInterface ui;
+  SUploadSettings settings;
+};
+
+TEST_F(UploadPrep, PhotoOverFourHundredPpiIsReducedThenCropped) {
+  WriteJpeg(tmp / "beach.jpg", 3000, 2000, MakeQuad(40, 90, 160));
+  const int slot = AddProduct("4x6", 4000, 6000);
+  products[slot]->CopyMultiplier = 3;
+  CPhoto& photo = AddPhoto("beach.jpg");
+  photo.Quantity[slot] = 2;
+  ASSERT_EQ(Run(), 1) << (ui.messages.empty() ? "" : ui.messages[0].text);
+  ASSERT_EQ(order.Uploads.size(), 1u);
+  const CUploadItem& item = *order.Uploads[0];
+  // r = 2000 × 1000 / 4000 = 500, so the photo is scaled by 400 / 500 to 2400 × 1600.
+  EXPECT_EQ(JpegSize(item.UploadFile), std::make_pair(2400, 1600));
+  EXPECT_EQ(item.Quantity, 6);
+  EXPECT_EQ(item.ProductName, "4x6");
+  EXPECT_EQ(item.UploadFile, photo.PrintFile[slot]);
+  EXPECT_EQ(std::filesystem::path(item.UploadFile).filename().string().substr(0, 3), "job");
+  // The photo's crop stays in the pixels of its file, so a second preparation frames it the same.
+  EXPECT_EQ(photo.Crop[slot], (CFRect{0, 0, 3000, 2000}));
+  EXPECT_EQ(item.Crop, photo.Crop[slot]);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Creating Upload List...\r\n"), std::string::npos);
+  EXPECT_NE(log.find("NumSamplesToMake = 1\r\n"), std::string::npos);
+  EXPECT_NE(log.find("MakeBestSampleForProduct = beach.jpg, 4x6...idx=0\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Resampling #1 to 2400, 1600\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Save " + item.UploadFile + " OK\r\n"), std::string::npos);
+  EXPECT_EQ(ui.lastPosition, 100);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(UploadPrep, FitModePadsWithWhiteAndTheOddRowGoesBelow) {
+  settings.samplePhotos = false;
+  // 3000 × 1999 fit on 5 × 5: crop (0, −1001, 3000, 1999), a vertical padding of 1,001.
+  WriteJpeg(tmp / "dark.jpg", 3000, 1999, MakeQuad(0, 0, 0));
+  const int slot = AddProduct("5x5", 5000, 5000, 0);
+  AddPhoto("dark.jpg").Quantity[slot] = 1;
+  ASSERT_EQ(Run(), 1);
+  CRaster print;
+  ASSERT_TRUE(print.ReadFile(order.Uploads[0]->UploadFile));
+  ASSERT_EQ(print.Width(), 3000);
+  ASSERT_EQ(print.Height(), 3000);
+  auto top = [&](int rowFromTop) { return int(print.PixelAt(1500, 2999 - rowFromTop).red); };
+  // 500 white rows above the picture, 501 below (JPEG blurs a few rows at each edge).
+  EXPECT_GT(top(0), 250);
+  EXPECT_GT(top(494), 240);
+  EXPECT_LT(top(506), 15);
+  EXPECT_LT(top(2492), 15);
+  EXPECT_GT(top(2505), 240);
+  EXPECT_GT(top(2999), 250);
+}
+
+struct SQualityCase {
+  const char* name;
+  bool png;
+  int recordedQuality;
+  int dcDivisor;
+};
+
+class UploadQuality : public UploadPrep, public ::testing::WithParamInterface<SQualityCase> {};
+
+TEST_P(UploadQuality, RecordedQualityCappedAt90) {
+  const SQualityCase& c = GetParam();
+  if (c.png) {
+    WritePng(tmp / "photo.png", 60, 40, PNG_COLOR_TYPE_RGB, std::vector<uint8_t>(60 * 40 * 3, 128));
+  } else {
+    WriteJpeg(tmp / "photo.png", 60, 40, MakeQuad(128, 128, 128));
+  }
+  const int slot = AddProduct("small", 400, 600);
+  CPhoto& photo = AddPhoto("photo.png");
+  photo.Quantity[slot] = 1;
+  photo.JpegQuality = c.recordedQuality;
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(FirstQuantValue(ReadFileBytes(order.Uploads[0]->UploadFile)), c.dcDivisor);
+}
+
+INSTANTIATE_TEST_SUITE_P(UploadPrep, UploadQuality,
+                         ::testing::Values(SQualityCase{"JpegPhoto", false, 100, 3}, SQualityCase{"PngPhotoCapped", true, 100, 3},
+                                           SQualityCase{"LowerRecordedQualityKept", true, 75, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SRefusalCase {
+  const char* name;
+  std::function<void(UploadPrep&)> arrange;
+  const char* message;
+};
+
+class UploadRefusals : public UploadPrep, public ::testing::WithParamInterface<SRefusalCase> {};
+
+TEST_P(UploadRefusals, StopWithTheMessage) {
+  GetParam().arrange(*this);
+  EXPECT_EQ(Run(), -1);
+  ASSERT_EQ(ui.Texts(), std::vector<std::string>{GetParam().message});
+  EXPECT_EQ(ui.messages[0].caption, kProgramTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadPrep, UploadRefusals,
+    ::testing::Values(
+        SRefusalCase{"UndecodablePhoto",
+                     [](UploadPrep& t) {
+                       WriteFileBytes(t.tmp / "junk.jpg", "not a picture at all");
+                       t.AddPhoto("junk.jpg").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
+                     },
+                     "Error Processing junk.jpg for 4x6"},
+        SRefusalCase{"HeaderClaimsAHugePicture",
+                     [](UploadPrep& t) {
+                       // A BMP header of 100,000 × 100,000 × 24 bits and four bytes of pixels.
+                       std::string bmp = "BM";
+                       auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += char(v >> (8 * i)); };
+                       u32(62); u32(0); u32(54); u32(40); u32(100000); u32(100000);
+                       bmp += std::string("\x01\x00\x18\x00", 4);
+                       for (int i = 0; i < 6; ++i) u32(0);
+                       bmp += "xxxx";
+                       WriteFileBytes(t.tmp / "huge.bmp", bmp);
+                       t.AddPhoto("huge.bmp").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
+                     },
+                     "Error Processing huge.bmp for 4x6"},
+        SRefusalCase{"QuantityOnASlotWithoutProduct",
+                     [](UploadPrep& t) {
+                       WriteJpeg(t.tmp / "a.jpg", 40, 30, MakeQuad(9, 9, 9));
+                       t.AddProduct("4x6", 4000, 6000);
+                       t.AddPhoto("a.jpg").Quantity[3] = 1;
+                     },
+                     "Error Processing a.jpg (no product)"},
+        SRefusalCase{"MissingPhotoEntry",
+                     [](UploadPrep& t) {
+                       WriteJpeg(t.tmp / "a.jpg", 40, 30, MakeQuad(9, 9, 9));
+                       t.AddPhoto("a.jpg").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
+                       t.order.Photos.push_back(nullptr);
+                     },
+                     "Error Processing photo #2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadPrep, TurnsThePrintByThePhotoRotation) {
+  WriteJpeg(tmp / "r.jpg", 600, 400, MakeQuad(200, 10, 10));
+  const int slot = AddProduct("1x1.5", 1000, 1500);  // r = 400: no reduction
+  CPhoto& photo = AddPhoto("r.jpg");
+  photo.Quantity[slot] = 1;
+  photo.Rotation = 90;
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(JpegSize(order.Uploads[0]->UploadFile), std::make_pair(400, 600));
+  EXPECT_EQ(order.Uploads[0]->Rotation, 90);
+}
+
+TEST_F(UploadPrep, EditsReachThePrintAndSecondPrintIsACopyOfTheOriginal) {
+  WriteJpeg(tmp / "e.jpg", 60, 40, MakeQuad(200, 60, 20));
+  const int a = AddProduct("A", 400, 600), b = AddProduct("B", 400, 400);
+  CPhoto& photo = AddPhoto("e.jpg");
+  photo.Quantity[a] = 1;
+  photo.Quantity[b] = 4;
+  photo.Edits.Grey = 1;
+  ASSERT_EQ(Run(), 2);
+  ASSERT_EQ(order.Uploads.size(), 2u);
+  EXPECT_EQ(order.Uploads[0]->CopyOfOriginal, 0);
+  EXPECT_EQ(order.Uploads[1]->CopyOfOriginal, 1);
+  EXPECT_EQ(JpegSize(order.Uploads[1]->UploadFile), std::make_pair(40, 40));
+  CRaster print;
+  ASSERT_TRUE(print.ReadFile(order.Uploads[0]->UploadFile));
+  const SRgbQuad c = print.PixelAt(30, 20);
+  EXPECT_NEAR(c.red, c.green, 2);
+  EXPECT_NEAR(c.green, c.blue, 2);
+  // A second preparation deletes the first one's files and makes the same prints again.
+  const std::string firstFile = order.Uploads[0]->UploadFile;
+  ASSERT_EQ(Run(), 2);
+  EXPECT_FALSE(std::filesystem::exists(firstFile));
+  EXPECT_EQ(JpegSize(order.Uploads[0]->UploadFile), std::make_pair(60, 40));
+}
+
+struct SOriginalCase {
+  const char* name;
+  int width, height, rotation;
+  bool needsReduction;
+  std::pair<int, int> sentSize;  // after ReduceOriginal
+};
+
+class OriginalCopies : public UploadPrep, public ::testing::WithParamInterface<SOriginalCase> {};
+
+TEST_P(OriginalCopies, CdCopyAndItsReduction) {
+  const SOriginalCase& c = GetParam();
+  WriteJpeg(tmp / "o.jpg", c.width, c.height, MakeQuad(90, 90, 90));
+  order.CDQuantity = 1;
+  CPhoto& photo = AddPhoto("o.jpg");
+  photo.Rotation = c.rotation;
+  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(order.Uploads.size(), 1u);
+  CUploadItem& item = *order.Uploads[0];
+  EXPECT_EQ(item.ProductName, "!CD");
+  EXPECT_EQ(item.Quantity, 1);
+  EXPECT_EQ(item.Share, 0);
+  EXPECT_EQ(item.PhotoName.size(), 32u);
+  EXPECT_EQ(ReadFileBytes(item.UploadFile), ReadFileBytes(tmp / "o.jpg"));
+  EXPECT_EQ(item.NeedsReduction != 0, c.needsReduction);
+  CUploadPreparation prep(order, products, ui, settings);
+  EXPECT_TRUE(prep.ReduceOriginal(item));
+  EXPECT_EQ(item.NeedsReduction, 0);
+  EXPECT_EQ(JpegSize(item.UploadFile), c.sentSize);
+  if (!c.needsReduction) {
+    EXPECT_EQ(ReadFileBytes(item.UploadFile), ReadFileBytes(tmp / "o.jpg"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadPrep, OriginalCopies,
+    ::testing::Values(SOriginalCase{"At2100SentAsTheByteCopy", 2100, 1500, 0, false, {2100, 1500}},
+                      // 1500 × 2100 / 2101 = 1499.3 -> 1499.
+                      SOriginalCase{"At2101ScaledTo2100", 2101, 1500, 0, true, {2100, 1499}},
+                      SOriginalCase{"TallScaledTo2100High", 1000, 2200, 0, true, {954, 2100}},
+                      SOriginalCase{"SmallButRotatedIsTurned", 300, 200, 270, true, {200, 300}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadPrep, ShareChoicesPickWhichOriginalsAreCopied) {
+  WriteJpeg(tmp / "p.jpg", 40, 30, MakeQuad(1, 2, 3));
+  const int slot = AddProduct("4x6", 400, 600);
+  AddPhoto("p.jpg").Quantity[slot] = 1;
+  CPhoto& unordered = AddPhoto("p.jpg");
+  unordered.FileName.clear();
+  settings.shareChoice = 2;
+  ASSERT_EQ(Run(), 1);
+  ASSERT_EQ(order.Uploads.size(), 2u);  // one share copy, one print
+  EXPECT_EQ(order.Uploads[0]->Share, 1);
+  EXPECT_EQ(order.Uploads[0]->ProductName, "");
+  settings.shareChoice = 1;
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(order.Uploads.size(), 3u);
+  EXPECT_EQ(unordered.FileName, "p.jpg");  // the display name is filled in
+  // With a CD ordered, a photo turned grey at photo level gets no copy.
+  unordered.Grey = 1;
+  order.CDQuantity = 2;
+  ASSERT_EQ(Run(), 1);
+  ASSERT_EQ(order.Uploads.size(), 2u);
+  EXPECT_EQ(order.Uploads[0]->ProductName, "!CD");
+}
+
+TEST_F(UploadPrep, RebuildRemakesTheFileAndSizesAreSummed) {
+  WriteJpeg(tmp / "b.jpg", 3000, 2000, MakeQuad(10, 120, 10));
+  const int slot = AddProduct("4x6", 4000, 6000);
+  AddPhoto("b.jpg").Quantity[slot] = 1;
+  ASSERT_EQ(Run(), 1);
+  CUploadItem& item = *order.Uploads[0];
+  std::filesystem::remove(item.UploadFile);
+  EXPECT_EQ(TotalUploadSize(order.Uploads), 0);
+  CUploadPreparation prep(order, products, ui, settings);
+  ASSERT_TRUE(prep.RebuildPrintFile(item));
+  EXPECT_EQ(JpegSize(item.UploadFile), std::make_pair(2400, 1600));
+  const long long size = static_cast<long long>(std::filesystem::file_size(item.UploadFile));
+  EXPECT_EQ(TotalUploadSize(order.Uploads), size);
+  EXPECT_EQ(item.FileSize, size);
+}
+
+}  // namespace
