@@ -47,7 +47,8 @@ class CArchiveWriter {
 
 // Reads archive forms from a byte range. Every read checks the bytes that remain; the first
 // failure makes the reader "failed", after which every read yields 0 or empty and consumes
-// nothing. Callers check Ok() once at the end (or earlier to stop a long loop).
+// nothing. Callers check Ok() once at the end (or earlier to stop a long loop). The reader keeps a
+// view of the bytes, which must outlive it.
 class CArchiveReader {
  public:
   explicit CArchiveReader(std::string_view bytes) : m_bytes(bytes) {}

@@ -32,6 +32,14 @@ class CJsonWriter {
     m_out += std::to_string(value);
     return *this;
   }
+  // A number with up to nine significant digits (enough for a float to read back exactly).
+  CJsonWriter& Double(double value) {
+    Separate();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    m_out += text;
+    return *this;
+  }
   CJsonWriter& Bool(bool value) {
     Separate();
     m_out += value ? "true" : "false";

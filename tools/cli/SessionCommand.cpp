@@ -10,53 +10,43 @@
 #include "platform/ProfileStore.h"
 #include "platform/ProgramFolder.h"
 #include "tools/cli/Command.h"
+#include "tools/cli/Json.h"
 
 namespace {
 
-// A JSON text built member by member; commas are placed as values arrive.
+// Keyed members over the tool's JSON writer: a null key is an array element.
 class CJson {
  public:
   CJson& Begin(const char* key, char bracket) {
     Key(key);
-    m_out += bracket;
-    m_first = true;
+    if (bracket == '{') {
+      m_writer.BeginObject();
+    } else {
+      m_writer.BeginArray();
+    }
     return *this;
   }
   CJson& End(char bracket) {
-    m_out += bracket;
-    m_first = false;
+    if (bracket == '}') {
+      m_writer.EndObject();
+    } else {
+      m_writer.EndArray();
+    }
     return *this;
   }
   CJson& Int(const char* key, long long value) {
     Key(key);
-    m_out += std::to_string(value);
+    m_writer.Int(value);
     return *this;
   }
   CJson& Float(const char* key, float value) {
     Key(key);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    m_out += buffer;
+    m_writer.Double(value);
     return *this;
   }
   CJson& Text(const char* key, const std::string& value) {
     Key(key);
-    m_out += '"';
-    for (unsigned char c : value) {
-      if (c == '"' || c == '\\') {
-        m_out += '\\';
-        m_out += static_cast<char>(c);
-      } else if (c < 0x20 || c >= 0x7F) {
-        // Texts are single-byte; bytes outside ASCII are shown as their code so the output stays
-        // valid JSON whatever the file holds.
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-        m_out += buffer;
-      } else {
-        m_out += static_cast<char>(c);
-      }
-    }
-    m_out += '"';
+    m_writer.String(value);
     return *this;
   }
   CJson& Texts(const char* key, const std::vector<std::string>& values) {
@@ -64,21 +54,14 @@ class CJson {
     for (const std::string& v : values) Text(nullptr, v);
     return End(']');
   }
-  const std::string& Str() const { return m_out; }
+  std::string Str() const { return m_writer.Text(); }
 
  private:
   void Key(const char* key) {
-    if (!m_first) m_out += ',';
-    m_first = false;
-    if (key != nullptr) {
-      m_out += '"';
-      m_out += key;
-      m_out += "\":";
-    }
+    if (key != nullptr) m_writer.Key(key);
   }
 
-  std::string m_out;
-  bool m_first = true;
+  CJsonWriter m_writer;
 };
 
 std::string Masked(const std::string& text, bool reveal, std::size_t keepLast) {
@@ -216,7 +199,7 @@ int RunSession(const std::vector<std::string>& args) {
       std::fprintf(stderr, "lumora-cli session: %s does not load as a saved session\n", path.c_str());
       return 1;
     }
-    std::printf("%s\n", SessionJson(session, reveal).c_str());
+    std::fputs(SessionJson(session, reveal).c_str(), stdout);
     return 0;
   }
   if (args.size() == 3 && args[0] == "rewrite") {
@@ -298,7 +281,7 @@ int RunCache(const std::vector<std::string>& args) {
   const CProfileStore store(args.size() == 2 ? args[1] : CProfileStore::DefaultPath());
   CCatalog catalog;
   catalog.LoadCatalogCache(store);
-  std::printf("%s\n", CatalogJson(catalog).c_str());
+  std::fputs(CatalogJson(catalog).c_str(), stdout);
   return 0;
 }
 
