@@ -1,6 +1,8 @@
 // Benchmark: time to make one 6 × 4 inch print file from a 12 MP and a 24 MP photo, beside the
 // libjpeg-turbo floor and libvips, ImageMagick and GraphicsMagick doing the same job.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 #include <vector>
 
 #include "image/Raster.h"
+#include "model/Order.h"
+#include "platform/UserInterface.h"
+#include "submit/UploadPrep.h"
 
 namespace {
 
@@ -21,16 +26,31 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// Processor time (user + system) of this process or of its waited-for children. The machine is
+// shared, so processor time is steadier than wall clock; both are printed.
+double CpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct STime {
+  double wall = -1;
+  double cpu = -1;
+};
+
 bool HasTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Wall time of a shell command; negative when it failed.
-double TimeCommand(const std::string& command) {
+// Wall and processor time of a shell command; negative when it failed.
+STime TimeCommand(const std::string& command) {
+  const double c0 = CpuSeconds(RUSAGE_CHILDREN);
   const auto a = Clock::now();
   const int rc = std::system((command + " >/dev/null 2>&1").c_str());
   const auto b = Clock::now();
-  return rc == 0 ? Seconds(a, b) : -1;
+  if (rc != 0) return {};
+  return {Seconds(a, b), CpuSeconds(RUSAGE_CHILDREN) - c0};
 }
 
 // A photo-like synthetic picture: sky gradient, rolling hills, a sun, fine texture and sensor noise,
@@ -74,7 +94,8 @@ bool MakePhoto(const std::string& path, int w, int h) {
 }
 
 struct SStages {
-  double decode = 0, reduce = 0, crop = 0, encode = 0;
+  double decode = 0, reduce = 0, crop = 0, encode = 0;  // processor time
+  double wall = 0;
   double Total() const { return decode + reduce + crop + encode; }
 };
 
@@ -92,38 +113,86 @@ bool MakePrint(const std::string& photo, int photoW, int photoH, const std::stri
   const double r = std::min(cropW, cropH) * 1000.0 / printShort;
   const double k = r > 400 ? 400.0 / r : 1.0;
   const int targetW = int(photoW * k + 0.5), targetH = int(photoH * k + 0.5);
-  auto t0 = Clock::now();
+  const auto w0 = Clock::now();
+  const double t0 = CpuSeconds(RUSAGE_SELF);
   CRaster raster;
   raster.SetDecodeSizeHint(targetW, targetH);
   if (!raster.ReadFile(photo)) return false;
-  auto t1 = Clock::now();
+  const double t1 = CpuSeconds(RUSAGE_SELF);
   if (!raster.ScaleTo(targetW, targetH)) return false;
-  auto t2 = Clock::now();
+  const double t2 = CpuSeconds(RUSAGE_SELF);
   const int left = int(((photoW - cropW) / 2) * k + 0.5), top = int(((photoH - cropH) / 2) * k + 0.5);
   if (!raster.CropTo(left, top, left + int(cropW * k + 0.5), top + int(cropH * k + 0.5))) return false;
-  auto t3 = Clock::now();
+  const double t3 = CpuSeconds(RUSAGE_SELF);
   raster.SetQuality(90);
   if (!raster.WriteFile(out, RASTER_FORMAT_JPEG)) return false;
-  auto t4 = Clock::now();
-  s = {Seconds(t0, t1), Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4)};
+  const double t4 = CpuSeconds(RUSAGE_SELF);
+  s = {t1 - t0, t2 - t1, t3 - t2, t4 - t3, Seconds(w0, Clock::now())};
   return true;
 }
 
-double Best(int runs, const std::function<double()>& once) {
-  double best = -1;
+// Best processor time and best wall time over the runs.
+STime Best(int runs, const std::function<STime()>& once) {
+  STime best;
   for (int i = 0; i < runs; ++i) {
-    const double t = once();
-    if (t < 0) return -1;
-    if (best < 0 || t < best) best = t;
+    const STime t = once();
+    if (t.cpu < 0) return {};
+    if (best.cpu < 0 || t.cpu < best.cpu) best.cpu = t.cpu;
+    if (best.wall < 0 || t.wall < best.wall) best.wall = t.wall;
   }
   return best;
 }
 
-void Row(const char* name, double t, double floor) {
-  if (t < 0)
-    std::printf("  %-34s %8s\n", name, "n/a");
-  else
-    std::printf("  %-34s %8.3f s  %5.2f x floor\n", name, t, floor > 0 ? t / floor : 0.0);
+void Row(const char* name, STime t, STime floor) {
+  if (t.cpu < 0) {
+    std::printf("  %-34s %s\n", name, "n/a (tool not installed)");
+    return;
+  }
+  std::printf("  %-34s cpu %6.3f s %5.2fx   wall %6.3f s %5.2fx\n", name, t.cpu, floor.cpu > 0 ? t.cpu / floor.cpu : 0.0,
+              t.wall, floor.wall > 0 ? t.wall / floor.wall : 0.0);
+}
+
+// Peak resident memory of one upload preparation of `count` copies of a photo on one 4 × 6
+// product, measured in a child process so that each figure stands alone.
+long PeakPreparationKb(const std::string& photo, const std::string& work, int count, double& seconds) {
+  const std::string folder = work + "/order" + std::to_string(count);
+  std::filesystem::create_directories(folder + "/prints");
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) {
+    const std::string p = folder + "/photo" + std::to_string(i) + ".jpg";
+    std::error_code ec;
+    if (!std::filesystem::exists(p)) std::filesystem::create_hard_link(photo, p, ec);
+    if (!std::filesystem::exists(p)) std::filesystem::copy_file(photo, p, ec);
+    paths.push_back(p);
+  }
+  const auto a = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("TMPDIR", (folder + "/prints").c_str(), 1);
+    COrder order;
+    for (const std::string& p : paths) {
+      auto item = std::make_unique<CPhoto>();
+      item->SourcePath = p;
+      item->FileName = std::filesystem::path(p).filename().string();
+      item->Quantity[0] = 1;
+      order.Photos.push_back(std::move(item));
+    }
+    std::vector<std::unique_ptr<CProduct>> products;
+    products.push_back(std::make_unique<CProduct>());
+    products[0]->Name = "4x6";
+    products[0]->iMediaWidthInches1000 = 4000;
+    products[0]->iMediaHeightInches1000 = 6000;
+    CSilentUserInterface ui;
+    CUploadPreparation prep(order, products, ui, SUploadSettings{});
+    const int made = prep.CreateUploadList();
+    for (const auto& item : order.Uploads) std::filesystem::remove(item->UploadFile);
+    _exit(made == count ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  seconds = Seconds(a, Clock::now());
+  return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -153,50 +222,65 @@ int main(int argc, char** argv) {
     }
     const std::string out = work + "/print.jpg";
     SStages best;
-    double bestTotal = -1;
+    STime ours;
     for (int i = 0; i < runs; ++i) {
       SStages s;
       if (!MakePrint(photo, size.w, size.h, out, s)) {
         std::fprintf(stderr, "print file failed for %s\n", photo.c_str());
         return 1;
       }
-      if (bestTotal < 0 || s.Total() < bestTotal) {
+      if (ours.cpu < 0 || s.Total() < ours.cpu) {
         best = s;
-        bestTotal = s.Total();
+        ours.cpu = s.Total();
       }
+      if (ours.wall < 0 || s.wall < ours.wall) ours.wall = s.wall;
     }
     // The floor: libjpeg-turbo decoding the photo, plus encoding a picture of the print's size.
-    double floor = -1, floorDecode = -1, floorEncode = -1;
+    STime floor, floorDecode, floorEncode;
     if (floorTools) {
       const std::string ppm = work + "/print.ppm";
-      std::system(("djpeg -outfile " + ppm + " " + out).c_str());
+      if (std::system(("djpeg -outfile " + ppm + " " + out).c_str()) != 0) return 1;
       floorDecode = Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); });
       floorEncode = Best(runs, [&] { return TimeCommand("cjpeg -quality 90 -outfile " + work + "/floor.jpg " + ppm); });
-      if (floorDecode >= 0 && floorEncode >= 0) floor = floorDecode + floorEncode;
+      if (floorDecode.cpu >= 0 && floorEncode.cpu >= 0)
+        floor = {floorDecode.wall + floorEncode.wall, floorDecode.cpu + floorEncode.cpu};
     }
-    const double vips = HasTool("vipsthumbnail")
+    const STime none;
+    const STime vips = HasTool("vipsthumbnail")
                             ? Best(runs, [&] {
                                 return TimeCommand("vipsthumbnail " + photo + " -s 2400x1600 -m centre -o '" + work +
                                                    "/vips.jpg[Q=90]'");
                               })
-                            : -1;
-    const double magick = im.empty() ? -1 : Best(runs, [&] {
+                            : none;
+    const STime magick = im.empty() ? none : Best(runs, [&] {
       return TimeCommand(im + " " + photo + " -resize '2400x1600!' -quality 90 " + work + "/im.jpg");
     });
-    const double gm = HasTool("gm") ? Best(runs, [&] {
+    const STime gm = HasTool("gm") ? Best(runs, [&] {
       return TimeCommand("gm convert " + photo + " -resize '2400x1600!' -quality 90 " + work + "/gm.jpg");
     })
-                                    : -1;
+                                   : none;
     std::printf("\n%s photo (%d x %d, %lld bytes)\n", size.name, size.w, size.h,
                 static_cast<long long>(std::filesystem::file_size(photo)));
-    Row("Lumora print file", bestTotal, floor);
-    std::printf("    decode %.3f s (DCT-scaled), reduce %.3f s, crop %.3f s, encode %.3f s\n", best.decode, best.reduce,
+    Row("Lumora print file", ours, floor);
+    std::printf("    cpu: decode %.3f s (DCT-scaled), reduce %.3f s, crop %.3f s, encode %.3f s\n", best.decode, best.reduce,
                 best.crop, best.encode);
     Row("floor (djpeg + cjpeg 2400x1600)", floor, floor);
-    if (floor > 0) std::printf("    djpeg %.3f s, cjpeg %.3f s\n", floorDecode, floorEncode);
+    if (floor.cpu > 0) std::printf("    cpu: djpeg %.3f s, cjpeg %.3f s\n", floorDecode.cpu, floorEncode.cpu);
     Row("libvips (vipsthumbnail)", vips, floor);
     Row("ImageMagick (-resize)", magick, floor);
     Row("GraphicsMagick (-resize)", gm, floor);
+  }
+
+  std::printf("\nUpload preparation of 12 MP photos on one 4 x 6 product (peak resident memory)\n");
+  const std::string photo12 = work + "/photo-4000x3000.jpg";
+  for (int count : {10, 100}) {
+    double seconds = 0;
+    const long kb = PeakPreparationKb(photo12, work, count, seconds);
+    if (kb < 0) {
+      std::printf("  %3d photos: failed\n", count);
+    } else {
+      std::printf("  %3d photos: peak %ld MB, %.1f s wall\n", count, kb / 1024, seconds);
+    }
   }
   return 0;
 }

@@ -18,11 +18,16 @@ uint8_t GreyOf(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 // Footprints of an area-average shrink along one axis, in 1/1000 of a source pixel: target i covers
-// [start[i], start[i + 1]); source pixel s covers [1000 s, 1000 s + 1000).
+// [start[i], start[i + 1]); source pixel s covers [1000 s, 1000 s + 1000). Because the shrink makes
+// every footprint at least one source pixel long, a source pixel feeds at most two targets.
 struct SAxisSpans {
-  std::vector<int> target;    // per source pixel: first target it feeds
-  std::vector<int> weight0;   // its covered length inside that target
-  std::vector<int> weight1;   // and inside the next target (0 when none)
+  std::vector<int> target;      // per source pixel: first target it feeds
+  std::vector<int> weight0;     // its covered length inside that target
+  std::vector<int> weight1;     // and inside the next target (0 when none)
+  std::vector<int> first;       // per target: first source pixel it covers
+  std::vector<int> last;        // per target: last source pixel it covers
+  std::vector<int> firstWeight; // covered length of the first pixel
+  std::vector<int> lastWeight;  // covered length of the last pixel (0 when first == last)
   std::vector<long long> size;  // per target: footprint length
   std::vector<long long> end;   // per target: footprint end
 };
@@ -34,9 +39,17 @@ SAxisSpans MakeSpans(int source, int target) {
   for (int i = 0; i <= target; ++i) start[i] = total * i / target;
   s.size.resize(target);
   s.end.resize(target);
+  s.first.resize(target);
+  s.last.resize(target);
+  s.firstWeight.resize(target);
+  s.lastWeight.resize(target);
   for (int i = 0; i < target; ++i) {
     s.size[i] = start[i + 1] - start[i];
     s.end[i] = start[i + 1];
+    s.first[i] = static_cast<int>(start[i] / 1000);
+    s.last[i] = static_cast<int>((start[i + 1] - 1) / 1000);
+    s.firstWeight[i] = static_cast<int>(std::min<long long>((s.first[i] + 1) * 1000LL, start[i + 1]) - start[i]);
+    s.lastWeight[i] = s.last[i] == s.first[i] ? 0 : static_cast<int>(start[i + 1] - s.last[i] * 1000LL);
   }
   s.target.resize(source);
   s.weight0.resize(source);
@@ -48,9 +61,18 @@ SAxisSpans MakeSpans(int source, int target) {
     s.target[p] = t;
     const long long cut = std::min(hi, start[t + 1]);
     s.weight0[p] = static_cast<int>(cut - lo);
-    s.weight1[p] = static_cast<int>(hi - cut);  // a footprint is at least one source pixel wide
+    s.weight1[p] = static_cast<int>(hi - cut);
   }
   return s;
+}
+
+// Rounded quotient (n + d / 2) / d in integers, by a floating estimate corrected to be exact.
+inline uint8_t RoundedQuotient(long long n, long long d, double inverse) {
+  const long long m = n + d / 2;
+  long long q = static_cast<long long>(static_cast<double>(m) * inverse);
+  if (q * d > m) --q;
+  if ((q + 1) * d <= m) ++q;
+  return static_cast<uint8_t>(q);
 }
 
 }  // namespace
@@ -71,47 +93,82 @@ bool CRaster::ScaleTo(int newWidth, int newHeight, int mode, CRaster* destinatio
   return Deliver(result, destination);
 }
 
+namespace {
+
+// The area-average shrink in one pass over the source rows. Each source row is added, with its
+// vertical weights, into two accumulator rows: the target row being filled and the next one,
+// which a source row straddling the boundary also feeds. When a target row is complete, its
+// pixels are summed across with the horizontal weights and divided by the footprint area. All
+// arithmetic is in integers, so the order of the sums does not change the result.
+template <typename Acc>
+bool AreaAverageRows(const CRaster& src, CRaster& result, const SAxisSpans& xs, const SAxisSpans& ys, const int& escape,
+                     int& progress) {
+  const int width = src.Width(), height = src.Height(), newWidth = result.Width();
+  const std::size_t n = static_cast<std::size_t>(width) * 3;
+  std::vector<Acc> rowA(n, 0), rowB(n, 0);
+  Acc* cur = rowA.data();
+  Acc* next = rowB.data();
+  // Per target column: its first and last source pixel with their covered lengths (the last one 0
+  // when the footprint lies in one pixel), the footprint length and its inverse.
+  struct SColumnSpan {
+    int first, last;
+    uint64_t firstWeight, lastWeight;
+    long long size;
+    double inverse;
+  };
+  std::vector<SColumnSpan> columns(newWidth);
+  for (int x = 0; x < newWidth; ++x)
+    columns[x] = SColumnSpan{xs.first[x], xs.last[x], static_cast<uint64_t>(xs.firstWeight[x]),
+                             static_cast<uint64_t>(xs.lastWeight[x]), xs.size[x], 1.0 / static_cast<double>(xs.size[x])};
+  for (int sy = 0; sy < height; ++sy) {
+    if (escape) return true;
+    progress = static_cast<int>(static_cast<long long>(sy) * 100 / height);
+    const uint8_t* row = src.Row(sy);
+    const Acc v0 = static_cast<Acc>(ys.weight0[sy]), v1 = static_cast<Acc>(ys.weight1[sy]);
+    for (std::size_t i = 0; i < n; ++i) cur[i] += v0 * row[i];
+    if (v1)
+      for (std::size_t i = 0; i < n; ++i) next[i] += v1 * row[i];
+    const int ty = ys.target[sy];
+    if (ys.end[ty] > static_cast<long long>(sy + 1) * 1000) continue;
+    uint8_t* dst = result.Row(ty);
+    const long long rowSize = ys.size[ty];
+    const double inverseY = 1.0 / static_cast<double>(rowSize);
+    for (int x = 0; x < newWidth; ++x) {
+      const SColumnSpan& span = columns[x];
+      const Acc* pa = cur + 3 * span.first;
+      const Acc* pb = cur + 3 * span.last;
+      uint64_t s0 = span.firstWeight * uint64_t(pa[0]) + span.lastWeight * uint64_t(pb[0]);
+      uint64_t s1 = span.firstWeight * uint64_t(pa[1]) + span.lastWeight * uint64_t(pb[1]);
+      uint64_t s2 = span.firstWeight * uint64_t(pa[2]) + span.lastWeight * uint64_t(pb[2]);
+      for (const Acc* p = pa + 3; p < pb; p += 3) {
+        s0 += 1000 * uint64_t(p[0]);
+        s1 += 1000 * uint64_t(p[1]);
+        s2 += 1000 * uint64_t(p[2]);
+      }
+      const long long area = span.size * rowSize;
+      const double inverse = span.inverse * inverseY;
+      dst[x * 3] = RoundedQuotient(static_cast<long long>(s0), area, inverse);
+      dst[x * 3 + 1] = RoundedQuotient(static_cast<long long>(s1), area, inverse);
+      dst[x * 3 + 2] = RoundedQuotient(static_cast<long long>(s2), area, inverse);
+    }
+    std::fill(cur, cur + n, 0);
+    std::swap(cur, next);
+  }
+  progress = 100;
+  return true;
+}
+
+}  // namespace
+
 bool CRaster::ScaleAreaAverage(int newWidth, int newHeight, CRaster& result) {
   if (!result.Create(newWidth, newHeight, 24, m_type)) return Fail(result.LastErrorText());
   const SAxisSpans xs = MakeSpans(m_width, newWidth);
   const SAxisSpans ys = MakeSpans(m_height, newHeight);
-  // Two accumulator rows: the target row being filled and the one a straddling source row feeds.
-  const std::size_t accLength = static_cast<std::size_t>(newWidth) * 3 + 3;
-  std::vector<long long> accA(accLength, 0), accB(accLength, 0);
-  long long* cur = accA.data();
-  long long* next = accB.data();
-  for (int sy = 0; sy < m_height; ++sy) {
-    if (ShouldStop()) return true;
-    m_progress = static_cast<int>(static_cast<long long>(sy) * 100 / m_height);
-    const uint8_t* src = Row(sy);
-    const long long v0 = ys.weight0[sy], v1 = ys.weight1[sy];
-    for (int sx = 0; sx < m_width; ++sx) {
-      const int tx = xs.target[sx] * 3;
-      const long long h0 = xs.weight0[sx], h1 = xs.weight1[sx];
-      for (int c = 0; c < 3; ++c) {
-        const long long v = src[sx * 3 + c];
-        const long long a = h0 * v, b = h1 * v;
-        cur[tx + c] += v0 * a;
-        cur[tx + 3 + c] += v0 * b;  // the +3 slack keeps the last column's zero-weight write in range
-        if (v1) {
-          next[tx + c] += v1 * a;
-          next[tx + 3 + c] += v1 * b;
-        }
-      }
-    }
-    const int ty = ys.target[sy];
-    if (ys.end[ty] <= static_cast<long long>(sy + 1) * 1000) {
-      uint8_t* dst = result.Row(ty);
-      for (int x = 0; x < newWidth; ++x) {
-        const long long area = xs.size[x] * ys.size[ty];
-        for (int c = 0; c < 3; ++c) dst[x * 3 + c] = static_cast<uint8_t>((cur[x * 3 + c] + area / 2) / area);
-      }
-      std::fill(cur, cur + accLength, 0);
-      std::swap(cur, next);
-    }
-  }
-  m_progress = 100;
-  return true;
+  // A column sum is at most the tallest footprint × 255: 32 bits hold it for any shrink up to
+  // about 16,000 to 1; beyond that the sums run in 64 bits.
+  const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
+  if (tallest * 255 < (1LL << 32)) return AreaAverageRows<uint32_t>(*this, result, xs, ys, m_escape, m_progress);
+  return AreaAverageRows<uint64_t>(*this, result, xs, ys, m_escape, m_progress);
 }
 
 bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {

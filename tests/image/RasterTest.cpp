@@ -1,6 +1,7 @@
 // CRaster: block layout, limits, geometry, resampling and colour operations on hand-made rasters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -244,6 +245,34 @@ TEST(RasterScale, AreaAverageKeepsAFlatColourOverUnevenFootprints) {
   Fill(r, flat);
   ASSERT_TRUE(r.ScaleTo(5, 3));
   EXPECT_EQ(Read(r), Picture(3, std::vector<uint32_t>(5, 0x7B2D11)));
+}
+
+TEST(RasterScale, AreaAverageMatchesOverlapIntegralOnNoise) {
+  // 13 × 7 to 5 × 4: footprints of 2.6 and 1.75 source pixels, so most targets straddle pixels
+  // on both axes. Oracle: each target is the overlap-weighted mean of the source, with overlaps
+  // of the intervals [x × 2.6, (x + 1) × 2.6) and [i, i + 1) computed directly.
+  const int w = 13, h = 7, nw = 5, nh = 4;
+  Picture p(h, std::vector<uint32_t>(w));
+  uint32_t seed = 7;
+  for (auto& row : p)
+    for (auto& v : row) v = (seed = seed * 1664525 + 1013904223) >> 8 & 0xFFFFFF;
+  CRaster r;
+  Fill(r, p);
+  ASSERT_TRUE(r.ScaleTo(nw, nh));
+  auto overlap = [](double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); };
+  for (int ty = 0; ty < nh; ++ty) {
+    for (int tx = 0; tx < nw; ++tx) {
+      const double x0 = tx * double(w) / nw, x1 = (tx + 1) * double(w) / nw;
+      const double y0 = ty * double(h) / nh, y1 = (ty + 1) * double(h) / nh;  // rows from the top
+      for (int shift : {0, 8, 16}) {
+        double sum = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) sum += overlap(x0, x1, x, x + 1) * overlap(y0, y1, y, y + 1) * ((p[y][x] >> shift) & 0xFF);
+        const int expect = int(sum / ((x1 - x0) * (y1 - y0)) + 0.5);
+        EXPECT_EQ(int((Read(r)[ty][tx] >> shift) & 0xFF), expect) << tx << "," << ty << " shift " << shift;
+      }
+    }
+  }
 }
 
 TEST(RasterScale, BilinearBlendsFourNeighboursWithClampedEdges) {
