@@ -11,9 +11,9 @@
 
 // Class record of a serialisable type as it appears in an archive's new-class tag.
 struct CArchiveClass {
-  const char* name;       // e.g. "CUploadItem"
-  std::uint16_t schema;   // the schema this program writes
-  bool versionable;       // older stored schemas are accepted and handed to the reader
+  const char* name;      // e.g. "CUploadItem"
+  std::uint16_t schema;  // the schema this program writes
+  bool versionable;      // older stored schemas are accepted and handed to the reader
 };
 
 // Appends archive forms to an in-memory byte buffer.
@@ -42,7 +42,7 @@ class CArchiveWriter {
  private:
   std::string m_bytes;
   std::map<std::string, std::uint32_t> m_classIndex;  // class name -> its index in this archive
-  std::uint32_t m_nextIndex = 1;                     // classes and objects count from 1
+  std::uint32_t m_nextIndex = 1;                      // classes and objects count from 1
 };
 
 // Reads archive forms from a byte range. Every read checks the bytes that remain; the first

@@ -51,7 +51,9 @@ class CCountBudget {
 class CCacheReader {
  public:
   explicit CCacheReader(const CProfileStore& store) : m_store(store) {}
-  int Int(const std::string& section, const std::string& key) const { return m_store.GetInt(section, key, 0); }
+  int Int(const std::string& section, const std::string& key) const {
+    return m_store.GetInt(section, key, 0);
+  }
   std::string Text(const std::string& section, const std::string& key) const {
     return m_store.GetString(section, key, "");
   }
@@ -320,7 +322,8 @@ void CCatalog::LoadCatalogCache(const CProfileStore& store) {
       group->Name = in.Text(kWeb, Fmt("ProductGroup%d", d));
       group->Default = in.Int(kWeb, Fmt("ProductGroup%d_Default", d));
       const int names = budget.TakeNested(in.Int(kWeb, Fmt("ProductGroup%d_NumProducts", d)));
-      for (int k = 0; k < names; ++k) group->Products.push_back(in.Text(kWeb, Fmt("ProductGroup%d_Product%d", d, k)));
+      for (int k = 0; k < names; ++k)
+        group->Products.push_back(in.Text(kWeb, Fmt("ProductGroup%d_Product%d", d, k)));
       Groups.push_back(std::move(group));
     }
   } else {
@@ -367,7 +370,8 @@ bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUs
   }
 
   out.WriteInt(kWeb, "iNumShipTypes", static_cast<int>(ShipMethods.size()));
-  for (std::size_t i = 0; i < ShipMethods.size(); ++i) WriteShipMethod(out, static_cast<int>(i), *ShipMethods[i]);
+  for (std::size_t i = 0; i < ShipMethods.size(); ++i)
+    WriteShipMethod(out, static_cast<int>(i), *ShipMethods[i]);
 
   out.WriteInt(kWeb, "bOfferCD", CDOffer.Offer);
   out.WriteInt(kWeb, "bDefaultCD", CDOffer.DefaultChosen);
@@ -384,7 +388,8 @@ bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUs
   out.WriteString("Merchant", "TransactionKey", ScrambleHex(Merchant.TransactionKey));
 
   out.WriteInt(kWeb, "iNumPromotions", static_cast<int>(Promotions.size()));
-  for (std::size_t i = 0; i < Promotions.size(); ++i) WritePromotion(out, static_cast<int>(i), *Promotions[i]);
+  for (std::size_t i = 0; i < Promotions.size(); ++i)
+    WritePromotion(out, static_cast<int>(i), *Promotions[i]);
 
   // Only one of the two group counts stays in the cache: a count left over from an earlier save
   // would otherwise bring back groups (or names) the store no longer has.
@@ -403,14 +408,17 @@ bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUs
   } else {
     out.DeleteValue(kWeb, "iNumProductGroups2");
     out.WriteInt(kWeb, "iNumProductGroups", static_cast<int>(GroupNames.size()));
-    for (std::size_t d = 0; d < GroupNames.size(); ++d) out.WriteString(kWeb, Fmt("ProductGroup%zu", d), GroupNames[d]);
+    for (std::size_t d = 0; d < GroupNames.size(); ++d)
+      out.WriteString(kWeb, Fmt("ProductGroup%zu", d), GroupNames[d]);
   }
 
   out.WriteInt(kWeb, "iNumNewCDProducts", static_cast<int>(CDProducts.size()));
   for (std::size_t i = 0; i < CDProducts.size(); ++i) {
     const int d = static_cast<int>(i);
-    for (const CCDIntKey& key : kCDIntKeys) out.WriteInt(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
-    for (const CCDTextKey& key : kCDTextKeys) out.WriteString(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
+    for (const CCDIntKey& key : kCDIntKeys)
+      out.WriteInt(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
+    for (const CCDTextKey& key : kCDTextKeys)
+      out.WriteString(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
   }
 
   return out.Flush();

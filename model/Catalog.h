@@ -33,8 +33,8 @@ struct CTaxValues {
 
 // Logo file on the server as last downloaded, plus the local file and its picture size.
 struct CLogoInfo {
-  std::string Path;         // local file (e.g. ~logo.jpg in the program folder)
-  std::int32_t Width = 0;   // pixels of the loaded picture
+  std::string Path;        // local file (e.g. ~logo.jpg in the program folder)
+  std::int32_t Width = 0;  // pixels of the loaded picture
   std::int32_t Height = 0;
   std::int32_t Size = 0;      // size on the server at the last download
   std::int32_t DateTime = 0;  // date on the server at the last download

@@ -17,7 +17,7 @@ struct COrderTotals {
   std::int32_t Discount = 0;  // promotion or coupon discount
   std::int32_t Total = 0;
   std::int32_t Copies = 0;
-  std::int32_t Weight = 0;    // hundredths of an ounce
+  std::int32_t Weight = 0;  // hundredths of an ounce
 };
 
 struct CCardData {

@@ -62,8 +62,8 @@ void CTransform::Clear() {
 }
 
 bool CTransform::HoldsEdit() const {
-  return !RedEyes.empty() || Grey != 0 || AutoFix != 0 || DisplayValue != 0 || Sepia != 0 || Brightness != 0 ||
-         Contrast != 0;
+  return !RedEyes.empty() || Grey != 0 || AutoFix != 0 || DisplayValue != 0 || Sepia != 0 ||
+         Brightness != 0 || Contrast != 0;
 }
 
 void CTransform::Write(CArchiveWriter& ar) const {
@@ -78,7 +78,8 @@ void CTransform::Write(CArchiveWriter& ar) const {
 void CTransform::Read(CArchiveReader& ar) {
   Clear();
   Working = nullptr;
-  for (std::int32_t* v : {&Grey, &AutoFix, &Sepia, &DisplayValue, &Brightness, &Contrast}) *v = ar.ReadInt32();
+  for (std::int32_t* v : {&Grey, &AutoFix, &Sepia, &DisplayValue, &Brightness, &Contrast})
+    *v = ar.ReadInt32();
   const std::uint32_t count = ar.ReadCount(2);  // every element has at least its 2-byte tag
   for (std::uint32_t i = 0; i < count && ar.Ok(); ++i) {
     std::uint16_t schema = 0;
@@ -117,7 +118,8 @@ void CPhoto::Write(CArchiveWriter& ar) const {
     ar.WriteInt32(SlotValue[i]);
     Crop[i].Write(ar);
   }
-  for (std::int32_t v : {Rotation, Turn, PreviewRotation, PreviewTurn, Value11, PreviewEditValue}) ar.WriteInt32(v);
+  for (std::int32_t v : {Rotation, Turn, PreviewRotation, PreviewTurn, Value11, PreviewEditValue})
+    ar.WriteInt32(v);
   ar.WriteString(Text1);
   for (const CPhotoTriple& t : Triple) {
     ar.WriteInt32(t.a);

@@ -130,11 +130,11 @@ class CPhoto {
   CTransform Edits;
   CTransform AppliedEdits;
   std::array<CPhotoTriple, 3> Triple;
-  std::int32_t InfoRead = 0;     // value 13
+  std::int32_t InfoRead = 0;  // value 13
   std::int32_t Value14 = 0;
   std::int32_t JpegQuality = 100;  // value 15
   std::int32_t Value16 = 0;
-  std::int32_t ShareOnly = 0;    // value 17: left out of the job lines, shared only
+  std::int32_t ShareOnly = 0;  // value 17: left out of the job lines, shared only
   std::string Text2;
   std::string DataBlock;
 };

@@ -45,9 +45,9 @@ void CProduct::Write(CArchiveWriter& ar) const {
   ar.WriteString(Name);
   ar.WriteString(DisplayName);
   ar.WriteString(Description);
-  for (std::int32_t v : {iUnitPricePennies, iMediaWidthInches1000, iMediaHeightInches1000, iNumPriceBreaks,
-                         bUsePriceBreaks, iWeightOunces100, iSortOrder, ProductTotal, TotalCopies,
-                         AppliedUnitPrice}) {
+  for (std::int32_t v :
+       {iUnitPricePennies, iMediaWidthInches1000, iMediaHeightInches1000, iNumPriceBreaks, bUsePriceBreaks,
+        iWeightOunces100, iSortOrder, ProductTotal, TotalCopies, AppliedUnitPrice}) {
     ar.WriteInt32(v);
   }
   for (int k = 0; k < kMaxBreaks; ++k) {
@@ -55,7 +55,8 @@ void CProduct::Write(CArchiveWriter& ar) const {
     ar.WriteInt32(iTo[k]);
     ar.WriteInt32(iPricePennies[k]);
   }
-  for (std::int32_t v : {iProductType, iProductStyle, iProductTemplate, iRevShareCategory, iBasePricePennies}) {
+  for (std::int32_t v :
+       {iProductType, iProductStyle, iProductTemplate, iRevShareCategory, iBasePricePennies}) {
     ar.WriteInt32(v);
   }
   ar.WriteInt32(iDefSizing);
@@ -66,9 +67,9 @@ void CProduct::Read(CArchiveReader& ar, int version) {
   Name = ar.ReadString();
   DisplayName = ar.ReadString();
   Description = ar.ReadString();
-  for (std::int32_t* v : {&iUnitPricePennies, &iMediaWidthInches1000, &iMediaHeightInches1000, &iNumPriceBreaks,
-                          &bUsePriceBreaks, &iWeightOunces100, &iSortOrder, &ProductTotal, &TotalCopies,
-                          &AppliedUnitPrice}) {
+  for (std::int32_t* v :
+       {&iUnitPricePennies, &iMediaWidthInches1000, &iMediaHeightInches1000, &iNumPriceBreaks,
+        &bUsePriceBreaks, &iWeightOunces100, &iSortOrder, &ProductTotal, &TotalCopies, &AppliedUnitPrice}) {
     *v = ar.ReadInt32();
   }
   for (int k = 0; k < kMaxBreaks; ++k) {
@@ -76,7 +77,8 @@ void CProduct::Read(CArchiveReader& ar, int version) {
     iTo[k] = ar.ReadInt32();
     iPricePennies[k] = ar.ReadInt32();
   }
-  for (std::int32_t* v : {&iProductType, &iProductStyle, &iProductTemplate, &iRevShareCategory, &iBasePricePennies}) {
+  for (std::int32_t* v :
+       {&iProductType, &iProductStyle, &iProductTemplate, &iRevShareCategory, &iBasePricePennies}) {
     *v = ar.ReadInt32();
   }
   if (version >= 1) iDefSizing = ar.ReadInt32();

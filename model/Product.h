@@ -31,9 +31,9 @@ class CProduct {
   std::int32_t iMediaHeightInches1000 = 0;
   std::int32_t iNumPriceBreaks = 1;  // used breaks, at most kMaxBreaks
   std::int32_t bUsePriceBreaks = 0;
-  std::array<std::int32_t, kMaxBreaks> iFrom;         // 1 each
-  std::array<std::int32_t, kMaxBreaks> iTo;           // 10 each
-  std::array<std::int32_t, kMaxBreaks> iPricePennies; // 100 each
+  std::array<std::int32_t, kMaxBreaks> iFrom;          // 1 each
+  std::array<std::int32_t, kMaxBreaks> iTo;            // 10 each
+  std::array<std::int32_t, kMaxBreaks> iPricePennies;  // 100 each
   std::int32_t iWeightOunces100 = 0;
   std::int32_t iSortOrder = 0;
   std::int32_t ProductTotal = 0;

@@ -14,11 +14,11 @@ class CPromotion {
   std::string Name;
   std::string Description;
   std::string Code;
-  std::string ApplyTo;               // the last apply-to entry seen
+  std::string ApplyTo;  // the last apply-to entry seen
   std::vector<std::string> ApplyToList;
-  std::int32_t Type = 17;            // bit set: 1 percent, 2 fixed, 4 free doubles, 16 whole order
+  std::int32_t Type = 17;  // bit set: 1 percent, 2 fixed, 4 free doubles, 16 whole order
   std::int32_t Amount = 0;
-  std::int32_t MinOrder = 0;         // pennies
+  std::int32_t MinOrder = 0;  // pennies
   std::time_t Start = 0;
   std::time_t End = 0;
 };

@@ -23,10 +23,10 @@ class CProductSummaryItem {
   void Write(CArchiveWriter& ar) const;
   void Read(CArchiveReader& ar);
 
-  std::string Copies;       // "%d"
+  std::string Copies;  // "%d"
   std::string DisplayName;
-  std::string UnitPrice;    // formatted price
-  std::string LineTotal;    // formatted price
+  std::string UnitPrice;  // formatted price
+  std::string LineTotal;  // formatted price
   std::int32_t Used = 0;
   bool operator==(const CProductSummaryItem&) const = default;
 };

@@ -16,6 +16,6 @@ class CTaxRule {
   std::string ZipFrom;
   std::string ZipTo;
   std::vector<std::string> Regions;
-  std::int32_t Percent = 0;      // thousandths of a percent: 6250 is 6.25 %
+  std::int32_t Percent = 0;  // thousandths of a percent: 6250 is 6.25 %
   std::int32_t TaxShipping = 0;
 };

@@ -1,8 +1,7 @@
 // Archive streams: prefix forms, counts and class tags against hand-assembled bytes; damaged input.
-#include "model/Archive.h"
-
 #include <gtest/gtest.h>
 
+#include "model/Archive.h"
 #include "tests/model/ByteBuilder.h"
 
 namespace {
@@ -32,8 +31,7 @@ TEST_P(TextPrefix, WritesAndReadsTheDocumentedPrefix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, TextPrefix,
-    ::testing::Values(PrefixCase{"Empty", 0, std::string("\x00", 1)},
-                      PrefixCase{"Longest1Byte", 254, "\xFE"},
+    ::testing::Values(PrefixCase{"Empty", 0, std::string("\x00", 1)}, PrefixCase{"Longest1Byte", 254, "\xFE"},
                       PrefixCase{"First2Byte", 255, std::string("\xFF\xFF\x00", 3)},
                       PrefixCase{"Last2Byte", 0xFFFD, "\xFF\xFD\xFF"},
                       PrefixCase{"First4Byte", 0xFFFE, std::string("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7)},
@@ -60,7 +58,8 @@ TEST_P(ListCount, WritesTwoBytesBelow0xFFFFElseEscapeAndFour) {
 INSTANTIATE_TEST_SUITE_P(Counts, ListCount,
                          ::testing::Values(CountCase{"Zero", 0, std::string("\x00\x00", 2)},
                                            CountCase{"Below", 0xFFFE, "\xFE\xFF"},
-                                           CountCase{"Escape", 0xFFFF, std::string("\xFF\xFF\xFF\xFF\x00\x00", 6)}),
+                                           CountCase{"Escape", 0xFFFF,
+                                                     std::string("\xFF\xFF\xFF\xFF\x00\x00", 6)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArchiveIntegers, AreLittleEndian) {
@@ -75,7 +74,11 @@ TEST(ArchiveIntegers, AreLittleEndian) {
 TEST(ArchiveStringList, IsCountThenTexts) {
   CArchiveWriter w;
   w.WriteStringList({"ab", "", "c"});
-  EXPECT_EQ(w.Bytes(), std::string("\x03\x00\x02" "ab" "\x00\x01" "c", 8));
+  EXPECT_EQ(w.Bytes(), std::string("\x03\x00\x02"
+                                   "ab"
+                                   "\x00\x01"
+                                   "c",
+                                   8));
 }
 
 constexpr CArchiveClass kItem{"CUploadItem", 5, true};
@@ -143,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTagCase{"VersionableNewerSchema", CByteBuilder().NewClass(6, "CUploadItem").Bytes(), kItem},
         BadTagCase{"ClassIndexNeverDefined", CByteBuilder().U16(0x8001).Bytes(), kItem},
         BadTagCase{"ReferenceToEarlierObject", CByteBuilder().U16(0x0002).Bytes(), kItem},
-        BadTagCase{"NameLongerThanBytes", CByteBuilder().U16(0xFFFF).U16(5).U16(400).Raw("CUpload").Bytes(), kItem},
+        BadTagCase{"NameLongerThanBytes", CByteBuilder().U16(0xFFFF).U16(5).U16(400).Raw("CUpload").Bytes(),
+                   kItem},
         BadTagCase{"HalfATag", std::string("\xFF", 1), kItem}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -178,11 +182,15 @@ TEST_P(DamagedRead, FailsWithoutConsumingOrAllocating) {
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedRead,
     ::testing::Values(DamageCase{"Empty", ""},
-                      DamageCase{"TextCut", "\x05" "abc"},
+                      DamageCase{"TextCut",
+                                 "\x05"
+                                 "abc"},
                       DamageCase{"HugeFourByteLength", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7)},
                       DamageCase{"WideTextMarker", std::string("\xFF\xFE\xFF\x02\x00", 5)},
                       DamageCase{"ListCountBeyondBytes", std::string("\x00\xFF\xFF\xFF\xFF\xFF\x7F", 7)},
-                      DamageCase{"ListShortOfItsCount", std::string("\x00\x03\x00\x01" "a", 5)}),
+                      DamageCase{"ListShortOfItsCount", std::string("\x00\x03\x00\x01"
+                                                                    "a",
+                                                                    5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

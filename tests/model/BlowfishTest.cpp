@@ -2,9 +2,8 @@
 #include "model/Blowfish.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/blowfish.h>
-
 #include <gtest/gtest.h>
+#include <openssl/blowfish.h>
 
 #include <cstdint>
 #include <string>
@@ -13,7 +12,8 @@ namespace {
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, PublishedVector, ::testing::ValuesIn(kVectors)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlowfishEncryptBuffer, PadsWithZerosAndReturnsRoundedLength) {
-  unsigned char buffer[16] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
+  unsigned char buffer[16] = {'a', 'b',  'c',  'd',  'e',  'f',  'g',  'h',
+                              'i', 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
   EXPECT_EQ(BlowfishEncryptBuffer(buffer, 9), 16u);
   // The padded second block is "i" and seven zeros, not the 0x55 that was there.
   std::string expected("abcdefghi\0\0\0\0\0\0\0", 16);

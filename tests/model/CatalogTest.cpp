@@ -1,9 +1,8 @@
 // The catalog: product order, snapshot, and the cache sections in the profile store.
-#include "model/Catalog.h"
-
 #include <gtest/gtest.h>
 
 #include "model/Blowfish.h"
+#include "model/Catalog.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,13 +38,12 @@ TEST_P(SortProducts, AscendingAndStable) {
   EXPECT_EQ(Names(catalog.Products), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, SortProducts,
-    ::testing::Values(SortCase{"ThreeOneThreeTwo", {3, 1, 3, 2}, {"b", "d", "a", "c"}},
-                      SortCase{"AllEqual", {5, 5, 5}, {"a", "b", "c"}},
-                      SortCase{"Descending", {3, 2, 1, -1}, {"d", "c", "b", "a"}},
-                      SortCase{"Empty", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, SortProducts,
+                         ::testing::Values(SortCase{"ThreeOneThreeTwo", {3, 1, 3, 2}, {"b", "d", "a", "c"}},
+                                           SortCase{"AllEqual", {5, 5, 5}, {"a", "b", "c"}},
+                                           SortCase{"Descending", {3, 2, 1, -1}, {"d", "c", "b", "a"}},
+                                           SortCase{"Empty", {}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProductPages, TenProductsPerPageAndOneWhenEmpty) {
   const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {500, 50}};
@@ -229,7 +227,8 @@ TEST_P(CacheVersion, AnotherInternalVersionClearsTheStamp) {
   {
     CProfileStore s(StorePath());
     s.WriteInt("WebServices", "LastModTime", 777);
-    if (GetParam().internalVersion != 0) s.WriteInt("WebServices", "InternalVersion", GetParam().internalVersion);
+    if (GetParam().internalVersion != 0)
+      s.WriteInt("WebServices", "InternalVersion", GetParam().internalVersion);
     s.WriteInt("WebServices", "iNumProducts", 1);
     s.WriteString("Product0", "Name", "4x6");
   }
@@ -259,7 +258,8 @@ TEST_P(ProductCount, IsLimitedToFiveHundredAndNeverNegative) {
     CProfileStore s(StorePath());
     CProfileStore::Batch batch(s);
     s.WriteInt("WebServices", "iNumProducts", GetParam().stored);
-    for (int i = 0; i < std::min(GetParam().stored, 600); ++i) s.WriteString("Product" + std::to_string(i), "Name", "p");
+    for (int i = 0; i < std::min(GetParam().stored, 600); ++i)
+      s.WriteString("Product" + std::to_string(i), "Name", "p");
   }
   CProfileStore store(StorePath());
   CCatalog c;
@@ -268,8 +268,9 @@ TEST_P(ProductCount, IsLimitedToFiveHundredAndNeverNegative) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ProductCount,
-                         ::testing::Values(CountCase{"SixHundred", 600, 500}, CountCase{"FiveHundred", 500, 500},
-                                           CountCase{"Negative", -3, 0}, CountCase{"Huge", 0x7FFFFFFF, 500}),
+                         ::testing::Values(CountCase{"SixHundred", 600, 500},
+                                           CountCase{"FiveHundred", 500, 500}, CountCase{"Negative", -3, 0},
+                                           CountCase{"Huge", 0x7FFFFFFF, 500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogCache, HostileCountsAreCutToWhatTheStoreHolds) {

@@ -1,8 +1,7 @@
 // Photos and edit records: defaults, copies, edit test and the photo's archive form by version.
-#include "model/Photo.h"
-
 #include <gtest/gtest.h>
 
+#include "model/Photo.h"
 #include "tests/model/ByteBuilder.h"
 
 namespace {
@@ -172,7 +171,9 @@ TEST_P(TransformEdit, HoldsAnEditWhenAnyValueOrNodeIsSet) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, TransformEdit,
     ::testing::Values(EditCase{"Nothing", [](CTransform&) {}, false},
-                      EditCase{"OneRedEyeNode", [](CTransform& t) { t.RedEyes.push_back(std::make_unique<CRedEyeNode>()); }, true},
+                      EditCase{"OneRedEyeNode",
+                               [](CTransform& t) { t.RedEyes.push_back(std::make_unique<CRedEyeNode>()); },
+                               true},
                       EditCase{"Grey", [](CTransform& t) { t.Grey = 1; }, true},
                       EditCase{"AutoFix", [](CTransform& t) { t.AutoFix = 1; }, true},
                       EditCase{"DisplayValue", [](CTransform& t) { t.DisplayValue = 1; }, true},

@@ -1,9 +1,8 @@
 // Products and groups: defaults, the copy rule, and archive forms by stored version.
-#include "model/Product.h"
-#include "model/ProductGroup.h"
-
 #include <gtest/gtest.h>
 
+#include "model/Product.h"
+#include "model/ProductGroup.h"
 #include "tests/model/ByteBuilder.h"
 
 namespace {
@@ -69,8 +68,10 @@ TEST_P(ProductVersion, ReadsOnlyTheFieldsOfItsVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ProductVersion,
-                         ::testing::Values(VersionCase{"V0", 0, false, false}, VersionCase{"V1", 1, true, false},
-                                           VersionCase{"V2", 2, true, true}, VersionCase{"V5", 5, true, true}),
+                         ::testing::Values(VersionCase{"V0", 0, false, false},
+                                           VersionCase{"V1", 1, true, false},
+                                           VersionCase{"V2", 2, true, true},
+                                           VersionCase{"V5", 5, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProductArchive, WritesAllGroupsWhateverTheVersion) {
@@ -79,9 +80,9 @@ TEST(ProductArchive, WritesAllGroupsWhateverTheVersion) {
   p.DisplayName = "4 x 6 Print";
   p.Description = "Glossy";
   int n = 1;
-  for (std::int32_t* v : {&p.iUnitPricePennies, &p.iMediaWidthInches1000, &p.iMediaHeightInches1000, &p.iNumPriceBreaks,
-                          &p.bUsePriceBreaks, &p.iWeightOunces100, &p.iSortOrder, &p.ProductTotal, &p.TotalCopies,
-                          &p.AppliedUnitPrice}) {
+  for (std::int32_t* v : {&p.iUnitPricePennies, &p.iMediaWidthInches1000, &p.iMediaHeightInches1000,
+                          &p.iNumPriceBreaks, &p.bUsePriceBreaks, &p.iWeightOunces100, &p.iSortOrder,
+                          &p.ProductTotal, &p.TotalCopies, &p.AppliedUnitPrice}) {
     *v = n++;
   }
   for (int k = 0; k < 10; ++k) {

@@ -1,13 +1,12 @@
 // The order session and its saved file: byte layout, damaged files, reset rules, checkpoints and
 // the lifecycle around a submission.
-#include "model/Session.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 
+#include "model/Session.h"
 #include "platform/IniFile.h"
 #include "tests/model/ByteBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -21,7 +20,8 @@ std::string Enciphered(const std::string& text) {
 }
 
 // Fields 1-17 of the file with fixed values; the item list and summary follow.
-CByteBuilder SessionHead(const std::string& document = "<order/>", const std::string& card = "4111111111111111") {
+CByteBuilder SessionHead(const std::string& document = "<order/>",
+                         const std::string& card = "4111111111111111") {
   CByteBuilder b;
   b.Str("ORDER1").Str("text A").I32(1300000000).I32(1300000100);
   for (int v : {150, 495, 80, 2000, 2425}) b.I32(v);  // discount, shipping, tax, subtotal, total
@@ -43,8 +43,8 @@ void ItemSchema3(CByteBuilder& b, const std::string& uploadFile) {
   b.Str("/pics/a.jpg").Str(uploadFile).Str("0123456789ABCDEF0123456789ABCDEF").I32(4096);
   b.F32(1).F32(3).F32(2).F32(4);  // crop left, right, top, bottom
   b.I32(1300000000).I32(1).Str("a.jpg").I32(6).I32(2).Str("4x6");
-  b.I32(1);                        // share flag (schema >= 1)
-  b.I32(1).I32(90).I32(0);         // copy of original, rotation, needs reduction (schema >= 2)
+  b.I32(1);                 // share flag (schema >= 1)
+  b.I32(1).I32(90).I32(0);  // copy of original, rotation, needs reduction (schema >= 2)
 }
 
 class SessionFile : public ::testing::Test {
@@ -247,11 +247,18 @@ std::string WithItems(const std::function<void(CByteBuilder&)>& items) {
 const DamagedCase kDamaged[] = {
     {"Empty", [] { return std::string(); }},
     {"CutInTheItems", CutInItems},
-    {"CutInTheSummary", [] { std::string b = WithItems([](CByteBuilder& b) { b.U16(0); }); return b.substr(0, b.size() - 5); }},
+    {"CutInTheSummary",
+     [] {
+       std::string b = WithItems([](CByteBuilder& b) { b.U16(0); });
+       return b.substr(0, b.size() - 5);
+     }},
     {"HugeItemCount", [] { return WithItems([](CByteBuilder& b) { b.U16(0xFFFF).I32(0x7FFFFFFF); }); }},
-    {"UnknownClass", [] { return WithItems([](CByteBuilder& b) { b.U16(1).NewClass(5, "CDownloadItem"); }); }},
-    {"ItemSchemaNewerThanOurs", [] { return WithItems([](CByteBuilder& b) { b.U16(1).NewClass(6, "CUploadItem"); }); }},
-    {"HugeEncipheredLength", [] { return SessionHead().Bytes().substr(0, 75) + std::string("\xF0\xFF\xFF\x7F", 4); }},
+    {"UnknownClass",
+     [] { return WithItems([](CByteBuilder& b) { b.U16(1).NewClass(5, "CDownloadItem"); }); }},
+    {"ItemSchemaNewerThanOurs",
+     [] { return WithItems([](CByteBuilder& b) { b.U16(1).NewClass(6, "CUploadItem"); }); }},
+    {"HugeEncipheredLength",
+     [] { return SessionHead().Bytes().substr(0, 75) + std::string("\xF0\xFF\xFF\x7F", 4); }},
     {"HugeTextLength", [] { return std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7) + "ORDER"; }},
 };
 
@@ -402,7 +409,8 @@ TEST(SessionReset, ClearsOrderValuesAndKeepsCustomerEntries) {
   EXPECT_NE(s.OrderId, oldId);
   EXPECT_EQ(s.OrderId.size(), 32u);
   EXPECT_EQ(s.OrderDocument + s.TextA + s.CDDescription, "");
-  for (int v : {s.PromotionDiscount, s.Shipping, s.Tax, s.Subtotal, s.Total, s.Copies, s.CDUnitPrice, s.Sent}) EXPECT_EQ(v, 0);
+  for (int v : {s.PromotionDiscount, s.Shipping, s.Tax, s.Subtotal, s.Total, s.Copies, s.CDUnitPrice, s.Sent})
+    EXPECT_EQ(v, 0);
   EXPECT_EQ(s.WorkingValues, (std::array<std::int32_t, 4>{}));
   EXPECT_EQ(s.Value99, 99);
   EXPECT_GT(s.Created, 1);

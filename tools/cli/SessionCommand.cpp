@@ -70,7 +70,12 @@ std::string Masked(const std::string& text, bool reveal, std::size_t keepLast) {
 }
 
 void RectJson(CJson& j, const char* key, const CFRect& r) {
-  j.Begin(key, '{').Float("left", r.left).Float("top", r.top).Float("right", r.right).Float("bottom", r.bottom).End('}');
+  j.Begin(key, '{')
+      .Float("left", r.left)
+      .Float("top", r.top)
+      .Float("right", r.right)
+      .Float("bottom", r.bottom)
+      .End('}');
 }
 
 void TransformJson(CJson& j, const char* key, const CTransform& t) {
@@ -80,8 +85,14 @@ void TransformJson(CJson& j, const char* key, const CTransform& t) {
   j.Begin("redEyes", '[');
   for (const auto& node : t.RedEyes) {
     j.Begin(nullptr, '{').Int("tolerance", node->Tolerance);
-    for (const auto& [name, r] : {std::pair{"circle", node->Circle}, std::pair{"reference", node->Reference}}) {
-      j.Begin(name, '[').Int(nullptr, r.left).Int(nullptr, r.top).Int(nullptr, r.right).Int(nullptr, r.bottom).End(']');
+    for (const auto& [name, r] :
+         {std::pair{"circle", node->Circle}, std::pair{"reference", node->Reference}}) {
+      j.Begin(name, '[')
+          .Int(nullptr, r.left)
+          .Int(nullptr, r.top)
+          .Int(nullptr, r.right)
+          .Int(nullptr, r.bottom)
+          .End(']');
     }
     j.End('}');
   }
@@ -90,7 +101,10 @@ void TransformJson(CJson& j, const char* key, const CTransform& t) {
 
 void PhotoJson(CJson& j, const CPhoto& p) {
   j.Begin("photo", '{');
-  j.Int("grey", p.Grey).Int("value2", p.Values2to4[0]).Int("value3", p.Values2to4[1]).Int("value4", p.Values2to4[2]);
+  j.Int("grey", p.Grey)
+      .Int("value2", p.Values2to4[0])
+      .Int("value3", p.Values2to4[1])
+      .Int("value4", p.Values2to4[2]);
   j.Text("sourcePath", p.SourcePath).Text("foundPath", p.FoundPath).Text("fileName", p.FileName);
   j.Int("fileSize", p.FileSize).Int("fileTime", p.FileTime);
   j.Float("previewWidth", p.PreviewWidth).Float("previewHeight", p.PreviewHeight);
@@ -98,7 +112,8 @@ void PhotoJson(CJson& j, const CPhoto& p) {
   j.Int("previewTurn", p.PreviewTurn).Int("value11", p.Value11).Int("previewEditValue", p.PreviewEditValue);
   j.Text("text1", p.Text1);
   j.Begin("triple", '[');
-  for (const CPhotoTriple& t : p.Triple) j.Begin(nullptr, '{').Int("a", t.a).Int("b", t.b).Text("text", t.text).End('}');
+  for (const CPhotoTriple& t : p.Triple)
+    j.Begin(nullptr, '{').Int("a", t.a).Int("b", t.b).Text("text", t.text).End('}');
   j.End(']');
   j.Int("infoRead", p.InfoRead).Int("value14", p.Value14).Int("jpegQuality", p.JpegQuality);
   j.Int("value16", p.Value16).Int("shareOnly", p.ShareOnly).Text("text2", p.Text2);
@@ -107,14 +122,18 @@ void PhotoJson(CJson& j, const CPhoto& p) {
   const CPhoto fresh;
   j.Begin("slots", '[');
   for (int i = 0; i < CPhoto::kSlots; ++i) {
-    if (p.Quantity[i] == fresh.Quantity[i] && p.Zoom[i] == fresh.Zoom[i] && p.PanX[i] == 0 && p.PanY[i] == 0 &&
-        !p.Crop[i].IsSet() && p.CropMode[i] == fresh.CropMode[i] && p.PrintFile[i].empty() && p.SlotValue[i] == 0) {
+    if (p.Quantity[i] == fresh.Quantity[i] && p.Zoom[i] == fresh.Zoom[i] && p.PanX[i] == 0 &&
+        p.PanY[i] == 0 && !p.Crop[i].IsSet() && p.CropMode[i] == fresh.CropMode[i] &&
+        p.PrintFile[i].empty() && p.SlotValue[i] == 0) {
       continue;
     }
     j.Begin(nullptr, '{').Int("slot", i).Int("quantity", p.Quantity[i]).Int("zoom", p.Zoom[i]);
     j.Float("panX", p.PanX[i]).Float("panY", p.PanY[i]);
     RectJson(j, "crop", p.Crop[i]);
-    j.Int("cropMode", p.CropMode[i]).Text("printFile", p.PrintFile[i]).Int("slotValue", p.SlotValue[i]).End('}');
+    j.Int("cropMode", p.CropMode[i])
+        .Text("printFile", p.PrintFile[i])
+        .Int("slotValue", p.SlotValue[i])
+        .End('}');
   }
   j.End(']');
   TransformJson(j, "edits", p.Edits);
@@ -130,10 +149,16 @@ void ProductJson(CJson& j, const char* key, const CProduct& p) {
   j.Int("bUsePriceBreaks", p.bUsePriceBreaks);
   j.Begin("breaks", '[');
   for (int k = 0; k < CProduct::kMaxBreaks; ++k) {
-    j.Begin(nullptr, '{').Int("iFrom", p.iFrom[k]).Int("iTo", p.iTo[k]).Int("iPricePennies", p.iPricePennies[k]).End('}');
+    j.Begin(nullptr, '{')
+        .Int("iFrom", p.iFrom[k])
+        .Int("iTo", p.iTo[k])
+        .Int("iPricePennies", p.iPricePennies[k])
+        .End('}');
   }
   j.End(']');
-  j.Int("iWeightOunces100", p.iWeightOunces100).Int("iSortOrder", p.iSortOrder).Int("ProductTotal", p.ProductTotal);
+  j.Int("iWeightOunces100", p.iWeightOunces100)
+      .Int("iSortOrder", p.iSortOrder)
+      .Int("ProductTotal", p.ProductTotal);
   j.Int("TotalCopies", p.TotalCopies).Int("AppliedUnitPrice", p.AppliedUnitPrice);
   j.Int("iProductType", p.iProductType).Int("iProductStyle", p.iProductStyle);
   j.Int("iProductTemplate", p.iProductTemplate).Int("iRevShareCategory", p.iRevShareCategory);
@@ -148,7 +173,9 @@ std::string SessionJson(const CLMSession& s, bool reveal) {
   j.Text("orderId", s.OrderId).Text("textA", s.TextA).Int("created", s.Created).Int("changed", s.Changed);
   j.Int("promotionDiscount", s.PromotionDiscount).Int("shipping", s.Shipping).Int("tax", s.Tax);
   j.Int("subtotal", s.Subtotal).Int("total", s.Total).Int("sent", s.Sent).Int("copies", s.Copies);
-  j.Int("cardType", s.CardType).Int("expiryMonthIndex", s.ExpiryMonthIndex).Int("expiryYearIndex", s.ExpiryYearIndex);
+  j.Int("cardType", s.CardType)
+      .Int("expiryMonthIndex", s.ExpiryMonthIndex)
+      .Int("expiryYearIndex", s.ExpiryYearIndex);
   j.Int("cdUnitPrice", s.CDUnitPrice).Text("cdDescription", s.CDDescription);
   j.Text("orderDocument", s.OrderDocument);
   j.Text("cardNumber", Masked(s.CardNumber, reveal, 4));
@@ -158,11 +185,15 @@ std::string SessionJson(const CLMSession& s, bool reveal) {
   j.Begin("items", '[');
   for (const auto& item : s.Items) {
     j.Begin(nullptr, '{');
-    j.Text("sourcePath", item->SourcePath).Text("uploadFile", item->UploadFile).Text("photoName", item->PhotoName);
+    j.Text("sourcePath", item->SourcePath)
+        .Text("uploadFile", item->UploadFile)
+        .Text("photoName", item->PhotoName);
     j.Int("fileSize", item->FileSize);
     RectJson(j, "crop", item->Crop);
     j.Int("fileTime", item->FileTime).Int("uploaded", item->Uploaded).Text("fileName", item->FileName);
-    j.Int("slotValue", item->SlotValue).Int("quantity", item->Quantity).Text("productName", item->ProductName);
+    j.Int("slotValue", item->SlotValue)
+        .Int("quantity", item->Quantity)
+        .Text("productName", item->ProductName);
     j.Int("share", item->Share).Int("copyOfOriginal", item->CopyOfOriginal).Int("rotation", item->Rotation);
     j.Int("needsReduction", item->NeedsReduction).Int("itemValue", item->ItemValue);
     PhotoJson(j, item->Photo);
@@ -233,7 +264,11 @@ std::string CatalogJson(const CCatalog& c) {
     j.Begin(nullptr, '{').Text("name", m->Name).Int("basePricePennies", m->BasePricePennies);
     j.Begin("weightBreaks", '[');
     for (int k = 0; k < m->NumWeightBreaks; ++k) {
-      j.Begin(nullptr, '{').Int("from", m->Breaks[k].from).Int("to", m->Breaks[k].to).Int("price", m->Breaks[k].price).End('}');
+      j.Begin(nullptr, '{')
+          .Int("from", m->Breaks[k].from)
+          .Int("to", m->Breaks[k].to)
+          .Int("price", m->Breaks[k].price)
+          .End('}');
     }
     j.End(']').End('}');
   }
@@ -241,7 +276,11 @@ std::string CatalogJson(const CCatalog& c) {
   j.Begin("cdOffer", '{').Int("offer", c.CDOffer.Offer).Int("defaultChosen", c.CDOffer.DefaultChosen);
   j.Text("description", c.CDOffer.Description).Int("pricePennies", c.CDOffer.PricePennies);
   j.Int("weightOunces100", c.CDOffer.WeightOunces100).End('}');
-  j.Begin("tax", '{').Int("taxShipping", c.Tax.TaxShipping).Int("percent", c.Tax.Percent).Text("states", c.Tax.States).End('}');
+  j.Begin("tax", '{')
+      .Int("taxShipping", c.Tax.TaxShipping)
+      .Int("percent", c.Tax.Percent)
+      .Text("states", c.Tax.States)
+      .End('}');
   // The merchant secrets are shown only as present or absent.
   j.Begin("merchant", '{').Int("enabled", c.Merchant.Enabled).Int("captureMethod", c.Merchant.CaptureMethod);
   j.Text("loginId", Masked(c.Merchant.LoginID, false, 0));
@@ -249,13 +288,20 @@ std::string CatalogJson(const CCatalog& c) {
   j.Begin("promotions", '[');
   for (const auto& p : c.Promotions) {
     j.Begin(nullptr, '{').Text("name", p->Name).Text("description", p->Description).Text("code", p->Code);
-    j.Text("applyTo", p->ApplyTo).Texts("applyToList", p->ApplyToList).Int("type", p->Type).Int("amount", p->Amount);
+    j.Text("applyTo", p->ApplyTo)
+        .Texts("applyToList", p->ApplyToList)
+        .Int("type", p->Type)
+        .Int("amount", p->Amount);
     j.Int("minOrder", p->MinOrder).Int("start", p->Start).Int("end", p->End).End('}');
   }
   j.End(']');
   j.Begin("productGroups", '[');
   for (const auto& g : c.Groups) {
-    j.Begin(nullptr, '{').Text("name", g->Name).Int("default", g->Default).Texts("products", g->Products).End('}');
+    j.Begin(nullptr, '{')
+        .Text("name", g->Name)
+        .Int("default", g->Default)
+        .Texts("products", g->Products)
+        .End('}');
   }
   j.End(']');
   j.Texts("groupNames", c.GroupNames);
@@ -307,5 +353,6 @@ int RunUnscramble(const std::vector<std::string>& args) {
 
 LUMORA_CLI_COMMAND("session", "session dump [--reveal] [FILE] | session rewrite IN OUT", &RunSession);
 LUMORA_CLI_COMMAND("cache", "cache dump [STOREFILE]   the catalog cache as JSON", &RunCache);
-LUMORA_CLI_COMMAND("scramble", "scramble TEXT            a merchant secret as the cache stores it", &RunScramble);
+LUMORA_CLI_COMMAND("scramble", "scramble TEXT            a merchant secret as the cache stores it",
+                   &RunScramble);
 LUMORA_CLI_COMMAND("unscramble", "unscramble HEX           the text of a scrambled secret", &RunUnscramble);
