@@ -65,13 +65,15 @@ COrderFormValues COrderFormValues::Read(const CProfileStore& store) {
   return v;
 }
 
-std::string FormatDocumentTime(std::time_t when) {
+std::string FormatLocalTime(std::time_t when, const char* format) {
   std::tm local{};
   localtime_r(&when, &local);
-  char buffer[64];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+  char buffer[128];
+  if (std::strftime(buffer, sizeof buffer, format, &local) == 0) return {};
   return buffer;
 }
+
+std::string FormatDocumentTime(std::time_t when) { return FormatLocalTime(when, "%Y-%m-%dT%H:%M:%S"); }
 
 std::string PaymentOptionName(int cardType) { return CardBrandName(cardType); }
 

@@ -41,6 +41,8 @@ struct COrderFormValues {
   static COrderFormValues Read(const CProfileStore& store);
 };
 
+// when in local time, formatted with strftime's format.
+std::string FormatLocalTime(std::time_t when, const char* format);
 // "%Y-%m-%dT%H:%M:%S" of when in local time.
 std::string FormatDocumentTime(std::time_t when);
 

@@ -16,6 +16,7 @@
 #include "rules/SaxReading.h"
 #include "tools/cli/Command.h"
 #include "tools/cli/Json.h"
+#include "tools/cli/OrderFile.h"
 #include "tools/cli/JsonRead.h"
 
 namespace {
@@ -312,3 +313,22 @@ int RunPrice(const std::vector<std::string>& args) {
 
 LUMORA_CLI_COMMAND("price", "price ORDER.json  price an order described in a JSON file and print the totals",
                    &RunPrice);
+
+bool ReadOrderFile(const std::string& path, CCatalog& catalog, COrder& order, COrderPricingInput& input,
+                   std::unique_ptr<CPricingServices>& services, std::string& error) {
+  std::string bytes;
+  if (!ReadFile(path, bytes)) {
+    error = "cannot read " + path;
+    return false;
+  }
+  CJsonValue root;
+  if (!CJsonValue::Parse(bytes, root, error)) return false;
+  auto offline = std::make_unique<COfflinePricingServices>();
+  COrderFileReader reader(catalog, order, input, *offline);
+  if (!reader.Read(root)) {
+    error = reader.Error();
+    return false;
+  }
+  services = std::move(offline);
+  return true;
+}

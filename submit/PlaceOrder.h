@@ -1,0 +1,115 @@
+// Order placement: payment, print files, upload into a server album, the order with its jobs, and resubmission.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "net/CardGateway.h"
+
+class CCatalog;
+class COrder;
+class CLMSession;
+class CProfileStore;
+class CProxyClient;
+class CUserInterface;
+struct CXConnectSettings;
+
+// Texts the customer sees during placement.
+inline constexpr const char* kPreparingText = "Preparing photos for upload, please wait...";
+inline constexpr const char* kUploadingText = "Uploading photos and order, please wait...";
+inline constexpr const char* kPreparationErrorText = "Error preparing photos.  Try re-selecting photos and products.";
+inline constexpr const char* kSubmitProblemText = "There was a Problem Submitting your Order";
+inline constexpr const char* kRetryCountdownFormat = "\n\n...We will retry in %lu sec";
+inline constexpr const char* kResubmitQuestion = "Your last print order was not submitted succesfully.  Resubmit now?";
+inline constexpr int kRetryTimeoutMs = 60000;
+inline constexpr int kAlbumExpirySeconds = 604800;
+inline constexpr int kAlbumExists = -19;  // AddAlbum's answer for an album made earlier (accepted)
+
+// profile.ini key naming the CA file that a private order server's certificate is checked against.
+inline constexpr const char* kProxyCaFileSection = "Profile";
+inline constexpr const char* kProxyCaFileKey = "CaFile";
+
+// Opens client's session on the order server with profile.ini's settings (user, server, ports,
+// account group, name and password, CA file); user receives Profile/User. 0 when open.
+int OpenProxySession(CProxyClient& client, std::string& user, bool secure);
+
+// The steps after which the session file is known to hold a new state, for observers (progress
+// reports, and tests that stop the process at each of them).
+enum class EPlacementStep {
+  kPaid,             // the payment is recorded in the session file, with the upload list
+  kDocumentStored,   // the order document is stored in the session file (a new order stores it in
+                     // the same write as the payment, so this follows kPaid at once)
+  kItemUploaded,     // one more item is marked uploaded (count = items uploaded in this run)
+  kOrderCreated,     // the jobs are assembled; ADDORDER not yet sent
+  kOrderSubmitted,   // the server answered ADDORDER; the outcome not yet recorded
+};
+
+// Whether the session records a payment already taken for its order. Such a session is placed
+// again without charging: the card is never charged twice for one order.
+bool SessionRecordsPayment(const CLMSession& session);
+// Marks the payment in the session (text A holds the marker, text B the gateway's texts).
+void RecordPaymentInSession(CLMSession& session, const CPaymentOutcome& outcome);
+// The gateway's texts recorded with the payment.
+CPaymentOutcome PaymentFromSession(const CLMSession& session);
+
+// Places one order of the application's catalog and order. The customer's entries come from the
+// profile store's OrderForm section; installation settings from profile.ini in the program folder.
+class COrderPlacement {
+ public:
+  COrderPlacement(CCatalog& catalog, COrder& order, CProfileStore& store, CUserInterface& ui,
+                  CXConnectSettings& xconnect);
+
+  // Where the saved session lives (GetAppFolder() + "qbw_session.sss" unless set).
+  void SetSessionPath(std::string path) { m_sessionPath = std::move(path); }
+  const std::string& SessionPath() const { return m_sessionPath; }
+  // Member-service id found by the share dialog's look-up (for sharing the album).
+  void SetMemberId(std::string memberId) { m_memberId = std::move(memberId); }
+  // Called after each recorded step; count is the number of items uploaded so far for kItemUploaded.
+  void SetStepObserver(std::function<void(EPlacementStep step, int count)> observer) {
+    m_observer = std::move(observer);
+  }
+
+  // The whole placement. 1 when it ran to the end (successful or cancelled by the customer: see
+  // Succeeded), -1 when it did not start: re-entered, payment refused or preparation failed.
+  int PlaceOrder();
+
+  // Sends every item not yet uploaded into album (the session's, or a new one stored there).
+  bool UploadPhotos(std::string& album);
+  // Creates the order with the stored document and one job per order item, submits it, logs it
+  // and records the outcome.
+  bool SubmitOrderToServer(const std::string& album);
+
+  bool Succeeded() const { return m_succeeded; }
+  const std::string& OrderNumber() const { return m_orderNumber; }
+  const std::string& OrderTimeText() const { return m_orderTime; }
+  const CPaymentOutcome& Payment() const { return m_payment; }
+
+ private:
+  bool PaymentNeeded() const;
+  bool TakeCardPayment();
+  bool PrepareUploads();
+  void EnsureOrderDocument();
+  void ShareUploadedAlbum(const std::string& album);
+  void Step(EPlacementStep step, int count = 0);
+  void EndPlacement();
+
+  CCatalog& m_catalog;
+  COrder& m_order;
+  CProfileStore& m_store;
+  CUserInterface& m_ui;
+  CXConnectSettings& m_xconnect;
+  std::string m_sessionPath;
+  std::string m_memberId;
+  std::function<void(EPlacementStep, int)> m_observer;
+  bool m_busy = false;
+  bool m_succeeded = false;
+  int m_uploadedThisRun = 0;
+  std::string m_orderNumber;
+  std::string m_orderTime;
+  CPaymentOutcome m_payment;
+};
+
+// At start (normal mode only): when a valid saved session exists, asks the resubmission question.
+// Yes loads it into order.Session and sets the resubmission flag (true is returned); No deletes it.
+bool OfferResubmission(COrder& order, CUserInterface& ui, const std::string& sessionPath);

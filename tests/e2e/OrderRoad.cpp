@@ -1,0 +1,179 @@
+// The order road fixture: reference server with a store, program folder, customer, catalog and sample photos.
+#include "tests/e2e/OrderRoadTest.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/DayLog.h"
+#include "image/Raster.h"
+#include "net/ProxyClient.h"
+#include "platform/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A picture of width x height with a diagonal gradient, so every file has different bytes.
+void WriteSamplePhoto(const std::string& path, int width, int height) {
+  CRaster raster;
+  uint8_t* bits = raster.Create(width, height, 24, RASTER_FORMAT_JPEG);
+  ASSERT_NE(bits, nullptr);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      raster.SetPixel(x, y, SRgbQuad{static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height),
+                                     static_cast<uint8_t>((x + y) & 255), 0});
+    }
+  }
+  ASSERT_TRUE(raster.WriteFile(path, RASTER_FORMAT_JPEG)) << path;
+}
+
+// A 24-bit bottom-up BMP assembled by hand (the raster class writes only JPEG).
+void WriteSampleBmp(const std::string& path, int width, int height) {
+  const int rowSize = (width * 3 + 3) / 4 * 4;
+  const int imageSize = rowSize * height;
+  std::string bytes = "BM";
+  auto le = [&bytes](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  le(54 + imageSize, 4);
+  le(0, 4);
+  le(54, 4);
+  le(40, 4);
+  le(width, 4);
+  le(height, 4);
+  le(1, 2);
+  le(24, 2);
+  le(0, 4);
+  le(imageSize, 4);
+  le(2835, 4);
+  le(2835, 4);
+  le(0, 4);
+  le(0, 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bytes += static_cast<char>(x * 5);
+      bytes += static_cast<char>(y * 5);
+      bytes += static_cast<char>(200);
+    }
+    bytes.append(rowSize - width * 3, '\0');
+  }
+  WriteFileBytes(path, bytes);
+}
+
+std::unique_ptr<CProduct> Product(const char* name, int width1000, int height1000, int price) {
+  auto p = std::make_unique<CProduct>();
+  p->Name = name;
+  p->DisplayName = name;
+  p->Description = std::string("Print ") + name;
+  p->iMediaWidthInches1000 = width1000;
+  p->iMediaHeightInches1000 = height1000;
+  p->iUnitPricePennies = price;
+  p->AppliedUnitPrice = price;
+  return p;
+}
+
+}  // namespace
+
+void OrderRoad::SetUp() {
+  const char* tmp = std::getenv("TMPDIR");
+  m_oldTmpDir = tmp ? tmp : "";
+  fs::create_directories(m_temp / "tmp");
+  setenv("TMPDIR", (m_temp / "tmp").c_str(), 1);
+
+  // The store: one login (the program's built-in account) and the shop account.
+  fs::create_directories(m_temp / "store" / "accounts" / kShopUser);
+  WriteFileBytes(m_temp / "store" / "logins.txt", "lumora:vkqxxjz:rvb275\n");
+  m_server = std::make_unique<CReferenceServer>(m_temp / "data");
+  ASSERT_TRUE(m_server->Seed(m_temp / "store")) << m_server->LastError();
+  ASSERT_TRUE(m_server->State().WriteFile("gateway/merchants.txt", "shoplogin|shopkey\n"));
+  ASSERT_TRUE(m_server->State().WriteFile("webservice/coupons.txt", "FREE1|1|0|4x6\n"));
+  ASSERT_TRUE(m_server->Start()) << m_server->LastError();
+
+  SetAppFolderForTests(m_app.Folder());
+  const std::string ca = m_server->CaFile();
+  const std::string tls = std::to_string(m_server->TlsPort());
+  WriteFileBytes(ProfileIni(), "[Profile]\nUser=shop\nServer=127.0.0.1\nStdPort=" + std::to_string(m_server->Port()) +
+                                   "\nSSLPort=" + tls + "\nCaFile=" + ca + "\nCheckForUpdates=0\n" +
+                                   "[Debug]\nDoLog=1\n[Gateway]\nLiveUrl=https://127.0.0.1:" + tls +
+                                   "/gateway/transact.dll\nCaFile=" + ca + "\n[WebService]\nHost=127.0.0.1:" +
+                                   std::to_string(m_server->Port()) + "\n");
+  SetLogging(true, m_app.Folder());
+
+  m_store = std::make_unique<CProfileStore>((m_temp / "store.ini").string());
+  for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"email", "ann@example.com"}, {"namefirst", "Ann"}, {"namelast", "Lee"}, {"address", "1 Elm St"},
+           {"city", "Salem"}, {"state", "OR"}, {"zip", "97301"}, {"phone", "555-0100"}, {"namefirst_s", "Ann"},
+           {"namelast_s", "Lee"}, {"address_s", "1 Elm St"}, {"city_s", "Salem"}, {"state_s", "OR"},
+           {"zip_s", "97301"}, {"phone_s", "555-0100"}, {"m_promo", "FREE1"}, {"m_shipmethod_str", "Ground"}}) {
+    m_store->WriteString("OrderForm", key, value);
+  }
+  m_store->WriteInt("OrderForm", "pickup", 0);
+
+  m_catalog.Products.push_back(Product("4x6", 4000, 6000, 29));
+  m_catalog.Products.push_back(Product("5x7", 5000, 7000, 99));
+  auto ground = std::make_unique<CShipMethod>();
+  ground->Name = "Ground";
+  m_catalog.ShipMethods.push_back(std::move(ground));
+  m_catalog.CardsAccepted = 1 | 2;
+  m_catalog.Tax.Percent = 6250;
+  m_catalog.Merchant.Enabled = 1;
+  m_catalog.Merchant.LoginID = "shoplogin";
+  m_catalog.Merchant.TransactionKey = "shopkey";
+  m_catalog.Merchant.CaptureMethod = 1;
+
+  fs::create_directories(m_temp / "photos");
+  m_photoPaths = {(m_temp / "photos" / "beach.jpg").string(), (m_temp / "photos" / "tower.jpg").string(),
+                  (m_temp / "photos" / "garden.bmp").string()};
+  WriteSamplePhoto(m_photoPaths[0], 120, 80);
+  WriteSamplePhoto(m_photoPaths[1], 60, 90);
+  WriteSampleBmp(m_photoPaths[2], 50, 50);
+}
+
+void OrderRoad::TearDown() {
+  if (m_server) m_server->Stop();
+  SetLogging(false, "");
+  SetAppFolderForTests("");
+  if (m_oldTmpDir.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", m_oldTmpDir.c_str(), 1);
+}
+
+std::unique_ptr<COrder> OrderRoad::MakeOrder() const {
+  auto order = std::make_unique<COrder>();
+  const int quantities[3][2] = {{2, 1}, {3, 0}, {0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    auto photo = std::make_unique<CPhoto>();
+    photo->SourcePath = m_photoPaths[i];
+    photo->FileName = fs::path(m_photoPaths[i]).filename().string();
+    photo->Quantity[0] = quantities[i][0];
+    photo->Quantity[1] = quantities[i][1];
+    order->Photos.push_back(std::move(photo));
+  }
+  order->Totals.Subtotal = 5 * 29 + 2 * 99;
+  order->Totals.Discount = 29;
+  order->Totals.Shipping = 500;
+  order->Totals.Tax = 19;
+  order->Totals.Total = order->Totals.Subtotal - 29 + 500 + 19;
+  order->Card = {0, kGoodCard, 11, 25, "123"};  // December 2032
+  order->CouponCodeUsed = "FREE1";
+  order->CouponItemsUsed = 1;
+  return order;
+}
+
+std::unique_ptr<COrderPlacement> OrderRoad::MakePlacement(COrder& order) {
+  auto placement = std::make_unique<COrderPlacement>(m_catalog, order, *m_store, m_ui, m_xconnect);
+  placement->SetSessionPath(SessionPath());
+  return placement;
+}
+
+std::string OrderRoad::IniValue(const char* section, const char* key) const {
+  return CIniFile(ProfileIni()).GetString(section, key, "<missing>");
+}
+
+std::string OrderRoad::ServerImage(const std::string& album, const std::string& photo) {
+  CProxyClient client;
+  std::string user;
+  if (OpenProxySession(client, user, false) != 0) return "<no session>";
+  const std::string target = (m_temp / "fetched.bin").string();
+  const int got = client.GetImage(user, album, photo, 0, target);
+  client.CloseSession();
+  return got == 0 ? ReadFileBytes(target) : "<GetImage " + std::to_string(got) + ">";
+}

@@ -1,0 +1,294 @@
+// Whole orders against the reference server: a full order, a process killed at each step then
+// resubmitted, server faults with the retry box, and the stand-alone export.
+#include "tests/e2e/OrderRoadTest.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/DayLog.h"
+#include "model/Session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// What the placement had made when it was about to create the order: photo name -> file bytes.
+std::map<std::string, std::string> CaptureUploads(const COrder& order) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : order.Session.Items) files[item->PhotoName] = ReadFileBytes(item->UploadFile);
+  return files;
+}
+
+// (product, copies) of every job, sorted.
+std::multiset<std::pair<std::string, int>> JobKinds(const CStoredOrder& order) {
+  std::multiset<std::pair<std::string, int>> kinds;
+  for (const auto& job : order.jobs) kinds.insert({job.product, job.copies});
+  return kinds;
+}
+
+const std::multiset<std::pair<std::string, int>> kExpectedJobs = {{"4x6", 2}, {"4x6", 3}, {"5x7", 1}, {"5x7", 1}};
+
+TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+  std::map<std::string, std::string> sent;
+  std::string document;
+  std::string album;
+  placement->SetStepObserver([&](EPlacementStep step, int) {
+    if (step != EPlacementStep::kOrderCreated) return;
+    sent = CaptureUploads(*order);
+    document = order->Session.OrderDocument;
+    album = order->Session.OrderId;
+  });
+
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
+
+  const CStoredAccount account = Account();
+  ASSERT_EQ(account.orders.size(), 1u);
+  const CStoredOrder& stored = account.orders[0];
+  EXPECT_EQ(stored.id, placement->OrderNumber());
+  EXPECT_EQ(JobKinds(stored), kExpectedJobs);
+  EXPECT_EQ(stored.details, document);
+  EXPECT_THAT(document, HasSubstr("<BillToName>Ann Lee</BillToName>"));
+  EXPECT_THAT(document, HasSubstr("<PaymentOption>Visa</PaymentOption>"));
+  EXPECT_THAT(document, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
+  EXPECT_THAT(document, HasSubstr("<PromoDiscount>29</PromoDiscount>\r\n<PromoCode>FREE1</PromoCode>"));
+  EXPECT_THAT(document, HasSubstr("<Qty>5</Qty>"));
+  EXPECT_THAT(document, HasSubstr("<TaxPennies>19</TaxPennies>\r\n<TaxPercent>6250</TaxPercent>"));
+  ASSERT_EQ(sent.size(), 4u);
+  for (const auto& job : stored.jobs) {
+    EXPECT_EQ(job.album, album);
+    ASSERT_TRUE(sent.count(job.photo)) << job.photo;
+    EXPECT_FALSE(sent[job.photo].empty());
+    EXPECT_EQ(ServerImage(album, job.photo), sent[job.photo]) << job.photo;
+  }
+
+  EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "OK");
+  EXPECT_EQ(IniValue("Order", "LastOrderConfirmation"), placement->OrderNumber());
+  EXPECT_FALSE(fs::exists(SessionPath()));
+  EXPECT_EQ(Events("GATEWAY").size(), 1u);
+  EXPECT_EQ(Events("UpdateCoupon"), std::vector<std::string>{"FREE1 shop 1"});
+  EXPECT_EQ(Events("LogLumoraOrder"), std::vector<std::string>{placement->OrderNumber() + " shop"});
+
+  const std::string log = ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr)));
+  for (const char* line : {"Placing New Order\r\n", "Opening Session\r\n", "Total Upload File Size = ",
+                           "Attach Image OK\r\n", "Session Closed\r\n", "Opening Secure Session\r\n",
+                           "Job Added OK\r\n", "Order Submitted OK\r\n", "Closing Secure Session\r\n",
+                           "Order Complete\r\n"}) {
+    EXPECT_THAT(log, HasSubstr(line));
+  }
+}
+
+// The process dies at a step; the next start resubmits the saved session.
+struct CKillCase {
+  const char* name;
+  EPlacementStep step;
+  int count;
+};
+
+class KilledOrder : public OrderRoad, public ::testing::WithParamInterface<CKillCase> {};
+
+TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice) {
+  const CKillCase kill = GetParam();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto order = MakeOrder();
+    auto placement = MakePlacement(*order);
+    placement->SetStepObserver([kill](EPlacementStep step, int count) {
+      if (step == kill.step && count == kill.count) raise(SIGKILL);
+    });
+    placement->PlaceOrder();
+    _exit(3);  // the step was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+  ASSERT_TRUE(fs::exists(SessionPath()));
+
+  COrder order;
+  m_ui.answers = {IDYES};
+  ASSERT_TRUE(OfferResubmission(order, m_ui, SessionPath()));
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{kResubmitQuestion});
+  auto placement = MakePlacement(order);
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
+
+  const CStoredAccount account = Account();
+  ASSERT_EQ(account.orders.size(), 1u);
+  EXPECT_EQ(account.orders[0].id, placement->OrderNumber());
+  EXPECT_EQ(JobKinds(account.orders[0]), kExpectedJobs);
+  EXPECT_THAT(account.orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
+  EXPECT_EQ(Events("GATEWAY").size(), 1u) << "the card is charged once";
+  const std::vector<std::string> uploads = Events("UPLOAD");
+  EXPECT_EQ(uploads.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(uploads.begin(), uploads.end()).size(), uploads.size()) << "an image went twice";
+  EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "OK");
+  EXPECT_FALSE(fs::exists(SessionPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KilledOrder,
+    ::testing::Values(CKillCase{"AfterPayment", EPlacementStep::kPaid, 0},
+                      CKillCase{"AfterDocumentStored", EPlacementStep::kDocumentStored, 0},
+                      CKillCase{"AfterFirstUpload", EPlacementStep::kItemUploaded, 1},
+                      CKillCase{"AfterThreeOfFourUploads", EPlacementStep::kItemUploaded, 3},
+                      CKillCase{"AfterOrderCreatedBeforeSubmit", EPlacementStep::kOrderCreated, 0},
+                      CKillCase{"AfterServerAcceptedBeforeRecorded", EPlacementStep::kOrderSubmitted, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Answers the retry box by letting its countdown run out, after lifting the server's fault.
+class CFaultLiftingUserInterface : public CScriptedUserInterface {
+ public:
+  explicit CFaultLiftingUserInterface(CServerState& state) : m_state(state) {}
+  int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
+                      int timeoutMs, int defaultButton, const std::string& countdownFormat, bool& answered) override {
+    timeouts.push_back(timeoutMs);
+    formats.push_back(countdownFormat);
+    m_state.FailNext("CRALBUM", 0, 0);
+    return CScriptedUserInterface::TimedMessageBox(text, caption, buttons, icon, timeoutMs, defaultButton,
+                                                   countdownFormat, answered);
+  }
+  std::vector<int> timeouts;
+  std::vector<std::string> formats;
+
+ private:
+  CServerState& m_state;
+};
+
+TEST_F(OrderRoad, ServerErrorsDuringUploadOfferTheRetryBoxWhichRetriesByItself) {
+  m_server->State().FailNext("CRALBUM", 1000, 500);
+  CFaultLiftingUserInterface ui(m_server->State());
+  auto order = MakeOrder();
+  COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
+  placement.SetSessionPath(SessionPath());
+
+  ASSERT_EQ(placement.PlaceOrder(), 1);
+
+  EXPECT_TRUE(placement.Succeeded());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, kSubmitProblemText);
+  EXPECT_EQ(ui.messages[0].caption, "Lumora");
+  EXPECT_EQ(ui.messages[0].buttons, EMsgButtons::RetryCancel);
+  EXPECT_EQ(ui.timeouts, std::vector<int>{60000});
+  EXPECT_EQ(ui.formats, std::vector<std::string>{"\n\n...We will retry in %lu sec"});
+  EXPECT_EQ(Account().orders.size(), 1u);
+  EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))),
+              HasSubstr("AddAlbum ret = -4\r\nError Uploading Photos\r\n"));
+}
+
+TEST_F(OrderRoad, DroppedAnswerToTheOrderStillMakesOneOrder) {
+  m_server->State().CutNext("ADDORDER", 1);
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+
+  EXPECT_TRUE(placement->Succeeded());
+  const CStoredAccount account = Account();
+  ASSERT_EQ(account.orders.size(), 1u);
+  EXPECT_EQ(account.orders[0].id, placement->OrderNumber());
+  EXPECT_EQ(Events("ORDER").size(), 2u) << "the order was sent again after the lost answer";
+}
+
+TEST_F(OrderRoad, CancelledRetryKeepsTheSessionAndTheNextStartCompletesWithoutChargingAgain) {
+  m_server->State().FailNext("CRALBUM", 1000, 500);
+  m_ui.answers = {IDCANCEL};
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  EXPECT_FALSE(placement->Succeeded());
+  EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "Error");
+  EXPECT_EQ(IniValue("Order", "LastOrderConfirmation"), "");
+  ASSERT_TRUE(fs::exists(SessionPath()));
+
+  m_server->State().FailNext("CRALBUM", 0, 0);
+  COrder next;
+  m_ui.answers = {IDYES};
+  ASSERT_TRUE(OfferResubmission(next, m_ui, SessionPath()));
+  auto again = MakePlacement(next);
+  ASSERT_EQ(again->PlaceOrder(), 1);
+  EXPECT_TRUE(again->Succeeded());
+  EXPECT_EQ(Account().orders.size(), 1u);
+  EXPECT_EQ(Events("GATEWAY").size(), 1u);
+  EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "OK");
+}
+
+TEST_F(OrderRoad, SamePlacementAfterCancelDoesNotChargeAgain) {
+  m_server->State().FailNext("CRALBUM", 1000, 500);
+  m_ui.answers = {IDCANCEL};
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  ASSERT_FALSE(placement->Succeeded());
+
+  m_server->State().FailNext("CRALBUM", 0, 0);
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  EXPECT_TRUE(placement->Succeeded());
+  EXPECT_EQ(Events("GATEWAY").size(), 1u);
+  EXPECT_EQ(Account().orders.size(), 1u);
+}
+
+TEST_F(OrderRoad, DecliningTheResubmissionDeletesTheSession) {
+  m_server->State().FailNext("CRALBUM", 1000, 500);
+  m_ui.answers = {IDCANCEL};
+  auto order = MakeOrder();
+  MakePlacement(*order)->PlaceOrder();
+  ASSERT_TRUE(fs::exists(SessionPath()));
+
+  COrder next;
+  m_ui.answers = {IDNO};
+  EXPECT_FALSE(OfferResubmission(next, m_ui, SessionPath()));
+  EXPECT_FALSE(fs::exists(SessionPath()));
+  EXPECT_FALSE(next.Resubmission);
+}
+
+TEST_F(OrderRoad, DeclinedCardStartsNothing) {
+  auto order = MakeOrder();
+  order->Card.Number = "4222222222222";  // the sandbox declines this card
+  auto placement = MakePlacement(*order);
+
+  EXPECT_EQ(placement->PlaceOrder(), -1);
+
+  EXPECT_FALSE(fs::exists(SessionPath()));
+  EXPECT_TRUE(Account().orders.empty());
+  EXPECT_TRUE(Events("UPLOAD").empty());
+}
+
+TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {
+  const fs::path folder = m_temp / "lab";
+  fs::create_directories(folder);
+  m_xconnect.m_enable = true;
+  m_xconnect.m_folder = folder.string() + "/";
+  const std::string accented = (m_temp / "photos" / "caf\xE9.jpg").string();
+  fs::copy_file(m_photoPaths[0], accented);
+
+  for (int run = 0; run < 2; ++run) {
+    auto order = MakeOrder();
+    order->Photos[0]->SourcePath = accented;
+    order->Photos[0]->FileName = "caf\xE9.jpg";
+    auto placement = MakePlacement(*order);
+    ASSERT_EQ(placement->PlaceOrder(), 1);
+    EXPECT_TRUE(placement->Succeeded());
+  }
+
+  EXPECT_TRUE(fs::exists(folder / "orders.xml"));
+  EXPECT_THAT(ReadFileBytes(folder / "orders1.xml"), HasSubstr("<order id = \"1\">"));
+  EXPECT_EQ(IniValue("XConnect", "OrderNum"), "2");
+  EXPECT_TRUE(fs::exists(folder / "caf_.jpg"));
+  EXPECT_TRUE(fs::exists(folder / "caf_ (Copy 1).jpg"));
+  EXPECT_TRUE(fs::exists(folder / "tower.jpg"));
+  EXPECT_TRUE(fs::exists(folder / "garden.bmp"));
+  EXPECT_TRUE(Account().orders.empty());
+}
+
+}  // namespace

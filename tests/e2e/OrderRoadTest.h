@@ -1,0 +1,53 @@
+// A whole order against the reference server: store, photos, customer, card and the placement wiring.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Config.h"
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "platform/ProfileStore.h"
+#include "server/ProxyStore.h"
+#include "server/ReferenceServer.h"
+#include "submit/PlaceOrder.h"
+#include "tests/support/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+inline constexpr const char* kShopUser = "shop";
+inline constexpr const char* kGoodCard = "4111111111111111";
+
+// Everything one order needs: a running reference server with a store account, a program folder
+// with its profile.ini pointing there, the customer's form entries, a small catalog and photos.
+class OrderRoad : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A fresh order of the three sample photos: 4x6 x2 and 5x7 x1 of the first, 4x6 x3 of the
+  // second, 5x7 x1 of the third (a BMP), with a card, tax and a coupon.
+  std::unique_ptr<COrder> MakeOrder() const;
+  std::unique_ptr<COrderPlacement> MakePlacement(COrder& order);
+
+  std::string SessionPath() const { return m_app.Folder() + "qbw_session.sss"; }
+  std::string ProfileIni() const { return m_app.Folder() + "profile.ini"; }
+  std::string IniValue(const char* section, const char* key) const;
+
+  CStoredAccount Account() { return m_server->Store().Account(kShopUser); }
+  std::vector<std::string> Events(const char* kind) { return m_server->State().EventsOf(kind); }
+  // The bytes the server keeps for a photo of an album, fetched through the proxy client.
+  std::string ServerImage(const std::string& album, const std::string& photo);
+
+  CTempFolder m_temp;
+  CTempFolder m_app;
+  std::unique_ptr<CReferenceServer> m_server;
+  std::unique_ptr<CProfileStore> m_store;
+  CCatalog m_catalog;
+  CXConnectSettings m_xconnect;
+  CScriptedUserInterface m_ui;
+  std::vector<std::string> m_photoPaths;
+  std::string m_oldTmpDir;
+};

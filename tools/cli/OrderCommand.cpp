@@ -1,0 +1,230 @@
+// lumora-cli order: places a whole order headless through the same placement code as the wizard.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Config.h"
+#include "app/DayLog.h"
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "model/Pricing.h"
+#include "platform/ProfileStore.h"
+#include "platform/UserInterface.h"
+#include "submit/PlaceOrder.h"
+#include "tools/cli/Command.h"
+#include "tools/cli/OrderFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lumora-cli order ORDER.json --photos DIR [--card NUMBER --expiry MM/YYYY [--cvv CODE] [--card-type N]]\n"
+    "                        [--merchant LOGIN:KEY[:CAPTURE]] [--store FILE] [--folder DIR] [--retry N] [--yes]\n"
+    "       lumora-cli order --resume [--store FILE] [--folder DIR] [--retry N] [--yes]\n";
+
+// Answers the placement's questions from the command line and reports its progress on stderr.
+class CCommandLineUserInterface : public CUserInterface {
+ public:
+  CCommandLineUserInterface(int retries, bool yes) : m_retries(retries), m_yes(yes) {}
+
+  int MessageBox(const std::string& text, const std::string&, EMsgButtons buttons, EMsgIcon) override {
+    int answer = IDOK;
+    if (buttons == EMsgButtons::YesNo || buttons == EMsgButtons::YesNoCancel) answer = m_yes ? IDYES : IDNO;
+    if (buttons == EMsgButtons::RetryCancel) answer = IDCANCEL;
+    std::fprintf(stderr, "order: %s%s\n", text.c_str(), answer == IDYES ? " -> yes" : answer == IDNO ? " -> no" : "");
+    return answer;
+  }
+  int TimedMessageBox(const std::string& text, const std::string&, EMsgButtons, EMsgIcon, int, int defaultButton,
+                      const std::string&, bool& answered) override {
+    const bool retry = m_retries-- > 0;
+    std::fprintf(stderr, "order: %s -> %s\n", text.c_str(), retry ? "retrying" : "giving up");
+    answered = !retry;
+    return retry ? defaultButton : IDCANCEL;
+  }
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+  void ShowProgress(const std::string& text) override {
+    if (text != m_text) std::fprintf(stderr, "order: %s\n", text.c_str());
+    m_text = text;
+    m_percent = -1;
+  }
+  void SetProgress(long long position, long long range) override {
+    const long long percent = range > 0 ? position * 100 / range : 0;
+    if (percent / 25 != m_percent / 25 || (percent == 100 && m_percent != 100)) {
+      std::fprintf(stderr, "order:   %lld%%\n", percent);
+      m_percent = percent;
+    }
+  }
+  void HideProgress() override { m_text.clear(); }
+  void PumpEvents() override {}
+
+ private:
+  int m_retries;
+  bool m_yes;
+  std::string m_text;
+  long long m_percent = -1;
+};
+
+// The photos of a folder and its subfolders, in six passes by extension, names in byte order.
+std::vector<std::string> PhotosOfFolder(const std::string& folder) {
+  std::vector<std::string> all;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec)) all.push_back(it->path().string());
+  }
+  std::sort(all.begin(), all.end());
+  std::vector<std::string> photos;
+  for (const char* ext : {".jpg", ".tif", ".tiff", ".bmp", ".png", ".gif"}) {
+    for (const std::string& path : all) {
+      std::string e = fs::path(path).extension().string();
+      std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (e == ext) photos.push_back(path);
+    }
+  }
+  return photos;
+}
+
+struct COrderOptions {
+  std::string orderFile, photos, card, expiry, cvv, merchant, store, folder;
+  int cardType = 0;
+  int retries = 0;
+  bool yes = false;
+  bool resume = false;
+};
+
+bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string number;
+    if (a == "--resume") o.resume = true;
+    else if (a == "--yes") o.yes = true;
+    else if (a == "--photos") { if (!value(o.photos)) return false; }
+    else if (a == "--card") { if (!value(o.card)) return false; }
+    else if (a == "--expiry") { if (!value(o.expiry)) return false; }
+    else if (a == "--cvv") { if (!value(o.cvv)) return false; }
+    else if (a == "--merchant") { if (!value(o.merchant)) return false; }
+    else if (a == "--store") { if (!value(o.store)) return false; }
+    else if (a == "--folder") { if (!value(o.folder)) return false; }
+    else if (a == "--card-type") { if (!value(number)) return false; o.cardType = std::atoi(number.c_str()); }
+    else if (a == "--retry") { if (!value(number)) return false; o.retries = std::max(0, std::atoi(number.c_str())); }
+    else if (!a.empty() && a[0] != '-' && o.orderFile.empty()) o.orderFile = a;
+    else return false;
+  }
+  if (o.resume) return o.orderFile.empty() && o.photos.empty();
+  return !o.orderFile.empty() && !o.photos.empty();
+}
+
+// Card number, expiry "MM/YYYY", security code and brand into the order; false when malformed.
+bool SetCard(const COrderOptions& o, COrder& order) {
+  if (o.card.empty()) return true;
+  int month = 0, year = 0;
+  if (std::sscanf(o.expiry.c_str(), "%d/%d", &month, &year) != 2 || month < 1 || month > 12 || year < 2007) return false;
+  order.Card = {o.cardType, o.card, month - 1, year - 2007, o.cvv};
+  return true;
+}
+
+bool SetMerchant(const std::string& text, CCatalog& catalog) {
+  if (text.empty()) return true;
+  const std::size_t a = text.find(':');
+  if (a == std::string::npos || a == 0) return false;
+  const std::size_t b = text.find(':', a + 1);
+  catalog.Merchant.Enabled = 1;
+  catalog.Merchant.LoginID = text.substr(0, a);
+  catalog.Merchant.TransactionKey = text.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+  catalog.Merchant.CaptureMethod = b == std::string::npos ? 1 : std::atoi(text.c_str() + b + 1);
+  return true;
+}
+
+int Finish(const COrderPlacement& placement, int started) {
+  if (started < 0) {
+    std::fprintf(stderr, "order: the order was not started\n");
+    return 1;
+  }
+  if (!placement.Succeeded()) {
+    std::fprintf(stderr, "order: the order was not submitted; it is kept for \"lumora-cli order --resume\"\n");
+    return 1;
+  }
+  std::printf("Confirmation number: %s\nPlaced: %s\n", placement.OrderNumber().c_str(),
+              placement.OrderTimeText().c_str());
+  return 0;
+}
+
+int RunOrder(const std::vector<std::string>& args) {
+  COrderOptions o;
+  if (!ParseOptions(args, o)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!o.folder.empty()) SetAppFolderForTests(o.folder);
+  SetLogging(GetDoLog() != 0, GetAppFolder());
+  CProfileStore store(o.store.empty() ? CProfileStore::DefaultPath() : o.store);
+  CXConnectSettings xconnect = CXConnectSettings::Read();
+  CCommandLineUserInterface ui(o.retries, o.yes);
+  CCatalog catalog;
+  COrder order;
+  const std::string sessionPath = GetAppFolder() + CLMSession::kFileName;
+
+  if (o.resume) {
+    if (xconnect.m_enable || !OfferResubmission(order, ui, sessionPath)) {
+      std::fprintf(stderr, "order: no saved order to resubmit\n");
+      return 1;
+    }
+    COrderPlacement placement(catalog, order, store, ui, xconnect);
+    placement.SetSessionPath(sessionPath);
+    return Finish(placement, placement.PlaceOrder());
+  }
+
+  COrderPricingInput input;
+  std::unique_ptr<CPricingServices> pricing;
+  std::string error;
+  if (!ReadOrderFile(o.orderFile, catalog, order, input, pricing, error)) {
+    std::fprintf(stderr, "order: %s: %s\n", o.orderFile.c_str(), error.c_str());
+    return 1;
+  }
+  const std::vector<std::string> photos = PhotosOfFolder(o.photos);
+  if (photos.size() < order.Photos.size()) {
+    std::fprintf(stderr, "order: the order file has copies for %zu photos but %s holds %zu\n", order.Photos.size(),
+                 o.photos.c_str(), photos.size());
+    return 1;
+  }
+  for (std::size_t i = 0; i < order.Photos.size(); ++i) {
+    order.Photos[i]->SourcePath = photos[i];
+    order.Photos[i]->FileName = fs::path(photos[i]).filename().string();
+    std::error_code ec;
+    order.Photos[i]->FileSize = static_cast<std::int32_t>(fs::file_size(photos[i], ec));
+  }
+  if (!SetCard(o, order) || !SetMerchant(o.merchant, catalog)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  // A previous order still waiting is offered first, as at the program's start.
+  if (!xconnect.m_enable && CheckSavedSessionAtStart(sessionPath, order.Session)) {
+    std::fprintf(stderr, "order: a previous order was not submitted; resubmit it with \"lumora-cli order --resume\"\n");
+    return 1;
+  }
+
+  PriceOrder(catalog, order, input, *pricing);
+  std::fprintf(stderr, "order: %zu photos, total %d pennies (tax %d, shipping %d, discount %d)\n", order.Photos.size(),
+               order.Totals.Total, order.Totals.Tax, order.Totals.Shipping, order.Totals.Discount);
+  store.WriteInt("OrderForm", "pickup", input.Pickup ? 1 : 0);  // the file decides, as the form would
+  COrderPlacement placement(catalog, order, store, ui, xconnect);
+  placement.SetSessionPath(sessionPath);
+  return Finish(placement, placement.PlaceOrder());
+}
+
+}  // namespace
+
+LUMORA_CLI_COMMAND("order",
+                   "order ORDER.json --photos DIR [card, --retry N, --yes] | order --resume  place an order headless",
+                   &RunOrder);

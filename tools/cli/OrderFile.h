@@ -1,0 +1,16 @@
+// The order file of "lumora-cli price", shared by the commands that take one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "model/Pricing.h"
+
+class CCatalog;
+class COrder;
+
+// Reads an order file (see docs/price-order-file.md) into catalog, order and pricing input, and
+// gives the pricing services the file describes (the catalog source's tax rules, the file's clock,
+// no coupon service). false with the reason in error.
+bool ReadOrderFile(const std::string& path, CCatalog& catalog, COrder& order, COrderPricingInput& input,
+                   std::unique_ptr<CPricingServices>& services, std::string& error);
