@@ -1,5 +1,6 @@
 // Decoding of hand-assembled BMP, icon, TGA, PCX, WBMP and metafile bytes, and the library codecs.
 #include <gtest/gtest.h>
+#include <gif_lib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -335,6 +336,39 @@ TEST(JpegCodec, FileCutShortDecodesWhatItCanOrFails) {
     } else {
       EXPECT_FALSE(cut.LastErrorText().empty());
     }
+  }
+}
+
+// A GIF written by giflib: 3 × 4, row r holds colour index r, optionally interlaced on disk.
+std::string WriteGif(const std::filesystem::path& path, bool interlaced) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifPutScreenDesc(gif, 3, 4, 2, 0, map);
+  EGifPutImageDesc(gif, 0, 0, 3, 4, interlaced, nullptr);
+  // Interlaced files store rows 0, 2 (pass 3 from row 2), then 1, 3 for a 4-row picture.
+  const int order[4] = {0, 2, 1, 3};
+  for (int i = 0; i < 4; ++i) {
+    GifPixelType line[3];
+    const int row = interlaced ? order[i] : i;
+    for (auto& v : line) v = GifPixelType(row);
+    EGifPutLine(gif, line, 3);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return ReadFileBytes(path);
+}
+
+TEST(GifCodec, FirstFrameThroughItsColourMap) {
+  CTempFolder tmp;
+  for (bool interlaced : {false, true}) {
+    WriteGif(tmp / "g.gif", interlaced);
+    CRaster r;
+    ASSERT_TRUE(r.ReadFile((tmp / "g.gif").string())) << r.LastErrorText();
+    EXPECT_EQ(r.Format(), RASTER_FORMAT_GIF);
+    EXPECT_EQ(r.Bits(), 8);
+    EXPECT_EQ(Read(r), (Picture{{R, R, R}, {G, G, G}, {B, B, B}, {W, W, W}})) << "interlaced " << interlaced;
   }
 }
 
