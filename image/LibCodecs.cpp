@@ -2,6 +2,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,14 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   info.out_color_space = grey ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&info);
   const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
+  // A file cut short is decoded to the end in grey rows, so a tiny file must not be let claim a
+  // huge picture: even flat blocks cost a few bits each, far below 4,096 pixels per byte.
+  if (!CheckClaimedSize(raster, "JPEG", fileWidth, fileHeight, grey ? 8 : 24, size, 4096)) {
+    const std::string why = raster.LastErrorText();
+    jpeg_destroy_decompress(&info);
+    raster.Fail(why);
+    return EDecodeResult::Failed;
+  }
   if (!raster.Create(w, h, grey ? 8 : 24, RASTER_FORMAT_JPEG)) {
     const std::string why = raster.LastErrorText();
     jpeg_destroy_decompress(&info);
@@ -335,24 +345,22 @@ EDecodeResult DecodeTiff(const uint8_t* data, std::size_t size, CRaster& raster)
     return raster.Fail("TIFF: bad picture size"), EDecodeResult::Failed;
   }
   const int w = static_cast<int>(width), h = static_cast<int>(height);
-  if (CRaster::ExceedsMemoryLimit(w, h, 32)) {
+  if (!CheckClaimedSize(raster, "TIFF", w, h, 24, size, 4096)) {
     TIFFClose(tif);
-    return raster.Fail("RASTER_MAX_MEMORY exceeded"), EDecodeResult::Failed;
+    return EDecodeResult::Failed;
   }
-  std::vector<uint32_t> pixels;
-  try {
-    pixels.resize(static_cast<std::size_t>(width) * height);
-  } catch (const std::bad_alloc&) {
+  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[static_cast<std::size_t>(width) * height]);
+  if (!pixels) {
     TIFFClose(tif);
     return raster.Fail("CRaster::Create can't allocate memory"), EDecodeResult::Failed;
   }
   // Rows come bottom first, as the raster keeps them; a strip that cannot be read fails the file.
-  const int ok = TIFFReadRGBAImageOriented(tif, width, height, pixels.data(), ORIENTATION_BOTLEFT, 1);
+  const int ok = TIFFReadRGBAImageOriented(tif, width, height, pixels.get(), ORIENTATION_BOTLEFT, 1);
   TIFFClose(tif);
   if (!ok) return raster.Fail("TIFF: the picture data could not be read"), EDecodeResult::Failed;
   if (!raster.Create(w, h, 24, RASTER_FORMAT_TIFF)) return EDecodeResult::Failed;
   for (int y = 0; y < h; ++y) {
-    const uint32_t* s = pixels.data() + static_cast<std::size_t>(y) * width;
+    const uint32_t* s = pixels.get() + static_cast<std::size_t>(y) * width;
     uint8_t* d = raster.Row(y);
     for (int x = 0; x < w; ++x) {
       d[3 * x] = static_cast<uint8_t>(TIFFGetB(s[x]));

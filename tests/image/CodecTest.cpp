@@ -276,6 +276,35 @@ TEST(JpegCodec, GreyRasterStaysGreyAndDctScalingHonoursTheHint) {
   EXPECT_EQ(back.Width(), 24);
 }
 
+// A small JPEG whose frame header is changed to claim another size; the scan data stays tiny.
+std::string JpegClaiming(const CTempFolder& tmp, int w, int h) {
+  CRaster r;
+  Fill(r, Picture(8, std::vector<uint32_t>(8, 0x808080)));
+  r.WriteFile((tmp / "small.jpg").string());
+  std::string bytes = ReadFileBytes(tmp / "small.jpg");
+  const std::size_t sof = bytes.find("\xFF\xC0");
+  bytes[sof + 5] = char(h >> 8);
+  bytes[sof + 6] = char(h);
+  bytes[sof + 7] = char(w >> 8);
+  bytes[sof + 8] = char(w);
+  return bytes;
+}
+
+TEST(JpegCodec, HeaderClaimingAHugePictureIsRefusedBeforeDecoding) {
+  CTempFolder tmp;
+  struct {
+    int w, h;
+    const char* error;
+  } cases[] = {{60000, 60000, "RASTER_MAX_MEMORY exceeded"},  // 60,000² × 24 / 256 = 337,500,000
+               {40000, 40000, "JPEG: the header claims more pixels than the file holds"}};
+  for (const auto& c : cases) {
+    const std::string bytes = JpegClaiming(tmp, c.w, c.h);
+    CRaster r;
+    EXPECT_FALSE(r.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(r.LastErrorText(), c.error);
+  }
+}
+
 TEST(JpegCodec, WriteRefusals) {
   CTempFolder tmp;
   CRaster empty;
