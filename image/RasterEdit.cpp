@@ -66,9 +66,13 @@ SAxisSpans MakeSpans(int source, int target) {
   return s;
 }
 
-// Rounded quotient (n + d / 2) / d in integers, by a floating estimate corrected to be exact.
+// Rounded quotient (n + d / 2) / d in integers, through the reciprocal of d. The product's error
+// is below 1e-12, so a bias of 1e-9 keeps exact quotients from falling short, and while d is
+// below 1e9 no quotient that falls short of an integer is within 1e-9 of it; larger divisors
+// (shrinks beyond about 30 to 1) take the corrected estimate.
 inline uint8_t RoundedQuotient(long long n, long long d, double inverse) {
   const long long m = n + d / 2;
+  if (d < 1000000000LL) return static_cast<uint8_t>(static_cast<double>(m) * inverse + 1e-9);
   long long q = static_cast<long long>(static_cast<double>(m) * inverse);
   if (q * d > m) --q;
   if ((q + 1) * d <= m) ++q;
