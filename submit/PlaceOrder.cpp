@@ -184,6 +184,9 @@ int COrderPlacement::PlaceOrder() {
       if (!m_payment.billingStatus.empty() || !m_payment.transactionCode.empty()) {
         RecordPaymentInSession(session, m_payment);
       }
+      // The coupon use is reported only after the order is accepted, so it travels with the file.
+      session.CouponCode = m_order.CouponCodeUsed;
+      session.CouponAmount = m_order.CouponItemsUsed;
       session.OrderDocument = BuildOrderDocument(m_catalog, m_order, COrderFormValues::Read(m_store), m_payment,
                                                  std::time(nullptr));
       session.Save(m_sessionPath);
@@ -192,6 +195,10 @@ int COrderPlacement::PlaceOrder() {
     }
   } else {
     m_payment = PaymentFromSession(session);
+    if (m_order.CouponCodeUsed.empty()) {
+      m_order.CouponCodeUsed = session.CouponCode;
+      m_order.CouponItemsUsed = session.CouponAmount;
+    }
   }
 
   if (m_xconnect.m_enable) {

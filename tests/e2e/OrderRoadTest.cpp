@@ -77,6 +77,7 @@ TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
   EXPECT_EQ(Events("GATEWAY").size(), 1u);
   EXPECT_EQ(Events("UpdateCoupon"), std::vector<std::string>{"FREE1 shop 1"});
   EXPECT_EQ(Events("LogLumoraOrder"), std::vector<std::string>{placement->OrderNumber() + " shop"});
+  EXPECT_TRUE(Events("CopyToAB").empty()) << "nothing is shared with the share choice 0";
 
   const std::string log = ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr)));
   for (const char* line : {"Placing New Order\r\n", "Opening Session\r\n", "Total Upload File Size = ",
@@ -128,6 +129,7 @@ TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice
   EXPECT_EQ(JobKinds(account.orders[0]), kExpectedJobs);
   EXPECT_THAT(account.orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
   EXPECT_EQ(Events("GATEWAY").size(), 1u) << "the card is charged once";
+  EXPECT_EQ(Events("UpdateCoupon"), std::vector<std::string>{"FREE1 shop 1"});
   const std::vector<std::string> uploads = Events("UPLOAD");
   EXPECT_EQ(uploads.size(), 4u);
   EXPECT_EQ(std::set<std::string>(uploads.begin(), uploads.end()).size(), uploads.size()) << "an image went twice";
@@ -183,6 +185,27 @@ TEST_F(OrderRoad, ServerErrorsDuringUploadOfferTheRetryBoxWhichRetriesByItself) 
   EXPECT_EQ(Account().orders.size(), 1u);
   EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))),
               HasSubstr("AddAlbum ret = -4\r\nError Uploading Photos\r\n"));
+}
+
+TEST_F(OrderRoad, SharingUploadsOriginalsOutsideTheJobsAndSharesTheAlbum) {
+  ASSERT_TRUE(m_server->State().WriteFile("webservice/member-accounts.txt", "shop|abshop\n"));
+  ASSERT_TRUE(m_server->State().WriteFile("webservice/members.txt",
+                                          "ann@example.com|01234567-89ab-cdef-0123-456789abcdef\n"));
+  m_store->WriteInt("Share", "Type", 1);
+  m_store->WriteString("Share", "AlbumName", "Summer");
+  m_store->WriteString("Share", "ShareTo", "bob@example.com\r\ncy@example.com\r\n");
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+  placement->SetMemberId("{01234567-89ab-cdef-0123-456789abcdef}");
+
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+
+  ASSERT_TRUE(placement->Succeeded());
+  ASSERT_EQ(Account().orders.size(), 1u);
+  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs) << "share-only originals are not printed";
+  EXPECT_EQ(Events("UPLOAD").size(), 7u) << "four print files and three originals";
+  EXPECT_EQ(Events("CopyToAB").size(), 1u);
+  EXPECT_EQ(Events("SendAlbumMail").size(), 2u);
 }
 
 TEST_F(OrderRoad, DroppedAnswerToTheOrderStillMakesOneOrder) {

@@ -1,0 +1,121 @@
+// The payment record kept in the saved session, and the placement's refusals before anything is sent.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/Config.h"
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "model/Session.h"
+#include "platform/ProfileStore.h"
+#include "submit/PlaceOrder.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(PaymentRecordTest, SurvivesTheSessionFileAndMarksOnlyPaidSessions) {
+  CTempFolder temp;
+  const std::string path = (temp / "qbw_session.sss").string();
+  CLMSession paid;
+  EXPECT_FALSE(SessionRecordsPayment(paid));
+  RecordPaymentInSession(paid, {"T-77", "Paid", "Transaction Approved: 77"});
+  paid.Items.push_back(std::make_unique<CUploadItem>());
+  ASSERT_TRUE(paid.Save(path));
+
+  CLMSession loaded;
+  ASSERT_TRUE(loaded.Load(path));
+  ASSERT_TRUE(SessionRecordsPayment(loaded));
+  const CPaymentOutcome outcome = PaymentFromSession(loaded);
+  EXPECT_EQ(outcome.transactionCode, "T-77");
+  EXPECT_EQ(outcome.billingStatus, "Paid");
+  EXPECT_EQ(outcome.transactionDetails, "Transaction Approved: 77");
+
+  loaded.Reset(false);
+  EXPECT_FALSE(SessionRecordsPayment(loaded)) << "a reset session starts a new order";
+  EXPECT_EQ(PaymentFromSession(loaded).billingStatus, "");
+}
+
+class PlacementRefusalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAppFolderForTests(m_temp.Folder());
+    WriteFileBytes(m_temp / "profile.ini", "[Profile]\nServer=127.0.0.1\nStdPort=1\nSSLPort=1\n");
+    auto product = std::make_unique<CProduct>();
+    product->Name = "4x6";
+    product->iMediaWidthInches1000 = 4000;
+    product->iMediaHeightInches1000 = 6000;
+    m_catalog.Products.push_back(std::move(product));
+  }
+  void TearDown() override { SetAppFolderForTests(""); }
+
+  CTempFolder m_temp;
+  CProfileStore m_store{(m_temp / "store.ini").string()};
+  CCatalog m_catalog;
+  COrder m_order;
+  CXConnectSettings m_xconnect;
+  CScriptedUserInterface m_ui;
+};
+
+TEST_F(PlacementRefusalTest, PhotoThatCannotBeOpenedStopsBeforePaymentAndLeavesNoSession) {
+  auto photo = std::make_unique<CPhoto>();
+  photo->SourcePath = (m_temp / "missing.jpg").string();
+  photo->FileName = "missing.jpg";
+  photo->Quantity[0] = 1;
+  m_order.Photos.push_back(std::move(photo));
+  m_order.Card.Number = "4111111111111111";
+  m_catalog.Merchant.Enabled = 1;  // a charge would go to an unreachable gateway and fail differently
+  COrderPlacement placement(m_catalog, m_order, m_store, m_ui, m_xconnect);
+
+  EXPECT_EQ(placement.PlaceOrder(), -1);
+
+  ASSERT_FALSE(m_ui.Texts().empty());
+  EXPECT_EQ(m_ui.Texts().back(), kPreparationErrorText);
+  EXPECT_FALSE(std::filesystem::exists(placement.SessionPath()));
+  EXPECT_FALSE(SessionRecordsPayment(m_order.Session));
+}
+
+TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsTheOrder) {
+  auto photo = std::make_unique<CPhoto>();
+  photo->SourcePath = (m_temp / "p.jpg").string();
+  photo->Quantity[0] = 1;
+  m_order.Photos.push_back(std::move(photo));
+  m_order.Session.Items.push_back(std::make_unique<CUploadItem>());
+  m_order.Session.OrderDocument = "<laborder></laborder>";
+  m_order.Resubmission = true;
+  m_ui.answers = {IDCANCEL};
+  COrderPlacement placement(m_catalog, m_order, m_store, m_ui, m_xconnect);
+
+  EXPECT_EQ(placement.PlaceOrder(), 1);
+
+  EXPECT_FALSE(placement.Succeeded());
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_TRUE(m_ui.messages[0].timed);
+  EXPECT_EQ(m_ui.messages[0].text, kSubmitProblemText);
+  EXPECT_EQ(GetLastOrderStatus(), "Error");
+  EXPECT_EQ(GetLastOrderConfirmation(), "");
+}
+
+TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
+  m_order.Session.Items.push_back(std::make_unique<CUploadItem>());
+  m_order.Resubmission = true;
+  int inner = 0;
+  // The retry box is the point where the customer's events run; a second click lands there.
+  struct CReentrantUi : CScriptedUserInterface {
+    std::function<void()> onBox;
+    int TimedMessageBox(const std::string&, const std::string&, EMsgButtons, EMsgIcon, int, int,
+                        const std::string&, bool& a) override {
+      if (onBox) onBox();
+      a = true;
+      return IDCANCEL;
+    }
+  } ui;
+  COrderPlacement reentrant(m_catalog, m_order, m_store, ui, m_xconnect);
+  ui.onBox = [&] { inner = reentrant.PlaceOrder(); };
+
+  EXPECT_EQ(reentrant.PlaceOrder(), 1);
+  EXPECT_EQ(inner, -1);
+}
+
+}  // namespace
