@@ -239,6 +239,22 @@ TEST(RasterScale, AreaAverageCountsPartlyCoveredPixels) {
   EXPECT_EQ(Read(r), Greys({{41, 5}, {9, 37}}));
 }
 
+TEST(RasterScale, AreaAverageRoundsHalvesUp) {
+  struct {
+    std::vector<std::vector<int>> in;
+    int out;
+  } cases[] = {{{{0, 1}, {1, 0}}, 1},      // 0.5 -> 1
+               {{{0, 0}, {0, 1}}, 0},      // 0.25 -> 0
+               {{{0, 1}, {1, 1}}, 1},      // 0.75 -> 1
+               {{{254, 255}, {255, 254}}, 255}};  // 254.5 -> 255
+  for (const auto& c : cases) {
+    CRaster r;
+    Fill(r, Greys(c.in));
+    ASSERT_TRUE(r.ScaleTo(1, 1));
+    EXPECT_EQ(Read(r), Greys({{c.out}}));
+  }
+}
+
 TEST(RasterScale, AreaAverageKeepsAFlatColourOverUnevenFootprints) {
   CRaster r;
   Picture flat(7, std::vector<uint32_t>(13, 0x7B2D11));
