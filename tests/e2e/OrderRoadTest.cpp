@@ -315,3 +315,61 @@ TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs lumora-cli with args; returns the exit status and fills output with what it printed.
+int RunCli(const std::vector<std::string>& args, std::string& output) {
+  std::string command = LUMORA_CLI_PATH;
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
+  WriteFileBytes(m_temp / "server.xml",
+                 "<server><product><name>4x6</name><description>Glossy 4x6</description>"
+                 "<widthinches1000>6000</widthinches1000><heightinches1000>4000</heightinches1000>"
+                 "<unitpricepennies>29</unitpricepennies><SortOrder>1</SortOrder></product>"
+                 "<product><name>5x7</name><widthinches1000>7000</widthinches1000>"
+                 "<heightinches1000>5000</heightinches1000><unitpricepennies>99</unitpricepennies>"
+                 "<SortOrder>2</SortOrder></product><taxpercent>6250</taxpercent><ccsupported>3</ccsupported>"
+                 "</server>");
+  WriteFileBytes(m_temp / "order.json", "{\"catalog\": {\"kind\": \"server.xml\", \"path\": \"" +
+                                            (m_temp / "server.xml").string() +
+                                            "\"}, \"copies\": {\"4x6\": [2, 3, 0], \"5x7\": [1, 0, 1]}}");
+  const std::vector<std::string> common = {"--folder", m_app.Folder(), "--store", m_store->Path()};
+  std::vector<std::string> place = {"order", (m_temp / "order.json").string(), "--photos", (m_temp / "photos").string(),
+                                    "--card", kGoodCard, "--expiry", "12/2032", "--cvv", "123",
+                                    "--merchant", "shoplogin:shopkey"};
+  place.insert(place.end(), common.begin(), common.end());
+
+  std::string output;
+  ASSERT_EQ(RunCli(place, output), 0) << output;
+  ASSERT_EQ(Account().orders.size(), 1u);
+  EXPECT_THAT(output, HasSubstr("Confirmation number: " + Account().orders[0].id + "\n"));
+  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+
+  m_server->State().FailNext("CRALBUM", 1000, 500);
+  output.clear();
+  EXPECT_EQ(RunCli(place, output), 1) << output;
+  EXPECT_THAT(output, HasSubstr("There was a Problem Submitting your Order -> giving up"));
+  ASSERT_TRUE(fs::exists(SessionPath()));
+
+  m_server->State().FailNext("CRALBUM", 0, 0);
+  std::vector<std::string> resume = {"order", "--resume", "--yes"};
+  resume.insert(resume.end(), common.begin(), common.end());
+  output.clear();
+  ASSERT_EQ(RunCli(resume, output), 0) << output;
+  EXPECT_EQ(Account().orders.size(), 2u);
+  EXPECT_EQ(Events("GATEWAY").size(), 2u) << "one charge per order";
+  EXPECT_FALSE(fs::exists(SessionPath()));
+}
+
+}  // namespace
