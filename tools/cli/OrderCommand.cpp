@@ -10,6 +10,7 @@
 
 #include "app/Config.h"
 #include "app/DayLog.h"
+#include "image/Raster.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Pricing.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lumora-cli order ORDER.json --photos DIR [--card NUMBER --expiry MM/YYYY [--cvv CODE] [--card-type N]]\n"
-    "                        [--merchant LOGIN:KEY[:CAPTURE]] [--store FILE] [--folder DIR] [--retry N] [--yes]\n"
+    "                        [--merchant LOGIN:KEY[:CAPTURE]] [--form KEY=VALUE]... [--store FILE] [--folder DIR]\n"
+    "                        [--retry N] [--yes]\n"
     "       lumora-cli order --resume [--store FILE] [--folder DIR] [--retry N] [--yes]\n";
 
 // Answers the placement's questions from the command line and reports its progress on stderr.
@@ -92,6 +94,7 @@ std::vector<std::string> PhotosOfFolder(const std::string& folder) {
 
 struct COrderOptions {
   std::string orderFile, photos, card, expiry, cvv, merchant, store, folder;
+  std::vector<std::string> form;  // KEY=VALUE entries of the customer form
   int cardType = 0;
   int retries = 0;
   bool yes = false;
@@ -116,6 +119,10 @@ bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
     else if (a == "--merchant") { if (!value(o.merchant)) return false; }
     else if (a == "--store") { if (!value(o.store)) return false; }
     else if (a == "--folder") { if (!value(o.folder)) return false; }
+    else if (a == "--form") {
+      if (!value(number) || number.find('=') == std::string::npos || number[0] == '=') return false;
+      o.form.push_back(number);
+    }
     else if (a == "--card-type") { if (!value(number)) return false; o.cardType = std::atoi(number.c_str()); }
     else if (a == "--retry") { if (!value(number)) return false; o.retries = std::max(0, std::atoi(number.c_str())); }
     else if (!a.empty() && a[0] != '-' && o.orderFile.empty()) o.orderFile = a;
@@ -204,6 +211,11 @@ int RunOrder(const std::vector<std::string>& args) {
     std::error_code ec;
     order.Photos[i]->FileSize = static_cast<std::int32_t>(fs::file_size(photos[i], ec));
   }
+  // Entries given here are saved as the order form saves them; the others stay as last saved.
+  for (const std::string& entry : o.form) {
+    const std::size_t eq = entry.find('=');
+    store.WriteString("OrderForm", entry.substr(0, eq), entry.substr(eq + 1));
+  }
   if (!SetCard(o, order) || !SetMerchant(o.merchant, catalog)) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -223,8 +235,72 @@ int RunOrder(const std::vector<std::string>& args) {
   return Finish(placement, placement.PlaceOrder());
 }
 
+// A smooth colour field with a diagonal band, different for every seed.
+uint8_t Shade(int a, int b, int seed) { return static_cast<uint8_t>((a * 3 + b + seed * 50) & 255); }
+
+bool WriteSampleJpeg(const std::string& path, int width, int height, int seed) {
+  CRaster raster;
+  if (!raster.Create(width, height, 24, RASTER_FORMAT_JPEG)) return false;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool band = std::abs(x * height / width - y) < height / 10;
+      raster.SetPixel(x, y, band ? SRgbQuad{240, 240, 240, 0}
+                                 : SRgbQuad{Shade(x, y, seed), Shade(y, seed, x / 7), Shade(seed, x + y, 1), 0});
+    }
+  }
+  return raster.WriteFile(path, RASTER_FORMAT_JPEG);
+}
+
+// A 24-bit BMP written byte by byte (the raster class encodes only JPEG).
+bool WriteSampleBmp(const std::string& path, int width, int height, int seed) {
+  const int rowSize = (width * 3 + 3) / 4 * 4;
+  std::string bytes = "BM";
+  auto le = [&bytes](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  for (auto [value, size] : {std::pair<std::uint32_t, int>{54u + rowSize * height, 4}, {0, 4}, {54, 4}, {40, 4},
+                             {static_cast<std::uint32_t>(width), 4}, {static_cast<std::uint32_t>(height), 4}, {1, 2},
+                             {24, 2}, {0, 4}, {static_cast<std::uint32_t>(rowSize * height), 4}, {2835, 4},
+                             {2835, 4}, {0, 4}, {0, 4}}) {
+    le(value, size);
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bytes += static_cast<char>(Shade(x, y, seed));
+      bytes += static_cast<char>(Shade(y, x, seed));
+      bytes += static_cast<char>(Shade(seed, x, y));
+    }
+    bytes.append(rowSize - width * 3, '\0');
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// lumora-cli samples DIR: a few small photos of different sizes, orientations and formats.
+int RunSamples(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fputs("usage: lumora-cli samples DIR\n", stderr);
+    return 2;
+  }
+  std::error_code ec;
+  fs::create_directories(args[0], ec);
+  const std::string dir = args[0] + "/";
+  const bool ok = WriteSampleJpeg(dir + "beach.jpg", 1200, 800, 1) && WriteSampleJpeg(dir + "tower.jpg", 600, 900, 2) &&
+                  WriteSampleBmp(dir + "garden.bmp", 400, 400, 3) && WriteSampleJpeg(dir + "night.jpg", 320, 240, 4);
+  if (!ok) {
+    std::fprintf(stderr, "samples: cannot write the photos into %s\n", args[0].c_str());
+    return 1;
+  }
+  std::printf("%s: beach.jpg 1200x800, tower.jpg 600x900, garden.bmp 400x400, night.jpg 320x240\n", args[0].c_str());
+  return 0;
+}
+
 }  // namespace
 
+LUMORA_CLI_COMMAND("samples", "samples DIR   write a few small sample photos (JPEG and BMP, landscape and portrait)",
+                   &RunSamples);
 LUMORA_CLI_COMMAND("order",
                    "order ORDER.json --photos DIR [card, --retry N, --yes] | order --resume  place an order headless",
                    &RunOrder);
