@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/Config.h"
-#include "image/Raster.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "platform/UserInterface.h"
@@ -24,14 +23,6 @@ bool Exists(const std::string& path) {
 }
 
 void Text(const char* name, const std::string& value, std::string& doc) { WriteTextElement(name, value, doc); }
-
-// Loads the prepared image, turns it by rotation and writes it as JPEG to target.
-bool WriteTurned(const std::string& source, const std::string& target, int rotation) {
-  CRaster raster;
-  if (!raster.ReadFile(source)) return false;
-  bool turned = rotation == 90 ? raster.TurnClockwise() : rotation == 180 ? raster.TurnHalf() : raster.TurnCounterClockwise();
-  return turned && raster.RaiseBitDepth(24) && raster.WriteFile(target, RASTER_FORMAT_JPEG);
-}
 
 // A byte copy that never replaces an existing file, with plain owner read/write permissions (the
 // closest thing here to a file whose only attribute is "archive").
@@ -122,13 +113,10 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderFormVa
       const std::string target = FreeImageName(folder, photo->SourcePath);
       const std::string& source = photo->PrintFile[slot];
       // A file that cannot be placed still gets its job: the lab sees the order and the gap.
+      // The prepared print file already carries the photo's turn (it is written turned), so it is
+      // placed as it is: turning it again here would hand the lab a picture on its side.
       if (!source.empty()) {
-        const int rotation = photo->Rotation;
-        if (rotation == 90 || rotation == 180 || rotation == 270) {
-          WriteTurned(source, target, rotation);
-        } else {
-          CopyPlain(source, target);
-        }
+        CopyPlain(source, target);
         prepared.insert(source);
       }
       doc += "<job calcrevshare=\"true\">";

@@ -23,8 +23,8 @@ std::string FreeExportDocumentName(const std::string& folder);
 // name is free.
 std::string FreeImageName(const std::string& folder, const std::string& sourcePath);
 
-// Places each print file of the order in xconnect.m_folder under its photo's original name (turned
-// and re-encoded as JPEG when the photo is rotated), deletes the prepared files, writes the export
+// Places each print file of the order in xconnect.m_folder under its photo's original name (the
+// print files are already turned by the photo's rotation), deletes the prepared files, writes the export
 // document under the first free name and then advances the order number, saving it to profile.ini
 // at profileIniPath. With no free document name nothing is written and the customer is told.
 // 1 on success, 0 on failure.

@@ -123,20 +123,22 @@ TEST_F(ExportOrderTest, BytesOutsidePrintableAsciiBecomeUnderscores) {
   EXPECT_NE(doc.find("<friendlyname>caf___.jpg</friendlyname>"), std::string::npos);
 }
 
-TEST_F(ExportOrderTest, RotatedPhotoIsTurnedAndWrittenAsJpeg) {
-  CRaster wide;
-  ASSERT_NE(wide.Create(40, 20, 24, RASTER_FORMAT_JPEG), nullptr);
-  const std::string prepared = (m_temp / "prep" / "wide.jpg").string();
-  ASSERT_TRUE(wide.WriteFile(prepared, RASTER_FORMAT_JPEG));
-  CPhoto& photo = AddPhoto("tall.png", 1);
+TEST_F(ExportOrderTest, RotatedPhotoIsPlacedWithThePreparedTurnOnly) {
+  // The print file of a photo turned by 90 degrees is already 20 x 40; it must stay so.
+  CRaster tall;
+  ASSERT_NE(tall.Create(20, 40, 24, RASTER_FORMAT_JPEG), nullptr);
+  const std::string prepared = (m_temp / "prep" / "tall.jpg").string();
+  ASSERT_TRUE(tall.WriteFile(prepared, RASTER_FORMAT_JPEG));
+  const std::string bytes = ReadFileBytes(prepared);
+  CPhoto& photo = AddPhoto("turned.jpg", 1);
   photo.PrintFile[0] = prepared;
   photo.Rotation = 90;
 
   ASSERT_EQ(Export(), 1);
 
+  EXPECT_EQ(ReadFileBytes(Folder() / "turned.jpg"), bytes);
   CRaster placed;
-  ASSERT_TRUE(placed.ReadFile((Folder() / "tall.png").string()));
-  EXPECT_EQ(placed.Format(), RASTER_FORMAT_JPEG);
+  ASSERT_TRUE(placed.ReadFile((Folder() / "turned.jpg").string()));
   EXPECT_EQ(placed.Width(), 20);
   EXPECT_EQ(placed.Height(), 40);
 }
