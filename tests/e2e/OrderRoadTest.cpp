@@ -115,6 +115,8 @@ TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
   ASSERT_TRUE(fs::exists(SessionPath()));
 
+  CLMSession saved;
+  ASSERT_TRUE(saved.Load(SessionPath()));
   COrder order;
   m_ui.answers = {IDYES};
   ASSERT_TRUE(OfferResubmission(order, m_ui, SessionPath()));
@@ -127,7 +129,9 @@ TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice
   ASSERT_EQ(account.orders.size(), 1u);
   EXPECT_EQ(account.orders[0].id, placement->OrderNumber());
   EXPECT_EQ(JobKinds(account.orders[0]), kExpectedJobs);
+  EXPECT_EQ(account.orders[0].details, saved.OrderDocument) << "the stored document is sent unchanged";
   EXPECT_THAT(account.orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
+  for (const auto& job : account.orders[0].jobs) EXPECT_EQ(job.album, saved.OrderId) << "the same album";
   EXPECT_EQ(Events("GATEWAY").size(), 1u) << "the card is charged once";
   EXPECT_EQ(Events("UpdateCoupon"), std::vector<std::string>{"FREE1 shop 1"});
   const std::vector<std::string> uploads = Events("UPLOAD");
