@@ -4,6 +4,8 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "server/Certificates.h"
 #include "server/ProxyStore.h"
 #include "server/Routes.h"
@@ -18,7 +20,8 @@ CReferenceServer::~CReferenceServer() { Stop(); }
 std::string CReferenceServer::CaFile() const { return (m_state.DataFolder() / "ca.pem").string(); }
 
 bool CReferenceServer::Seed(const std::filesystem::path& storeFolder) {
-  return m_store->Seed(storeFolder.string(), m_lastError);
+  return m_store->Seed(storeFolder.string(), m_lastError) && SeedWebServiceHost(m_state, storeFolder, m_lastError) &&
+         SeedGatewaySandbox(m_state, storeFolder, m_lastError);
 }
 
 bool CReferenceServer::Start(int port, int tlsPort) {
@@ -65,6 +68,9 @@ bool CReferenceServer::Start(int port, int tlsPort) {
   }
   m_plainThread = std::thread([this] { m_plain->listen_after_bind(); });
   m_tlsThread = std::thread([this] { m_tls->listen_after_bind(); });
+  // stop() is ignored until a server's accept loop runs, so wait for both (bounded).
+  for (int i = 0; i < 500 && !(m_plain->is_running() && m_tls->is_running()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   m_state.RecordEvent("START", std::to_string(m_port) + " " + std::to_string(m_tlsPort));
   return true;
 }

@@ -1,6 +1,7 @@
 // Route registration of the reference server: each service adds its handlers to both servers.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -28,3 +29,8 @@ void SendBody(httplib::Response& res, std::string body, const std::string& conte
 // Decodes an application/x-www-form-urlencoded body into name -> value (defined with the
 // web-service host; the gateway sandbox reads its posts with it too).
 std::map<std::string, std::string> ParseFormBody(const std::string& body);
+
+// Copy the web-service host's tables (storeFolder/webservice/) and the gateway's merchants
+// (storeFolder/gateway/merchants.txt) into the data folder; a store without them is fine.
+bool SeedWebServiceHost(CServerState& state, const std::filesystem::path& storeFolder, std::string& error);
+bool SeedGatewaySandbox(CServerState& state, const std::filesystem::path& storeFolder, std::string& error);
