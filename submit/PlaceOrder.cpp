@@ -173,6 +173,12 @@ int COrderPlacement::PlaceOrder() {
       return -1;
     }
     if (PaymentNeeded() && !TakeCardPayment()) {
+      // Nothing was charged: the print files made for this attempt are not kept.
+      for (const auto& item : m_order.Uploads) {
+        std::error_code ec;
+        std::filesystem::remove(item->UploadFile, ec);
+      }
+      m_order.Uploads.clear();
       EndPlacement();
       return -1;
     }
