@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/DayLog.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr size_t kMaxBody = 1024;
 
-void LogLine(const std::string& line);
+void LogLine(const std::string& line) { LogPrintf("%s", line.c_str()); }
 
 // Values go into the body as they are, except the bytes that would end a value or change its
 // meaning in a form body ("&", "=", "+", "%", "#", blanks, control and non-ASCII bytes): an
@@ -184,9 +185,3 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
   ui.MessageBox(outcome.transactionDetails, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
   return false;
 }
-
-namespace {
-
-void LogLine(const std::string& /*line*/) {}
-
-}  // namespace

@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "app/DayLog.h"
 #include "net/CardGateway.h"
 #include "server/Certificates.h"
 #include "server/ReferenceServer.h"
@@ -104,6 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadCardNumber", "4111111111111112", 1999, "demo-key",
                     "Transaction Error: The credit card number is invalid.", false}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GatewaySandboxTest, CustomerFieldsAndOutcomeAreWrittenToTheDayLog) {
+  CTempFolder logs;
+  SetLogging(true, logs.Folder());
+  request.customer.city = "Salem";
+  const bool paid = TakePayment(*client, request, outcome, ui);
+  SetLogging(false, "");
+  ASSERT_TRUE(paid);
+  EXPECT_EQ(ReadFileBytes(logs / DayLogName(std::time(nullptr))),
+            "cc_http.csEmail = jo@example.com\r\ncc_http.csFirstName = Jo\r\ncc_http.csLastName = \r\n"
+            "cc_http.csAddress = \r\ncc_http.csCity = Salem\r\ncc_http.csState = \r\ncc_http.csZip = \r\n"
+            "cc_http.csPhone = \r\nTransaction Approved: " + client->TransactionId() + "\r\n");
+}
 
 TEST_F(GatewaySandboxTest, GatewayWithUnknownCaIsRefusedAndNoCardDataSent) {
   CCardGatewayClient stranger(GatewayUrl(), "");  // trusts only the system's CAs
