@@ -679,10 +679,10 @@ int CProxyStore::HandleUpload(const std::string& token, const std::string& bytes
 
 CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
   CRequest rq;
-  if (!ParseRequest(body, rq)) return ErrorAnswer(kProxyUnknownRequest);
+  if (!ParseRequest(body, rq)) return ErrorAnswer(kServerUnknownRequest);
   std::lock_guard<std::mutex> lock(m_state.Mutex());
   const std::string user = rq.Get("USERNAME");
-  if (user.empty()) return ErrorAnswer(kProxyMissingField);
+  if (user.empty()) return ErrorAnswer(kServerMissingField);
   const std::string t = rq.type;
   m_state.RecordEvent("REQUEST", t + " " + user);
 
@@ -697,7 +697,7 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
 
   if (t == "GETACCTMODTIME") {
     CStoredAccount& a = Touch(user);
-    CAnswerWriter w(kProxyOk);
+    CAnswerWriter w(kServerOk);
     w.Open("ACCOUNT");
     w.Int("LASTMODTIME", a.lastModTime);
     w.Int("LASTPRDMODTIME", a.lastPrdModTime);
@@ -708,7 +708,7 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
   }
   if (t == "LISTPRODUCTS") {
     CStoredAccount& a = Touch(user);
-    CAnswerWriter w(kProxyOk);
+    CAnswerWriter w(kServerOk);
     for (const auto& p : a.products) {
       w.Open("PRODUCT");
       w.Text("PRODUCTNAME", p.name);
@@ -726,7 +726,7 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
   }
   if (t == "LISTBINFILES") {
     CStoredAccount& a = Touch(user);
-    CAnswerWriter w(kProxyOk);
+    CAnswerWriter w(kServerOk);
     for (const auto& b : a.binFiles) {
       w.Open("BINFILE");
       w.Text("FILENAME", b.name);
@@ -741,12 +741,12 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     std::string name = rq.Get("FILENAME");
     bool listed = std::any_of(a.binFiles.begin(), a.binFiles.end(), [&](const CStoredBinFile& b) { return b.name == name; });
     std::string bytes;
-    if (!listed || !m_state.ReadFile(BinPath(user, name), bytes)) return ErrorAnswer(kProxyNoSuchFile);
+    if (!listed || !m_state.ReadFile(BinPath(user, name), bytes)) return ErrorAnswer(kServerNoSuchFile);
     return CProxyAnswer{200, "application/octet-stream", bytes};
   }
   if (t == "CRALBUM") {
     std::string name = rq.Get("ALBUMNAME");
-    if (name.empty()) return ErrorAnswer(kProxyMissingField);
+    if (name.empty()) return ErrorAnswer(kServerMissingField);
     CStoredAccount& a = Touch(user);
     CStoredAlbum& album = a.albums[Lower(name)];
     if (album.name.empty()) {
@@ -759,14 +759,14 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     album.expires = rq.Int("EXPIRES");
     album.modTime = Now();
     SaveAccount(a);
-    return ErrorAnswer(kProxyOk);
+    return ErrorAnswer(kServerOk);
   }
   if (t == "LISTALBUM") {
     CStoredAccount& a = Touch(user);
-    CAnswerWriter w(kProxyOk);
+    CAnswerWriter w(kServerOk);
     if (rq.Int("PHOTOLIST") == 1) {
       CStoredAlbum* album = findAlbum(a);
-      if (!album) return ErrorAnswer(kProxyNoSuchAlbum);
+      if (!album) return ErrorAnswer(kServerNoSuchAlbum);
       WriteAlbum(w, *album, true);
     } else {
       std::string owner = rq.Get("ALBUMOWNER");
@@ -786,19 +786,19 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
         album->modTime = Now();
         SaveAccount(a);
       }
-      return ErrorAnswer(kProxyOk);
+      return ErrorAnswer(kServerOk);
     }
-    if (!album) return ErrorAnswer(kProxyNoSuchAlbum);
+    if (!album) return ErrorAnswer(kServerNoSuchAlbum);
     if (t == "ADDPHOTO") {
-      if (photoName.empty()) return ErrorAnswer(kProxyMissingField);
+      if (photoName.empty()) return ErrorAnswer(kServerMissingField);
       CStoredPhoto& photo = album->photos[Lower(photoName)];
       photo = CStoredPhoto{photoName, rq.Get("PHOTODISPLAYNAME"), rq.Get("PHOTONOTES"), 0, 0, {}};
       album->modTime = Now();
       SaveAccount(a);
-      return ErrorAnswer(kProxyOk);
+      return ErrorAnswer(kServerOk);
     }
     CStoredPhoto* photo = findPhoto(*album);
-    if (!photo) return ErrorAnswer(kProxyNoSuchPhoto);
+    if (!photo) return ErrorAnswer(kServerNoSuchPhoto);
     int target = rq.Int("TARGET");
     if (t == "ADDIMAGE") {
       CStoredImage& image = photo->images[target];
@@ -806,7 +806,7 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
       image.target = target;
       image.size = std::atoll(rq.Get("SIZE").c_str());
       image.dateTime = rq.Get("DATETIME");
-      CAnswerWriter w(kProxyOk);
+      CAnswerWriter w(kServerOk);
       if (rq.Has("IMAGEPATH")) {
         image.imagePath = rq.Get("IMAGEPATH");
         image.fileName = fs::path(image.imagePath).filename().string();
@@ -823,21 +823,21 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     // A target that was never made falls back to the original (target 0), as seeded logos have.
     auto it = photo->images.find(target);
     if (it == photo->images.end()) it = photo->images.find(0);
-    if (it == photo->images.end() || !it->second.received) return ErrorAnswer(kProxyImageNotReceived);
-    if (t == "CHECKIMAGE") return ErrorAnswer(kProxyOk);
+    if (it == photo->images.end() || !it->second.received) return ErrorAnswer(kServerImageNotReceived);
+    if (t == "CHECKIMAGE") return ErrorAnswer(kServerOk);
     std::string bytes;
     if (!m_state.ReadFile(BlobPath(user, album->name, photo->name, it->first), bytes))
-      return ErrorAnswer(kProxyImageNotReceived);
+      return ErrorAnswer(kServerImageNotReceived);
     return CProxyAnswer{200, "image/jpeg", bytes};
   }
   if (t == "ADDORDER") {
     CStoredAccount& a = Touch(user);
-    if (rq.jobs.empty()) return ErrorAnswer(kProxyNoJobs);
+    if (rq.jobs.empty()) return ErrorAnswer(kServerNoJobs);
     for (const auto& job : rq.jobs) {
       auto al = a.albums.find(Lower(job.count("ALBUMNAME") ? job.at("ALBUMNAME") : ""));
-      if (al == a.albums.end()) return ErrorAnswer(kProxyNoSuchAlbum);
+      if (al == a.albums.end()) return ErrorAnswer(kServerNoSuchAlbum);
       auto ph = al->second.photos.find(Lower(job.count("PHOTONAME") ? job.at("PHOTONAME") : ""));
-      if (ph == al->second.photos.end()) return ErrorAnswer(kProxyNoSuchPhoto);
+      if (ph == al->second.photos.end()) return ErrorAnswer(kServerNoSuchPhoto);
     }
     std::string album = rq.jobs.front().at("ALBUMNAME");
     std::string requested = rq.Get("ORDERID");
@@ -866,9 +866,9 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     a.lastOrdModTime = Now();
     SaveAccount(a);
     m_state.RecordEvent("ORDER", order->id + " " + user + " " + album + (repeat ? " repeated" : " new"));
-    CAnswerWriter w(kProxyOk);
+    CAnswerWriter w(kServerOk);
     w.Text("ORDERID", order->id);
     return w.Done();
   }
-  return ErrorAnswer(kProxyUnknownRequest);
+  return ErrorAnswer(kServerUnknownRequest);
 }

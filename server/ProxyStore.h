@@ -65,14 +65,14 @@ struct CStoredAccount {
 
 // Error codes the proxy endpoint answers in ERRCODE.
 enum EProxyServerError : int {
-  kProxyOk = 0,
-  kProxyUnknownRequest = 1,
-  kProxyMissingField = 2,
-  kProxyNoSuchAlbum = 10,
-  kProxyNoSuchPhoto = 11,
-  kProxyImageNotReceived = 12,
-  kProxyNoSuchFile = 13,
-  kProxyNoJobs = 14,
+  kServerOk = 0,
+  kServerUnknownRequest = 1,
+  kServerMissingField = 2,
+  kServerNoSuchAlbum = 10,
+  kServerNoSuchPhoto = 11,
+  kServerImageNotReceived = 12,
+  kServerNoSuchFile = 13,
+  kServerNoJobs = 14,
 };
 
 // One answer of the proxy endpoint: an XML document, or raw bytes for downloads.
