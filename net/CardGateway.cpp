@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/DayLog.h"
+#include "platform/IniFile.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
 
@@ -134,6 +135,14 @@ bool CCardGatewayClient::AuthorizeAndCapture(const std::string& login, const std
                                              const std::string& cardNumber, const std::string& expiry,
                                              const std::string& amount, const std::string& cardCode) {
   return Run("AUTH_CAPTURE", login, key, cardNumber, expiry, amount, cardCode);
+}
+
+std::unique_ptr<CCardGatewayClient> GatewayClientFromProfile(const CIniFile& profileIni) {
+  auto client = std::make_unique<CCardGatewayClient>(
+      profileIni.GetString(kGatewaySection, kGatewayLiveUrlKey, kDefaultGatewayLiveUrl),
+      profileIni.GetString(kGatewaySection, kGatewayTestUrlKey, kDefaultGatewayTestUrl));
+  client->SetCaFile(profileIni.GetString(kGatewaySection, kGatewayCaFileKey, ""));
+  return client;
 }
 
 bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPaymentOutcome& outcome,

@@ -1,12 +1,14 @@
 // The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step of an order.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/HttpPoster.h"
 
 class CUserInterface;
+class CIniFile;
 class CProfileStore;
 
 // profile.ini settings of the gateway, with their built-in defaults. The CA file names a PEM CA to
@@ -15,8 +17,8 @@ inline constexpr const char* kGatewaySection = "Gateway";
 inline constexpr const char* kGatewayLiveUrlKey = "LiveUrl";
 inline constexpr const char* kGatewayTestUrlKey = "TestUrl";
 inline constexpr const char* kGatewayCaFileKey = "CaFile";
-inline constexpr const char* kDefaultGatewayLiveUrl = "https://secure.tarnexpay.com/gateway/transact.dll";
-inline constexpr const char* kDefaultGatewayTestUrl = "https://test.tarnexpay.com/gateway/transact.dll";
+inline constexpr const char* kDefaultGatewayLiveUrl = "https://gateway.lumora-lab.example/gateway/transact.dll";
+inline constexpr const char* kDefaultGatewayTestUrl = "https://test-gateway.lumora-lab.example/gateway/transact.dll";
 
 // Added to the payment error when the gateway's certificate could not be verified.
 inline constexpr const char* kUnverifiedGatewayText =
@@ -112,6 +114,9 @@ class CCardGatewayClient {
   std::string m_requestBody;
   bool m_transportOk = false;
 };
+
+// A client for the gateway that profile.ini names ([Gateway] LiveUrl, TestUrl, CaFile).
+std::unique_ptr<CCardGatewayClient> GatewayClientFromProfile(const CIniFile& profileIni);
 
 // What one payment needs besides the customer: the merchant keys and the order's card and total.
 struct CPaymentRequest {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "net/WebFormRequest.h"
+#include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -95,6 +96,12 @@ bool CWebServices::LogLumoraOrder(const std::string& orderId, const std::string&
   request.AddField("strAcct", orderAccount);
   request.AddField("strXML", orderXml);
   return request.Send(m_secure, kWebFormWholeText);
+}
+
+CWebServices WebServicesFromProfile(const CIniFile& profileIni) {
+  return CWebServices(profileIni.GetString(kWebServiceSection, kWebServiceHostKey, kDefaultWebServiceHost),
+                      profileIni.GetInt(kWebServiceSection, kWebServiceSecureKey, 0) != 0,
+                      profileIni.GetString(kWebServiceSection, kWebServiceCaFileKey, ""));
 }
 
 bool IsMemberAnswerAcceptable(const std::string& answer) {

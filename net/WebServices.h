@@ -6,6 +6,7 @@
 
 #include "net/WebFormRequest.h"
 
+class CIniFile;
 class CUserInterface;
 
 // profile.ini settings of the web-service host, with the built-in default. Host may carry a port
@@ -15,7 +16,7 @@ inline constexpr const char* kWebServiceSection = "WebService";
 inline constexpr const char* kWebServiceHostKey = "Host";
 inline constexpr const char* kWebServiceSecureKey = "Secure";
 inline constexpr const char* kWebServiceCaFileKey = "CaFile";
-inline constexpr const char* kDefaultWebServiceHost = "ws.albrena.com";
+inline constexpr const char* kDefaultWebServiceHost = "ws.lumora-lab.example";
 
 // Every method lives below this path.
 inline constexpr const char* kWebServicePath = "/orvanet/QBWebService.asmx/";
@@ -68,6 +69,9 @@ class CWebServices {
   bool m_secure;
   std::string m_caFile;
 };
+
+// A client for the web-service host that profile.ini names ([WebService] Host, Secure, CaFile).
+CWebServices WebServicesFromProfile(const CIniFile& profileIni);
 
 // A member look-up answer is a member id of exactly 36 characters holding neither "error" nor "Error".
 bool IsMemberAnswerAcceptable(const std::string& answer);
