@@ -11,6 +11,8 @@
 namespace {
 
 constexpr size_t kMaxText = 4095;
+// No web-service reply comes near this; a longer one is refused rather than held in memory.
+constexpr size_t kMaxReply = 4 * 1024 * 1024;
 constexpr const char* kAgent = "Brindle Camera Lumora";
 
 bool IsFormBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -137,17 +139,23 @@ bool CWebFormRequest::Send(bool secure, int mode) {
   request.userAgent = kAgent;
   request.caFile = m_caFile;
 
+  // The reply is read as text lines; carriage returns are dropped so lines end in bare line feeds.
+  std::string reply;
+  request.onBody = [&reply](const char* data, size_t size) {
+    if (reply.size() + size > kMaxReply) return false;
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] != '\r') reply += data[i];
+    }
+    return true;
+  };
   CTransport transport;
   CHttpResponse response;
-  if (transport.Perform(request, response) != kTransportOk) {
-    m_transportError = transport.LastError();
+  const ETransportResult result = transport.Perform(request, response);
+  if (result != kTransportOk) {
+    m_transportError = result == kTransportStopped ? "the reply is too long" : transport.LastError();
     return false;
   }
-  // The reply is read as text lines; carriage returns are dropped so lines end in bare line feeds.
-  m_rawResponse.reserve(response.body.size());
-  for (char c : response.body) {
-    if (c != '\r') m_rawResponse += c;
-  }
+  m_rawResponse = std::move(reply);
   if (mode == kWebFormXmlText) {
     m_results = InterpretXmlText(m_rawResponse, m_lastText);
   } else if (mode == kWebFormWholeText) {

@@ -104,6 +104,14 @@ TEST_F(WebFormSendTest, ErrorStatusWithBodyIsStillReadAsReply) {
   EXPECT_EQ(message, "Error");
 }
 
+TEST_F(WebFormSendTest, OverlongReplyIsRefused) {
+  server.Reply({200, std::string(5 * 1024 * 1024, 'x'), "text/plain"});
+  CWebFormRequest request(server.HostAndPort(), "/x");
+  EXPECT_FALSE(request.Send(false, kWebFormWholeText));
+  EXPECT_TRUE(request.Results().empty());
+  EXPECT_EQ(request.RawResponse(), "");
+}
+
 TEST_F(WebFormSendTest, UnreachableHostFailsWithUnknownError) {
   const int port = server.Port();
   CWebFormRequest request("127.0.0.1:" + std::to_string(port == 1 ? 2 : 1), "/x");
