@@ -140,6 +140,8 @@ int CProxyClient::CloseSession() {
   m_open = false;
   m_jobs.clear();
   m_orderOpen = false;
+  m_rules.Reset();
+  m_merchant = CMerchantInfo{};
   InvalidateAll();
   return kProxyOk;
 }

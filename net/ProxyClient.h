@@ -11,6 +11,7 @@
 
 #include "net/ProxyResponse.h"
 #include "net/Transport.h"
+#include "rules/BusinessRules.h"
 
 // Result codes of the proxy client (0 success; positive codes are the server's ERRCODE).
 enum EProxyResult : int {
@@ -31,6 +32,9 @@ enum EProxyResult : int {
   kProxyNoProduct = -39,
   kProxyNoImage = -42,
   kProxyNoBinFile = -50,
+  kProxyBinListFailed = -52,     // the binary-file list could not be read (merchant keys)
+  kProxyNoShipMethod = -54,      // no shipping method of that name
+  kProxyNoPromotion = -57,
   kProxyDownloadRefused = -56,   // the server answered a download with an XML error
   kProxyStopped = -59,           // stopped by the caller
   kProxyUnauthorised = -62,      // status 401
@@ -137,6 +141,45 @@ class CProxyClient {
   int SubmitOrder(std::string& orderId);
   const std::string& OrderId() const { return m_orderId; }
 
+  // ---- business rules and merchant keys ----
+  // Downloads "<user>_bizrules.xml" and reads it into the model. Gives 0 also when the download or
+  // the parse failed (the rules slot then stays dirty and the model keeps what it held); -9 without
+  // a session.
+  int LoadBusinessRules(const std::string& user);
+  // Reads the "bizrulesssl" file of the account into the merchant keys; -52 when the file list
+  // cannot be read. An account without binary files counts as loaded with empty keys.
+  int LoadMerchantInfo(const std::string& user);
+
+  // Accessors: a different user dirties the rules slot; a dirty slot is loaded first. An index out
+  // of range gives empty outputs and 0 unless a code is named.
+  int GetShipMethodCount(const std::string& user, int& count);
+  int GetShipMethod(const std::string& user, int index, std::string& name, int& basePrice);
+  int GetWeightBreakCount(const std::string& user, const std::string& method, int& count);  // -54: no such method
+  int GetWeightBreak(const std::string& user, const std::string& method, int index, int& from, int& to, int& price);
+  int GetPickupLocationCount(const std::string& user, int& count);
+  int GetPickupLocation(const std::string& user, int index, std::string& location);
+  int GetProductGroupNameCount(const std::string& user, int& count);
+  int GetProductGroupName(const std::string& user, int index, std::string& name);
+  int GetTaxPercent(const std::string& user, int& percent);
+  int GetTaxShipping(const std::string& user, int& taxShipping);
+  int GetTaxStates(const std::string& user, std::string& states);
+  int GetCardsSupported(const std::string& user, int& cards);
+  int GetCDOffer(const std::string& user, int& offer, int& byDefault, std::string& description, int& price, int& weight);
+  int GetPromotionCount(const std::string& user, int& count);
+  int GetPromotion(const std::string& user, int index, CPromotion& promotion);  // -57: out of range
+  int GetProductGroupCount(const std::string& user, int& count);
+  int GetProductGroup(const std::string& user, int index, std::string& name, int& isDefault,
+                      std::vector<std::string>& products);
+  int GetCDProductCount(const std::string& user, int& count);
+  int GetCDProduct(const std::string& user, int index, CNewCDProduct& product);
+  int GetTaxRuleCount(const std::string& user, int& count);
+  int GetTaxRule(const std::string& user, int index, CTaxRule& rule);
+  // The whole model after loading, for callers that copy it (the catalog refresh, pricing).
+  int GetBusinessRules(const std::string& user, const CBusinessRules*& rules);
+  int GetMerchantInfo(const std::string& user, int& enabled, std::string& loginId, std::string& transactionKey,
+                      int& captureMethod, int& processOption);
+  int GetMerchantInfo(const std::string& user, const CMerchantInfo*& merchant);
+
   // ---- state ----
   const std::string& LastError() const { return m_lastError; }
   long long BytesReceived() const { return m_bytesReceived; }
@@ -180,6 +223,9 @@ class CProxyClient {
   int SetError(int code, const std::string& text);
   std::string Url() const;
   void Sleep(int ms);
+  // Loads the rules when the slot is dirty for this user; the load's error when it fails.
+  int EnsureRules(const std::string& user);
+  int EnsureMerchant(const std::string& user);
 
   struct CSlot {
     bool dirty = true;
@@ -210,6 +256,8 @@ class CProxyClient {
   std::vector<CProxyAlbum> m_albums;
   std::vector<CProxyProduct> m_products;
   std::vector<CProxyBinFile> m_binFiles;
+  CBusinessRules m_rules;
+  CMerchantInfo m_merchant;
 
   bool m_orderOpen = false;
   std::string m_orderUser, m_orderStatus, m_orderDetails, m_orderId;

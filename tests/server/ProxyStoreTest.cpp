@@ -1,0 +1,152 @@
+// The reference server's proxy endpoint without HTTP: request reading, credentials, storage safety.
+#include "server/ProxyStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Request(const std::string& type, const std::string& elements) {
+  return "<tarnex:REQUEST type=\"" + type + "\">\r\n" + elements + "</tarnex:REQUEST>\r\n";
+}
+
+class ProxyStoreTest : public ::testing::Test {
+ protected:
+  CTempFolder folder;
+  CServerState state{folder.Path()};
+  CProxyStore store{state};
+};
+
+TEST_F(ProxyStoreTest, ValuesWithBareMarkupAndAmpersandsAreReadAsSent) {
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  // Photo notes carry a child element and the display name a bare ampersand and a fraction entity.
+  CProxyAnswer answer = store.HandleRequest(
+      Request("ADDPHOTO",
+              "<USERNAME>lab</USERNAME>\r\n<ALBUMNAME>a</ALBUMNAME>\r\n<PHOTONAME>P</PHOTONAME>\r\n"
+              "<PHOTODISPLAYNAME>Tom & Jerry &#189;</PHOTODISPLAYNAME>\r\n"
+              "<PHOTONOTES><copyoforiginal>1</copyoforiginal></PHOTONOTES>\r\n"));
+  EXPECT_NE(answer.body.find("<ERRCODE value=\"0\"/>"), std::string::npos);
+  CStoredAccount account = store.Account("lab");
+  const CStoredPhoto& photo = account.albums.at("a").photos.at("p");
+  EXPECT_EQ(photo.displayName, "Tom & Jerry \xBD");
+  EXPECT_EQ(photo.notes, "<copyoforiginal>1</copyoforiginal>");
+  // Answers escape what they send back.
+  answer = store.HandleRequest(Request("LISTALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTOLIST>1</PHOTOLIST>"));
+  EXPECT_NE(answer.body.find("<PHOTODISPLAYNAME>Tom &amp; Jerry &#189;</PHOTODISPLAYNAME>"), std::string::npos);
+}
+
+TEST_F(ProxyStoreTest, OrderDetailsNestedElementsAndJobsAreKept) {
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  store.HandleRequest(Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
+  CProxyAnswer answer = store.HandleRequest(Request(
+      "ADDORDER",
+      "<USERNAME>lab</USERNAME><STATUS></STATUS>"
+      "<DETAILS><laborder><OrderItem><DETAILS>inner</DETAILS></OrderItem></laborder></DETAILS>"
+      "<JOB>\r\n<ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>3</COPIES><PRODUCT>4x6</PRODUCT><NOTES></NOTES></JOB>"
+      "<JOB><ALBUMNAME>a</ALBUMNAME><PHOTONAME>p</PHOTONAME><COPIES>1</COPIES><PRODUCT>8x10</PRODUCT></JOB>"));
+  EXPECT_NE(answer.body.find("<ORDERID>100001</ORDERID>"), std::string::npos) << answer.body;
+  CStoredAccount account = store.Account("lab");
+  ASSERT_EQ(account.orders.size(), 1u);
+  EXPECT_EQ(account.orders[0].details, "<laborder><OrderItem><DETAILS>inner</DETAILS></OrderItem></laborder>");
+  ASSERT_EQ(account.orders[0].jobs.size(), 2u);
+  EXPECT_EQ(account.orders[0].jobs[0].copies, 3);
+  EXPECT_EQ(account.orders[0].jobs[1].product, "8x10");
+}
+
+TEST_F(ProxyStoreTest, RequestsThatCannotBeServedGiveErrorCodes) {
+  struct Row {
+    const char* name;
+    std::string body;
+    int errcode;
+  };
+  const Row rows[] = {
+      {"no request element", "<A/>", kServerUnknownRequest},
+      {"unknown type", Request("FROB", "<USERNAME>lab</USERNAME>"), kServerUnknownRequest},
+      {"no user", Request("LISTPRODUCTS", ""), kServerMissingField},
+      {"photo into missing album", Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>x</ALBUMNAME><PHOTONAME>p</PHOTONAME>"),
+       kServerNoSuchAlbum},
+      {"order without jobs", Request("ADDORDER", "<USERNAME>lab</USERNAME>"), kServerNoJobs},
+      {"order of a missing photo",
+       Request("ADDORDER", "<USERNAME>lab</USERNAME><JOB><ALBUMNAME>x</ALBUMNAME><PHOTONAME>p</PHOTONAME></JOB>"),
+       kServerNoSuchAlbum},
+      {"missing file", Request("GETBINFILE", "<USERNAME>lab</USERNAME><FILENAME>../logins.txt</FILENAME>"), kServerNoSuchFile},
+      {"unterminated element", Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>x"), kServerMissingField},
+  };
+  for (const auto& row : rows) {
+    CProxyAnswer answer = store.HandleRequest(row.body);
+    EXPECT_NE(answer.body.find("<ERRCODE value=\"" + std::to_string(row.errcode) + "\"/>"), std::string::npos)
+        << row.name << ": " << answer.body;
+  }
+}
+
+TEST_F(ProxyStoreTest, CredentialsMustMatchALoginExactly) {
+  store.AddLogin("lumora", "vkqxxjz", "rvb275");
+  struct Row {
+    const char* authorization;
+    bool ok;
+  };
+  for (Row row : {Row{"tarnexhost:lumora:vkqxxjz:rvb275", true}, Row{" tarnexhost:lumora:vkqxxjz:rvb275 ", true},
+                  Row{"tarnexhost:lumora:vkqxxjz:rvb27", false}, Row{"otherhost:lumora:vkqxxjz:rvb275", false},
+                  Row{"tarnexhost:lumora:vkqxxjz", false}, Row{"", false}}) {
+    EXPECT_EQ(store.Authorised(row.authorization), row.ok) << row.authorization;
+  }
+}
+
+TEST_F(ProxyStoreTest, HostileNamesStayInsideTheDataFolder) {
+  namespace fs = std::filesystem;
+  const std::string user = "../../escape", album = "../a/b", photo = "..";
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME>"));
+  store.HandleRequest(Request("ADDPHOTO", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album +
+                                              "</ALBUMNAME><PHOTONAME>" + photo + "</PHOTONAME>"));
+  CProxyAnswer answer = store.HandleRequest(Request(
+      "ADDIMAGE", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME><PHOTONAME>" + photo +
+                      "</PHOTONAME><SIZE>3</SIZE><TARGET>0</TARGET>"));
+  size_t at = answer.body.find("RSP_ADDIMAGE\">");
+  ASSERT_NE(at, std::string::npos);
+  std::string token = answer.body.substr(at + 14, answer.body.find('<', at) - at - 14);
+  EXPECT_EQ(store.HandleUpload(token, "abc", 3), 200);
+  // "../../escape" becomes one encoded folder name inside accounts/.
+  EXPECT_TRUE(fs::is_directory(folder / "accounts/%2E%2E%2F%2E%2E%2Fescape"));
+  EXPECT_FALSE(fs::exists(folder.Path().parent_path() / "escape"));
+  EXPECT_FALSE(fs::exists(folder.Path() / "escape"));
+  EXPECT_EQ(store.HandleRequest(Request("CHECKIMAGE", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album +
+                                                          "</ALBUMNAME><PHOTONAME>" + photo + "</PHOTONAME>"))
+                .body.find("<ERRCODE value=\"0\"/>") != std::string::npos,
+            true);
+}
+
+TEST_F(ProxyStoreTest, UploadMustMatchItsDeclaredSizeAndToken) {
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  store.HandleRequest(Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
+  CProxyAnswer answer = store.HandleRequest(
+      Request("ADDIMAGE", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME><SIZE>4</SIZE><TARGET>0</TARGET>"));
+  size_t at = answer.body.find("RSP_ADDIMAGE\">");
+  ASSERT_NE(at, std::string::npos);
+  std::string token = answer.body.substr(at + 14, answer.body.find('<', at) - at - 14);
+  EXPECT_EQ(store.HandleUpload("wrong", "abcd", 4), 404);
+  EXPECT_EQ(store.HandleUpload(token, "abc", 3), 400);     // short of the declared size
+  EXPECT_EQ(store.HandleUpload(token, "abcd", 5), 400);    // body shorter than its Content-Length
+  EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 200);
+  EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 404);    // a token is used once
+}
+
+TEST_F(ProxyStoreTest, OrderNumbersContinueAfterARestart) {
+  auto order = [](CProxyStore& s, const std::string& album) {
+    s.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME>"));
+    s.HandleRequest(Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
+    return s.HandleRequest(Request("ADDORDER", "<USERNAME>lab</USERNAME><JOB><ALBUMNAME>" + album +
+                                                   "</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>1</COPIES></JOB>"))
+        .body;
+  };
+  EXPECT_NE(order(store, "a1").find("<ORDERID>100001</ORDERID>"), std::string::npos);
+  CProxyStore reopened(state);
+  reopened.Load();
+  EXPECT_NE(order(reopened, "a2").find("<ORDERID>100002</ORDERID>"), std::string::npos);
+  EXPECT_NE(order(reopened, "a1").find("<ORDERID>100001</ORDERID>"), std::string::npos);  // same album, same order
+  EXPECT_EQ(reopened.Account("lab").orders.size(), 2u);
+}
+
+}  // namespace
