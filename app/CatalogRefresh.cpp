@@ -8,7 +8,10 @@
 #include <utility>
 
 #include "app/Config.h"
+#include "app/LumoraApp.h"
 #include "model/Catalog.h"
+#include "net/ProxyClient.h"
+#include "submit/PlaceOrder.h"
 #include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
 
@@ -209,6 +212,7 @@ bool RefreshCatalog(CCatalog& catalog, CCatalogSource& source, CUserInterface& u
 
   RefreshLogo(source, user, "WebPage", bannerPath, DefaultBannerLogo(), catalog.BannerLogo);
   RefreshLogo(source, user, "WebPageLeft", sidePath, DefaultSideLogo(), catalog.SideLogo);
+  ui.PumpEvents();
 
   if (FetchCatalog(catalog, source, user) != 0) {
     ui.MessageBox(kErrorConnectingText, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
@@ -220,4 +224,130 @@ bool RefreshCatalog(CCatalog& catalog, CCatalogSource& source, CUserInterface& u
   catalog.CacheUser = user;
   source.Close();
   return true;
+}
+
+namespace {
+constexpr const char* kLogoAlbum = "Logos";
+constexpr int kOriginalTarget = 0;
+}  // namespace
+
+CProxyCatalogSource::CProxyCatalogSource(CProxyClient& client, bool secure) : m_client(client), m_secure(secure) {}
+
+CProxyCatalogSource::~CProxyCatalogSource() = default;
+
+int CProxyCatalogSource::Open(std::string& user) { return OpenProxySession(m_client, user, m_secure); }
+
+void CProxyCatalogSource::Close() { m_client.CloseSession(); }
+
+int CProxyCatalogSource::GetAccountModTime(const std::string& user, int selection, std::int32_t& modTime) {
+  int time = 0;
+  const int rc = m_client.GetAccountModTime(user, selection, time);
+  modTime = time;
+  return rc;
+}
+
+int CProxyCatalogSource::GetLogoInfo(const std::string& user, const std::string& photo, std::int32_t& size,
+                                     std::int32_t& dateTime) {
+  CProxyImageInfo info;
+  const int rc = m_client.GetImageInfo(user, kLogoAlbum, photo, kOriginalTarget, info);
+  size = info.size;
+  dateTime = static_cast<std::int32_t>(info.time);
+  return rc;
+}
+
+int CProxyCatalogSource::DownloadLogo(const std::string& user, const std::string& photo, const std::string& localFile) {
+  return m_client.GetImage(user, kLogoAlbum, photo, kOriginalTarget, localFile);
+}
+
+int CProxyCatalogSource::GetProducts(const std::string& user, std::vector<CServerProduct>& products) {
+  products.clear();
+  int count = 0;
+  if (int rc = m_client.GetProductCount(user, count); rc != 0) return rc;
+  for (int i = 0; i < count && i < CCatalog::kMaxProducts; ++i) {
+    CProxyProductInfo info;
+    if (int rc = m_client.GetProduct(user, i, info); rc != 0) return rc;
+    CServerProduct p;
+    p.Name = info.name;
+    p.Description = info.description;
+    p.PricePennies = info.price;
+    p.WidthInches1000 = info.width;
+    p.HeightInches1000 = info.height;
+    p.WeightOunces100 = info.weight;
+    p.SortOrder = info.sortOrder;
+    for (int k = 0; k < info.breaks.count && k < CPriceBreaks::kMax; ++k)
+      p.Breaks.push_back({info.breaks.from[k], info.breaks.to[k], info.breaks.price[k]});
+    products.push_back(std::move(p));
+  }
+  return 0;
+}
+
+namespace {
+
+// Downloads one binary file of the account. A file the server does not have (an XML error answer
+// instead of the bytes, or the server's own error code) gives found = false and result 0.
+int DownloadBinFile(CProxyClient& client, const std::string& user, const std::string& name, std::string& bytes,
+                    bool& found) {
+  found = false;
+  const int rc = client.GetBinFileToMemory(user, name, bytes);
+  if (rc == 0) {
+    found = true;
+    return 0;
+  }
+  return rc == kProxyDownloadRefused || rc > 0 ? 0 : rc;
+}
+
+}  // namespace
+
+int CProxyCatalogSource::GetBusinessRules(const std::string& user, const CBusinessRules*& rules) {
+  m_rules = std::make_unique<CBusinessRules>();
+  rules = m_rules.get();
+  std::string bytes;
+  bool found = false;
+  if (int rc = DownloadBinFile(m_client, user, user + "_bizrules.xml", bytes, found); rc != 0) return rc;
+  if (found && !ParseBusinessRules(bytes, *m_rules)) return kProxyNotWellFormed;
+  return 0;
+}
+
+int CProxyCatalogSource::GetMerchantInfo(const std::string& user, CMerchantInfo& merchant) {
+  merchant = CMerchantInfo();
+  int count = 0;
+  if (m_client.GetBinFileCount(user, count) != 0) return -52;
+  for (int i = 0; i < count; ++i) {
+    std::string name, description;
+    int version = 0;
+    if (int rc = m_client.GetBinFileInfo(user, i, name, description, version); rc != 0) return rc;
+    if (name != "bizrulesssl") continue;
+    std::string bytes;
+    bool found = false;
+    if (int rc = DownloadBinFile(m_client, user, name, bytes, found); rc != 0) return rc;
+    if (found && !ParseMerchantInfo(bytes, merchant)) return kProxyNotWellFormed;
+  }
+  return 0;
+}
+
+bool LoadCatalog(CCatalog& catalog, CProfileStore& store, CUserInterface& ui, const std::string& appFolder) {
+  catalog.LoadCatalogCache(store);
+  ui.BeginWaitCursor();
+  ui.ShowProgress(kRetrievingCatalogText);
+  ui.EndWaitCursor();
+  CProxyClient client;
+  CProxyCatalogSource source(client);
+  const bool ok = RefreshCatalog(catalog, source, ui, appFolder);
+  ui.HideProgress();
+  return ok;
+}
+
+void SetCatalogHooks(SStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog) {
+  hooks.loadCatalog = [&app, &catalog] {
+    return LoadCatalog(catalog, app.ProfileStore(), app.UserInterface(), GetAppFolder());
+  };
+  hooks.loadOfflineCatalog = [&catalog](const CXConnectSettings& settings) { LoadOfflineCatalog(catalog, settings); };
+  hooks.productCount = [&catalog] { return static_cast<int>(catalog.Products.size()); };
+  // The cache keeps the products as they were when the wizard opened, whatever the wizard changes.
+  hooks.runWizard = [&catalog, run = std::move(hooks.runWizard)](const std::string& photoFolder) {
+    catalog.TakeSnapshot();
+    if (run) run(photoFolder);
+  };
+  hooks.saveCatalogCache = [&app, &catalog] { catalog.SaveCatalogCache(app.ProfileStore(), GetProfileUser()); };
+  hooks.clearLists = [&catalog] { catalog.ClearLists(); };
 }

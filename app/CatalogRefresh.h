@@ -4,12 +4,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CBusinessRules;
 class CCatalog;
+class CLumoraApp;
+struct SStartupHooks;
 class CMerchantInfo;
 class CProfileStore;
 class CProxyClient;
@@ -65,6 +68,40 @@ class CCatalogSource {
 // opened (nothing is shown) or an answer fails ("Error connecting to server!" is shown, the cache
 // stamp is cleared so that the next start fetches again, and the catalog keeps its lists).
 bool RefreshCatalog(CCatalog& catalog, CCatalogSource& source, CUserInterface& ui, const std::string& appFolder);
+
+// The catalog source over the proxy protocol: one session of client for one refresh. The rules come
+// from the account's binary file "<user>_bizrules.xml" and the merchant keys from "bizrulesssl"; an
+// account without such a file has none, but a download that breaks off or a document that is not
+// well-formed is a failure, so that a half-read store is never cached as complete.
+class CProxyCatalogSource : public CCatalogSource {
+ public:
+  explicit CProxyCatalogSource(CProxyClient& client, bool secure = false);
+  ~CProxyCatalogSource() override;
+
+  int Open(std::string& user) override;
+  void Close() override;
+  int GetAccountModTime(const std::string& user, int selection, std::int32_t& modTime) override;
+  int GetLogoInfo(const std::string& user, const std::string& photo, std::int32_t& size,
+                  std::int32_t& dateTime) override;
+  int DownloadLogo(const std::string& user, const std::string& photo, const std::string& localFile) override;
+  int GetProducts(const std::string& user, std::vector<CServerProduct>& products) override;
+  int GetBusinessRules(const std::string& user, const CBusinessRules*& rules) override;
+  int GetMerchantInfo(const std::string& user, CMerchantInfo& merchant) override;
+
+ private:
+  CProxyClient& m_client;
+  bool m_secure;
+  std::unique_ptr<CBusinessRules> m_rules;
+};
+
+// Normal-mode start-up: loads the catalog cache from store, shows the wait text and refreshes the
+// catalog from the order server with a fresh proxy client. true when the wizard may run.
+bool LoadCatalog(CCatalog& catalog, CProfileStore& store, CUserInterface& ui, const std::string& appFolder);
+
+// Fills the catalog steps of start-up for catalog, held by the caller for the program's life:
+// loading in both modes, the product count, the snapshot taken just before runWizard (which must
+// already be set), the cache save after the wizard and the clearing of the lists.
+void SetCatalogHooks(SStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog);
 
 // Offline mode: reads folder + "server.xml" into the catalog's products, ship methods, promotions,
 // tax rules, pickup locations, CD products, tax values and card flags (replacing what they held),

@@ -4,7 +4,9 @@
 
 #include "app/CatalogRefresh.h"
 #include "app/Config.h"
+#include "app/LumoraApp.h"
 #include "model/Catalog.h"
+#include "platform/ProfileStore.h"
 #include "tests/rules/RulesTestSupport.h"
 
 namespace {
@@ -68,5 +70,52 @@ TEST_F(OfflineCatalogTest, DocumentCutHalfWayKeepsTheProductsBeforeTheCut) {
   ASSERT_EQ(catalog.Products.size(), 2u);
   EXPECT_EQ(catalog.Products[0]->Name, "A");
 }
+
+struct OfflineStartCase {
+  const char* label;
+  const char* folder;  // "TEMP" stands for the test's folder
+  EStartupEnd end;
+  std::size_t productsShown;
+};
+
+class OfflineStartUpTest : public OfflineCatalogTest, public ::testing::WithParamInterface<OfflineStartCase> {
+ protected:
+  void TearDown() override {
+    SetAppFolderForTests("");
+    OfflineCatalogTest::TearDown();
+  }
+};
+
+TEST_P(OfflineStartUpTest, RunsTheWizardOnlyWithAFolder) {
+  const auto app = temp / "app";
+  std::filesystem::create_directories(app);
+  SetAppFolderForTests(app.string());
+  std::string folder = GetParam().folder;
+  if (folder == "TEMP") folder = temp.Folder();
+  WriteFileBytes(app / "profile.ini", "[XConnect]\r\nEnable=1\r\nFolder=" + folder + "\r\nTopLogo=/logos/top.jpg\r\n");
+  WriteFileBytes(temp / "server.xml", RulesFixture("local-every-element.xml"));
+
+  CScriptedUserInterface ui;
+  CLumoraApp lumora(ui, (temp / "store.ini").string(), (temp / "run").string());
+  SStartupHooks hooks;
+  std::size_t shown = 0;
+  std::string banner;
+  hooks.runWizard = [&](const std::string&) {
+    shown = catalog.Products.size();
+    banner = catalog.BannerLogo.Path;
+  };
+  SetCatalogHooks(hooks, lumora, catalog);
+  EXPECT_EQ(lumora.InitInstance({"/nu"}, hooks), GetParam().end);
+  EXPECT_EQ(shown, GetParam().productsShown);
+  if (shown > 0) {
+    EXPECT_EQ(banner, "/logos/top.jpg");
+  }
+  EXPECT_TRUE(catalog.Products.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OfflineStartUpTest,
+                         ::testing::Values(OfflineStartCase{"WithFolder", "TEMP", EStartupEnd::WizardClosed, 2},
+                                           OfflineStartCase{"EmptyFolder", "", EStartupEnd::CatalogNotLoaded, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -108,6 +108,19 @@ TEST_F(UploadPrep, PhotoOverFourHundredPpiIsReducedThenCropped) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+TEST_F(UploadPrep, BigPrintOfTheSamePhotoKeepsEveryPixel) {
+  // 4 × 6 needs only 2400 × 1600, but 8 × 12 has r = 2000 × 1000 / 8000 = 250 and takes the photo
+  // whole: decoding the photo smaller for the first print must not shrink the second.
+  WriteJpeg(tmp / "two.jpg", 3000, 2000, MakeQuad(40, 90, 160));
+  const int small = AddProduct("4x6", 4000, 6000), big = AddProduct("8x12", 8000, 12000);
+  CPhoto& photo = AddPhoto("two.jpg");
+  photo.Quantity[small] = 1;
+  photo.Quantity[big] = 1;
+  ASSERT_EQ(Run(), 2);
+  EXPECT_EQ(JpegSize(order.Uploads[0]->UploadFile), std::make_pair(2400, 1600));
+  EXPECT_EQ(JpegSize(order.Uploads[1]->UploadFile), std::make_pair(3000, 2000));
+}
+
 TEST_F(UploadPrep, FitModePadsWithWhiteAndTheOddRowGoesBelow) {
   settings.samplePhotos = false;
   // 3000 × 1999 fit on 5 × 5: crop (0, −1001, 3000, 1999), a vertical padding of 1,001.

@@ -1,4 +1,5 @@
-// lumora-cli rules: prints what the business-rules readers make of a document, as JSON.
+// lumora-cli rules and catalog: what the business-rules readers make of a document, and the
+// start-up catalog refresh, as JSON.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -6,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/CatalogRefresh.h"
+#include "app/Config.h"
+#include "model/Catalog.h"
+#include "platform/ProfileStore.h"
+#include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
 #include "tools/cli/Command.h"
 #include "tools/cli/Json.h"
@@ -229,6 +235,83 @@ std::string MerchantJson(const CMerchantInfo& m) {
   return j.Str();
 }
 
+std::string CatalogJson(const CCatalog& c) {
+  CJsonOut j;
+  j.Open(nullptr, '{');
+  j.Text("cacheUser", c.CacheUser);
+  j.Int("cacheStamp", c.CacheStamp);
+  j.Records("products", c.Products, WriteProduct);
+  j.Records("productGroups", c.Groups, [](CJsonOut& o, const CProductGroup& g) {
+    o.Text("name", g.Name);
+    o.Int("default", g.Default);
+    o.Texts("products", g.Products);
+  });
+  j.Texts("productGroupNames", c.GroupNames);
+  j.Records("shipMethods", c.ShipMethods, WriteShipMethod);
+  j.Texts("pickupLocations", c.PickupLocations);
+  j.Records("promotions", c.Promotions, WritePromotion);
+  j.Records("cdProducts", c.CDProducts, WriteCDProduct);
+  j.Int("cardsAccepted", c.CardsAccepted);
+  j.Int("offerCD", c.CDOffer.Offer);
+  j.Int("defaultCD", c.CDOffer.DefaultChosen);
+  j.Text("cdDescription", c.CDOffer.Description);
+  j.Int("cdPricePennies", c.CDOffer.PricePennies);
+  j.Int("cdWeight", c.CDOffer.WeightOunces100);
+  j.Int("taxShipping", c.Tax.TaxShipping);
+  j.Int("taxPercent", c.Tax.Percent);
+  j.Text("taxStates", c.Tax.States);
+  j.Int("merchantEnabled", c.Merchant.Enabled);
+  j.Int("merchantCaptureMethod", c.Merchant.CaptureMethod);
+  j.Text("merchantLoginId", c.Merchant.LoginID);
+  // The transaction key is a secret: only whether one is held is shown.
+  j.Int("merchantTransactionKeySet", c.Merchant.TransactionKey.empty() ? 0 : 1);
+  j.Text("bannerLogo", c.BannerLogo.Path);
+  j.Text("sideLogo", c.SideLogo.Path);
+  j.Close('}');
+  return j.Str();
+}
+
+// Messages go to standard error; questions get their default answer.
+class CConsoleUserInterface : public CSilentUserInterface {
+ public:
+  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon) override {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return CSilentUserInterface::MessageBox(text, caption, buttons, icon);
+  }
+};
+
+// catalog refresh [--folder DIR] [--store FILE]: the start-up refresh against the configured server.
+int RunCatalog(const std::vector<std::string>& args) {
+  std::string storePath = CProfileStore::DefaultPath();
+  bool ok = !args.empty() && args[0] == "refresh";
+  for (std::size_t i = 1; ok && i < args.size(); ++i) {
+    if (args[i] == "--folder" && i + 1 < args.size()) {
+      SetAppFolderForTests(args[++i]);
+    } else if (args[i] == "--store" && i + 1 < args.size()) {
+      storePath = args[++i];
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    std::fprintf(stderr, "usage: lumora-cli catalog refresh [--folder DIR] [--store FILE]\n");
+    return 2;
+  }
+  CProfileStore store(storePath);
+  CConsoleUserInterface ui;
+  CCatalog catalog;
+  if (!LoadCatalog(catalog, store, ui, GetAppFolder())) {
+    std::fprintf(stderr, "catalog refresh: nothing was loaded from %s\n", GetProfileServer().c_str());
+    return 1;
+  }
+  if (!catalog.SaveCatalogCache(store, GetProfileUser())) {
+    std::fprintf(stderr, "catalog refresh: cannot write %s\n", storePath.c_str());
+    return 1;
+  }
+  std::fputs(CatalogJson(catalog).c_str(), stdout);
+  return 0;
+}
+
 // rules parse FILE [--local | --merchant]
 int RunRules(const std::vector<std::string>& args) {
   if (args.size() < 2 || args[0] != "parse" || args.size() > 3) {
@@ -274,5 +357,8 @@ int RunRules(const std::vector<std::string>& args) {
 
 }  // namespace
 
+LUMORA_CLI_COMMAND("catalog",
+                   "catalog refresh [--folder DIR] [--store FILE]  refresh the catalog cache from the order server",
+                   &RunCatalog);
 LUMORA_CLI_COMMAND("rules", "rules parse FILE [--local | --merchant]  print a business-rules document as JSON",
                    &RunRules);
