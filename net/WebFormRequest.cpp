@@ -4,7 +4,9 @@
 #include <expat.h>
 #include <strings.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "net/Transport.h"
 
@@ -94,6 +96,7 @@ std::string CWebFormRequest::Body() const {
 }
 
 std::vector<std::string> CWebFormRequest::InterpretXmlText(const std::string& reply, std::string& lastText) {
+  if (reply.size() > static_cast<size_t>(INT_MAX)) return {};
   XML_Parser parser = XML_ParserCreate(nullptr);
   if (parser == nullptr) return {};
   CXmlTextState state;

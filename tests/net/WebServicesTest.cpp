@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 #include "tests/net/WebTestServer.h"
 #include "tests/support/TestSupport.h"
@@ -139,9 +138,15 @@ TEST_F(WebServicesTest, MemberLookupOnUnreachableHostShowsMemberMessage) {
 
 // Field value of a form body, decoded only as far as the tests need (no "+" or "%" in the values).
 std::string FieldOf(const std::string& body, const std::string& name) {
-  std::smatch match;
-  if (!std::regex_search(body, match, std::regex("(^|&)" + name + "=([^&]*)"))) return "<missing>";
-  return match[2];
+  const std::string padded = "&" + body;
+  const size_t at = padded.find("&" + name + "=");
+  if (at == std::string::npos) return "<missing>";
+  const size_t start = at + name.size() + 2;
+  return padded.substr(start, padded.find('&', start) - start);
+}
+
+bool IsLowerHexId(const std::string& id) {
+  return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 class AlbumShareTest : public WebServicesTest {
@@ -157,7 +162,7 @@ TEST_F(AlbumShareTest, CopiesThenMailsEveryRecipientWithTheSameNewId) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].path, "/orvanet/QBWebService.asmx/CopyToAB");
   const std::string id = FieldOf(requests[0].body, "ABAlbumID");
-  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
+  EXPECT_TRUE(IsLowerHexId(id)) << id;
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(requests[i].path, "/orvanet/QBWebService.asmx/SendAlbumMail");
     EXPECT_EQ(FieldOf(requests[i].body, "AlbumID"), id);
