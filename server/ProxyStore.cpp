@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -573,10 +574,11 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
     if (!entry.is_directory()) continue;
     std::string user = entry.path().filename().string();
     CStoredAccount& account = Touch(user);
+    // Times move only for what the store really changes, so reseeding an unchanged store at every
+    // start leaves clients' catalog caches current.
     int now = Now();
-    account.lastModTime = now;
     if (readAll(entry.path() / "products.xml", text)) {
-      account.products.clear();
+      std::vector<CStoredProduct> products;
       for (const auto& list : TopElements(text, 0, text.size())) {
         for (const auto& e : TopElements(list.raw, 0, list.raw.size())) {
           if (e.name != "PRODUCT") continue;
@@ -592,10 +594,19 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
           p.sortOrder = std::atoi(f["PRODUCTSORTORDER"].c_str());
           p.priceBreaks = f["PRODUCTPRICEBREAKS"];
           p.extra = f["PRODUCTEXTRA"];
-          account.products.push_back(p);
+          products.push_back(p);
         }
       }
-      account.lastPrdModTime = now;
+      auto fields = [](const CStoredProduct& p) {
+        return std::tie(p.name, p.description, p.priceBreaks, p.extra, p.price, p.width, p.height, p.weight, p.sortOrder);
+      };
+      bool same = products.size() == account.products.size() &&
+                  std::equal(products.begin(), products.end(), account.products.begin(),
+                             [&](const CStoredProduct& a, const CStoredProduct& b) { return fields(a) == fields(b); });
+      if (!same) {
+        account.products = std::move(products);
+        account.lastPrdModTime = now;
+      }
     }
     if (readAll(entry.path() / "binfiles.txt", text)) {
       std::istringstream in(text);
@@ -608,22 +619,30 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
           error = "binfiles.txt names a missing file: " + f[0];
           return false;
         }
-        account.binFiles.erase(std::remove_if(account.binFiles.begin(), account.binFiles.end(),
-                                              [&](const CStoredBinFile& b) { return b.name == f[0]; }),
-                               account.binFiles.end());
-        account.binFiles.push_back({f[0], Field(f, 2), ToInt(f, 1)});
-        m_state.WriteFile(BinPath(user, f[0]), bytes);
+        CStoredBinFile listed{f[0], Field(f, 2), ToInt(f, 1)};
+        auto old = std::find_if(account.binFiles.begin(), account.binFiles.end(),
+                                [&](const CStoredBinFile& b) { return b.name == listed.name; });
+        std::string oldBytes;
+        bool same = old != account.binFiles.end() && old->description == listed.description &&
+                    old->version == listed.version && m_state.ReadFile(BinPath(user, listed.name), oldBytes) &&
+                    oldBytes == bytes;
+        if (same) continue;
+        if (old != account.binFiles.end()) account.binFiles.erase(old);
+        account.binFiles.push_back(listed);
+        m_state.WriteFile(BinPath(user, listed.name), bytes);
+        account.lastBinModTime = now;
       }
-      account.lastBinModTime = now;
     }
     for (const auto& albumDir : fs::directory_iterator(entry.path() / "albums", ec)) {
       if (!albumDir.is_directory()) continue;
       std::string albumName = albumDir.path().filename().string();
       CStoredAlbum& album = account.albums[Lower(albumName)];
-      album.name = albumName;
-      if (album.displayName.empty()) album.displayName = albumName;
-      album.created = LocalTimeText(now);
-      album.modTime = now;
+      if (album.name.empty()) {
+        album.name = albumName;
+        album.displayName = albumName;
+        album.created = LocalTimeText(now);
+        album.modTime = now;
+      }
       std::vector<fs::path> files;
       for (const auto& f : fs::directory_iterator(albumDir.path(), ec)) files.push_back(f.path());
       std::sort(files.begin(), files.end());
@@ -631,6 +650,12 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
         std::string bytes;
         if (!readAll(file, bytes)) continue;
         std::string photoName = file.stem().string();
+        std::string oldBytes;
+        auto known = album.photos.find(Lower(photoName));
+        if (known != album.photos.end() && m_state.ReadFile(BlobPath(user, albumName, photoName, 0), oldBytes) &&
+            oldBytes == bytes)
+          continue;
+        album.modTime = now;
         CStoredPhoto& photo = album.photos[Lower(photoName)];
         photo = CStoredPhoto{photoName, photoName, "", 0, 0, {}};
         CStoredImage image;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/ProxyResponse.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -113,6 +114,28 @@ TEST(ProxyAnswerTest, OrdersJobsProductsFilesAlertsAndUsers) {
   ASSERT_EQ(r.alerts.size(), 1u);
   EXPECT_EQ(r.alerts[0].importance, 2);
   EXPECT_EQ(r.users, (std::vector<std::string>{"u1", "u2"}));
+}
+
+TEST(ProxyAnswerTest, HostileDocumentsFailWithoutReadingFilesOrExpanding) {
+  CTempFolder folder;
+  WriteFileBytes(folder / "secret.txt", "TOPSECRET");
+  const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE A [<!ENTITY x SYSTEM \"file://" +
+                               (folder / "secret.txt").string() +
+                               "\">]><A><RESPONSE type=\"X\">&x;</RESPONSE></A>";
+  std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE A [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    std::string ref = "&l" + std::to_string(i - 1) + ";";
+    std::string ten;
+    for (int k = 0; k < 10; ++k) ten += ref;
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"" + ten + "\">";
+  }
+  laughs += "]><A><RESPONSE type=\"X\">&l9;</RESPONSE></A>";
+  for (const std::string& doc : {external, laughs}) {
+    CProxyResponse r;
+    EXPECT_FALSE(ParseProxyAnswer(doc, r));
+    EXPECT_EQ(r.responseText.find("TOPSECRET"), std::string::npos);
+    EXPECT_LT(r.responseText.size(), 1000u);
+  }
 }
 
 struct BreakRow {

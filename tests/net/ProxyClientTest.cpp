@@ -354,6 +354,14 @@ TEST_F(ProxyServerTest, InjectedFaultsAreRidden) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Count("FAULT", "LISTPRODUCTS cut"), 3);
 
+  // An answer slower than the client's time limit: the next attempt gets through.
+  client.SetTimeouts(5000, 150);
+  server->State().DelayNext("GETACCTMODTIME", 1, 600);
+  int modTime = 0;
+  EXPECT_EQ(client.GetAccountModTime("lab", 5, modTime), 0) << client.LastError();
+  EXPECT_EQ(Count("FAULT", "GETACCTMODTIME delay"), 1);
+  client.SetTimeouts(15000, 0);
+
   // A server that keeps failing with 503: -4 after the pauses.
   server->State().FailNext("LISTBINFILES", 100, 503);
   EXPECT_EQ(client.ListBinFiles("lab"), kProxyBadStatus);

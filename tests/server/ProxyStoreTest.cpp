@@ -149,4 +149,39 @@ TEST_F(ProxyStoreTest, OrderNumbersContinueAfterARestart) {
   EXPECT_EQ(reopened.Account("lab").orders.size(), 2u);
 }
 
+TEST_F(ProxyStoreTest, ReseedingAnUnchangedStoreKeepsTheAccountTimes) {
+  namespace fs = std::filesystem;
+  CTempFolder storeFolder;
+  fs::create_directories(storeFolder / "accounts/lab/binfiles");
+  WriteFileBytes(storeFolder / "accounts/lab/products.xml", "<P><PRODUCT><PRODUCTNAME>4x6</PRODUCTNAME></PRODUCT></P>");
+  WriteFileBytes(storeFolder / "accounts/lab/binfiles.txt", "r.xml\t1\trules\n");
+  WriteFileBytes(storeFolder / "accounts/lab/binfiles/r.xml", "<R/>");
+  std::string error;
+  ASSERT_TRUE(store.Seed(storeFolder.Path().string(), error)) << error;
+  CStoredAccount first = store.Account("lab");
+  ASSERT_GT(first.lastPrdModTime, 0);
+  ASSERT_GT(first.lastBinModTime, 0);
+  // Pretend time has passed, then seed the same store again: nothing moves.
+  std::string accountText;
+  ASSERT_TRUE(state.ReadFile("accounts/lab/account.txt", accountText));
+  std::string times = "\t" + std::to_string(first.lastModTime) + "\t" + std::to_string(first.lastPrdModTime) + "\t" +
+                      std::to_string(first.lastBinModTime) + "\t0\n";
+  size_t at = accountText.find(times);
+  ASSERT_NE(at, std::string::npos);
+  accountText.replace(at, times.size(), "\t1000\t1000\t1000\t0\n");
+  ASSERT_TRUE(state.WriteFile("accounts/lab/account.txt", accountText));
+  CProxyStore reopened(state);
+  reopened.Load();
+  ASSERT_TRUE(reopened.Seed(storeFolder.Path().string(), error)) << error;
+  CStoredAccount second = reopened.Account("lab");
+  EXPECT_EQ(second.lastModTime, 1000);
+  EXPECT_EQ(second.lastPrdModTime, 1000);
+  EXPECT_EQ(second.lastBinModTime, 1000);
+  // A changed rules file moves the binary-file time only.
+  WriteFileBytes(storeFolder / "accounts/lab/binfiles/r.xml", "<R>changed</R>");
+  ASSERT_TRUE(reopened.Seed(storeFolder.Path().string(), error)) << error;
+  EXPECT_GT(reopened.Account("lab").lastBinModTime, 1000);
+  EXPECT_EQ(reopened.Account("lab").lastPrdModTime, 1000);
+}
+
 }  // namespace
