@@ -34,13 +34,6 @@ std::string Lower(std::string text) {
 
 std::string NewLowerId() { return Lower(NewOrderId()); }
 
-CWebServices MakeWebServices() {
-  CIniFile ini(GetProfilePath());
-  return CWebServices(ini.GetString(kWebServiceSection, kWebServiceHostKey, kDefaultWebServiceHost),
-                      ini.GetInt(kWebServiceSection, kWebServiceSecureKey, 0) != 0,
-                      ini.GetString(kWebServiceSection, kWebServiceCaFileKey, ""));
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -103,10 +96,7 @@ bool COrderPlacement::PaymentNeeded() const {
 }
 
 bool COrderPlacement::TakeCardPayment() {
-  CIniFile ini(GetProfilePath());
-  CCardGatewayClient client(ini.GetString(kGatewaySection, kGatewayLiveUrlKey, kDefaultGatewayLiveUrl),
-                            ini.GetString(kGatewaySection, kGatewayTestUrlKey, kDefaultGatewayTestUrl));
-  client.SetCaFile(ini.GetString(kGatewaySection, kGatewayCaFileKey, ""));
+  const std::unique_ptr<CCardGatewayClient> client = GatewayClientFromProfile(CIniFile(GetProfilePath()));
   CPaymentRequest request;
   request.loginId = m_catalog.Merchant.LoginID;
   request.transactionKey = m_catalog.Merchant.TransactionKey;
@@ -115,7 +105,7 @@ bool COrderPlacement::TakeCardPayment() {
                   m_order.Card.SecurityCode};
   request.totalPennies = m_order.Totals.Total;
   request.customer = ReadPaymentCustomer(m_store);
-  return TakePayment(client, request, m_payment, m_ui);
+  return TakePayment(*client, request, m_payment, m_ui);
 }
 
 bool COrderPlacement::PrepareUploads() {
@@ -349,7 +339,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
     return false;
   }
   Step(EPlacementStep::kOrderSubmitted);
-  CWebServices services = MakeWebServices();
+  CWebServices services = WebServicesFromProfile(CIniFile(GetProfilePath()));
   if (!m_xconnect.m_enable) services.LogLumoraOrder(orderId, user, session.OrderDocument);
   LogPrintf("Order Submitted OK");
   if (m_order.CouponItemsUsed > 0) UseCoupon(services, m_ui, m_order.CouponCodeUsed, user, m_order.CouponItemsUsed);
@@ -364,7 +354,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
 }
 
 void COrderPlacement::ShareUploadedAlbum(const std::string& album) {
-  CWebServices services = MakeWebServices();
+  CWebServices services = WebServicesFromProfile(CIniFile(GetProfilePath()));
   const std::string user = GetProfileUser();
   CAlbumCopy copy;
   copy.shareAccount = services.GetABAcctForLMAcct(user);
