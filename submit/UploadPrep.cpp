@@ -161,6 +161,10 @@ bool CUploadPreparation::SampleFor(CPhoto& photo, int slot, const CProduct& prod
 bool CUploadPreparation::WritePrintFile(CPhoto& photo, int slot, const CProduct& product, const std::string& path,
                                         std::string& error) {
   SampleFor(photo, slot, product);
+  if (!m_open->image.HasPixels() || m_open->sourceWidth <= 0 || m_open->sourceHeight <= 0) {
+    error = m_open->image.LastErrorText().empty() ? "the photo could not be opened" : m_open->image.LastErrorText();
+    return false;
+  }
   CRaster& source = m_open->hasReduced ? m_open->reduced : m_open->image;
   // The photo's crop stays in the pixels of its file; here it is carried onto the raster in hand.
   const double fx = double(source.Width()) / m_open->sourceWidth;

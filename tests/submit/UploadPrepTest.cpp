@@ -338,6 +338,10 @@ TEST_F(UploadPrep, RebuildRemakesTheFileAndSizesAreSummed) {
   const long long size = static_cast<long long>(std::filesystem::file_size(item.UploadFile));
   EXPECT_EQ(TotalUploadSize(order.Uploads), size);
   EXPECT_EQ(item.FileSize, size);
+  // Without its photo the print cannot be remade; the file already there is left alone.
+  std::filesystem::remove(tmp / "b.jpg");
+  EXPECT_FALSE(prep.RebuildPrintFile(item));
+  EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(item.UploadFile)), size);
 }
 
 }  // namespace
