@@ -154,12 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Answers the retry box by letting its countdown run out, after lifting the server's fault.
 class CFaultLiftingUserInterface : public CScriptedUserInterface {
  public:
-  explicit CFaultLiftingUserInterface(CServerState& state) : m_state(state) {}
+  CFaultLiftingUserInterface(CServerState& state, std::string type) : m_state(state), m_type(std::move(type)) {}
   int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
                       int timeoutMs, int defaultButton, const std::string& countdownFormat, bool& answered) override {
     timeouts.push_back(timeoutMs);
     formats.push_back(countdownFormat);
-    m_state.FailNext("CRALBUM", 0, 0);
+    m_state.FailNext(m_type, 0, 0);
     return CScriptedUserInterface::TimedMessageBox(text, caption, buttons, icon, timeoutMs, defaultButton,
                                                    countdownFormat, answered);
   }
@@ -168,11 +168,12 @@ class CFaultLiftingUserInterface : public CScriptedUserInterface {
 
  private:
   CServerState& m_state;
+  std::string m_type;
 };
 
 TEST_F(OrderRoad, ServerErrorsDuringUploadOfferTheRetryBoxWhichRetriesByItself) {
   m_server->State().FailNext("CRALBUM", 1000, 500);
-  CFaultLiftingUserInterface ui(m_server->State());
+  CFaultLiftingUserInterface ui(m_server->State(), "CRALBUM");
   auto order = MakeOrder();
   COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
   placement.SetSessionPath(SessionPath());
@@ -211,6 +212,41 @@ TEST_F(OrderRoad, SharingUploadsOriginalsOutsideTheJobsAndSharesTheAlbum) {
   EXPECT_EQ(Events("CopyToAB").size(), 1u);
   EXPECT_EQ(Events("SendAlbumMail").size(), 2u);
 }
+
+// A request type that keeps failing with status 500 until the retry box comes up, and the log
+// lines that the failed round must leave.
+struct CFaultCase {
+  const char* name;
+  const char* type;
+  const char* logLines;
+};
+
+class FaultyRequest : public OrderRoad, public ::testing::WithParamInterface<CFaultCase> {};
+
+TEST_P(FaultyRequest, FailedRoundIsLoggedAndTheRetryCompletesTheOrder) {
+  m_server->State().FailNext(GetParam().type, 1000, 500);
+  CFaultLiftingUserInterface ui(m_server->State(), GetParam().type);
+  auto order = MakeOrder();
+  COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
+  placement.SetSessionPath(SessionPath());
+
+  ASSERT_EQ(placement.PlaceOrder(), 1);
+
+  EXPECT_TRUE(placement.Succeeded());
+  EXPECT_EQ(ui.timeouts.size(), 1u);
+  EXPECT_EQ(Account().orders.size(), 1u);
+  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+  EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))), HasSubstr(GetParam().logLines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FaultyRequest,
+    ::testing::Values(CFaultCase{"AddPhoto", "ADDPHOTO", "AddPhoto ret = -4\r\nError Uploading Photos\r\n"},
+                      CFaultCase{"AttachImage", "ADDIMAGE", "AttachImage ret = -4\r\nError Uploading Photos\r\n"},
+                      CFaultCase{"CheckWithinTheAttach", "CHECKIMAGE",
+                                 "AttachImage ret = -4\r\nError Uploading Photos\r\n"},
+                      CFaultCase{"SubmitOrder", "ADDORDER", "SubmitOrder ret = -4\r\nError Submitting Order\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrderRoad, DroppedAnswerToTheOrderStillMakesOneOrder) {
   m_server->State().CutNext("ADDORDER", 1);
