@@ -40,6 +40,9 @@ class CatalogRefreshServerTest : public CFiveHoursBehindUtc {
     WriteFileBytes(account / "binfiles.txt", "shop_bizrules.xml\t1\tBusiness rules\nbizrulesssl\t1\tMerchant keys\n");
     WriteFileBytes(account / "binfiles/shop_bizrules.xml", RulesFixture("rules-every-element.xml"));
     WriteFileBytes(account / "binfiles/bizrulesssl", RulesFixture("merchant-keys.xml"));
+    // A second account with products only: no rules, no merchant keys, no logos.
+    std::filesystem::create_directories(store / "accounts/plain");
+    WriteFileBytes(store / "accounts/plain/products.xml", kProducts);
     // The store's logos are the program's own pictures swapped, so a download is told from a fallback.
     WriteFileBytes(account / "albums/Logos/WebPage.jpg", std::string(DefaultSideLogo()));
     WriteFileBytes(account / "albums/Logos/WebPageLeft.jpg", std::string(DefaultBannerLogo()));
@@ -57,8 +60,8 @@ class CatalogRefreshServerTest : public CFiveHoursBehindUtc {
     CFiveHoursBehindUtc::TearDown();
   }
 
-  void WriteProfile(const std::string& password) {
-    WriteFileBytes(m_appFolder + "profile.ini", "[Profile]\r\nUser=shop\r\nServer=127.0.0.1\r\nStdPort=" +
+  void WriteProfile(const std::string& password, const std::string& user = "shop") {
+    WriteFileBytes(m_appFolder + "profile.ini", "[Profile]\r\nUser=" + user + "\r\nServer=127.0.0.1\r\nStdPort=" +
                                                     std::to_string(m_server.Port()) +
                                                     "\r\n[Order]\r\nGroup=shopgroup\r\nName=shopname\r\nPassword=" +
                                                     password + "\r\n");
@@ -120,6 +123,20 @@ TEST_F(CatalogRefreshServerTest, SecondStartWithAnUnchangedAccountDownloadsNothi
   EXPECT_EQ(second.CacheStamp, first.CacheStamp);
   EXPECT_EQ(second.Merchant.LoginID, "lab123");
   EXPECT_EQ(second.BannerLogo.Path, m_appFolder + "~logo.jpg");
+}
+
+TEST_F(CatalogRefreshServerTest, AccountWithoutRulesFilesLoadsWithoutRules) {
+  WriteProfile("shoppass", "plain");
+  CCatalog catalog;
+  CScriptedUserInterface ui;
+  ASSERT_TRUE(Start(catalog, ui));
+  EXPECT_THAT(ui.Texts(), IsEmpty());
+  EXPECT_EQ(catalog.Products.size(), 2u);
+  EXPECT_THAT(catalog.ShipMethods, IsEmpty());
+  EXPECT_EQ(catalog.Merchant.LoginID, "");
+  EXPECT_EQ(catalog.CacheUser, "plain");
+  // No logos on the server: the built-in ones stand in.
+  EXPECT_EQ(ReadFileBytes(m_appFolder + "~logo.jpg"), std::string(DefaultBannerLogo()));
 }
 
 TEST_F(CatalogRefreshServerTest, WrongPasswordEndsInTheErrorMessage) {
