@@ -11,9 +11,9 @@
 #include "app/LumoraApp.h"
 #include "model/Catalog.h"
 #include "net/ProxyClient.h"
-#include "submit/PlaceOrder.h"
 #include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
+#include "submit/PlaceOrder.h"
 
 bool LoadOfflineCatalog(CCatalog& catalog, const CXConnectSettings& settings, std::string* errorText) {
   catalog.BannerLogo.Path = settings.m_topLogo;
@@ -166,7 +166,8 @@ int FetchCatalog(CCatalog& catalog, CCatalogSource& source, const std::string& u
   catalog.Products = std::move(products);
   catalog.Groups.clear();
   catalog.GroupNames.clear();
-  for (const auto& group : rules->ProductGroups) catalog.Groups.push_back(std::make_unique<CProductGroup>(group->ToGroup()));
+  for (const auto& group : rules->ProductGroups)
+    catalog.Groups.push_back(std::make_unique<CProductGroup>(group->ToGroup()));
   if (catalog.Groups.empty()) catalog.GroupNames = rules->ProductGroupNames;
   catalog.SortProducts();
 
@@ -193,7 +194,8 @@ int FetchCatalog(CCatalog& catalog, CCatalogSource& source, const std::string& u
 
 }  // namespace
 
-bool RefreshCatalog(CCatalog& catalog, CCatalogSource& source, CUserInterface& ui, const std::string& appFolder) {
+bool RefreshCatalog(CCatalog& catalog, CCatalogSource& source, CUserInterface& ui,
+                    const std::string& appFolder) {
   std::string user;
   if (source.Open(user) != 0) return false;
 
@@ -231,7 +233,8 @@ constexpr const char* kLogoAlbum = "Logos";
 constexpr int kOriginalTarget = 0;
 }  // namespace
 
-CProxyCatalogSource::CProxyCatalogSource(CProxyClient& client, bool secure) : m_client(client), m_secure(secure) {}
+CProxyCatalogSource::CProxyCatalogSource(CProxyClient& client, bool secure)
+    : m_client(client), m_secure(secure) {}
 
 CProxyCatalogSource::~CProxyCatalogSource() = default;
 
@@ -255,7 +258,8 @@ int CProxyCatalogSource::GetLogoInfo(const std::string& user, const std::string&
   return rc;
 }
 
-int CProxyCatalogSource::DownloadLogo(const std::string& user, const std::string& photo, const std::string& localFile) {
+int CProxyCatalogSource::DownloadLogo(const std::string& user, const std::string& photo,
+                                      const std::string& localFile) {
   return m_client.GetImage(user, kLogoAlbum, photo, kOriginalTarget, localFile);
 }
 
@@ -285,8 +289,8 @@ namespace {
 
 // Downloads one binary file of the account. A file the server does not have (an XML error answer
 // instead of the bytes, or the server's own error code) gives found = false and result 0.
-int DownloadBinFile(CProxyClient& client, const std::string& user, const std::string& name, std::string& bytes,
-                    bool& found) {
+int DownloadBinFile(CProxyClient& client, const std::string& user, const std::string& name,
+                    std::string& bytes, bool& found) {
   found = false;
   const int rc = client.GetBinFileToMemory(user, name, bytes);
   if (rc == 0) {
@@ -341,13 +345,17 @@ void SetCatalogHooks(SStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog) {
   hooks.loadCatalog = [&app, &catalog] {
     return LoadCatalog(catalog, app.ProfileStore(), app.UserInterface(), GetAppFolder());
   };
-  hooks.loadOfflineCatalog = [&catalog](const CXConnectSettings& settings) { LoadOfflineCatalog(catalog, settings); };
+  hooks.loadOfflineCatalog = [&catalog](const CXConnectSettings& settings) {
+    LoadOfflineCatalog(catalog, settings);
+  };
   hooks.productCount = [&catalog] { return static_cast<int>(catalog.Products.size()); };
   // The cache keeps the products as they were when the wizard opened, whatever the wizard changes.
   hooks.runWizard = [&catalog, run = std::move(hooks.runWizard)](const std::string& photoFolder) {
     catalog.TakeSnapshot();
     if (run) run(photoFolder);
   };
-  hooks.saveCatalogCache = [&app, &catalog] { catalog.SaveCatalogCache(app.ProfileStore(), GetProfileUser()); };
+  hooks.saveCatalogCache = [&app, &catalog] {
+    catalog.SaveCatalogCache(app.ProfileStore(), GetProfileUser());
+  };
   hooks.clearLists = [&catalog] { catalog.ClearLists(); };
 }

@@ -54,7 +54,8 @@ class CCatalogSource {
   virtual int GetLogoInfo(const std::string& user, const std::string& photo, std::int32_t& size,
                           std::int32_t& dateTime) = 0;
   // Downloads a photo of the album "Logos" into localFile.
-  virtual int DownloadLogo(const std::string& user, const std::string& photo, const std::string& localFile) = 0;
+  virtual int DownloadLogo(const std::string& user, const std::string& photo,
+                           const std::string& localFile) = 0;
   virtual int GetProducts(const std::string& user, std::vector<CServerProduct>& products) = 0;
   // The account's business rules, valid until the next call on this source.
   virtual int GetBusinessRules(const std::string& user, const CBusinessRules*& rules) = 0;
@@ -67,7 +68,8 @@ class CCatalogSource {
 // fetched and replace the catalog's, and the cache stamp is set. false when the session cannot be
 // opened (nothing is shown) or an answer fails ("Error connecting to server!" is shown, the cache
 // stamp is cleared so that the next start fetches again, and the catalog keeps its lists).
-bool RefreshCatalog(CCatalog& catalog, CCatalogSource& source, CUserInterface& ui, const std::string& appFolder);
+bool RefreshCatalog(CCatalog& catalog, CCatalogSource& source, CUserInterface& ui,
+                    const std::string& appFolder);
 
 // The catalog source over the proxy protocol: one session of client for one refresh. The rules come
 // from the account's binary file "<user>_bizrules.xml" and the merchant keys from "bizrulesssl"; an
@@ -108,7 +110,8 @@ void SetCatalogHooks(SStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog);
 // sorts the products and takes the logo paths from the settings. false, with a reason in
 // errorText, when the file cannot be read or is not a well-formed document; what was read before a
 // parse failure is kept.
-bool LoadOfflineCatalog(CCatalog& catalog, const CXConnectSettings& settings, std::string* errorText = nullptr);
+bool LoadOfflineCatalog(CCatalog& catalog, const CXConnectSettings& settings,
+                        std::string* errorText = nullptr);
 
 // The built-in logos written in place of a logo that cannot be downloaded (JPEG bytes).
 std::string_view DefaultBannerLogo();

@@ -152,7 +152,8 @@ class CBusinessRulesHandler : public CSaxTextHandler {
     } else if (name == "EVENT") {
       m_event.Finish();
     } else if (!m_taxAndCD.OnEnd(name, text)) {
-      ApplyFieldRule(kScalarFields, name, text, m_rules) || ApplyFieldRule(kShipFields, name, text, m_ship.scratch) ||
+      ApplyFieldRule(kScalarFields, name, text, m_rules) ||
+          ApplyFieldRule(kShipFields, name, text, m_ship.scratch) ||
           ApplyFieldRule(kGroupFields, name, text, m_group.scratch) ||
           ApplyFieldRule(kPromotionFields, name, text, m_promotion.scratch) ||
           ApplyFieldRule(kHarvestFields, name, text, m_harvest.scratch) ||

@@ -22,7 +22,8 @@ struct CFieldRule {
 
 // Sets the field of target that the table names for element; false when the table does not know it.
 template <class T, std::size_t N>
-bool ApplyFieldRule(const CFieldRule<T> (&rules)[N], const std::string& element, const std::string& text, T& target) {
+bool ApplyFieldRule(const CFieldRule<T> (&rules)[N], const std::string& element, const std::string& text,
+                    T& target) {
   for (const CFieldRule<T>& rule : rules) {
     if (element != rule.element) continue;
     if (rule.integer) target.*rule.integer = ReadInt(text);

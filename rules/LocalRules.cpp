@@ -169,7 +169,8 @@ class CLocalRulesHandler : public CSaxTextHandler {
     m_ship->BasePricePennies = m_s.basePrice;
     if (m_s.numBreaks > 0) {
       m_ship->NumWeightBreaks = UsedBreaks();
-      for (int k = 0; k < m_ship->NumWeightBreaks; ++k) m_ship->Breaks[k] = {m_s.from[k], m_s.to[k], m_s.price[k]};
+      for (int k = 0; k < m_ship->NumWeightBreaks; ++k)
+        m_ship->Breaks[k] = {m_s.from[k], m_s.to[k], m_s.price[k]};
     }
     m_rules.ShipMethods.push_back(std::move(m_ship));
   }

@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <mutex>
-
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
@@ -18,10 +17,10 @@ using namespace xercesc;
 namespace {
 
 // Unicode code points of the Windows-1252 bytes 0x80-0x9F (0 where the byte is unassigned).
-constexpr char16_t kWin1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kWin1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char SingleByteFor(XMLCh c) {
   if (c < 0x100) return static_cast<char>(c);
@@ -116,7 +115,8 @@ bool IsValidUtf8(std::string_view bytes) {
 // The program's own text is single-byte: a document that names no encoding, has no byte-order mark
 // and is not valid UTF-8 is read as Windows-1252 instead of being refused.
 bool ReadAsWin1252(std::string_view bytes) {
-  if (bytes.size() >= 2 && ((bytes[0] == '\xFE' && bytes[1] == '\xFF') || (bytes[0] == '\xFF' && bytes[1] == '\xFE')))
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFE' && bytes[1] == '\xFF') || (bytes[0] == '\xFF' && bytes[1] == '\xFE')))
     return false;
   if (bytes.substr(0, 5) == "<?xml") {
     const std::size_t end = bytes.find("?>");
@@ -205,8 +205,8 @@ std::time_t ReadDocTime(std::string_view text, bool fromUtc) {
   tm.tm_min = piece(14, 2);
   tm.tm_sec = piece(17, 2);
   tm.tm_isdst = -1;
-  if (tm.tm_year < 0 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
-      tm.tm_min > 59 || tm.tm_sec > 59)
+  if (tm.tm_year < 0 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 ||
+      tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
     return 0;
   std::time_t t = std::mktime(&tm);
   if (t == static_cast<std::time_t>(-1)) return 0;

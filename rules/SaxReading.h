@@ -5,7 +5,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-
 #include <xercesc/sax/AttributeList.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 

@@ -68,7 +68,8 @@ bool CTaxAndCDRecords::OnEnd(const std::string& name, const std::string& text) {
   } else if (name == "NEWCD") {
     m_cd.Finish();
   } else {
-    return ApplyFieldRule(kTaxFields, name, text, m_tax.scratch) || ApplyFieldRule(kCDFields, name, text, m_cd.scratch);
+    return ApplyFieldRule(kTaxFields, name, text, m_tax.scratch) ||
+           ApplyFieldRule(kCDFields, name, text, m_cd.scratch);
   }
   return true;
 }

@@ -7,20 +7,31 @@ namespace {
 const char* EntityFor(unsigned char c, EEscapeTable table) {
   if (table == EEscapeTable::OrderDocument) {
     switch (c) {
-      case '"': return "&quot;";
-      case '&': return "&amp;";
-      case '\'': return "&apos;";
-      case '<': return "&lt;";
-      case '>': return "&gt;";
-      case 233: return "&#233;";
-      default: return nullptr;
+      case '"':
+        return "&quot;";
+      case '&':
+        return "&amp;";
+      case '\'':
+        return "&apos;";
+      case '<':
+        return "&lt;";
+      case '>':
+        return "&gt;";
+      case 233:
+        return "&#233;";
+      default:
+        return nullptr;
     }
   }
   switch (c) {
-    case 188: return "&#188;";
-    case 189: return "&#189;";
-    case 190: return "&#190;";
-    default: return nullptr;
+    case 188:
+      return "&#188;";
+    case 189:
+      return "&#189;";
+    case 190:
+      return "&#190;";
+    default:
+      return nullptr;
   }
 }
 
@@ -39,7 +50,8 @@ std::string EscapeText(const std::string& text, EEscapeTable table) {
   return out;
 }
 
-void WriteTextElement(const std::string& name, const std::string& value, std::string& doc, EEscapeTable table) {
+void WriteTextElement(const std::string& name, const std::string& value, std::string& doc,
+                      EEscapeTable table) {
   doc += '<';
   doc += name;
   doc += '>';

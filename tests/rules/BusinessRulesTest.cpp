@@ -1,9 +1,8 @@
 // The server's business-rules document and the merchant-keys file, checked against hand-written values.
-#include "rules/BusinessRules.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "rules/BusinessRules.h"
 #include "tests/rules/RulesTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -132,7 +131,8 @@ TEST_F(BusinessRulesTest, ScratchValuesCarryOverUnlessTheStartTagResetsThem) {
       "<PRODUCTGROUP2><PGNAME>Big</PGNAME><PGDEFAULT>1</PGDEFAULT><PGSORTORDER>4</PGSORTORDER>"
       "<PGPRODUCT>Poster</PGPRODUCT></PRODUCTGROUP2>"
       "<PRODUCTGROUP2></PRODUCTGROUP2>"
-      "<NEWCD><NEWCD_THUMBS>20</NEWCD_THUMBS><NEWCD_STYLE>2</NEWCD_STYLE><NEWCD_DESCRIPTION>A</NEWCD_DESCRIPTION></NEWCD>"
+      "<NEWCD><NEWCD_THUMBS>20</NEWCD_THUMBS><NEWCD_STYLE>2</NEWCD_STYLE><NEWCD_DESCRIPTION>A</"
+      "NEWCD_DESCRIPTION></NEWCD>"
       "<NEWCD></NEWCD>"
       "<TAXRULE><TAXRULEPERCENT>6000</TAXRULEPERCENT><TAXRULELIST>Ground</TAXRULELIST></TAXRULE>"
       "<TAXRULE></TAXRULE>"
@@ -162,10 +162,11 @@ TEST_F(BusinessRulesTest, ScratchValuesCarryOverUnlessTheStartTagResetsThem) {
 }
 
 TEST_F(BusinessRulesTest, EmptyTaxRuleListEntriesAreKept) {
-  ASSERT_TRUE(ParseBusinessRules(
-      "<R><TAXRULE><TAXRULELIST></TAXRULELIST><TAXRULELIST>Ground</TAXRULELIST><TAXRULEREGION> </TAXRULEREGION>"
-      "</TAXRULE></R>",
-      rules));
+  ASSERT_TRUE(
+      ParseBusinessRules("<R><TAXRULE><TAXRULELIST></TAXRULELIST><TAXRULELIST>Ground</"
+                         "TAXRULELIST><TAXRULEREGION> </TAXRULEREGION>"
+                         "</TAXRULE></R>",
+                         rules));
   ASSERT_EQ(rules.TaxRules.size(), 1u);
   EXPECT_THAT(rules.TaxRules[0]->List, ElementsAre("", "Ground"));
   EXPECT_THAT(rules.TaxRules[0]->Regions, ElementsAre(""));
@@ -182,10 +183,11 @@ TEST_F(BusinessRulesTest, PromotionWithoutDatesOrTypeKeepsTheNewRecordValues) {
 }
 
 TEST_F(BusinessRulesTest, ARecordStartedAgainBeforeItsEndCountsOnce) {
-  ASSERT_TRUE(ParseBusinessRules(
-      "<R><PROMOTION><PROMOAPPLYTO>lost</PROMOAPPLYTO><PROMOTION><PROMOAPPLYTO>kept</PROMOAPPLYTO></PROMOTION>"
-      "</PROMOTION></R>",
-      rules));
+  ASSERT_TRUE(
+      ParseBusinessRules("<R><PROMOTION><PROMOAPPLYTO>lost</PROMOAPPLYTO><PROMOTION><PROMOAPPLYTO>kept</"
+                         "PROMOAPPLYTO></PROMOTION>"
+                         "</PROMOTION></R>",
+                         rules));
   ASSERT_EQ(rules.Promotions.size(), 1u);
   EXPECT_THAT(rules.Promotions[0]->ApplyToList, ElementsAre("kept"));
 }

@@ -20,11 +20,13 @@ using ::testing::IsEmpty;
 
 const char* kProducts =
     "<PRODUCTS>"
-    "<PRODUCT><PRODUCTNAME>Poster</PRODUCTNAME><PRODUCTDESC>20x30 ||fit||poster</PRODUCTDESC><PRICE>1999</PRICE>"
+    "<PRODUCT><PRODUCTNAME>Poster</PRODUCTNAME><PRODUCTDESC>20x30 "
+    "||fit||poster</PRODUCTDESC><PRICE>1999</PRICE>"
     "<PRODUCTWIDTH>30000</PRODUCTWIDTH><PRODUCTHEIGHT>20000</PRODUCTHEIGHT><PRODUCTWEIGHT>400</PRODUCTWEIGHT>"
     "<PRODUCTSORTORDER>9</PRODUCTSORTORDER></PRODUCT>"
     "<PRODUCT><PRODUCTNAME>4x6</PRODUCTNAME><PRODUCTDESC>Glossy</PRODUCTDESC><PRICE>39</PRICE>"
-    "<PRODUCTSORTORDER>1</PRODUCTSORTORDER><PRODUCTPRICEBREAKS>1 9 39 10 49 29 50</PRODUCTPRICEBREAKS></PRODUCT>"
+    "<PRODUCTSORTORDER>1</PRODUCTSORTORDER><PRODUCTPRICEBREAKS>1 9 39 10 49 29 "
+    "50</PRODUCTPRICEBREAKS></PRODUCT>"
     "</PRODUCTS>";
 
 class CatalogRefreshServerTest : public CFiveHoursBehindUtc {
@@ -37,7 +39,8 @@ class CatalogRefreshServerTest : public CFiveHoursBehindUtc {
     std::filesystem::create_directories(account / "albums/Logos");
     WriteFileBytes(store / "logins.txt", "shopgroup:shopname:shoppass\n");
     WriteFileBytes(account / "products.xml", kProducts);
-    WriteFileBytes(account / "binfiles.txt", "shop_bizrules.xml\t1\tBusiness rules\nbizrulesssl\t1\tMerchant keys\n");
+    WriteFileBytes(account / "binfiles.txt",
+                   "shop_bizrules.xml\t1\tBusiness rules\nbizrulesssl\t1\tMerchant keys\n");
     WriteFileBytes(account / "binfiles/shop_bizrules.xml", RulesFixture("rules-every-element.xml"));
     WriteFileBytes(account / "binfiles/bizrulesssl", RulesFixture("merchant-keys.xml"));
     // A second account with products only: no rules, no merchant keys, no logos.
@@ -61,10 +64,10 @@ class CatalogRefreshServerTest : public CFiveHoursBehindUtc {
   }
 
   void WriteProfile(const std::string& password, const std::string& user = "shop") {
-    WriteFileBytes(m_appFolder + "profile.ini", "[Profile]\r\nUser=" + user + "\r\nServer=127.0.0.1\r\nStdPort=" +
-                                                    std::to_string(m_server.Port()) +
-                                                    "\r\n[Order]\r\nGroup=shopgroup\r\nName=shopname\r\nPassword=" +
-                                                    password + "\r\n");
+    WriteFileBytes(m_appFolder + "profile.ini",
+                   "[Profile]\r\nUser=" + user +
+                       "\r\nServer=127.0.0.1\r\nStdPort=" + std::to_string(m_server.Port()) +
+                       "\r\n[Order]\r\nGroup=shopgroup\r\nName=shopname\r\nPassword=" + password + "\r\n");
   }
   // One start of the program: cache loaded, refreshed, saved again when the refresh succeeded.
   bool Start(CCatalog& catalog, CScriptedUserInterface& ui) {
@@ -86,7 +89,8 @@ TEST_F(CatalogRefreshServerTest, FirstStartFetchesTheStore) {
   CScriptedUserInterface ui;
   ASSERT_TRUE(Start(catalog, ui));
   EXPECT_THAT(ui.Texts(), IsEmpty());
-  EXPECT_THAT(ui.progressTexts, ElementsAre("Retrieving pricing, products and business rules, please wait..."));
+  EXPECT_THAT(ui.progressTexts,
+              ElementsAre("Retrieving pricing, products and business rules, please wait..."));
 
   ASSERT_EQ(catalog.Products.size(), 2u);
   EXPECT_EQ(catalog.Products[0]->Name, "4x6");

@@ -1,11 +1,11 @@
 // The start-up catalog refresh against a scripted order server: the cache shortcut, logos, products,
 // groups, rules, merchant keys and the failure path.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "app/CatalogRefresh.h"
 #include "model/Catalog.h"
@@ -31,7 +31,8 @@ class CScriptedCatalogSource : public CCatalogSource {
     time = modTime;
     return 0;
   }
-  int GetLogoInfo(const std::string&, const std::string& photo, std::int32_t& size, std::int32_t& dateTime) override {
+  int GetLogoInfo(const std::string&, const std::string& photo, std::int32_t& size,
+                  std::int32_t& dateTime) override {
     auto it = logoInfo.find(photo);
     if (it == logoInfo.end()) return -13;
     size = it->second.first;
@@ -63,7 +64,7 @@ class CScriptedCatalogSource : public CCatalogSource {
   int openResult = 0;
   std::int32_t modTime = 5000;
   std::map<std::string, std::pair<std::int32_t, std::int32_t>> logoInfo{{"WebPage", {100, 7}},
-                                                                      {"WebPageLeft", {200, 8}}};
+                                                                        {"WebPageLeft", {200, 8}}};
   std::map<std::string, std::string> logoBytes{{"WebPage", "banner"}, {"WebPageLeft", "side"}};
   std::vector<CServerProduct> products;
   int productsResult = 0;
@@ -272,7 +273,8 @@ struct FailureCase {
   int merchant;
 };
 
-class CatalogRefreshFailureTest : public CatalogRefreshTest, public ::testing::WithParamInterface<FailureCase> {};
+class CatalogRefreshFailureTest : public CatalogRefreshTest,
+                                  public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CatalogRefreshFailureTest, ShowsTheErrorClearsTheStampAndKeepsTheLists) {
   PrimeCache();
@@ -289,7 +291,8 @@ TEST_P(CatalogRefreshFailureTest, ShowsTheErrorClearsTheStampAndKeepsTheLists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accessors, CatalogRefreshFailureTest,
-                         ::testing::Values(FailureCase{"ProductList", -4, 0, 0}, FailureCase{"BusinessRules", 0, -62, 0},
+                         ::testing::Values(FailureCase{"ProductList", -4, 0, 0},
+                                           FailureCase{"BusinessRules", 0, -62, 0},
                                            FailureCase{"MerchantKeys", 0, 0, -52}),
                          [](const auto& info) { return std::string(info.param.label); });
 

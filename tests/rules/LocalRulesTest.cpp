@@ -1,9 +1,8 @@
 // The stand-alone server.xml, checked against hand-written values.
-#include "rules/BusinessRules.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "rules/BusinessRules.h"
 #include "tests/rules/RulesTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -122,7 +121,8 @@ TEST_F(LocalRulesTest, ProductsPastFiveHundredAreDropped) {
 }
 
 TEST_F(LocalRulesTest, ServerFormScalarsAreNotPartOfThisVocabulary) {
-  ASSERT_TRUE(ParseLocalRules("<server><TAXPERCENT>5</TAXPERCENT><Taxpercent>6</Taxpercent></server>", rules));
+  ASSERT_TRUE(
+      ParseLocalRules("<server><TAXPERCENT>5</TAXPERCENT><Taxpercent>6</Taxpercent></server>", rules));
   EXPECT_EQ(rules.TaxPercent, 0);
 }
 

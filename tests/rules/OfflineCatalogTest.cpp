@@ -92,7 +92,8 @@ TEST_P(OfflineStartUpTest, RunsTheWizardOnlyWithAFolder) {
   SetAppFolderForTests(app.string());
   std::string folder = GetParam().folder;
   if (folder == "TEMP") folder = temp.Folder();
-  WriteFileBytes(app / "profile.ini", "[XConnect]\r\nEnable=1\r\nFolder=" + folder + "\r\nTopLogo=/logos/top.jpg\r\n");
+  WriteFileBytes(app / "profile.ini",
+                 "[XConnect]\r\nEnable=1\r\nFolder=" + folder + "\r\nTopLogo=/logos/top.jpg\r\n");
   WriteFileBytes(temp / "server.xml", RulesFixture("local-every-element.xml"));
 
   CScriptedUserInterface ui;
@@ -113,9 +114,10 @@ TEST_P(OfflineStartUpTest, RunsTheWizardOnlyWithAFolder) {
   EXPECT_TRUE(catalog.Products.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, OfflineStartUpTest,
-                         ::testing::Values(OfflineStartCase{"WithFolder", "TEMP", EStartupEnd::WizardClosed, 2},
-                                           OfflineStartCase{"EmptyFolder", "", EStartupEnd::CatalogNotLoaded, 0}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OfflineStartUpTest,
+    ::testing::Values(OfflineStartCase{"WithFolder", "TEMP", EStartupEnd::WizardClosed, 2},
+                      OfflineStartCase{"EmptyFolder", "", EStartupEnd::CatalogNotLoaded, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Shared helpers of the rules tests: a fixed time zone, the fixture files, common expectations.
 #pragma once
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "model/Promotion.h"
 #include "tests/support/TestSupport.h"

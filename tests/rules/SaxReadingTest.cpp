@@ -1,7 +1,6 @@
 // The shared reading conventions and the hardened parser: text cleaning, atoi rules, fixed-position
 // times, encodings, broken documents and hostile ones.
-#include "rules/SaxReading.h"
-
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -9,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "rules/SaxReading.h"
 #include "tests/rules/RulesTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,7 +20,9 @@ class CRecordingHandler : public CSaxTextHandler {
   std::vector<std::pair<std::string, std::string>> ends;
 
  protected:
-  void OnEndElement(const std::string& name, const std::string& text) override { ends.emplace_back(name, text); }
+  void OnEndElement(const std::string& name, const std::string& text) override {
+    ends.emplace_back(name, text);
+  }
 };
 
 std::string TextOf(const CRecordingHandler& h, const std::string& name) {
@@ -47,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, CleanElementTextTest,
                          ::testing::Values(TextCase{"Plain", "abc", "abc"},
                                            TextCase{"TrimmedBothEnds", " \t\r\n abc \r\n", "abc"},
                                            TextCase{"InnerTabCrLfBecomeBlanks", "a\tb\r\nc", "a b  c"},
-                                           TextCase{"OnlyBlanks", " \n\t ", ""},
-                                           TextCase{"Empty", "", ""}),
+                                           TextCase{"OnlyBlanks", " \n\t ", ""}, TextCase{"Empty", "", ""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct IntCase {
@@ -63,10 +62,11 @@ TEST_P(ReadIntTest, FollowsAtoiRules) { EXPECT_EQ(ReadInt(GetParam().text), GetP
 
 INSTANTIATE_TEST_SUITE_P(Integers, ReadIntTest,
                          ::testing::Values(IntCase{"Digits", "1250", 1250}, IntCase{"Negative", "-7", -7},
-                                           IntCase{"PlusSign", "+5", 5}, IntCase{"LeadingBlanks", "  \t42", 42},
-                                           IntCase{"TrailingJunk", "12abc", 12}, IntCase{"LeadingZeros", "0012", 12},
-                                           IntCase{"NoDigits", "abc", 0}, IntCase{"Empty", "", 0},
-                                           IntCase{"SignOnly", "-", 0},
+                                           IntCase{"PlusSign", "+5", 5},
+                                           IntCase{"LeadingBlanks", "  \t42", 42},
+                                           IntCase{"TrailingJunk", "12abc", 12},
+                                           IntCase{"LeadingZeros", "0012", 12}, IntCase{"NoDigits", "abc", 0},
+                                           IntCase{"Empty", "", 0}, IntCase{"SignOnly", "-", 0},
                                            IntCase{"TooLargeClamps", "99999999999999999999", INT_MAX},
                                            IntCase{"TooSmallClamps", "-99999999999999999999", INT_MIN}),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -88,7 +88,8 @@ TEST_F(ReadDocTimeTest, LocalTimesAreTakenAsTheyStand) {
 }
 
 TEST_F(ReadDocTimeTest, TextThatIsNoCalendarTimeGivesZero) {
-  for (const char* text : {"", "garbage", "2011-13-01T00:00:00", "2011-03-00T00:00:00", "2011-03-01T25:00:00"}) {
+  for (const char* text :
+       {"", "garbage", "2011-13-01T00:00:00", "2011-03-00T00:00:00", "2011-03-01T25:00:00"}) {
     EXPECT_EQ(ReadDocTime(text, false), 0) << text;
   }
 }
@@ -126,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"Utf8Euro", "<A>5 \xE2\x82\xAC</A>", "5 \x80"},
                       EncodingCase{"Utf8OutsideSingleByte", "<A>\xE4\xB8\xAD\xF0\x9F\x98\x80 !</A>", "?? !"},
                       EncodingCase{"UndeclaredSingleByteText", "<A>Caf\xE9 \xBD</A>", "Caf\xE9 \xBD"},
-                      EncodingCase{"DeclaredLatin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xE9</A>", "\xE9"},
+                      EncodingCase{"DeclaredLatin1",
+                                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xE9</A>", "\xE9"},
                       EncodingCase{"CharacterReference", "<A>&#233;&#189;</A>", "\xE9\xBD"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -210,17 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://SECRET_PATH\">]><r><A>&x;</A></r>"},
         HostileCase{"Utf16ExternalEntity",
                     "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://SECRET_PATH\">]><r><A>&x;</A></r>", true},
-        HostileCase{"ExternalEntityPlainPath", "<!DOCTYPE r [<!ENTITY x SYSTEM \"SECRET_PATH\">]><r><A>&x;</A></r>"},
+        HostileCase{"ExternalEntityPlainPath",
+                    "<!DOCTYPE r [<!ENTITY x SYSTEM \"SECRET_PATH\">]><r><A>&x;</A></r>"},
         HostileCase{"ExternalDtd", "<!DOCTYPE r SYSTEM \"file://SECRET_PATH\"><r><A>1</A></r>"},
         HostileCase{"ParameterEntity",
                     "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://SECRET_PATH\"> %p;]><r><A>1</A></r>"},
-        HostileCase{"NestedExpansion",
-                    "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
-                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                    "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-                    "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
-                    "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">"
-                    "]><r><A>&i;&i;&i;&i;&i;&i;&i;&i;&i;&i;</A></r>"},
+        HostileCase{
+            "NestedExpansion",
+            "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
+            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+            "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+            "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">"
+            "]><r><A>&i;&i;&i;&i;&i;&i;&i;&i;&i;&i;</A></r>"},
         HostileCase{"UndeclaredEntity", "<r><A>&x;</A></r>"}),
     [](const auto& info) { return std::string(info.param.label); });
 

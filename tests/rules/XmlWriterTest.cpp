@@ -1,7 +1,7 @@
 // Element writers and the two escaping tables, checked against hand-written lines.
-#include "rules/XmlWriter.h"
-
 #include <gtest/gtest.h>
+
+#include "rules/XmlWriter.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ TEST_P(WriteTextElementTest, WritesOneEscapedLine) {
 }
 
 const EscapeCase kEscapeCases[] = {
-    {"OrderAmpersand", "Salt & Pepper", EEscapeTable::OrderDocument, "<BillToCity>Salt &amp; Pepper</BillToCity>\r\n"},
+    {"OrderAmpersand", "Salt & Pepper", EEscapeTable::OrderDocument,
+     "<BillToCity>Salt &amp; Pepper</BillToCity>\r\n"},
     {"OrderEveryMarkupCharacter", "a\"b&c'd<e>f", EEscapeTable::OrderDocument,
      "<BillToCity>a&quot;b&amp;c&apos;d&lt;e&gt;f</BillToCity>\r\n"},
     {"OrderHalfStays", "4\xBD x 6", EEscapeTable::OrderDocument, "<BillToCity>4\xBD x 6</BillToCity>\r\n"},
@@ -33,7 +34,8 @@ const EscapeCase kEscapeCases[] = {
      "<BillToCity><copyoforiginal>1</copyoforiginal> & more</BillToCity>\r\n"},
     {"ProxyEAcuteStays", "Caf\xE9", EEscapeTable::ProxyRequest, "<BillToCity>Caf\xE9</BillToCity>\r\n"},
     {"EmptyValue", "", EEscapeTable::OrderDocument, "<BillToCity></BillToCity>\r\n"},
-    {"EntityTextIsEscapedAgain", "&amp;", EEscapeTable::OrderDocument, "<BillToCity>&amp;amp;</BillToCity>\r\n"},
+    {"EntityTextIsEscapedAgain", "&amp;", EEscapeTable::OrderDocument,
+     "<BillToCity>&amp;amp;</BillToCity>\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, WriteTextElementTest, ::testing::ValuesIn(kEscapeCases),

@@ -274,7 +274,8 @@ std::string CatalogJson(const CCatalog& c) {
 // Messages go to standard error; questions get their default answer.
 class CConsoleUserInterface : public CSilentUserInterface {
  public:
-  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon) override {
+  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                 EMsgIcon icon) override {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return CSilentUserInterface::MessageBox(text, caption, buttons, icon);
   }
@@ -357,8 +358,10 @@ int RunRules(const std::vector<std::string>& args) {
 
 }  // namespace
 
-LUMORA_CLI_COMMAND("catalog",
-                   "catalog refresh [--folder DIR] [--store FILE]  refresh the catalog cache from the order server",
-                   &RunCatalog);
-LUMORA_CLI_COMMAND("rules", "rules parse FILE [--local | --merchant]  print a business-rules document as JSON",
+LUMORA_CLI_COMMAND(
+    "catalog",
+    "catalog refresh [--folder DIR] [--store FILE]  refresh the catalog cache from the order server",
+    &RunCatalog);
+LUMORA_CLI_COMMAND("rules",
+                   "rules parse FILE [--local | --merchant]  print a business-rules document as JSON",
                    &RunRules);
