@@ -261,6 +261,8 @@ TEST_F(ProxyServerTest, CatalogReadsOverTls) {
   std::string logo = (folder / "logo.jpg").string();
   ASSERT_EQ(client.GetImage("lab", "Logos", "WebPage", 0, logo), 0);
   EXPECT_EQ(ReadFileBytes(logo), TinyJpeg());
+  std::atomic<bool> stop{true};
+  EXPECT_EQ(client.GetImage("lab", "Logos", "WebPage", 0, logo, false, &stop), kProxyStopped);
   EXPECT_EQ(client.GetImageInfo("lab", "Logos", "Nothing", 0, info), kProxyNoPhoto);
   EXPECT_EQ(client.GetImage("lab", "Logos", "Nothing", 0, logo), kProxyDownloadRefused);
 }
