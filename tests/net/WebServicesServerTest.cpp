@@ -122,3 +122,26 @@ TEST_F(WebServiceHostTest, SecureHostWithUnknownCaIsRefusedBeforeSending) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo store's tables reach the host through the server's seeding.
+TEST(WebServiceHostSeedTest, DemoStoreMembersAndCouponsAreServed) {
+  CTempFolder folder;
+  CReferenceServer server(folder.Path());
+  ASSERT_TRUE(server.Seed(std::string(LUMORA_SOURCE_DIR) + "/demo/store")) << server.LastError();
+  ASSERT_TRUE(server.Start()) << server.LastError();
+  CWebServices services("127.0.0.1:" + std::to_string(server.Port()));
+  EXPECT_EQ(services.GetABAcctForLMAcct("shop"), "AB-SHOP-0001");
+  std::string answer;
+  EXPECT_EQ(services.GetMemberID("ann@example.com", answer), 0);
+  EXPECT_EQ(answer.size(), 36u);
+  std::string document;
+  ASSERT_TRUE(services.GetCouponInfo("FREE4X6", document));
+  EXPECT_NE(document.find("<Amt>3</Amt>"), std::string::npos);
+  std::string merchants;
+  ASSERT_TRUE(server.State().ReadFile("gateway/merchants.txt", merchants));
+  EXPECT_EQ(merchants, "demologin|demokey\n");
+}
+
+}  // namespace
