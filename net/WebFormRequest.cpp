@@ -119,6 +119,7 @@ bool CWebFormRequest::Send(bool secure, int mode) {
   m_rawResponse.clear();
   m_results.clear();
   m_transportError.clear();
+  m_certificateRefused = false;
 
   // "name:port" overrides the port the secure flag would choose.
   std::string host = m_host;
@@ -156,6 +157,7 @@ bool CWebFormRequest::Send(bool secure, int mode) {
   const ETransportResult result = transport.Perform(request, response);
   if (result != kTransportOk) {
     m_transportError = result == kTransportStopped ? "the reply is too long" : transport.LastError();
+    m_certificateRefused = result == kTransportTlsFailed;
     return false;
   }
   m_rawResponse = std::move(reply);

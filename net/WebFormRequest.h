@@ -39,6 +39,8 @@ class CWebFormRequest {
   const std::vector<std::string>& Results() const { return m_results; }
   // Transport's text for the last failed Send (empty after success); for logs and support tools.
   const std::string& TransportError() const { return m_transportError; }
+  // true when the last Send was refused because the host's certificate could not be verified.
+  bool CertificateRefused() const { return m_certificateRefused; }
 
   // The body as sent: fields in the order added, "name=" + encoded value, joined by "&".
   std::string Body() const;
@@ -61,4 +63,5 @@ class CWebFormRequest {
   std::vector<std::string> m_results;
   std::string m_lastText;
   std::string m_transportError;
+  bool m_certificateRefused = false;
 };

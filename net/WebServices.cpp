@@ -30,10 +30,16 @@ CWebFormRequest CWebServices::MakeRequest(const char* method, bool withAdministr
   return request;
 }
 
+bool CWebServices::Send(CWebFormRequest& request, int mode) {
+  const bool sent = request.Send(m_secure, mode);
+  m_certificateRefused = request.CertificateRefused();
+  return sent;
+}
+
 std::string CWebServices::GetABAcctForLMAcct(const std::string& orderAccount) {
   CWebFormRequest request = MakeRequest("GetABAcctForLMAcct", true);
   request.AddField("lm_acct", orderAccount);
-  request.Send(m_secure, kWebFormXmlText);
+  Send(request, kWebFormXmlText);
   std::string account;
   return request.StatusOf(account) == 0 ? account : std::string();
 }
@@ -41,7 +47,7 @@ std::string CWebServices::GetABAcctForLMAcct(const std::string& orderAccount) {
 int CWebServices::GetMemberID(const std::string& email, std::string& answer) {
   CWebFormRequest request = MakeRequest("GetMemberID", true);
   request.AddField("member_email", email);
-  request.Send(m_secure, kWebFormXmlText);
+  Send(request, kWebFormXmlText);
   return request.StatusOf(answer);
 }
 
@@ -53,7 +59,7 @@ int CWebServices::CopyToAB(const CAlbumCopy& copy, std::vector<std::string>& mes
   request.AddField("ABAlbumID", copy.newAlbumId);
   request.AddField("AlbumName", copy.albumTitle);
   request.AddField("MemberID", copy.memberId);
-  request.Send(m_secure, kWebFormXmlText);
+  Send(request, kWebFormXmlText);
   return request.StatusInto(messages);
 }
 
@@ -67,7 +73,7 @@ int CWebServices::SendAlbumMail(const CAlbumMail& mail, std::string& message) {
   request.AddField("Msg", mail.message);
   request.AddField("EmailOwner", mail.senderEmail);
   request.AddField("EmailDest", mail.recipient);
-  request.Send(m_secure, kWebFormXmlText);
+  Send(request, kWebFormXmlText);
   return request.StatusOf(message);
 }
 
@@ -75,7 +81,7 @@ bool CWebServices::GetCouponInfo(const std::string& code, std::string& document)
   CWebFormRequest request = MakeRequest("GetCouponInfo", true);
   request.AddField("couponcode", code);
   request.AddField("strAcct", "");
-  if (!request.Send(m_secure, kWebFormWholeText) || request.Results().size() != 1) return false;
+  if (!Send(request, kWebFormWholeText) || request.Results().size() != 1) return false;
   document = request.Results()[0];
   return true;
 }
@@ -85,7 +91,7 @@ bool CWebServices::UpdateCoupon(const std::string& code, const std::string& orde
   request.AddField("couponcode", code);
   request.AddField("strAcct", orderAccount);
   request.AddField("iDeltaAmt", uses);
-  return request.Send(m_secure, kWebFormWholeText);
+  return Send(request, kWebFormWholeText);
 }
 
 bool CWebServices::LogLumoraOrder(const std::string& orderId, const std::string& orderAccount,
@@ -95,7 +101,7 @@ bool CWebServices::LogLumoraOrder(const std::string& orderId, const std::string&
   request.AddField("strOrderID", orderId);
   request.AddField("strAcct", orderAccount);
   request.AddField("strXML", orderXml);
-  return request.Send(m_secure, kWebFormWholeText);
+  return Send(request, kWebFormWholeText);
 }
 
 CWebServices WebServicesFromProfile(const CIniFile& profileIni) {
@@ -113,7 +119,9 @@ bool LookUpMember(CWebServices& services, CUserInterface& ui, const std::string&
   std::string answer;
   services.GetMemberID(email, answer);
   if (!IsMemberAnswerAcceptable(answer)) {
-    ui.MessageBox("Can't find member with the email: " + email, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
+    std::string text = "Can't find member with the email: " + email;
+    if (services.CertificateRefused()) text += kUnverifiedWebServiceText;
+    ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
     return false;
   }
   memberId = "{" + answer + "}";
@@ -139,7 +147,11 @@ bool ShareAlbum(CWebServices& services, CUserInterface& ui, CAlbumCopy copy, CAl
     std::string reply;
     ok = services.SendAlbumMail(mail, reply) == 0;
   }
-  if (!ok) ui.MessageBox("Error Sharing Photos", kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
+  if (!ok) {
+    std::string text = "Error Sharing Photos";
+    if (services.CertificateRefused()) text += kUnverifiedWebServiceText;
+    ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
+  }
   return ok;
 }
 

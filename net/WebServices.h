@@ -62,16 +62,26 @@ class CWebServices {
   // Log a placed order; the reply is not examined (false only when the host was not reached).
   bool LogLumoraOrder(const std::string& orderId, const std::string& orderAccount, const std::string& orderXml);
 
+  // true when the last call was refused because the host's certificate could not be verified.
+  bool CertificateRefused() const { return m_certificateRefused; }
+
  private:
   CWebFormRequest MakeRequest(const char* method, bool withAdministrator) const;
+  // Sends the request and notes whether a certificate refused it.
+  bool Send(CWebFormRequest& request, int mode);
 
   std::string m_host;
   bool m_secure;
   std::string m_caFile;
+  bool m_certificateRefused = false;
 };
 
 // A client for the web-service host that profile.ini names ([WebService] Host, Secure, CaFile).
 CWebServices WebServicesFromProfile(const CIniFile& profileIni);
+
+// Added to the share messages when the web-service host's certificate could not be verified.
+inline constexpr const char* kUnverifiedWebServiceText =
+    "\n\nThe album service's security certificate could not be verified, so nothing was sent to it.";
 
 // A member look-up answer is a member id of exactly 36 characters holding neither "error" nor "Error".
 bool IsMemberAnswerAcceptable(const std::string& answer);

@@ -118,7 +118,16 @@ TEST_F(WebServiceHostTest, SecureHostIsUsedWhenItsCaIsTrusted) {
 TEST_F(WebServiceHostTest, SecureHostWithUnknownCaIsRefusedBeforeSending) {
   CWebServices secure("127.0.0.1:" + std::to_string(server.TlsPort()), true);
   EXPECT_FALSE(secure.LogLumoraOrder("ORD-78", "lm1", "<Order/>"));
+  EXPECT_TRUE(secure.CertificateRefused());
   EXPECT_EQ(EventCount("LogLumoraOrder"), 0u);
+
+  std::string memberId;
+  EXPECT_FALSE(LookUpMember(secure, ui, "jo@example.com", memberId));
+  EXPECT_FALSE(ShareAlbum(secure, ui, copy, mail, {"ann@example.com"}));
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                            std::string("Can't find member with the email: jo@example.com") + kUnverifiedWebServiceText,
+                            std::string("Error Sharing Photos") + kUnverifiedWebServiceText}));
+  EXPECT_EQ(EventCount("GetMemberID") + EventCount("CopyToAB") + EventCount("SendAlbumMail"), 0u);
 }
 
 }  // namespace
