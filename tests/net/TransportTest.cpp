@@ -66,34 +66,42 @@ TEST_F(TransportTest, PostSendsBodyAndHeadersAndReturnsTheAnswer) {
   EXPECT_EQ(rs.rawHeaders.compare(0, 5, "HTTP/"), 0);
 }
 
-TEST_F(TransportTest, PutSendsABodyInPiecesWithItsDeclaredLength) {
-  std::string seenBody, seenLength;
-  m_plain.Put("/p", [&](const httplib::Request& req, httplib::Response& res) {
+TEST_F(TransportTest, BodySentInPiecesArrivesWholeWithItsDeclaredLength) {
+  std::string seenMethod, seenBody, seenLength;
+  auto record = [&](const httplib::Request& req, httplib::Response& res) {
+    seenMethod = req.method;
     seenBody = req.body;
     seenLength = req.get_header_value("Content-Length");
     res.set_content("ok", "text/plain");
-  });
+  };
+  m_plain.Put("/p", record);
+  m_plain.Post("/p", record);
   Start(&m_plain);
   std::string source;
   for (int i = 0; i < 100000; ++i) source += static_cast<char>('a' + i % 26);
-  size_t offset = 0;
-  int calls = 0;
-  CHttpRequest rq;
-  rq.method = "PUT";
-  rq.url = Url();
-  rq.bodyLength = static_cast<long long>(source.size());
-  rq.readBody = [&](char* buffer, size_t capacity) -> long long {
-    ++calls;
-    size_t n = std::min<size_t>({capacity, 7000, source.size() - offset});
-    std::memcpy(buffer, source.data() + offset, n);
-    offset += n;
-    return static_cast<long long>(n);
-  };
-  CHttpResponse rs;
-  ASSERT_EQ(m_transport->Perform(rq, rs), kTransportOk) << m_transport->LastError();
-  EXPECT_EQ(seenBody, source);
-  EXPECT_EQ(seenLength, "100000");
-  EXPECT_GE(calls, 15);  // 100,000 bytes at 7,000 per piece
+  for (const char* method : {"PUT", "POST"}) {
+    size_t offset = 0;
+    int calls = 0;
+    CHttpRequest rq;
+    rq.method = method;
+    rq.url = Url();
+    rq.headers = {"Content-Type: application/octet-stream"};
+    rq.bodyLength = static_cast<long long>(source.size());
+    rq.readBody = [&](char* buffer, size_t capacity) -> long long {
+      ++calls;
+      size_t n = std::min<size_t>({capacity, 7000, source.size() - offset});
+      std::memcpy(buffer, source.data() + offset, n);
+      offset += n;
+      return static_cast<long long>(n);
+    };
+    CHttpResponse rs;
+    ASSERT_EQ(m_transport->Perform(rq, rs), kTransportOk) << method << ": " << m_transport->LastError();
+    EXPECT_EQ(rs.status, 200) << method;
+    EXPECT_EQ(seenMethod, method);
+    EXPECT_EQ(seenBody, source) << method;
+    EXPECT_EQ(seenLength, "100000") << method;
+    EXPECT_GE(calls, 15) << method;  // 100,000 bytes at 7,000 per piece
+  }
 }
 
 TEST_F(TransportTest, BodySinkTakesTheBodyAndCanStopIt) {
