@@ -845,9 +845,10 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
       SaveAccount(a);
       return w.Done();
     }
-    // A target that was never made falls back to the original (target 0), as seeded logos have.
+    // A download of a target that was never made falls back to the original (target 0), which is
+    // all seeded logos have; a check asks for exactly its target.
     auto it = photo->images.find(target);
-    if (it == photo->images.end()) it = photo->images.find(0);
+    if (it == photo->images.end() && t == "GETIMAGE") it = photo->images.find(0);
     if (it == photo->images.end() || !it->second.received) return ErrorAnswer(kServerImageNotReceived);
     if (t == "CHECKIMAGE") return ErrorAnswer(kServerOk);
     std::string bytes;

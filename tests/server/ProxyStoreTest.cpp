@@ -131,6 +131,12 @@ TEST_F(ProxyStoreTest, UploadMustMatchItsDeclaredSizeAndToken) {
   EXPECT_EQ(store.HandleUpload(token, "abcd", 5), 400);    // body shorter than its Content-Length
   EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 200);
   EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 404);    // a token is used once
+  const std::string photo = "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>";
+  EXPECT_NE(store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>0</TARGET>")).body.find("value=\"0\""),
+            std::string::npos);
+  EXPECT_NE(store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>2</TARGET>")).body.find("value=\"12\""),
+            std::string::npos);
+  EXPECT_EQ(store.HandleRequest(Request("GETIMAGE", photo + "<TARGET>2</TARGET>")).body, "abcd");
 }
 
 TEST_F(ProxyStoreTest, OrderNumbersContinueAfterARestart) {
