@@ -244,3 +244,43 @@ TEST(MerchantInfoTest, HostileFileFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every document cut short at any byte fails cleanly, and what was kept is whole records only.
+struct CutCase {
+  const char* label;
+  const char* fixture;
+};
+
+class DocumentCutTest : public CFiveHoursBehindUtc, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(DocumentCutTest, EveryPrefixFailsAndKeepsOnlyWholeRecords) {
+  const std::string doc = RulesFixture(GetParam().fixture);
+  ASSERT_FALSE(doc.empty());
+  const std::size_t rootEnd = doc.rfind('>') + 1;
+  for (std::size_t cut = 0; cut < rootEnd; ++cut) {
+    const std::string_view prefix(doc.data(), cut);
+    if (std::string(GetParam().label) == "Local") {
+      CLocalRules local;
+      EXPECT_FALSE(ParseLocalRules(prefix, local)) << cut;
+      for (const auto& p : local.Products) EXPECT_FALSE(p->Name.empty()) << cut;
+    } else if (std::string(GetParam().label) == "Merchant") {
+      CMerchantInfo merchant;
+      EXPECT_FALSE(ParseMerchantInfo(prefix, merchant)) << cut;
+    } else {
+      CBusinessRules rules;
+      EXPECT_FALSE(ParseBusinessRules(prefix, rules)) << cut;
+      for (const auto& m : rules.ShipMethods) EXPECT_EQ(m->Name, "Ground") << cut;
+      EXPECT_LE(rules.Promotions.size(), 1u) << cut;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocumentCutTest,
+                         ::testing::Values(CutCase{"Server", "rules-every-element.xml"},
+                                           CutCase{"Local", "local-every-element.xml"},
+                                           CutCase{"Merchant", "merchant-keys.xml"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
