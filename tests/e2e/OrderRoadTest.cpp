@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 
 #include "app/DayLog.h"
@@ -94,6 +95,9 @@ struct CKillCase {
   EPlacementStep step;
   int count;
 };
+// Tests are listed under the row name, not the row bytes.
+void PrintTo(const CKillCase& row, std::ostream* os) { *os << row.name; }
+
 
 class KilledOrder : public OrderRoad, public ::testing::WithParamInterface<CKillCase> {};
 
@@ -220,6 +224,9 @@ struct CFaultCase {
   const char* type;
   const char* logLines;
 };
+// Tests are listed under the row name, not the row bytes.
+void PrintTo(const CFaultCase& row, std::ostream* os) { *os << row.name; }
+
 
 class FaultyRequest : public OrderRoad, public ::testing::WithParamInterface<CFaultCase> {};
 

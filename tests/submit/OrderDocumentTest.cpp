@@ -3,6 +3,7 @@
 #include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ struct CDocCase {
   std::function<void(CCatalog&, COrder&, COrderFormValues&, CPaymentOutcome&)> setUp;
   std::string expected;
 };
+// Tests are listed under the row name, not the row bytes.
+void PrintTo(const CDocCase& row, std::ostream* os) { *os << row.name; }
+
 
 void AddProduct(CCatalog& catalog, const char* name, const char* description, int applied, int total,
                 int multiplier = 1) {
