@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "image/Raster.h"
 
 namespace {
@@ -18,50 +22,35 @@ uint8_t GreyOf(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 // Footprints of an area-average shrink along one axis, in 1/1000 of a source pixel: target i covers
-// [start[i], start[i + 1]); source pixel s covers [1000 s, 1000 s + 1000). Because the shrink makes
-// every footprint at least one source pixel long, a source pixel feeds at most two targets.
-struct SAxisSpans {
-  std::vector<int> target;      // per source pixel: first target it feeds
-  std::vector<int> weight0;     // its covered length inside that target
-  std::vector<int> weight1;     // and inside the next target (0 when none)
-  std::vector<int> first;       // per target: first source pixel it covers
-  std::vector<int> last;        // per target: last source pixel it covers
-  std::vector<int> firstWeight; // covered length of the first pixel
-  std::vector<int> lastWeight;  // covered length of the last pixel (0 when first == last)
-  std::vector<long long> size;  // per target: footprint length
-  std::vector<long long> end;   // per target: footprint end
+// [start[i], start[i + 1]) with start[i] = source × 1000 × i / target; source pixel s covers
+// [1000 s, 1000 s + 1000). Each target is given the same number of taps, `taps`, starting at its
+// first source pixel: tap k weighs pixel first[i] + k by its covered length, 0 past the footprint.
+struct SAxisTaps {
+  int taps = 0;
+  std::vector<int> first;        // per target: first source pixel it covers
+  std::vector<uint32_t> weight;  // per target × taps: covered lengths
+  std::vector<long long> size;   // per target: footprint length
 };
 
-SAxisSpans MakeSpans(int source, int target) {
-  SAxisSpans s;
+SAxisTaps MakeTaps(int source, int target) {
+  SAxisTaps s;
   const long long total = static_cast<long long>(source) * 1000;
-  std::vector<long long> start(target + 1);
-  for (int i = 0; i <= target; ++i) start[i] = total * i / target;
-  s.size.resize(target);
-  s.end.resize(target);
+  auto start = [&](int i) { return total * i / target; };
   s.first.resize(target);
-  s.last.resize(target);
-  s.firstWeight.resize(target);
-  s.lastWeight.resize(target);
+  s.size.resize(target);
   for (int i = 0; i < target; ++i) {
-    s.size[i] = start[i + 1] - start[i];
-    s.end[i] = start[i + 1];
-    s.first[i] = static_cast<int>(start[i] / 1000);
-    s.last[i] = static_cast<int>((start[i + 1] - 1) / 1000);
-    s.firstWeight[i] = static_cast<int>(std::min<long long>((s.first[i] + 1) * 1000LL, start[i + 1]) - start[i]);
-    s.lastWeight[i] = s.last[i] == s.first[i] ? 0 : static_cast<int>(start[i + 1] - s.last[i] * 1000LL);
+    s.first[i] = static_cast<int>(start(i) / 1000);
+    s.size[i] = start(i + 1) - start(i);
+    s.taps = std::max(s.taps, static_cast<int>((start(i + 1) - 1) / 1000) - s.first[i] + 1);
   }
-  s.target.resize(source);
-  s.weight0.resize(source);
-  s.weight1.resize(source);
-  int t = 0;
-  for (int p = 0; p < source; ++p) {
-    const long long lo = static_cast<long long>(p) * 1000, hi = lo + 1000;
-    while (t < target - 1 && start[t + 1] <= lo) ++t;
-    s.target[p] = t;
-    const long long cut = std::min(hi, start[t + 1]);
-    s.weight0[p] = static_cast<int>(cut - lo);
-    s.weight1[p] = static_cast<int>(hi - cut);
+  s.weight.assign(static_cast<std::size_t>(target) * s.taps, 0);
+  for (int i = 0; i < target; ++i) {
+    const long long lo = start(i), hi = start(i + 1);
+    for (int k = 0; k < s.taps; ++k) {
+      const long long p0 = (s.first[i] + k) * 1000LL;
+      const long long covered = std::min(hi, p0 + 1000) - std::max(lo, p0);
+      if (covered > 0) s.weight[static_cast<std::size_t>(i) * s.taps + k] = static_cast<uint32_t>(covered);
+    }
   }
   return s;
 }
@@ -99,80 +88,245 @@ bool CRaster::ScaleTo(int newWidth, int newHeight, int mode, CRaster* destinatio
 
 namespace {
 
-// The area-average shrink in one pass over the source rows. Each source row is added, with its
-// vertical weights, into two accumulator rows: the target row being filled and the next one,
-// which a source row straddling the boundary also feeds. When a target row is complete, its
-// pixels are summed across with the horizontal weights and divided by the footprint area. All
-// arithmetic is in integers, so the order of the sums does not change the result.
+// The area-average shrink, one target row at a time. The source rows under the row's footprint are
+// summed with their vertical weights into one row of column sums; each target pixel then sums its
+// columns with the horizontal weights and is divided by its footprint area, rounding halves up.
+// All sums are exact integers, so the order of the additions does not change the result. Every
+// source row is read once, or twice when it straddles two target rows.
 template <typename Acc>
-bool AreaAverageRows(const CRaster& src, CRaster& result, const SAxisSpans& xs, const SAxisSpans& ys, const int& escape,
-                     int& progress) {
-  const int width = src.Width(), height = src.Height(), newWidth = result.Width();
-  const std::size_t n = static_cast<std::size_t>(width) * 3;
-  std::vector<Acc> rowA(n, 0), rowB(n, 0);
-  Acc* cur = rowA.data();
-  Acc* next = rowB.data();
-  // Per target column: its first and last source pixel with their covered lengths (the last one 0
-  // when the footprint lies in one pixel), the footprint length and its inverse.
-  struct SColumnSpan {
-    int first, last;
-    uint64_t firstWeight, lastWeight;
-    long long size;
-    double inverse;
-  };
-  std::vector<SColumnSpan> columns(newWidth);
-  for (int x = 0; x < newWidth; ++x)
-    columns[x] = SColumnSpan{xs.first[x], xs.last[x], static_cast<uint64_t>(xs.firstWeight[x]),
-                             static_cast<uint64_t>(xs.lastWeight[x]), xs.size[x], 1.0 / static_cast<double>(xs.size[x])};
-  for (int sy = 0; sy < height; ++sy) {
-    if (escape) return true;
-    progress = static_cast<int>(static_cast<long long>(sy) * 100 / height);
-    const uint8_t* row = src.Row(sy);
-    const Acc v0 = static_cast<Acc>(ys.weight0[sy]), v1 = static_cast<Acc>(ys.weight1[sy]);
-    for (std::size_t i = 0; i < n; ++i) cur[i] += v0 * row[i];
-    if (v1)
-      for (std::size_t i = 0; i < n; ++i) next[i] += v1 * row[i];
-    const int ty = ys.target[sy];
-    if (ys.end[ty] > static_cast<long long>(sy + 1) * 1000) continue;
-    uint8_t* dst = result.Row(ty);
+void SumRowsInto(const CRaster& src, const SAxisTaps& ys, int ty, Acc* out) {
+  const std::size_t n = static_cast<std::size_t>(src.Width()) * 3;
+  const uint32_t* weights = &ys.weight[static_cast<std::size_t>(ty) * ys.taps];
+  const uint8_t* row = src.Row(ys.first[ty]);
+  for (std::size_t i = 0; i < n; ++i) out[i] = weights[0] * Acc{row[i]};
+  // Weights past the footprint are 0, and the rows they would name may lie beyond the picture.
+  for (int k = 1; k < ys.taps && weights[k]; ++k) {
+    row = src.Row(ys.first[ty] + k);
+    for (std::size_t i = 0; i < n; ++i) out[i] += weights[k] * Acc{row[i]};
+  }
+}
+
+// Any shrink: sums in Acc (32 or 64 bits as the footprints require) and 64-bit quotients.
+template <typename Acc>
+void AreaAverageRows(const CRaster& src, CRaster& result, const SAxisTaps& xs, const SAxisTaps& ys,
+                     const int& escape, int& progress) {
+  const int newWidth = result.Width(), newHeight = result.Height();
+  // Column sums, then 3 × taps zeros for the taps of the last pixels that lie past the picture.
+  std::vector<Acc> columns(static_cast<std::size_t>(src.Width() + xs.taps) * 3, 0);
+  std::vector<double> inverseX(newWidth);
+  for (int x = 0; x < newWidth; ++x) inverseX[x] = 1.0 / static_cast<double>(xs.size[x]);
+  for (int ty = 0; ty < newHeight; ++ty) {
+    if (escape) return;
+    progress = static_cast<int>(static_cast<long long>(ty) * 100 / newHeight);
+    SumRowsInto(src, ys, ty, columns.data());
     const long long rowSize = ys.size[ty];
     const double inverseY = 1.0 / static_cast<double>(rowSize);
-    for (int x = 0; x < newWidth; ++x) {
-      const SColumnSpan& span = columns[x];
-      const Acc* pa = cur + 3 * span.first;
-      const Acc* pb = cur + 3 * span.last;
-      uint64_t s0 = span.firstWeight * uint64_t(pa[0]) + span.lastWeight * uint64_t(pb[0]);
-      uint64_t s1 = span.firstWeight * uint64_t(pa[1]) + span.lastWeight * uint64_t(pb[1]);
-      uint64_t s2 = span.firstWeight * uint64_t(pa[2]) + span.lastWeight * uint64_t(pb[2]);
-      for (const Acc* p = pa + 3; p < pb; p += 3) {
-        s0 += 1000 * uint64_t(p[0]);
-        s1 += 1000 * uint64_t(p[1]);
-        s2 += 1000 * uint64_t(p[2]);
+    uint8_t* dst = result.Row(ty);
+    const uint32_t* weights = xs.weight.data();
+    for (int x = 0; x < newWidth; ++x, weights += xs.taps) {
+      const Acc* p = columns.data() + 3 * static_cast<std::size_t>(xs.first[x]);
+      uint64_t s0 = 0, s1 = 0, s2 = 0;
+      for (int k = 0; k < xs.taps; ++k, p += 3) {
+        s0 += uint64_t{weights[k]} * p[0];
+        s1 += uint64_t{weights[k]} * p[1];
+        s2 += uint64_t{weights[k]} * p[2];
       }
-      const long long area = span.size * rowSize;
-      const double inverse = span.inverse * inverseY;
-      dst[x * 3] = RoundedQuotient(static_cast<long long>(s0), area, inverse);
-      dst[x * 3 + 1] = RoundedQuotient(static_cast<long long>(s1), area, inverse);
-      dst[x * 3 + 2] = RoundedQuotient(static_cast<long long>(s2), area, inverse);
+      const long long area = xs.size[x] * rowSize;
+      const double inverse = inverseX[x] * inverseY;
+      dst[3 * x] = RoundedQuotient(static_cast<long long>(s0), area, inverse);
+      dst[3 * x + 1] = RoundedQuotient(static_cast<long long>(s1), area, inverse);
+      dst[3 * x + 2] = RoundedQuotient(static_cast<long long>(s2), area, inverse);
     }
-    std::fill(cur, cur + n, 0);
-    std::swap(cur, next);
   }
   progress = 100;
-  return true;
 }
+
+#if defined(__x86_64__)
+
+// The same shrink for the common footprints (column sums below 2^31, areas below 10^9, at most
+// four source pixels across) on processors with AVX2. Two source rows at a time are interleaved
+// into 16-bit pairs and multiplied-added against their weight pair; the column sums are kept as
+// doubles, where they and every weighted sum of them (below 2^53) are exact, so a target pixel's
+// three channels are summed and divided in one register.
+class CAreaAverageAvx2 {
+ public:
+  static bool Fits(const SAxisTaps& xs, const SAxisTaps& ys) {
+    const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
+    const long long widest = *std::max_element(xs.size.begin(), xs.size.end());
+    return __builtin_cpu_supports("avx2") && xs.taps <= 4 && tallest * 255 < (1LL << 31) &&
+           tallest * widest < 1000000000LL;
+  }
+
+  CAreaAverageAvx2(const CRaster& src, CRaster& result, const SAxisTaps& xs, const SAxisTaps& ys)
+      : m_src(src),
+        m_result(result),
+        m_xs(xs),
+        m_ys(ys),
+        m_columns(static_cast<std::size_t>(src.Width() + xs.taps + 1) * 3, 0.0),
+        m_weightX(xs.weight.begin(), xs.weight.end()),
+        m_pairRows(ys.taps + 1),
+        m_pairWeights(ys.taps + 1) {}
+
+  void Row(int ty) {
+    SumRows(ty);
+    switch (m_xs.taps) {
+      case 1:
+        SumColumns<1>(ty);
+        break;
+      case 2:
+        SumColumns<2>(ty);
+        break;
+      case 3:
+        SumColumns<3>(ty);
+        break;
+      default:
+        SumColumns<4>(ty);
+        break;
+    }
+  }
+
+ private:
+  __attribute__((target("avx2"))) void SumRows(int ty) {
+    const std::size_t n = static_cast<std::size_t>(m_src.Width()) * 3;
+    const uint32_t* weights = &m_ys.weight[static_cast<std::size_t>(ty) * m_ys.taps];
+    int rows = 1;
+    while (rows < m_ys.taps && weights[rows]) ++rows;
+    // Pairs of rows with their pair of 16-bit weights; an odd last row is paired with itself at
+    // weight 0.
+    const int pairs = (rows + 1) / 2;
+    const uint8_t** pairRows = m_pairRows.data();
+    int32_t* pairWeights = m_pairWeights.data();
+    for (int q = 0; q < pairs; ++q) {
+      const int a = 2 * q, b = std::min(2 * q + 1, rows - 1);
+      pairRows[2 * q] = m_src.Row(m_ys.first[ty] + a);
+      pairRows[2 * q + 1] = m_src.Row(m_ys.first[ty] + b);
+      pairWeights[q] = static_cast<int32_t>(weights[a] | (b != a ? weights[b] << 16 : 0));
+    }
+    double* out = m_columns.data();
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      // 16-bit pairs (row a, row b) of elements 0-3 and 8-11 in `low`, 4-7 and 12-15 in `high`.
+      __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+      for (int q = 0; q < pairs; ++q) {
+        const __m256i a =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairRows[2 * q] + i)));
+        const __m256i b =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairRows[2 * q + 1] + i)));
+        const __m256i w = _mm256_set1_epi32(pairWeights[q]);
+        low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
+        high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
+      }
+      _mm256_storeu_pd(out + i, _mm256_cvtepi32_pd(_mm256_castsi256_si128(low)));
+      _mm256_storeu_pd(out + i + 4, _mm256_cvtepi32_pd(_mm256_castsi256_si128(high)));
+      _mm256_storeu_pd(out + i + 8, _mm256_cvtepi32_pd(_mm256_extracti128_si256(low, 1)));
+      _mm256_storeu_pd(out + i + 12, _mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)));
+    }
+    for (; i < n; ++i) {
+      int32_t sum = 0;
+      for (int k = 0; k < rows; ++k)
+        sum += static_cast<int32_t>(weights[k]) * m_src.Row(m_ys.first[ty] + k)[i];
+      out[i] = sum;
+    }
+  }
+
+  // Per target column, for one footprint height: half the footprint area and its inverse.
+  // Footprint heights take one or two values, so two tables serve every row.
+  struct SDivisors {
+    long long rowSize = -1;
+    std::vector<double> half, inverse;
+  };
+
+  const SDivisors& DivisorsFor(long long rowSize) {
+    for (const SDivisors& d : m_divisors)
+      if (d.rowSize == rowSize) return d;
+    SDivisors& d = m_divisors[m_nextDivisors];
+    m_nextDivisors ^= 1;
+    const double inverseY = 1.0 / static_cast<double>(rowSize);
+    d.rowSize = rowSize;
+    d.half.resize(m_xs.size.size());
+    d.inverse.resize(m_xs.size.size());
+    for (std::size_t x = 0; x < m_xs.size.size(); ++x) {
+      d.half[x] = static_cast<double>(m_xs.size[x] * rowSize / 2);
+      d.inverse[x] = 1.0 / static_cast<double>(m_xs.size[x]) * inverseY;
+    }
+    return d;
+  }
+
+  // One target pixel's three channels in the four lanes (the fourth is the next pixel's first
+  // channel and is dropped). No fused multiply-add: the division keeps the rounding of the
+  // 64-bit path.
+  template <int Taps>
+  __attribute__((target("avx2"))) void SumColumns(int ty) {
+    const SDivisors& divisors = DivisorsFor(m_ys.size[ty]);
+    const double* columns = m_columns.data();
+    const double* weights = m_weightX.data();
+    const int* first = m_xs.first.data();
+    const double* half = divisors.half.data();
+    const double* inverse = divisors.inverse.data();
+    const int width = m_result.Width();
+    uint8_t* dst = m_result.Row(ty);
+    const __m256d bias = _mm256_set1_pd(1e-9);
+    for (int x = 0; x < width; ++x, weights += Taps) {
+      const double* p = columns + 3 * static_cast<std::size_t>(first[x]);
+      __m256d sum = _mm256_mul_pd(_mm256_broadcast_sd(weights), _mm256_loadu_pd(p));
+      for (int k = 1; k < Taps; ++k)
+        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(weights + k), _mm256_loadu_pd(p + 3 * k)));
+      const __m256d m = _mm256_add_pd(sum, _mm256_broadcast_sd(half + x));
+      const __m128i q =
+          _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(m, _mm256_broadcast_sd(inverse + x)), bias));
+      const uint32_t bytes =
+          static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
+      if (x + 1 < width) {
+        // Four bytes: the fourth is the next pixel's first, written again on the next round.
+        std::memcpy(dst + 3 * x, &bytes, 4);
+      } else {
+        dst[3 * x] = static_cast<uint8_t>(bytes);
+        dst[3 * x + 1] = static_cast<uint8_t>(bytes >> 8);
+        dst[3 * x + 2] = static_cast<uint8_t>(bytes >> 16);
+      }
+    }
+  }
+
+  const CRaster& m_src;
+  CRaster& m_result;
+  const SAxisTaps& m_xs;
+  const SAxisTaps& m_ys;
+  std::vector<double> m_columns;           // column sums, then zeros that the last pixels' taps may read
+  std::vector<double> m_weightX;           // the horizontal weights as doubles
+  std::vector<const uint8_t*> m_pairRows;  // per pair of source rows: the two rows
+  std::vector<int32_t> m_pairWeights;      // and their two 16-bit weights
+  SDivisors m_divisors[2];
+  int m_nextDivisors = 0;
+};
+
+#endif
 
 }  // namespace
 
 bool CRaster::ScaleAreaAverage(int newWidth, int newHeight, CRaster& result) {
   if (!result.Create(newWidth, newHeight, 24, m_type)) return Fail(result.LastErrorText());
-  const SAxisSpans xs = MakeSpans(m_width, newWidth);
-  const SAxisSpans ys = MakeSpans(m_height, newHeight);
+  const SAxisTaps xs = MakeTaps(m_width, newWidth);
+  const SAxisTaps ys = MakeTaps(m_height, newHeight);
+#if defined(__x86_64__)
+  if (CAreaAverageAvx2::Fits(xs, ys)) {
+    CAreaAverageAvx2 shrink(*this, result, xs, ys);
+    for (int ty = 0; ty < newHeight; ++ty) {
+      if (m_escape) return true;
+      m_progress = static_cast<int>(static_cast<long long>(ty) * 100 / newHeight);
+      shrink.Row(ty);
+    }
+    m_progress = 100;
+    return true;
+  }
+#endif
   // A column sum is at most the tallest footprint × 255: 32 bits hold it for any shrink up to
   // about 16,000 to 1; beyond that the sums run in 64 bits.
   const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
-  if (tallest * 255 < (1LL << 32)) return AreaAverageRows<uint32_t>(*this, result, xs, ys, m_escape, m_progress);
-  return AreaAverageRows<uint64_t>(*this, result, xs, ys, m_escape, m_progress);
+  if (tallest * 255 < (1LL << 32))
+    AreaAverageRows<uint32_t>(*this, result, xs, ys, m_escape, m_progress);
+  else
+    AreaAverageRows<uint64_t>(*this, result, xs, ys, m_escape, m_progress);
+  return true;
 }
 
 bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {
