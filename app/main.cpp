@@ -1,4 +1,6 @@
-// Lumora: runs the start-up core; the wizard is not built yet, so the program ends where it would show.
+// Lumora: runs start-up (resubmission offer, single instance, configuration, member look-up, catalog
+// from the order server or server.xml); the wizard is not built yet, so the program ends where it
+// would show, after saving the catalog cache as it does when the wizard closes.
 //
 // Options of this build besides the photo folder and "/nu":
 //   --hold-seconds N   stay at the point where the wizard would run for N seconds (or until
@@ -14,9 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/CatalogRefresh.h"
+#include "app/Config.h"
 #include "app/LumoraApp.h"
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "net/Transport.h"
+#include "net/WebServices.h"
+#include "platform/IniFile.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
+#include "submit/PlaceOrder.h"
 
 namespace {
 volatile sig_atomic_t g_stop = 0;
@@ -66,12 +76,29 @@ int main(int argc, char** argv) {
   CLumoraApp app(ui, CProfileStore::DefaultPath());
   app.SetRaiseHandler([] { Say("another start asked this instance to come to the front"); });
 
+  CCatalog catalog;
+  COrder order;
+  std::string memberAccount;  // kept for the sharing page
+
   SStartupHooks hooks;
+  hooks.createSheet = [&] {
+    if (!CXConnectSettings::Read().m_enable) {
+      if (OfferResubmission(order, ui, GetAppFolder() + "qbw_session.sss")) {
+        Say("the saved order was loaded for resubmission; the wizard would start on its review page");
+      }
+    }
+  };
+  hooks.initSockets = [] { return CTransport::GlobalInit(); };
+  hooks.lookupMember = [&](const std::string& user) {
+    memberAccount = WebServicesFromProfile(CIniFile(GetProfilePath())).GetABAcctForLMAcct(user);
+  };
   hooks.runWizard = [&](const std::string& photoFolder) {
     if (!photoFolder.empty()) std::printf("Lumora: photo folder %s\n", photoFolder.c_str());
     Say("start-up complete; the wizard would be shown here (it is not built yet)");
     if (holdSeconds > 0) HoldAtWizard(holdSeconds);
   };
+  // Loading in both modes, the snapshot before the wizard, the cache save after it.
+  SetCatalogHooks(hooks, app, catalog);
 
   switch (app.InitInstance(args, hooks)) {
     case EStartupEnd::AnotherInstance:

@@ -15,13 +15,16 @@
 extern char** environ;
 
 namespace {
-// Each start gets the copied program (so its program folder is the test's), a private runtime
-// folder for the lock and a private profile store.
+// Each start gets the copied program (so its program folder is the test's) with a stand-alone
+// profile.ini, a private runtime folder for the lock and a private profile store.
 class LumoraProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(LUMORA_EXE, m_dir / "Lumora");
     std::filesystem::create_directory(m_dir / "run");
+    // Stand-alone mode with the demo store's server.xml: the catalog loads without any server.
+    WriteFileBytes(m_dir / "profile.ini",
+                   "[XConnect]\r\nEnable=1\r\nFolder=" LUMORA_SOURCE_DIR "/demo/store/\r\n");
     m_env = {"XDG_RUNTIME_DIR=" + (m_dir / "run").string(), "XDG_CONFIG_HOME=" + (m_dir / "config").string()};
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
