@@ -1,0 +1,188 @@
+// lumora-cli session, scramble/unscramble and card check, run as whole processes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/Session.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct CRun {
+  int exit = -1;
+  std::string out;
+};
+
+class SupportCommandsTest : public ::testing::Test {
+ protected:
+  // Runs lumora-cli with the arguments (each quoted for the shell); standard error goes to a file.
+  CRun Cli(const std::vector<std::string>& args) {
+    std::string command = std::string("'") + LUMORA_CLI_EXE + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " 2>'" + PathOf("stderr.txt") + "'";
+    CRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+  std::string Errors() const { return ReadFileBytes(m_dir / "stderr.txt"); }
+  std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+
+  CTempFolder m_dir;
+};
+
+const char* const kCard = "4111111111111111";
+const char* const kSecurityCode = "739";
+
+// A session as the order form leaves it: an order document, a card and, when asked, two upload items.
+void FillSession(CLMSession& s, bool withItems) {
+  s.OrderId = "ORD-42";
+  s.Total = 1409;
+  s.OrderDocument = "<order><item>4x6</item></order>";
+  s.CardNumber = kCard;
+  s.CardSecurityCode = kSecurityCode;
+  s.Summary[0] = {"2", "4 x 6 Print", "$0.29", "$0.58", 1};
+  if (!withItems) return;
+  for (int i = 0; i < 2; ++i) {
+    auto item = std::make_unique<CUploadItem>();
+    item->SourcePath = "/pics/photo" + std::to_string(i) + ".jpg";
+    item->UploadFile = "/tmp/job" + std::to_string(i) + ".tmp";
+    item->FileName = "photo" + std::to_string(i) + ".jpg";
+    item->Quantity = 1 + i;
+    item->ProductName = "4x6";
+    item->Product.Name = "4x6";
+    item->Photo.Edits.RedEyes.push_back(std::make_unique<CRedEyeNode>());
+    s.Items.push_back(std::move(item));
+  }
+}
+
+TEST_F(SupportCommandsTest, SessionRewriteGivesBackTheSameBytes) {
+  CLMSession s;
+  FillSession(s, true);
+  ASSERT_TRUE(s.Save(PathOf("in.dat")));
+  const CRun run = Cli({"session", "rewrite", PathOf("in.dat"), PathOf("out.dat")});
+  ASSERT_EQ(run.exit, 0) << Errors();
+  EXPECT_EQ(ReadFileBytes(PathOf("out.dat")), ReadFileBytes(PathOf("in.dat")));
+}
+
+TEST_F(SupportCommandsTest, SessionCutInTheItemsIsRefusedAndNothingIsWritten) {
+  // The item list sits between the bytes a session without items shares with it at the front
+  // (the head) and at the back (the summary); the file is cut half-way through that stretch.
+  CLMSession full;
+  FillSession(full, true);
+  ASSERT_TRUE(full.Save(PathOf("full.dat")));
+  CLMSession bare;
+  FillSession(bare, false);
+  ASSERT_TRUE(bare.Save(PathOf("bare.dat")));
+  const std::string a = ReadFileBytes(PathOf("full.dat"));
+  const std::string b = ReadFileBytes(PathOf("bare.dat"));
+  const std::size_t head = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  const std::size_t tail =
+      static_cast<std::size_t>(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
+  ASSERT_LT(head + tail + 40, a.size()) << "the items should take more than a few bytes";
+  WriteFileBytes(PathOf("cut.dat"), a.substr(0, head + (a.size() - tail - head) / 2));
+
+  const CRun dump = Cli({"session", "dump", PathOf("cut.dat")});
+  EXPECT_NE(dump.exit, 0) << dump.out;
+  EXPECT_NE(Errors().find("does not load"), std::string::npos) << Errors();
+  const CRun rewrite = Cli({"session", "rewrite", PathOf("cut.dat"), PathOf("out.dat")});
+  EXPECT_NE(rewrite.exit, 0);
+  EXPECT_FALSE(std::filesystem::exists(PathOf("out.dat")));
+}
+
+TEST_F(SupportCommandsTest, SessionDumpMasksTheCardUnlessRevealed) {
+  CLMSession s;
+  FillSession(s, true);
+  ASSERT_TRUE(s.Save(PathOf("in.dat")));
+
+  const CRun masked = Cli({"session", "dump", PathOf("in.dat")});
+  ASSERT_EQ(masked.exit, 0) << Errors();
+  EXPECT_EQ(masked.out.find(kCard), std::string::npos) << masked.out;
+  EXPECT_NE(masked.out.find("\"cardNumber\": \"************1111\""), std::string::npos) << masked.out;
+  EXPECT_NE(masked.out.find("\"cardSecurityCode\": \"***\""), std::string::npos) << masked.out;
+  EXPECT_NE(masked.out.find("/tmp/job1.tmp"), std::string::npos) << masked.out;
+
+  const CRun revealed = Cli({"session", "dump", "--reveal", PathOf("in.dat")});
+  ASSERT_EQ(revealed.exit, 0) << Errors();
+  EXPECT_NE(revealed.out.find(std::string("\"cardNumber\": \"") + kCard + "\""), std::string::npos) << revealed.out;
+  EXPECT_NE(revealed.out.find(std::string("\"cardSecurityCode\": \"") + kSecurityCode + "\""), std::string::npos)
+      << revealed.out;
+}
+
+struct ScrambleCase {
+  const char* name;
+  const char* text;
+  std::size_t hexDigits;  // the text rounded up to whole 8-byte blocks, two digits a byte
+};
+
+class ScrambleRoundTrip : public SupportCommandsTest, public ::testing::WithParamInterface<ScrambleCase> {};
+
+TEST_P(ScrambleRoundTrip, HexLengthIsWholeBlocksAndUnscrambleGivesTheTextBack) {
+  const CRun scrambled = Cli({"scramble", GetParam().text});
+  ASSERT_EQ(scrambled.exit, 0) << Errors();
+  ASSERT_FALSE(scrambled.out.empty());
+  ASSERT_EQ(scrambled.out.back(), '\n');
+  const std::string hex = scrambled.out.substr(0, scrambled.out.size() - 1);
+  EXPECT_EQ(hex.size(), GetParam().hexDigits) << hex;
+  EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hex;
+
+  const CRun back = Cli({"unscramble", hex});
+  ASSERT_EQ(back.exit, 0) << Errors();
+  EXPECT_EQ(back.out, std::string(GetParam().text) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ScrambleRoundTrip,
+                         ::testing::Values(ScrambleCase{"FiveChars", "login", 16},
+                                           ScrambleCase{"EightChars", "Key12345", 16},
+                                           ScrambleCase{"NineChars", "Key123456", 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The current calendar year, so the expiry dates below stay in the future or the past.
+int ThisYear() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
+}
+
+struct CardCase {
+  const char* name;
+  const char* brand;
+  const char* number;
+  int yearFromNow;
+  int exit;
+  const char* text;
+};
+
+class CardCheck : public SupportCommandsTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(CardCheck, ExitCodeAndReason) {
+  const CardCase& c = GetParam();
+  const CRun run = Cli({"card", "check", c.brand, c.number, "12", std::to_string(ThisYear() + c.yearFromNow)});
+  EXPECT_EQ(run.exit, c.exit) << Errors();
+  EXPECT_EQ(run.out, std::string(c.text) + "\n");
+}
+
+// 4111 1111 1111 1111: doubled digits 8+2*7 = 22, plus the rest 1*8 = 8, 30 -> passes; ending in 2 gives 31.
+// 3782 822463 10005 is the usual American Express test number (sum 60).
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CardCheck,
+    ::testing::Values(CardCase{"GoodVisa", "Visa", "4111111111111111", 1, 0, "valid"},
+                      CardCase{"GoodAmexByLowerCaseName", "american express", "378282246310005", 2, 0, "valid"},
+                      CardCase{"ExpiresThisDecember", "Visa", "4111111111111111", 0, 0, "valid"},
+                      CardCase{"BadChecksum", "Visa", "4111111111111112", 1, 1, "checksum does not match"},
+                      CardCase{"ExpiredLastYear", "Visa", "4111111111111111", -1, 1, "expired"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
