@@ -39,14 +39,6 @@ std::string FormatInt(const char* format, long long v) {
   return text;
 }
 
-std::string LocalTimeText(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
-  return text;
-}
-
 bool SameNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -346,7 +338,7 @@ int CProxyClient::AttachOnce(const std::string& user, const std::string& album, 
                 {"ALBUMNAME", album},
                 {"PHOTONAME", photo},
                 {"SIZE", "", true, static_cast<int>(size)},
-                {"DATETIME", LocalTimeText(time)},
+                {"DATETIME", FormatDocumentTime(time)},
                 {"TARGET", "", true, target}};
   if (!upload) e.push_back({"IMAGEPATH", localPath});
   int code = Request("ADDIMAGE", BuildBody("ADDIMAGE", e), EReadMode::Text);

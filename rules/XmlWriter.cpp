@@ -1,6 +1,8 @@
 // Element writers and escaping tables for the program's XML output.
 #include "rules/XmlWriter.h"
 
+#include <ctime>
+
 namespace {
 
 // The entity for byte c in the table, or nullptr when c is copied unchanged.
@@ -70,3 +72,13 @@ void WriteIntElement(const std::string& name, int value, std::string& doc) {
   doc += name;
   doc += ">\r\n";
 }
+
+std::string FormatLocalTime(std::time_t when, const char* format) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char buffer[128];
+  if (std::strftime(buffer, sizeof buffer, format, &local) == 0) return {};
+  return buffer;
+}
+
+std::string FormatDocumentTime(std::time_t when) { return FormatLocalTime(when, "%Y-%m-%dT%H:%M:%S"); }

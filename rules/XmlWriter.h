@@ -1,6 +1,7 @@
 // Element writers and the two character-escaping tables used for every XML text the program writes.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 // Which characters a value's escaping converts.
@@ -21,3 +22,8 @@ void WriteTextElement(const std::string& name, const std::string& value, std::st
 
 // Appends "<name>value</name>\r\n" with the value in decimal.
 void WriteIntElement(const std::string& name, int value, std::string& doc);
+
+// when in local time, formatted with strftime's format; empty when it does not fit 127 characters.
+std::string FormatLocalTime(std::time_t when, const char* format);
+// The time text of documents and requests: "%Y-%m-%dT%H:%M:%S" of when in local time.
+std::string FormatDocumentTime(std::time_t when);

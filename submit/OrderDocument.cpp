@@ -65,16 +65,6 @@ COrderFormValues COrderFormValues::Read(const CProfileStore& store) {
   return v;
 }
 
-std::string FormatLocalTime(std::time_t when, const char* format) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char buffer[128];
-  if (std::strftime(buffer, sizeof buffer, format, &local) == 0) return {};
-  return buffer;
-}
-
-std::string FormatDocumentTime(std::time_t when) { return FormatLocalTime(when, "%Y-%m-%dT%H:%M:%S"); }
-
 std::string PaymentOptionName(int cardType) { return CardBrandName(cardType); }
 
 void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,

@@ -41,11 +41,6 @@ struct COrderFormValues {
   static COrderFormValues Read(const CProfileStore& store);
 };
 
-// when in local time, formatted with strftime's format.
-std::string FormatLocalTime(std::time_t when, const char* format);
-// "%Y-%m-%dT%H:%M:%S" of when in local time.
-std::string FormatDocumentTime(std::time_t when);
-
 // The text shown for a card brand code (0 Visa ... 4 Discover), "CreditCard" for anything else.
 std::string PaymentOptionName(int cardType);
 

@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
+#include "rules/XmlWriter.h"
 #include "submit/ExportOrder.h"
 #include "submit/OrderDocument.h"
 #include "submit/UploadPrep.h"
