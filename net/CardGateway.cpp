@@ -78,6 +78,7 @@ std::string CCardGatewayClient::BuildRequestBody(const std::string& type, const 
           "&x_card_code=" + GatewayValue(cardCode) + "&x_exp_date=" + GatewayValue(expiry) +
           "&x_amount=" + GatewayValue(amount) + "&x_version=3.1" + "&x_delim_char=" + m_delimiter +
           "&x_delim_data=" + m_delimitData + "&x_relay_response=" + m_relayResponse;
+  if (!m_invoiceNumber.empty()) body += "&x_invoice_num=" + GatewayValue(m_invoiceNumber);
   const std::pair<const char*, const std::string*> optional[] = {
       {"&x_first_name=", &m_customer.firstName}, {"&x_last_name=", &m_customer.lastName},
       {"&x_address=", &m_customer.address},      {"&x_city=", &m_customer.city},
@@ -114,6 +115,8 @@ int CCardGatewayClient::ResponseCode() const {
 std::string CCardGatewayClient::TransactionId() const { return m_fields.size() < 7 ? "Error" : m_fields[6]; }
 
 std::string CCardGatewayClient::ReasonText() const { return m_fields.size() < 4 ? "Unknown" : m_fields[3]; }
+
+int CCardGatewayClient::ReasonCode() const { return m_fields.size() < 3 ? -1 : std::atoi(m_fields[2].c_str()); }
 
 bool CCardGatewayClient::Run(const char* type, const std::string& login, const std::string& key,
                              const std::string& cardNumber, const std::string& expiry, const std::string& amount,
@@ -159,6 +162,7 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
   LogLine("cc_http.csPhone = " + customer.phone);
 
   client.SetCustomer(customer);
+  client.SetInvoiceNumber(request.invoiceNumber);
   const std::string expiry = FormatGatewayExpiry(request.card.monthIndex, request.card.yearIndex);
   const std::string amount = FormatGatewayAmount(request.totalPennies);
   const bool capture = request.captureMethod == 1;
@@ -186,6 +190,17 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
       outcome.billingStatus = "Authorized";
     }
     LogLine(outcome.transactionDetails);
+    return true;
+  }
+  if (request.repeat && code == 3 && client.ReasonCode() == kGatewayReasonDuplicate) {
+    // The gateway holds an approved charge of this invoice and amount: the earlier attempt went
+    // through, so the order counts as paid by it and nothing more is charged.
+    const std::string id = client.TransactionId();
+    outcome.transactionCode = id == "Error" || id == "0" ? request.invoiceNumber : id;
+    outcome.billingStatus = capture ? "Paid" : "Authorized";
+    outcome.transactionDetails = (capture ? "Transaction Approved Earlier: " : "Transaction Authorized Earlier: ") +
+                                 outcome.transactionCode;
+    LogLine(outcome.transactionDetails + " (" + client.ReasonText() + ")");
     return true;
   }
   outcome.transactionCode = client.ReasonText();

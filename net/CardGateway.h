@@ -28,6 +28,10 @@ inline constexpr const char* kUnverifiedGatewayText =
 // The agent text the gateway sees.
 inline constexpr const char* kGatewayAgent = "ZERUZO(0.9/;p)";
 
+// The reason code with which the gateway refuses a transaction that repeats an approved one (same
+// invoice number and amount within its duplicate window).
+inline constexpr int kGatewayReasonDuplicate = 11;
+
 // The card as the order form holds it.
 struct CPaymentCard {
   std::string number;
@@ -66,6 +70,9 @@ class CCardGatewayClient {
   void SetTestMode(bool test) { m_testMode = test; }
   void SetCaFile(const std::string& caFile) { m_poster.SetCaFile(caFile); }
   void SetCustomer(const CPaymentCustomer& customer) { m_customer = customer; }
+  // Sent as x_invoice_num when not empty: the gateway's duplicate check recognises a repeated
+  // charge of the same order by it.
+  void SetInvoiceNumber(const std::string& invoice) { m_invoiceNumber = invoice; }
 
   // Send x_type "AUTH_ONLY" or "AUTH_CAPTURE". true when the exchange itself succeeded (whatever
   // the gateway decided: read ResponseCode).
@@ -90,6 +97,8 @@ class CCardGatewayClient {
   std::string TransactionId() const;
   // Fourth field, or "Unknown" when there are fewer than four.
   std::string ReasonText() const;
+  // Third field as a decimal number; -1 when there are fewer than three.
+  int ReasonCode() const;
 
   const std::vector<std::string>& ReplyFields() const { return m_fields; }
   const std::string& RequestBody() const { return m_requestBody; }
@@ -106,6 +115,7 @@ class CCardGatewayClient {
   std::string m_testUrl;
   bool m_testMode = false;
   CPaymentCustomer m_customer;
+  std::string m_invoiceNumber;
   std::string m_method = "CC";
   std::string m_delimitData = "true";
   std::string m_delimiter = "|";
@@ -126,6 +136,10 @@ struct CPaymentRequest {
   CPaymentCard card;
   int totalPennies = 0;
   CPaymentCustomer customer;
+  std::string invoiceNumber;  // the order's own, sent with every charge of that order
+  // A charge sent again because an earlier one of the same order got no recorded answer: the
+  // gateway's duplicate refusal then means that the earlier one went through.
+  bool repeat = false;
 };
 
 // What the order document records of the payment.
@@ -136,6 +150,7 @@ struct CPaymentOutcome {
 };
 
 // The payment step of an order: logs the customer fields, charges or authorises, fills outcome and
-// shows the refusal through ui. true only for an approved card.
+// shows the refusal through ui. true only for an approved card, or for a repeat that the gateway
+// refuses as a duplicate of the earlier approved charge (recorded as paid, nothing charged again).
 bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPaymentOutcome& outcome,
                  CUserInterface& ui);

@@ -12,6 +12,12 @@
 //   card 4222222222222, or an amount ending in .02    -> 2, reason 2 "This transaction has been declined."
 //   an amount ending in .03                           -> 3, reason 19 (processing error, try again)
 //   anything else                                     -> 1, reason 1 "This transaction has been approved."
+// An approval whose merchant, x_invoice_num and x_amount repeat an approved transaction of the last
+// x_duplicate_window seconds (default 120, 0 turns the check off) is refused instead, as real
+// gateways' duplicate checks do: 3, reason 11 "A duplicate transaction has been submitted.", with
+// the earlier transaction's id. Approved invoices are kept in "gateway/invoices.txt", lines
+// "<seconds since 1970> <login> <invoice> <amount> <transaction id>". Requests without an invoice
+// number are never duplicates.
 // Reply fields, joined by x_delim_char ("|" when missing): code, subcode, reason code, reason text,
 // authorisation code, AVS result, transaction id, invoice, description, amount, method, type.
 // Every request that reaches a decision is recorded as an event "GATEWAY" with the text
@@ -19,6 +25,7 @@
 // "gateway/transactions.txt"; no full card number is ever stored. Fault type: "GATEWAY".
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -112,6 +119,33 @@ CDecision Decide(const CServerState& state, const std::map<std::string, std::str
   return {1, 1, "This transaction has been approved."};
 }
 
+constexpr long long kDefaultDuplicateWindow = 120;
+constexpr long long kMaxDuplicateWindow = 28800;
+constexpr const char* kInvoicesFile = "gateway/invoices.txt";
+
+// Seconds within which a repeated invoice and amount is refused; 0 when the request turns the check off.
+long long DuplicateWindow(const std::map<std::string, std::string>& fields) {
+  const auto it = fields.find("x_duplicate_window");
+  if (it == fields.end() || it->second.empty()) return kDefaultDuplicateWindow;
+  const long long seconds = std::atoll(it->second.c_str());
+  return seconds < 0 ? 0 : std::min(seconds, kMaxDuplicateWindow);
+}
+
+// The id of an approved transaction of login with this invoice and amount made within window
+// seconds of now; empty when there is none.
+std::string EarlierApproval(const CServerState& state, const std::string& login, const std::string& invoice,
+                            const std::string& amount, long long window, std::time_t now) {
+  std::string text;
+  if (invoice.empty() || window <= 0 || !state.ReadFile(kInvoicesFile, text)) return {};
+  std::istringstream in(text);
+  long long when = 0;
+  std::string l, i, a, id;
+  while (in >> when >> l >> i >> a >> id) {
+    if (l == login && i == invoice && a == amount && now - when <= window) return id;
+  }
+  return {};
+}
+
 // Next transaction id, kept in the data folder so ids stay unique across restarts.
 long long NextTransactionId(CServerState& state) {
   std::string text;
@@ -137,14 +171,32 @@ void RegisterGatewayRoutes(httplib::Server& server, CServerState& state) {
     if (delimiter.size() != 1) delimiter = "|";
 
     std::lock_guard<std::mutex> lock(state.Mutex());
-    const CDecision decision = Decide(state, fields);
+    CDecision decision = Decide(state, fields);
+    const std::time_t now = std::time(nullptr);
+    // Invoice numbers and logins never hold blanks in the invoices file.
+    const std::string invoice = Field(fields, "x_invoice_num").find_first_of(" \t\r\n") == std::string::npos
+                                    ? Field(fields, "x_invoice_num")
+                                    : std::string();
+    std::string earlier;
+    if (decision.code == 1) {
+      earlier = EarlierApproval(state, Field(fields, "x_login"), invoice, Field(fields, "x_amount"),
+                                DuplicateWindow(fields), now);
+      if (!earlier.empty()) decision = {3, 11, "A duplicate transaction has been submitted."};
+    }
     const std::string card = Field(fields, "x_card_num");
     const std::string lastFour = card.size() >= 4 ? card.substr(card.size() - 4) : card;
     const std::string type = Field(fields, "x_type");
     const std::string amount = Field(fields, "x_amount");
     // Refused merchants and malformed requests get no transaction; decisions on a card do.
     const bool onCard = decision.code != 3 || decision.reason == 19;
-    const std::string id = onCard ? std::to_string(NextTransactionId(state)) : "0";
+    const std::string id = !earlier.empty() ? earlier : onCard ? std::to_string(NextTransactionId(state)) : "0";
+    if (decision.code == 1 && !invoice.empty()) {
+      std::string invoices;
+      state.ReadFile(kInvoicesFile, invoices);
+      state.WriteFile(kInvoicesFile, invoices + std::to_string(static_cast<long long>(now)) + " " +
+                                         Field(fields, "x_login") + " " + invoice + " " + Field(fields, "x_amount") +
+                                         " " + id + "\n");
+    }
     const std::string authCode = decision.code == 1 ? "A" + id.substr(id.size() - 5) : "";
 
     const std::string replyFields[] = {std::to_string(decision.code), "1", std::to_string(decision.reason), decision.text,

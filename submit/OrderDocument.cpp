@@ -19,6 +19,15 @@ void TextIfAny(const char* name, const std::string& value, std::string& doc) {
   if (!value.empty()) Text(name, value, doc);
 }
 
+// The payment's elements; they follow the card's security code.
+void AppendPayment(const CPaymentOutcome& payment, std::string& doc) {
+  TextIfAny("TransactionDetails", payment.transactionDetails, doc);
+  TextIfAny("BillingStatus", payment.billingStatus, doc);
+  TextIfAny("TransactionCode", payment.transactionCode, doc);
+}
+
+constexpr const char* kSecurityCodeEnd = "</CCSecurityCode>\r\n";
+
 }  // namespace
 
 CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2, const std::string& company) {
@@ -103,9 +112,7 @@ void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrde
     WriteIntElement("CCExpMonth", order.Card.ExpiryMonthIndex + 1, doc);
     WriteIntElement("CCExpYear", order.Card.ExpiryYearIndex + 2007, doc);
     Text("CCSecurityCode", order.Card.SecurityCode, doc);
-    TextIfAny("TransactionDetails", payment.transactionDetails, doc);
-    TextIfAny("BillingStatus", payment.billingStatus, doc);
-    TextIfAny("TransactionCode", payment.transactionCode, doc);
+    AppendPayment(payment, doc);
   }
 
   if (pickup) {
@@ -174,4 +181,15 @@ std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, con
   BuildOrderLines(catalog, order, now, doc);
   doc += "</laborder>";
   return doc;
+}
+
+std::string AddPaymentToOrderDocument(const std::string& document, const CPaymentOutcome& payment) {
+  // Element values are escaped, so the closing tag can only be the element's own.
+  const std::size_t at = document.find(kSecurityCodeEnd);
+  if (at == std::string::npos) return document;
+  std::string elements;
+  AppendPayment(payment, elements);
+  std::string completed = document;
+  completed.insert(at + std::char_traits<char>::length(kSecurityCodeEnd), elements);
+  return completed;
 }

@@ -53,6 +53,11 @@ void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrde
 // product slots in catalog order; copies = multiplier x quantity), then the totals, stamped with now.
 void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t now, std::string& doc);
 
+// A document built before the card was charged (with an empty payment) completed with the
+// payment's elements, in the place where BuildOrderDetails writes them: right after the card's
+// security code. A document without card details is returned unchanged.
+std::string AddPaymentToOrderDocument(const std::string& document, const CPaymentOutcome& payment);
+
 // "<laborder>" + details + lines + "</laborder>".
 std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
                                const CPaymentOutcome& payment, std::time_t now);

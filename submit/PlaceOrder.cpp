@@ -12,6 +12,7 @@
 #include "model/Order.h"
 #include "model/Session.h"
 #include "net/ProxyClient.h"
+#include "net/Transport.h"
 #include "net/WebServices.h"
 #include "platform/IniFile.h"
 #include "platform/ProfileStore.h"
@@ -23,10 +24,33 @@
 
 namespace {
 
-// Text A of a session whose payment went through. The file keeps its layout; only the meaning of
-// this otherwise unused text is ours.
+// Text A of a session whose payment step is settled (the payment went through, or the customer
+// chose not to charge again), and of one whose charge was sent without a recorded answer. The file
+// keeps its layout; only the meaning of this otherwise unused text is ours.
 constexpr const char* kPaidMarker = "paid";
+constexpr const char* kChargingMarker = "charging";
 constexpr char kFieldSeparator = '\x1f';
+constexpr std::size_t kInvoiceLength = 20;
+
+// An item whose image may be on its way to the server carries this bit in its item value, written
+// to the session file before the image is sent. The item value is a number that the file carries
+// for each item without a meaning of its own, so the layout stays as it is and older files (value
+// 0) read as "never sent"; the bit leaves any other use of the value alone. The photo name cannot
+// serve: the upload preparation gives every item one long before anything is sent.
+constexpr std::int32_t kItemSendBegun = 0x10000;
+
+// Transport failures after which the request cannot have reached the gateway.
+bool RequestNeverLeft(unsigned error) {
+  return error == kTransportInitFailed || error == kTransportBadRequest || error == kTransportConnectFailed ||
+         error == kTransportTlsFailed;
+}
+
+std::string FormatText(const char* format, const std::string& value) {
+  std::string text = format;
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -64,6 +88,19 @@ void RecordPaymentInSession(CLMSession& session, const CPaymentOutcome& outcome)
                   outcome.transactionCode;
 }
 
+std::string OrderInvoiceNumber(const CLMSession& session) { return session.OrderId.substr(0, kInvoiceLength); }
+
+void RecordChargeUnderWay(CLMSession& session, const std::string& invoice) {
+  session.TextA = kChargingMarker;
+  session.TextB = invoice;
+}
+
+bool SessionRecordsChargeUnderWay(const CLMSession& session) { return session.TextA == kChargingMarker; }
+
+std::string ChargeUnderWayInvoice(const CLMSession& session) {
+  return SessionRecordsChargeUnderWay(session) ? session.TextB : std::string();
+}
+
 CPaymentOutcome PaymentFromSession(const CLMSession& session) {
   CPaymentOutcome outcome;
   if (!SessionRecordsPayment(session)) return outcome;
@@ -96,17 +133,115 @@ bool COrderPlacement::PaymentNeeded() const {
          CardDetailsAllowed(m_catalog.CardsAccepted, pickup);
 }
 
-bool COrderPlacement::TakeCardPayment() {
+COrderPlacement::ECharge COrderPlacement::TakeCardPayment(bool repeat) {
+  // The card and total come from the session, where they were stored with the charge under way:
+  // a repeat after a restart has nothing else.
+  const CLMSession& session = m_order.Session;
   const std::unique_ptr<CCardGatewayClient> client = GatewayClientFromProfile(CIniFile(GetProfilePath()));
   CPaymentRequest request;
   request.loginId = m_catalog.Merchant.LoginID;
   request.transactionKey = m_catalog.Merchant.TransactionKey;
   request.captureMethod = m_catalog.Merchant.CaptureMethod;
-  request.card = {m_order.Card.Number, m_order.Card.ExpiryMonthIndex, m_order.Card.ExpiryYearIndex,
-                  m_order.Card.SecurityCode};
-  request.totalPennies = m_order.Totals.Total;
+  request.card = {session.CardNumber, session.ExpiryMonthIndex, session.ExpiryYearIndex, session.CardSecurityCode};
+  request.totalPennies = session.Total;
   request.customer = ReadPaymentCustomer(m_store);
-  return TakePayment(*client, request, m_payment, m_ui);
+  request.invoiceNumber = ChargeUnderWayInvoice(session);
+  request.repeat = repeat;
+  if (TakePayment(*client, request, m_payment, m_ui)) return ECharge::kApproved;
+  return client->TransportOk() || RequestNeverLeft(client->LastSystemError()) ? ECharge::kRefused
+                                                                               : ECharge::kNoAnswer;
+}
+
+bool COrderPlacement::SaveSession() {
+  m_sessionUnsaved = !m_order.Session.Save(m_sessionPath);
+  if (m_sessionUnsaved) LogPrintf("Saving the order session failed: %s", m_sessionPath.c_str());
+  return !m_sessionUnsaved;
+}
+
+void COrderPlacement::DiscardUnchargedAttempt(bool fileWritten) {
+  // Nothing was charged: the print files and the session file of this attempt are not kept. A
+  // file that this attempt could not write is not its own and stays.
+  CLMSession& session = m_order.Session;
+  for (const auto& item : session.Items) {
+    std::error_code ec;
+    std::filesystem::remove(item->UploadFile, ec);
+  }
+  session.Items.clear();
+  session.TextA.clear();
+  session.TextB.clear();
+  session.OrderDocument.clear();
+  if (!fileWritten) return;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(m_sessionPath, ec)) std::filesystem::remove(m_sessionPath, ec);
+}
+
+bool COrderPlacement::ChargeNewOrder() {
+  CLMSession& session = m_order.Session;
+  // The charge is recorded as under way, with everything needed to place the order or to repeat
+  // the charge from the file alone, before it is sent: a stop between the gateway's approval and
+  // the next write then leads to a question instead of a second charge. What cannot be recorded
+  // is not charged.
+  if (session.OrderId.empty()) session.OrderId = NewLowerId();
+  session.CardNumber = m_order.Card.Number;
+  session.CardType = m_order.Card.Type;
+  session.ExpiryMonthIndex = m_order.Card.ExpiryMonthIndex;
+  session.ExpiryYearIndex = m_order.Card.ExpiryYearIndex;
+  session.CardSecurityCode = m_order.Card.SecurityCode;
+  session.PromotionDiscount = m_order.Totals.Discount;
+  session.Shipping = m_order.Totals.Shipping;
+  session.Tax = m_order.Totals.Tax;
+  session.Subtotal = m_order.Totals.Subtotal;
+  session.Total = m_order.Totals.Total;
+  session.Copies = m_order.Totals.Copies;
+  RecordChargeUnderWay(session, OrderInvoiceNumber(session));
+  if (m_xconnect.m_enable) {
+    // An exported order has no session file to resume from: the export follows the charge at once.
+    const bool approved = TakeCardPayment(false) == ECharge::kApproved;
+    if (!approved) DiscardUnchargedAttempt(false);  // an exported order keeps no session file
+    return approved;
+  }
+  session.OrderDocument =
+      BuildOrderDocument(m_catalog, m_order, COrderFormValues::Read(m_store), {}, std::time(nullptr));
+  if (!SaveSession()) {
+    const std::string folder = std::filesystem::path(m_sessionPath).parent_path().string();
+    DiscardUnchargedAttempt(false);
+    m_ui.MessageBox(FormatText(kSessionNotSavedText, folder), kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
+    return false;
+  }
+  Step(EPlacementStep::kChargeRecorded);
+  switch (TakeCardPayment(false)) {
+    case ECharge::kApproved:
+      Step(EPlacementStep::kChargeApproved);
+      return true;
+    case ECharge::kRefused:
+      DiscardUnchargedAttempt(true);
+      return false;
+    case ECharge::kNoAnswer:
+      // The charge may have gone through: the session file keeps it under way, and placing the
+      // order again asks before charging.
+      LogPrintf("No answer from the payment gateway for invoice %s", ChargeUnderWayInvoice(session).c_str());
+      return false;
+  }
+  return false;
+}
+
+bool COrderPlacement::SettleChargeUnderWay() {
+  CLMSession& session = m_order.Session;
+  const std::string invoice = ChargeUnderWayInvoice(session);
+  LogPrintf("Charge under way for invoice %s has no recorded answer", invoice.c_str());
+  if (m_ui.MessageBox(FormatText(kChargeUnderWayQuestion, invoice), kProgramTitle, EMsgButtons::YesNo,
+                      EMsgIcon::Question) == IDYES) {
+    if (TakeCardPayment(true) != ECharge::kApproved) return false;  // still under way; the card client told why
+  } else {
+    m_payment = {};
+    m_payment.transactionDetails = FormatText(kPaymentUnconfirmedFormat, invoice);
+    LogPrintf("%s", m_payment.transactionDetails.c_str());
+  }
+  RecordPaymentInSession(session, m_payment);
+  session.OrderDocument = AddPaymentToOrderDocument(session.OrderDocument, m_payment);
+  // A failed write is tried again before the upload (the retry path); the payment itself is known.
+  if (SaveSession()) Step(EPlacementStep::kPaid);
+  return true;
 }
 
 bool COrderPlacement::PrepareUploads() {
@@ -125,13 +260,14 @@ bool COrderPlacement::PrepareUploads() {
   return true;
 }
 
-void COrderPlacement::EnsureOrderDocument() {
+bool COrderPlacement::EnsureOrderDocument() {
   CLMSession& session = m_order.Session;
-  if (!session.OrderDocument.empty()) return;
+  if (!session.OrderDocument.empty()) return true;
   session.OrderDocument =
       BuildOrderDocument(m_catalog, m_order, COrderFormValues::Read(m_store), m_payment, std::time(nullptr));
-  session.Save(m_sessionPath);
+  if (!SaveSession()) return false;
   Step(EPlacementStep::kDocumentStored);
+  return true;
 }
 
 void COrderPlacement::EndPlacement() {
@@ -151,46 +287,53 @@ int COrderPlacement::PlaceOrder() {
   m_ui.SetProgress(0, 100);
 
   CLMSession& session = m_order.Session;
-  // A session whose payment is recorded and whose files are listed is the same order placed
-  // again (the Done page's "Resubmit" in the same run): it is never charged or prepared twice.
-  const bool resubmission = m_order.Resubmission || (SessionRecordsPayment(session) && !session.Items.empty());
+  // A session whose payment is recorded (or whose charge is under way) and whose files are listed
+  // is the same order placed again (the Done page's "Resubmit", or a payment without an answer, in
+  // the same run): it is never charged or prepared twice.
+  const bool resubmission =
+      m_order.Resubmission ||
+      ((SessionRecordsPayment(session) || SessionRecordsChargeUnderWay(session)) && !session.Items.empty());
   if (!resubmission) {
     m_payment = {};
     // The print files are made before the card is charged, and the session file receives the
-    // upload list together with the payment record in one write: a paid order is never left in a
-    // session file without its items (such a file is discarded at the next start).
+    // upload list before the charge is sent: a paid order is never left in a session file without
+    // its items (such a file is discarded at the next start).
     if (!PrepareUploads()) {
-      EndPlacement();
-      return -1;
-    }
-    if (PaymentNeeded() && !TakeCardPayment()) {
-      // Nothing was charged: the print files made for this attempt are not kept.
-      for (const auto& item : m_order.Uploads) {
-        std::error_code ec;
-        std::filesystem::remove(item->UploadFile, ec);
-      }
-      m_order.Uploads.clear();
       EndPlacement();
       return -1;
     }
     session.Items = std::move(m_order.Uploads);
     m_order.Uploads.clear();
+    // The coupon use is reported only after the order is accepted, so it travels with the file.
+    session.CouponCode = m_order.CouponCodeUsed;
+    session.CouponAmount = m_order.CouponItemsUsed;
+    if (PaymentNeeded() && !ChargeNewOrder()) {
+      EndPlacement();
+      return -1;
+    }
     if (!m_xconnect.m_enable) {
       // Payment record, upload list and order document reach the file in one write, so a paid
       // order can always be placed again from the file alone.
       if (!m_payment.billingStatus.empty() || !m_payment.transactionCode.empty()) {
         RecordPaymentInSession(session, m_payment);
+      } else {
+        session.TextA.clear();
+        session.TextB.clear();
       }
-      // The coupon use is reported only after the order is accepted, so it travels with the file.
-      session.CouponCode = m_order.CouponCodeUsed;
-      session.CouponAmount = m_order.CouponItemsUsed;
       session.OrderDocument = BuildOrderDocument(m_catalog, m_order, COrderFormValues::Read(m_store), m_payment,
                                                  std::time(nullptr));
-      session.Save(m_sessionPath);
-      Step(EPlacementStep::kPaid);
-      Step(EPlacementStep::kDocumentStored);
+      // A failed write is tried again before the upload (the retry path); once charged, the order
+      // goes on from what is known here.
+      if (SaveSession()) {
+        Step(EPlacementStep::kPaid);
+        Step(EPlacementStep::kDocumentStored);
+      }
     }
   } else {
+    if (SessionRecordsChargeUnderWay(session) && !SettleChargeUnderWay()) {
+      EndPlacement();
+      return -1;
+    }
     m_payment = PaymentFromSession(session);
     if (m_order.CouponCodeUsed.empty()) {
       m_order.CouponCodeUsed = session.CouponCode;
@@ -210,9 +353,11 @@ int COrderPlacement::PlaceOrder() {
     m_ui.ShowProgress(kUploadingText);
     m_ui.SetProgress(0, 100);
     m_orderNumber.clear();
-    EnsureOrderDocument();
     std::string album = session.OrderId;
-    if (!UploadPhotos(album)) {
+    // Nothing goes to the server while the session file is behind: a stop would lose what it sent.
+    if ((m_sessionUnsaved && !SaveSession()) || !EnsureOrderDocument()) {
+      LogPrintf("Error Saving Order Session");
+    } else if (!UploadPhotos(album)) {
       LogPrintf("Error Uploading Photos");
     } else if (!SubmitOrderToServer(album)) {
       LogPrintf("Error Submitting Order");
@@ -245,7 +390,12 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
     LogPrintf("OpenSession ret = %d", opened);
     return false;
   }
-  if (session.OrderId.empty()) session.SaveOrderIdIfEmpty(m_sessionPath);
+  if (session.OrderId.empty() && !session.SaveOrderIdIfEmpty(m_sessionPath)) {
+    m_sessionUnsaved = true;
+    LogPrintf("Saving the order session failed: %s", m_sessionPath.c_str());
+    client.CloseSession();
+    return false;
+  }
   album = session.OrderId;
 
   LogPrintf("Create Album %s", album.c_str());
@@ -263,38 +413,55 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
   settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
   CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, settings);
   long long sent = 0;
+  // A failed write of the session file stops the round: the retry box follows.
+  auto stop = [&client]() {
+    client.CloseSession();
+    return false;
+  };
   for (std::size_t i = session.Items.size(); i-- > 0;) {
     CUploadItem& item = *session.Items[i];
     if (!item.Uploaded) {
-      if (item.PhotoName.empty()) {
-        item.PhotoName = NewLowerId();
-        session.Save(m_sessionPath);
-      }
-      LogPrintf("Adding Photo = %s, %s", item.FileName.c_str(), item.PhotoName.c_str());
-      const std::string notes = item.CopyOfOriginal ? "<copyoforiginal>1</copyoforiginal>" : "";
-      client.DeletePhoto(user, album, item.PhotoName);
-      const int added = client.AddPhoto(user, album, item.PhotoName, item.FileName, notes);
-      if (added != 0) {
-        LogPrintf("AddPhoto ret = %d", added);
-        client.CloseSession();
-        return false;
-      }
-      if (item.NeedsReduction) preparation.ReduceOriginal(item);
-      if (item.Rebuild) preparation.RebuildPrintFile(item);
-      int result = client.AttachImage(user, album, item.PhotoName, -1, -1, 0, true, item.UploadFile, nullptr,
-                                      nullptr, true);
-      if (result != 0) {
-        LogPrintf("AttachImage ret = %d", result);
-      } else if ((result = client.CheckImage(user, album, item.PhotoName, 0)) != 0) {
-        LogPrintf("CheckImage ret = %d", result);
-      }
-      if (result != 0) {
+      const int position = m_uploadedThisRun + 1;
+      // An item whose sending had begun may have reached the server just before the program
+      // stopped: the server is asked before its image is sent again.
+      const bool arrived = (item.ItemValue & kItemSendBegun) != 0 && !item.PhotoName.empty() &&
+                           client.CheckImage(user, album, item.PhotoName, 0) == 0;
+      if (arrived) {
+        LogPrintf("Image already on the server = %s, %s", item.FileName.c_str(), item.PhotoName.c_str());
+      } else {
+        if (item.PhotoName.empty()) {
+          item.PhotoName = NewLowerId();
+          if (!SaveSession()) return stop();
+        }
+        LogPrintf("Adding Photo = %s, %s", item.FileName.c_str(), item.PhotoName.c_str());
+        const std::string notes = item.CopyOfOriginal ? "<copyoforiginal>1</copyoforiginal>" : "";
         client.DeletePhoto(user, album, item.PhotoName);
-        client.CloseSession();
-        return false;
+        const int added = client.AddPhoto(user, album, item.PhotoName, item.FileName, notes);
+        if (added != 0) {
+          LogPrintf("AddPhoto ret = %d", added);
+          return stop();
+        }
+        if (item.NeedsReduction) preparation.ReduceOriginal(item);
+        if (item.Rebuild) preparation.RebuildPrintFile(item);
+        item.ItemValue |= kItemSendBegun;
+        if (!SaveSession()) return stop();
+        Step(EPlacementStep::kItemSending, position);
+        int result = client.AttachImage(user, album, item.PhotoName, -1, -1, 0, true, item.UploadFile, nullptr,
+                                        nullptr, true);
+        if (result != 0) {
+          LogPrintf("AttachImage ret = %d", result);
+        } else if ((result = client.CheckImage(user, album, item.PhotoName, 0)) != 0) {
+          LogPrintf("CheckImage ret = %d", result);
+        }
+        if (result != 0) {
+          client.DeletePhoto(user, album, item.PhotoName);
+          return stop();
+        }
+        LogPrintf("Attach Image OK");
+        Step(EPlacementStep::kItemSent, position);
       }
-      LogPrintf("Attach Image OK");
-      session.SaveItemUploaded(m_sessionPath, i);
+      item.Uploaded = 1;
+      if (!SaveSession()) return stop();
       Step(EPlacementStep::kItemUploaded, ++m_uploadedThisRun);
     }
     sent += item.FileSize;

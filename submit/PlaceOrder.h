@@ -34,24 +34,61 @@ inline constexpr const char* kProxyCaFileKey = "CaFile";
 // account group, name and password, CA file); user receives Profile/User. 0 when open.
 int OpenProxySession(CProxyClient& client, std::string& user, bool secure);
 
-// The steps after which the session file is known to hold a new state, for observers (progress
-// reports, and tests that stop the process at each of them).
+// Asked on a resubmission whose session records a charge sent to the gateway without a recorded
+// answer; %s is the order's invoice number. Yes charges again with that number, No places the
+// order without a new charge.
+inline constexpr const char* kChargeUnderWayQuestion =
+    "Your card may already have been charged for this order: Lumora stopped before the payment "
+    "gateway's answer was recorded.\n\nTry the payment again?\n\nYes: the payment is sent again with this "
+    "order's invoice number, %s. The gateway recognises a repeat of a recent payment and does not charge "
+    "it twice, but a payment made more than a few minutes ago may be charged again.\nNo: the order is sent "
+    "without a new payment, and the lab checks your payment against that invoice number.";
+// Told when the order cannot be saved before the card is charged; %s is the folder.
+inline constexpr const char* kSessionNotSavedText =
+    "Your order could not be saved in the folder %s, so your card has not been charged and nothing "
+    "was sent.\n\nPlease make sure that the disk has free space and that the folder can be written "
+    "to, then place the order again.";
+// Transaction details of an order placed after the customer chose not to charge again; %s is the
+// invoice number.
+inline constexpr const char* kPaymentUnconfirmedFormat = "Payment Unconfirmed: invoice %s";
+
+// The steps after which the session file is known to hold a new state (or, for kChargeApproved
+// and kItemSent, after which the server holds a state that the file does not show yet), for
+// observers (progress reports, and tests that stop the process at each of them).
 enum class EPlacementStep {
+  kChargeRecorded,   // the upload list, card, totals and a charge under way (with the order's
+                     // invoice number) are in the session file; the charge not yet sent
+  kChargeApproved,   // the gateway approved the charge; the session file still shows it under way
   kPaid,             // the payment is recorded in the session file, with the upload list
   kDocumentStored,   // the order document is stored in the session file (a new order stores it in
                      // the same write as the payment, so this follows kPaid at once)
+  kItemSending,      // the item is marked as being sent in the session file; its image not yet sent
+                     // (count = the item's position in this run's uploads, from 1)
+  kItemSent,         // the server has the item's image; the item not yet marked uploaded (count as
+                     // for kItemSending)
   kItemUploaded,     // one more item is marked uploaded (count = items uploaded in this run)
   kOrderCreated,     // the jobs are assembled; ADDORDER not yet sent
   kOrderSubmitted,   // the server answered ADDORDER; the outcome not yet recorded
 };
 
-// Whether the session records a payment already taken for its order. Such a session is placed
-// again without charging: the card is never charged twice for one order.
+// Whether the session records a payment already taken for its order (or the customer's choice
+// not to charge again). Such a session is placed again without charging: the card is never charged
+// twice for one order.
 bool SessionRecordsPayment(const CLMSession& session);
 // Marks the payment in the session (text A holds the marker, text B the gateway's texts).
 void RecordPaymentInSession(CLMSession& session, const CPaymentOutcome& outcome);
 // The gateway's texts recorded with the payment.
 CPaymentOutcome PaymentFromSession(const CLMSession& session);
+
+// The invoice number sent with every charge of the session's order: the order id's first 20
+// characters (the longest invoice number gateways take).
+std::string OrderInvoiceNumber(const CLMSession& session);
+// Marks a charge as sent to the gateway with no answer recorded yet (text A holds the marker, text
+// B the invoice number). A session marked so is resubmitted only after asking the customer.
+void RecordChargeUnderWay(CLMSession& session, const std::string& invoice);
+bool SessionRecordsChargeUnderWay(const CLMSession& session);
+// The invoice number of the charge under way; empty when none is.
+std::string ChargeUnderWayInvoice(const CLMSession& session);
 
 // Places one order of the application's catalog and order. The customer's entries come from the
 // profile store's OrderForm section; installation settings from profile.ini in the program folder.
@@ -86,10 +123,18 @@ class COrderPlacement {
   const CPaymentOutcome& Payment() const { return m_payment; }
 
  private:
+  // What became of a charge: approved (or found approved earlier), refused by the gateway or never
+  // sent, or sent without an answer (it may have gone through).
+  enum class ECharge { kApproved, kRefused, kNoAnswer };
+
   bool PaymentNeeded() const;
-  bool TakeCardPayment();
+  ECharge TakeCardPayment(bool repeat);
+  bool ChargeNewOrder();
+  bool SettleChargeUnderWay();
+  void DiscardUnchargedAttempt(bool fileWritten);
+  bool SaveSession();
   bool PrepareUploads();
-  void EnsureOrderDocument();
+  bool EnsureOrderDocument();
   void ShareUploadedAlbum(const std::string& album);
   void Step(EPlacementStep step, int count = 0);
   void EndPlacement();
@@ -104,6 +149,7 @@ class COrderPlacement {
   std::function<void(EPlacementStep, int)> m_observer;
   bool m_busy = false;
   bool m_succeeded = false;
+  bool m_sessionUnsaved = false;  // the last write of the session file failed
   int m_uploadedThisRun = 0;
   std::string m_orderNumber;
   std::string m_orderTime;

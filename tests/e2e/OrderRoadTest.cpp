@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 
 #include "app/DayLog.h"
 #include "model/Session.h"
@@ -89,71 +92,293 @@ TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
   }
 }
 
+// Approved charges in the gateway's records ("<id> <type> <amount> <code> ..."): refusals,
+// duplicates among them, charge nothing.
+std::size_t ApprovedCharges(const std::vector<std::string>& records) {
+  return std::count_if(records.begin(), records.end(), [](const std::string& record) {
+    std::istringstream in(record);
+    std::string id, type, amount, code;
+    in >> id >> type >> amount >> code;
+    return code == "1";
+  });
+}
+
+// format with its one "%s" replaced by value.
+std::string WithText(const char* format, const std::string& value) {
+  std::string text = format;
+  return text.replace(text.find("%s"), 2, value);
+}
+
+// Accepted image bodies per photo at the server ("<user>/<album>/<photo> <bytes>" events).
+std::map<std::string, int> ImagesPerPhoto(const std::vector<std::string>& uploads) {
+  std::map<std::string, int> counts;
+  for (const std::string& upload : uploads) ++counts[upload.substr(0, upload.find(' '))];
+  return counts;
+}
+
 // The process dies at a step; the next start resubmits the saved session.
 struct CKillCase {
   const char* name;
   EPlacementStep step;
   int count;
+  bool chargeUnderWay;  // the saved session shows a charge without a recorded answer
 };
 // Tests are listed under the row name, not the row bytes.
 void PrintTo(const CKillCase& row, std::ostream* os) { *os << row.name; }
 
-
-class KilledOrder : public OrderRoad, public ::testing::WithParamInterface<CKillCase> {};
+class KilledOrder : public OrderRoad, public ::testing::WithParamInterface<CKillCase> {
+ protected:
+  // Places a new order in a child process that dies at the row's step.
+  void PlaceAndKill() {
+    const CKillCase kill = GetParam();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto order = MakeOrder();
+      auto placement = MakePlacement(*order);
+      placement->SetStepObserver([kill](EPlacementStep step, int count) {
+        if (step == kill.step && count == kill.count) raise(SIGKILL);
+      });
+      placement->PlaceOrder();
+      _exit(3);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    ASSERT_TRUE(fs::exists(SessionPath()));
+  }
+};
 
 TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice) {
-  const CKillCase kill = GetParam();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto order = MakeOrder();
-    auto placement = MakePlacement(*order);
-    placement->SetStepObserver([kill](EPlacementStep step, int count) {
-      if (step == kill.step && count == kill.count) raise(SIGKILL);
-    });
-    placement->PlaceOrder();
-    _exit(3);  // the step was never reached
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
-  ASSERT_TRUE(fs::exists(SessionPath()));
-
+  PlaceAndKill();
   CLMSession saved;
   ASSERT_TRUE(saved.Load(SessionPath()));
+  ASSERT_EQ(SessionRecordsChargeUnderWay(saved), GetParam().chargeUnderWay);
+  const std::string invoice = ChargeUnderWayInvoice(saved);
+
   COrder order;
-  m_ui.answers = {IDYES};
+  m_ui.answers = {IDYES, IDYES};
   ASSERT_TRUE(OfferResubmission(order, m_ui, SessionPath()));
-  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{kResubmitQuestion});
   auto placement = MakePlacement(order);
   ASSERT_EQ(placement->PlaceOrder(), 1);
   ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
 
+  std::vector<std::string> questions = {kResubmitQuestion};
+  if (GetParam().chargeUnderWay) {
+    questions.push_back(WithText(kChargeUnderWayQuestion, invoice));
+  }
+  EXPECT_EQ(m_ui.Texts(), questions);
   const CStoredAccount account = Account();
   ASSERT_EQ(account.orders.size(), 1u);
   EXPECT_EQ(account.orders[0].id, placement->OrderNumber());
   EXPECT_EQ(JobKinds(account.orders[0]), kExpectedJobs);
-  EXPECT_EQ(account.orders[0].details, saved.OrderDocument) << "the stored document is sent unchanged";
+  if (!GetParam().chargeUnderWay) {
+    EXPECT_EQ(account.orders[0].details, saved.OrderDocument) << "the stored document is sent unchanged";
+  } else {
+    EXPECT_EQ(saved.OrderDocument.find("<BillingStatus>"), std::string::npos);
+    EXPECT_THAT(account.orders[0].details, HasSubstr("</CCSecurityCode>\r\n<TransactionDetails>Transaction Approved"));
+  }
   EXPECT_THAT(account.orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
   for (const auto& job : account.orders[0].jobs) EXPECT_EQ(job.album, saved.OrderId) << "the same album";
-  EXPECT_EQ(Events("GATEWAY").size(), 1u) << "the card is charged once";
+  EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u) << "the card is charged once";
   EXPECT_EQ(Events("UpdateCoupon"), std::vector<std::string>{"FREE1 shop 1"});
-  const std::vector<std::string> uploads = Events("UPLOAD");
-  EXPECT_EQ(uploads.size(), 4u);
-  EXPECT_EQ(std::set<std::string>(uploads.begin(), uploads.end()).size(), uploads.size()) << "an image went twice";
+  const std::map<std::string, int> images = ImagesPerPhoto(Events("UPLOAD"));
+  EXPECT_EQ(images.size(), 4u);
+  for (const auto& [photo, count] : images) EXPECT_EQ(count, 1) << photo << " was sent " << count << " times";
+  for (const auto& job : account.orders[0].jobs) {
+    EXPECT_EQ(images.count(kShopUser + ("/" + job.album + "/" + job.photo)), 1u) << job.photo;
+  }
   EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "OK");
   EXPECT_FALSE(fs::exists(SessionPath()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, KilledOrder,
-    ::testing::Values(CKillCase{"AfterPayment", EPlacementStep::kPaid, 0},
-                      CKillCase{"AfterDocumentStored", EPlacementStep::kDocumentStored, 0},
-                      CKillCase{"AfterFirstUpload", EPlacementStep::kItemUploaded, 1},
-                      CKillCase{"AfterThreeOfFourUploads", EPlacementStep::kItemUploaded, 3},
-                      CKillCase{"AfterOrderCreatedBeforeSubmit", EPlacementStep::kOrderCreated, 0},
-                      CKillCase{"AfterServerAcceptedBeforeRecorded", EPlacementStep::kOrderSubmitted, 0}),
+    ::testing::Values(CKillCase{"ChargeRecordedNotSent", EPlacementStep::kChargeRecorded, 0, true},
+                      CKillCase{"BetweenApprovalAndSessionWrite", EPlacementStep::kChargeApproved, 0, true},
+                      CKillCase{"AfterPayment", EPlacementStep::kPaid, 0, false},
+                      CKillCase{"AfterDocumentStored", EPlacementStep::kDocumentStored, 0, false},
+                      CKillCase{"FirstImageMarkedNotSent", EPlacementStep::kItemSending, 1, false},
+                      CKillCase{"BetweenFirstPutAndCheckpoint", EPlacementStep::kItemSent, 1, false},
+                      CKillCase{"AfterFirstUpload", EPlacementStep::kItemUploaded, 1, false},
+                      CKillCase{"BetweenThirdPutAndCheckpoint", EPlacementStep::kItemSent, 3, false},
+                      CKillCase{"AfterThreeOfFourUploads", EPlacementStep::kItemUploaded, 3, false},
+                      CKillCase{"BetweenLastPutAndCheckpoint", EPlacementStep::kItemSent, 4, false},
+                      CKillCase{"AfterOrderCreatedBeforeSubmit", EPlacementStep::kOrderCreated, 0, false},
+                      CKillCase{"AfterServerAcceptedBeforeRecorded", EPlacementStep::kOrderSubmitted, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The customer answers No to the question about a charge without a recorded answer: the order is
+// placed without a new charge, and its document tells the lab which invoice to check.
+class ChargeQuestionAnsweredNo : public KilledOrder {};
+
+TEST_P(ChargeQuestionAnsweredNo, PlacesTheOrderWithoutChargingAndMarksThePaymentUnconfirmed) {
+  PlaceAndKill();
+  CLMSession saved;
+  ASSERT_TRUE(saved.Load(SessionPath()));
+  const std::string invoice = ChargeUnderWayInvoice(saved);
+  ASSERT_EQ(invoice.size(), 20u);
+  const std::size_t chargesBefore = ApprovedCharges(Events("GATEWAY"));
+  const std::size_t requestsBefore = Events("GATEWAY").size();
+
+  COrder order;
+  m_ui.answers = {IDYES, IDNO};
+  ASSERT_TRUE(OfferResubmission(order, m_ui, SessionPath()));
+  auto placement = MakePlacement(order);
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  ASSERT_TRUE(placement->Succeeded());
+
+  ASSERT_EQ(m_ui.messages.size(), 2u);
+  EXPECT_EQ(m_ui.messages[1].buttons, EMsgButtons::YesNo);
+  EXPECT_THAT(m_ui.messages[1].text, HasSubstr("may already have been charged for this order"));
+  EXPECT_THAT(m_ui.messages[1].text, HasSubstr(invoice));
+  EXPECT_EQ(Events("GATEWAY").size(), requestsBefore) << "nothing was sent to the gateway";
+  EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), chargesBefore);
+  ASSERT_EQ(Account().orders.size(), 1u);
+  const std::string& details = Account().orders[0].details;
+  EXPECT_THAT(details, HasSubstr("<TransactionDetails>Payment Unconfirmed: invoice " + invoice + "</TransactionDetails>"));
+  EXPECT_EQ(details.find("<BillingStatus>"), std::string::npos);
+  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ChargeQuestionAnsweredNo,
+    ::testing::Values(CKillCase{"ChargeRecordedNotSent", EPlacementStep::kChargeRecorded, 0, true},
+                      CKillCase{"BetweenApprovalAndSessionWrite", EPlacementStep::kChargeApproved, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The session file cannot be written when the charge is about to be recorded.
+enum class EUnwritable { kReadOnlyFolder, kSessionPathIsAFolder, kFolderIsAFile };
+struct CUnwritableCase {
+  const char* name;
+  EUnwritable how;
+};
+// Tests are listed under the row name, not the row bytes.
+void PrintTo(const CUnwritableCase& row, std::ostream* os) { *os << row.name; }
+
+class SessionNotWritable : public OrderRoad, public ::testing::WithParamInterface<CUnwritableCase> {
+ protected:
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(m_app.Path(), fs::perms::owner_all, fs::perm_options::add, ec);  // so it can be removed
+    OrderRoad::TearDown();
+  }
+};
+
+TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
+  std::string sessionPath = SessionPath();
+  const bool readOnly = GetParam().how == EUnwritable::kReadOnlyFolder;
+  switch (GetParam().how) {
+    case EUnwritable::kReadOnlyFolder:
+      // The placement runs as an ordinary user (root writes into read-only folders), who can still
+      // read the photos and make print files.
+      for (const fs::path& folder : {m_temp.Path(), m_temp / "photos"}) {
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+      }
+      fs::permissions(m_temp / "tmp", fs::perms::all);
+      fs::permissions(m_app.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+      break;
+    case EUnwritable::kSessionPathIsAFolder:
+      fs::create_directories(sessionPath);
+      break;
+    case EUnwritable::kFolderIsAFile:
+      WriteFileBytes(m_temp / "blocker", "x");
+      sessionPath = (m_temp / "blocker" / "qbw_session.sss").string();
+      break;
+  }
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out[0]);
+    if (readOnly && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(20);
+    auto order = MakeOrder();
+    CScriptedUserInterface ui;
+    COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
+    placement.SetSessionPath(sessionPath);
+    const int result = placement.PlaceOrder();
+    std::string texts;
+    for (const std::string& text : ui.Texts()) texts += text + '\0';
+    const bool written = write(out[1], texts.data(), texts.size()) == static_cast<ssize_t>(texts.size());
+    _exit(!written ? 21 : result == -1 ? 0 : 22);
+  }
+  close(out[1]);
+  std::string texts;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) texts.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "child status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "20: no ordinary user, 21: no report, 22: the placement went on";
+
+  const std::string folder = fs::path(sessionPath).parent_path().string();
+  EXPECT_EQ(texts, WithText(kSessionNotSavedText, folder) + '\0');
+  EXPECT_THAT(texts, HasSubstr("your card has not been charged"));
+  EXPECT_TRUE(Events("GATEWAY").empty()) << "nothing was sent to the gateway";
+  EXPECT_TRUE(Events("UPLOAD").empty());
+  EXPECT_TRUE(Account().orders.empty());
+  EXPECT_FALSE(fs::is_regular_file(sessionPath));
+  EXPECT_TRUE(fs::is_empty(m_temp / "tmp")) << "the print files of the stopped order are removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SessionNotWritable,
+    ::testing::Values(CUnwritableCase{"ReadOnlyFolder", EUnwritable::kReadOnlyFolder},
+                      CUnwritableCase{"SessionPathIsAFolder", EUnwritable::kSessionPathIsAFolder},
+                      CUnwritableCase{"FolderIsAFile", EUnwritable::kFolderIsAFile}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Makes the session file writable again when the retry box comes up, and notes how many images
+// the server had received by then.
+class CRepairingUserInterface : public CScriptedUserInterface {
+ public:
+  explicit CRepairingUserInterface(std::function<void()> repair) : m_repair(std::move(repair)) {}
+  int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
+                      int timeoutMs, int defaultButton, const std::string& countdownFormat, bool& answered) override {
+    m_repair();
+    return CScriptedUserInterface::TimedMessageBox(text, caption, buttons, icon, timeoutMs, defaultButton,
+                                                   countdownFormat, answered);
+  }
+
+ private:
+  std::function<void()> m_repair;
+};
+
+TEST_F(OrderRoad, FailedCheckpointSaveStopsTheRoundUntilTheSessionCanBeWritten) {
+  std::size_t imagesAtRetryBox = 99;
+  CRepairingUserInterface ui([&] {
+    imagesAtRetryBox = Events("UPLOAD").size();
+    fs::remove(SessionPath());
+  });
+  auto order = MakeOrder();
+  COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
+  placement.SetSessionPath(SessionPath());
+  placement.SetStepObserver([this](EPlacementStep step, int) {
+    if (step != EPlacementStep::kDocumentStored) return;
+    // From here on the file cannot be replaced: a folder stands where it was.
+    fs::remove(SessionPath());
+    fs::create_directory(SessionPath());
+  });
+
+  ASSERT_EQ(placement.PlaceOrder(), 1);
+
+  EXPECT_TRUE(placement.Succeeded());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, kSubmitProblemText);
+  EXPECT_EQ(imagesAtRetryBox, 0u) << "no image is sent that the session file could not record";
+  EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))),
+              HasSubstr("Saving the order session failed: " + SessionPath() + "\r\nError Uploading Photos\r\n"));
+  ASSERT_EQ(Account().orders.size(), 1u);
+  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+  EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u);
+  const std::map<std::string, int> images = ImagesPerPhoto(Events("UPLOAD"));
+  EXPECT_EQ(images.size(), 4u);
+  for (const auto& [photo, count] : images) EXPECT_EQ(count, 1) << photo;
+}
 
 // Answers the retry box by letting its countdown run out, after lifting the server's fault.
 class CFaultLiftingUserInterface : public CScriptedUserInterface {

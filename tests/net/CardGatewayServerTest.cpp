@@ -106,6 +106,77 @@ INSTANTIATE_TEST_SUITE_P(
                     "Transaction Error: The credit card number is invalid.", false}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// A second charge after an approved one of invoice "INV-1" and 19.99: the sandbox refuses a repeat
+// of both as a duplicate, and only a repeat of a charge without a recorded answer reads that
+// refusal as the earlier payment.
+struct DuplicateCase {
+  const char* name;
+  std::string invoice;
+  int pennies;
+  bool repeat;
+  bool duplicate;  // the sandbox refuses it as a duplicate
+  bool paid;       // the payment step reports the order paid
+  std::string message;
+};
+// Tests are listed under the row name, not the row bytes.
+void PrintTo(const DuplicateCase& row, std::ostream* os) { *os << row.name; }
+
+class GatewayDuplicateTest : public GatewaySandboxTest, public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(GatewayDuplicateTest, RepeatedInvoiceAndAmountIsNeverChargedTwice) {
+  request.invoiceNumber = "INV-1";
+  ASSERT_TRUE(TakePayment(*client, request, outcome, ui));
+  const std::string first = client->TransactionId();
+  EXPECT_NE(client->RequestBody().find("&x_invoice_num=INV-1"), std::string::npos);
+
+  auto again = std::make_unique<CCardGatewayClient>(GatewayUrl(), "");
+  again->SetCaFile(server.CaFile());
+  request.invoiceNumber = GetParam().invoice;
+  request.totalPennies = GetParam().pennies;
+  request.repeat = GetParam().repeat;
+  EXPECT_EQ(TakePayment(*again, request, outcome, ui), GetParam().paid);
+
+  const std::vector<std::string> records = Charges();
+  ASSERT_EQ(records.size(), 2u);
+  if (GetParam().duplicate) {
+    EXPECT_EQ(again->ResponseCode(), 3);
+    EXPECT_EQ(again->ReasonCode(), kGatewayReasonDuplicate);
+    EXPECT_EQ(again->ReasonText(), "A duplicate transaction has been submitted.");
+    EXPECT_EQ(again->TransactionId(), first) << "the duplicate names the charge it repeats";
+    EXPECT_EQ(records[1].substr(records[1].find(' ')), " AUTH_CAPTURE 19.99 3 1111");
+  } else {
+    EXPECT_EQ(again->ResponseCode(), 1);
+    EXPECT_NE(again->TransactionId(), first);
+  }
+  EXPECT_EQ(ui.Texts(), GetParam().message.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{GetParam().message});
+  if (GetParam().duplicate && GetParam().paid) {
+    EXPECT_EQ(outcome.billingStatus, "Paid");
+    EXPECT_EQ(outcome.transactionCode, first);
+    EXPECT_EQ(outcome.transactionDetails, "Transaction Approved Earlier: " + first);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sandbox, GatewayDuplicateTest,
+    ::testing::Values(
+        DuplicateCase{"RepeatOfTheSameChargeIsTheEarlierPayment", "INV-1", 1999, true, true, true, ""},
+        DuplicateCase{"NewChargeRefusedAsDuplicateIsAnError", "INV-1", 1999, false, true, false,
+                      "Transaction Error: A duplicate transaction has been submitted."},
+        DuplicateCase{"OtherAmountIsCharged", "INV-1", 2999, true, false, true, ""},
+        DuplicateCase{"OtherInvoiceIsCharged", "INV-2", 1999, true, false, true, ""},
+        DuplicateCase{"NoInvoiceIsCharged", "", 1999, false, false, true, ""}),
+    [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GatewaySandboxTest, DeclinedChargeLeavesNoInvoiceToRefuseLater) {
+  request.invoiceNumber = "INV-9";
+  request.card.number = "4222222222222";
+  ASSERT_FALSE(TakePayment(*client, request, outcome, ui));
+  request.card.number = "4111111111111111";
+  EXPECT_TRUE(TakePayment(*client, request, outcome, ui)) << "the customer's next card is charged";
+  EXPECT_EQ(client->ResponseCode(), 1);
+}
+
 TEST_F(GatewaySandboxTest, CustomerFieldsAndOutcomeAreWrittenToTheDayLog) {
   CTempFolder logs;
   SetLogging(true, logs.Folder());

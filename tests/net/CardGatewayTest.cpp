@@ -45,6 +45,15 @@ TEST(GatewayRequestTest, TypedTextCannotAddOrBreakFields) {
                               "&x_city=50%25%2B%23");
 }
 
+TEST(GatewayRequestTest, InvoiceNumberFollowsTheFixedPartAheadOfTheCustomer) {
+  CCardGatewayClient client;
+  CPaymentCustomer customer;
+  customer.firstName = "Jo";
+  client.SetCustomer(customer);
+  client.SetInvoiceNumber("9f3a&x");
+  EXPECT_EQ(Body(client), kFixedPart + "&x_invoice_num=9f3a%26x&x_first_name=Jo");
+}
+
 TEST(GatewayRequestTest, TransactionIdGoesAfterTheKey) {
   CCardGatewayClient client;
   EXPECT_EQ(Body(client, "T55").substr(0, 45), "x_login=LOG1&x_tran_key=KEY9&x_trans_id=T55&x");

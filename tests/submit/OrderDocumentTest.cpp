@@ -115,6 +115,9 @@ TEST_P(OrderDocumentTest, MatchesHandWrittenDocument) {
   GetParam().setUp(catalog, order, form, payment);
 
   EXPECT_EQ(BuildOrderDocument(catalog, order, form, payment, kMarch1), GetParam().expected);
+  // A document stored before the charge and completed with its outcome afterwards is the same.
+  EXPECT_EQ(AddPaymentToOrderDocument(BuildOrderDocument(catalog, order, form, {}, kMarch1), payment),
+            GetParam().expected);
 }
 
 // The shipped customer's block up to the ship-to phone, for rows that do not vary it.
