@@ -547,6 +547,33 @@ TEST_F(OrderRoad, DecliningTheResubmissionDeletesTheSession) {
   EXPECT_FALSE(next.Resubmission);
 }
 
+TEST_F(OrderRoad, LostGatewayAnswerKeepsTheChargeUnderWayAndTheNextTryIsNotChargedAgain) {
+  m_server->State().CutNext("GATEWAY", 1);  // the gateway approves, its answer breaks off
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+
+  ASSERT_EQ(placement->PlaceOrder(), -1);
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Error Processing Credit Card Transaction"});
+  EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u);
+  CLMSession saved;
+  ASSERT_TRUE(saved.Load(SessionPath())) << "the order stays for the next start";
+  ASSERT_TRUE(SessionRecordsChargeUnderWay(saved));
+  EXPECT_EQ(saved.Items.size(), 4u);
+
+  m_ui.answers = {IDYES};
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  ASSERT_TRUE(placement->Succeeded());
+  ASSERT_EQ(m_ui.Texts().size(), 2u);
+  EXPECT_EQ(m_ui.Texts()[1], WithText(kChargeUnderWayQuestion, ChargeUnderWayInvoice(saved)));
+  EXPECT_EQ(Events("GATEWAY").size(), 2u) << "the repeat reached the gateway";
+  EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u) << "and was refused as a duplicate";
+  ASSERT_EQ(Account().orders.size(), 1u);
+  EXPECT_THAT(Account().orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
+  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+  EXPECT_EQ(Events("UPLOAD").size(), 4u);
+  EXPECT_FALSE(fs::exists(SessionPath()));
+}
+
 TEST_F(OrderRoad, DeclinedCardStartsNothing) {
   auto order = MakeOrder();
   order->Card.Number = "4222222222222";  // the sandbox declines this card

@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "usage: lumora-cli order ORDER.json --photos DIR [--card NUMBER --expiry MM/YYYY [--cvv CODE] [--card-type N]]\n"
     "                        [--merchant LOGIN:KEY[:CAPTURE]] [--form KEY=VALUE]... [--store FILE] [--folder DIR]\n"
     "                        [--retry N] [--yes]\n"
-    "       lumora-cli order --resume [--store FILE] [--folder DIR] [--retry N] [--yes]\n";
+    "       lumora-cli order --resume [--merchant LOGIN:KEY[:CAPTURE]] [--store FILE] [--folder DIR] [--retry N]\n"
+    "                        [--yes]\n";
 
 // Answers the placement's questions from the command line and reports its progress on stderr.
 class CCommandLineUserInterface : public CUserInterface {
@@ -183,6 +184,11 @@ int RunOrder(const std::vector<std::string>& args) {
   const std::string sessionPath = GetAppFolder() + CLMSession::kFileName;
 
   if (o.resume) {
+    // The merchant keys are needed only to repeat a charge that got no recorded answer.
+    if (!SetMerchant(o.merchant, catalog)) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
     if (xconnect.m_enable || !OfferResubmission(order, ui, sessionPath)) {
       std::fprintf(stderr, "order: no saved order to resubmit\n");
       return 1;
