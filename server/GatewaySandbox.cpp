@@ -173,7 +173,7 @@ void RegisterGatewayRoutes(httplib::Server& server, CServerState& state) {
     std::lock_guard<std::mutex> lock(state.Mutex());
     CDecision decision = Decide(state, fields);
     const std::time_t now = std::time(nullptr);
-    // Invoice numbers and logins never hold blanks in the invoices file.
+    // The invoices file separates its fields with blanks: an invoice number holding one is not checked.
     const std::string invoice = Field(fields, "x_invoice_num").find_first_of(" \t\r\n") == std::string::npos
                                     ? Field(fields, "x_invoice_num")
                                     : std::string();
