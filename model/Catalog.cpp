@@ -62,26 +62,65 @@ class CCacheReader {
   const CProfileStore& m_store;
 };
 
+// One stored value of a record: its key and the text or integer member it fills. Read-only keys are
+// read when present and never written back.
+template <class R>
+struct SCacheKey {
+  const char* key;
+  std::string R::*text = nullptr;
+  std::int32_t R::*number = nullptr;
+  bool readOnly = false;
+};
+
+template <class R>
+constexpr SCacheKey<R> TextKey(const char* key, std::string R::*member, bool readOnly = false) {
+  return {key, member, nullptr, readOnly};
+}
+template <class R>
+constexpr SCacheKey<R> IntKey(const char* key, std::int32_t R::*member) {
+  return {key, nullptr, member, false};
+}
+
+template <class R, std::size_t N>
+void ReadKeys(const CCacheReader& in, const std::string& section, const SCacheKey<R> (&keys)[N], R& record) {
+  for (const SCacheKey<R>& k : keys) {
+    if (k.text) record.*k.text = in.Text(section, k.key);
+    else record.*k.number = in.Int(section, k.key);
+  }
+}
+
+template <class R, std::size_t N>
+void WriteKeys(CProfileStore& out, const std::string& section, const SCacheKey<R> (&keys)[N], const R& record) {
+  for (const SCacheKey<R>& k : keys) {
+    if (k.readOnly) continue;
+    if (k.text) out.WriteString(section, k.key, record.*k.text);
+    else out.WriteInt(section, k.key, record.*k.number);
+  }
+}
+
+constexpr SCacheKey<CProduct> kProductKeys[] = {
+    TextKey("Name", &CProduct::Name),
+    TextKey("DisplayName", &CProduct::DisplayName),
+    TextKey("Description", &CProduct::Description),
+    TextKey("SKU", &CProduct::SKU, true),
+    TextKey("MFG", &CProduct::MFG, true),
+    IntKey("iUnitPricePennies", &CProduct::iUnitPricePennies),
+    IntKey("iWeightOunces100", &CProduct::iWeightOunces100),
+    IntKey("iNumPriceBreaks", &CProduct::iNumPriceBreaks),
+    IntKey("iMediaWidthInches1000", &CProduct::iMediaWidthInches1000),
+    IntKey("iMediaHeightInches1000", &CProduct::iMediaHeightInches1000),
+    IntKey("iDefSizing", &CProduct::iDefSizing),
+    IntKey("iSortOrder", &CProduct::iSortOrder),
+    IntKey("bUsePriceBreaks", &CProduct::bUsePriceBreaks),
+    IntKey("iProductType", &CProduct::iProductType),
+    IntKey("iProductStyle", &CProduct::iProductStyle),
+    IntKey("iProductTemplate", &CProduct::iProductTemplate),
+    IntKey("iRevShareCategory", &CProduct::iRevShareCategory),
+    IntKey("iBasePricePennies", &CProduct::iBasePricePennies),
+};
+
 void ReadProduct(const CCacheReader& in, int d, CProduct& p) {
-  const std::string s = Fmt("Product%d", d);
-  p.Name = in.Text(s, "Name");
-  p.DisplayName = in.Text(s, "DisplayName");
-  p.Description = in.Text(s, "Description");
-  p.SKU = in.Text(s, "SKU");
-  p.MFG = in.Text(s, "MFG");
-  p.iUnitPricePennies = in.Int(s, "iUnitPricePennies");
-  p.iWeightOunces100 = in.Int(s, "iWeightOunces100");
-  p.iNumPriceBreaks = in.Int(s, "iNumPriceBreaks");
-  p.iMediaWidthInches1000 = in.Int(s, "iMediaWidthInches1000");
-  p.iMediaHeightInches1000 = in.Int(s, "iMediaHeightInches1000");
-  p.iDefSizing = in.Int(s, "iDefSizing");
-  p.iSortOrder = in.Int(s, "iSortOrder");
-  p.bUsePriceBreaks = in.Int(s, "bUsePriceBreaks");
-  p.iProductType = in.Int(s, "iProductType");
-  p.iProductStyle = in.Int(s, "iProductStyle");
-  p.iProductTemplate = in.Int(s, "iProductTemplate");
-  p.iRevShareCategory = in.Int(s, "iRevShareCategory");
-  p.iBasePricePennies = in.Int(s, "iBasePricePennies");
+  ReadKeys(in, Fmt("Product%d", d), kProductKeys, p);
   // A product holds ten break rows; a larger stored count is cut to what the rows can hold.
   p.iNumPriceBreaks = std::clamp(p.iNumPriceBreaks, 0, CProduct::kMaxBreaks);
   for (int k = 0; k < p.iNumPriceBreaks; ++k) {
@@ -93,23 +132,7 @@ void ReadProduct(const CCacheReader& in, int d, CProduct& p) {
 }
 
 void WriteProduct(CProfileStore& out, int d, const CProduct& p) {
-  const std::string s = Fmt("Product%d", d);
-  out.WriteString(s, "Name", p.Name);
-  out.WriteString(s, "DisplayName", p.DisplayName);
-  out.WriteString(s, "Description", p.Description);
-  out.WriteInt(s, "iUnitPricePennies", p.iUnitPricePennies);
-  out.WriteInt(s, "iWeightOunces100", p.iWeightOunces100);
-  out.WriteInt(s, "iNumPriceBreaks", p.iNumPriceBreaks);
-  out.WriteInt(s, "iMediaWidthInches1000", p.iMediaWidthInches1000);
-  out.WriteInt(s, "iMediaHeightInches1000", p.iMediaHeightInches1000);
-  out.WriteInt(s, "iDefSizing", p.iDefSizing);
-  out.WriteInt(s, "iSortOrder", p.iSortOrder);
-  out.WriteInt(s, "bUsePriceBreaks", p.bUsePriceBreaks);
-  out.WriteInt(s, "iProductType", p.iProductType);
-  out.WriteInt(s, "iProductStyle", p.iProductStyle);
-  out.WriteInt(s, "iProductTemplate", p.iProductTemplate);
-  out.WriteInt(s, "iRevShareCategory", p.iRevShareCategory);
-  out.WriteInt(s, "iBasePricePennies", p.iBasePricePennies);
+  WriteKeys(out, Fmt("Product%d", d), kProductKeys, p);
   const int breaks = std::clamp(p.iNumPriceBreaks, 0, CProduct::kMaxBreaks);
   for (int k = 0; k < breaks; ++k) {
     const std::string b = Fmt("Product%d_Break%d", d, k);
@@ -146,15 +169,17 @@ void WriteShipMethod(CProfileStore& out, int d, const CShipMethod& m) {
   }
 }
 
+// The times are kept as integers beside these keys.
+constexpr SCacheKey<CPromotion> kPromotionKeys[] = {
+    TextKey("csName", &CPromotion::Name),       TextKey("csDescription", &CPromotion::Description),
+    TextKey("csCode", &CPromotion::Code),       TextKey("csApplyTo", &CPromotion::ApplyTo),
+    IntKey("iType", &CPromotion::Type),         IntKey("iAmount", &CPromotion::Amount),
+    IntKey("iMinOrder", &CPromotion::MinOrder),
+};
+
 void ReadPromotion(const CCacheReader& in, CCountBudget& budget, int d, CPromotion& p) {
   const std::string s = Fmt("Promotion%d", d);
-  p.Name = in.Text(s, "csName");
-  p.Description = in.Text(s, "csDescription");
-  p.Code = in.Text(s, "csCode");
-  p.ApplyTo = in.Text(s, "csApplyTo");
-  p.Type = in.Int(s, "iType");
-  p.Amount = in.Int(s, "iAmount");
-  p.MinOrder = in.Int(s, "iMinOrder");
+  ReadKeys(in, s, kPromotionKeys, p);
   p.Start = static_cast<std::time_t>(in.Int(s, "ctStart"));
   p.End = static_cast<std::time_t>(in.Int(s, "ctEnd"));
   const int n = budget.TakeNested(in.Int(kWeb, Fmt("Promotion%d_NumApplyTo", d)));
@@ -163,13 +188,7 @@ void ReadPromotion(const CCacheReader& in, CCountBudget& budget, int d, CPromoti
 
 void WritePromotion(CProfileStore& out, int d, const CPromotion& p) {
   const std::string s = Fmt("Promotion%d", d);
-  out.WriteString(s, "csName", p.Name);
-  out.WriteString(s, "csDescription", p.Description);
-  out.WriteString(s, "csCode", p.Code);
-  out.WriteString(s, "csApplyTo", p.ApplyTo);
-  out.WriteInt(s, "iType", p.Type);
-  out.WriteInt(s, "iAmount", p.Amount);
-  out.WriteInt(s, "iMinOrder", p.MinOrder);
+  WriteKeys(out, s, kPromotionKeys, p);
   out.WriteInt(s, "ctStart", static_cast<int>(p.Start));
   out.WriteInt(s, "ctEnd", static_cast<int>(p.End));
   out.WriteInt(kWeb, Fmt("Promotion%d_NumApplyTo", d), static_cast<int>(p.ApplyToList.size()));

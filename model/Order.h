@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/OrderForm.h"
 #include "model/Photo.h"
 #include "model/Session.h"
 #include "model/UploadItem.h"
@@ -18,14 +19,6 @@ struct COrderTotals {
   std::int32_t Total = 0;
   std::int32_t Copies = 0;
   std::int32_t Weight = 0;  // hundredths of an ounce
-};
-
-struct CCardData {
-  std::int32_t Type = 0;
-  std::string Number;
-  std::int32_t ExpiryMonthIndex = 0;  // month = index + 1
-  std::int32_t ExpiryYearIndex = 0;   // year = index + 2007
-  std::string SecurityCode;
 };
 
 // A plain data holder; lists own their records.

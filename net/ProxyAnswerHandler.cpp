@@ -7,6 +7,82 @@
 
 namespace {
 
+// Where one scratch value of a record goes: a text or an integer member.
+template <class R>
+struct SRecordField {
+  const char* element;
+  std::string R::*text = nullptr;
+  int R::*number = nullptr;
+};
+
+template <class R>
+constexpr SRecordField<R> Text(const char* element, std::string R::*member) {
+  return {element, member, nullptr};
+}
+template <class R>
+constexpr SRecordField<R> Number(const char* element, int R::*member) {
+  return {element, nullptr, member};
+}
+
+// The records of an answer and the scratch elements each takes its members from.
+constexpr SRecordField<CProxyAlbum> kAlbumFields[] = {
+    Text("ALBUMNAME", &CProxyAlbum::name),          Number("LASTMODTIME", &CProxyAlbum::modTime),
+    Text("ALBUMDISPLAYNAME", &CProxyAlbum::displayName), Text("ALBUMNOTES", &CProxyAlbum::notes),
+    Text("ALBUMOWNER", &CProxyAlbum::owner),        Number("EXPIRES", &CProxyAlbum::expires),
+    Text("CREATED", &CProxyAlbum::created),
+};
+constexpr SRecordField<CProxyPhoto> kPhotoFields[] = {
+    Text("PHOTONAME", &CProxyPhoto::name),
+    Text("PHOTONOTES", &CProxyPhoto::notes),
+    Text("PHOTODISPLAYNAME", &CProxyPhoto::displayName),
+    Number("FLAGS", &CProxyPhoto::flags),
+    Text("META_CAPTION", &CProxyPhoto::caption),
+    Text("META_PEOPLE", &CProxyPhoto::people),
+    Text("META_ORIGINALALBUM", &CProxyPhoto::originalAlbum),
+    Text("META_PLACE", &CProxyPhoto::place),
+    Text("META_EVENT", &CProxyPhoto::event),
+    Number("META_RATING", &CProxyPhoto::rating),
+    Text("META_DATETIME", &CProxyPhoto::dateTime),
+    Number("PICSORTORDER", &CProxyPhoto::sortOrder),
+};
+constexpr SRecordField<CProxyImage> kImageFields[] = {
+    Text("DATETIME", &CProxyImage::dateTime),   Number("SIZE", &CProxyImage::size),
+    Number("TARGET", &CProxyImage::target),     Number("IMAGEWIDTH", &CProxyImage::width),
+    Number("IMAGEHEIGHT", &CProxyImage::height), Text("IMAGEPATH", &CProxyImage::imagePath),
+    Text("FILENAME", &CProxyImage::fileName),
+};
+constexpr SRecordField<CProxyOrder> kOrderFields[] = {
+    Text("ORDERID", &CProxyOrder::orderId), Text("USERNAME", &CProxyOrder::user),
+    Text("DETAILS", &CProxyOrder::details), Text("STATUS", &CProxyOrder::status),
+    Text("STOREID", &CProxyOrder::storeId), Number("LASTSTATUS", &CProxyOrder::lastStatus),
+};
+constexpr SRecordField<CProxyJob> kJobFields[] = {
+    Text("ALBUMNAME", &CProxyJob::album),     Text("PHOTONAME", &CProxyJob::photo),
+    Text("PRODUCTNAME", &CProxyJob::product), Number("COPIES", &CProxyJob::copies),
+    Text("JOBNOTES", &CProxyJob::notes),
+};
+constexpr SRecordField<CProxyProduct> kProductFields[] = {
+    Text("PRODUCTNAME", &CProxyProduct::name),
+    Text("PRODUCTDESC", &CProxyProduct::description),
+    Number("PRICE", &CProxyProduct::price),
+    Number("PRODUCTWIDTH", &CProxyProduct::width),
+    Number("PRODUCTHEIGHT", &CProxyProduct::height),
+    Number("PRODUCTWEIGHT", &CProxyProduct::weight),
+    Number("PRODUCTSORTORDER", &CProxyProduct::sortOrder),
+    Text("PRODUCTPRICEBREAKS", &CProxyProduct::priceBreaks),
+    Text("PRODUCTEXTRA", &CProxyProduct::extra),
+};
+constexpr SRecordField<CProxyBinFile> kBinFileFields[] = {
+    Text("FILENAME", &CProxyBinFile::name),
+    Text("FILEDESC", &CProxyBinFile::description),
+    Number("FILEVERSION", &CProxyBinFile::version),
+};
+constexpr SRecordField<CProxyAlert> kAlertFields[] = {
+    Text("ALERTNAME", &CProxyAlert::name),         Text("ALERTTEXT", &CProxyAlert::text),
+    Number("IMPORTANCE", &CProxyAlert::importance), Text("STARTTIME", &CProxyAlert::start),
+    Text("ENDTIME", &CProxyAlert::end),
+};
+
 class CProxyAnswerHandler : public CSaxTextHandler {
  public:
   explicit CProxyAnswerHandler(CProxyResponse& response) : m_r(response) {}
@@ -49,75 +125,36 @@ class CProxyAnswerHandler : public CSaxTextHandler {
       else
         m_r.responseText = text;
     } else if (name == "ALBUM") {
-      m_album.name = S("ALBUMNAME");
-      m_album.modTime = I("LASTMODTIME");
-      m_album.displayName = S("ALBUMDISPLAYNAME");
-      m_album.notes = S("ALBUMNOTES");
-      m_album.owner = S("ALBUMOWNER");
-      m_album.expires = I("EXPIRES");
-      m_album.created = S("CREATED");
+      Fill(m_album, kAlbumFields);
       m_r.albums.push_back(std::move(m_album));
       m_album = CProxyAlbum{};
       m_inAlbum = false;
     } else if (name == "PHOTO") {
       if (m_inAlbum) {
-        m_photo.name = S("PHOTONAME");
-        m_photo.notes = S("PHOTONOTES");
-        m_photo.displayName = S("PHOTODISPLAYNAME");
-        m_photo.flags = I("FLAGS");
-        m_photo.caption = S("META_CAPTION");
-        m_photo.people = S("META_PEOPLE");
-        m_photo.originalAlbum = S("META_ORIGINALALBUM");
-        m_photo.place = S("META_PLACE");
-        m_photo.event = S("META_EVENT");
-        m_photo.rating = I("META_RATING");
-        m_photo.dateTime = S("META_DATETIME");
-        m_photo.sortOrder = I("PICSORTORDER");
+        Fill(m_photo, kPhotoFields);
         m_album.photos.push_back(std::move(m_photo));
       }
       m_photo = CProxyPhoto{};
       m_inPhoto = false;
     } else if (name == "IMAGE") {
       if (m_inPhoto) {
-        m_image.dateTime = S("DATETIME");
-        m_image.size = I("SIZE");
-        m_image.target = I("TARGET");
-        m_image.width = I("IMAGEWIDTH");
-        m_image.height = I("IMAGEHEIGHT");
-        m_image.imagePath = S("IMAGEPATH");
-        m_image.fileName = S("FILENAME");
+        Fill(m_image, kImageFields);
         m_photo.images.push_back(std::move(m_image));
       }
       m_inImage = false;
     } else if (name == "ORDER") {
-      m_order.orderId = S("ORDERID");
-      m_order.user = S("USERNAME");
-      m_order.details = S("DETAILS");
-      m_order.status = S("STATUS");
-      m_order.storeId = S("STOREID");
-      m_order.lastStatus = I("LASTSTATUS");
+      Fill(m_order, kOrderFields);
       m_r.orders.push_back(std::move(m_order));
       m_order = CProxyOrder{};
       m_inOrder = false;
     } else if (name == "JOB") {
-      if (m_inOrder)
-        m_order.jobs.push_back({S("ALBUMNAME"), S("PHOTONAME"), S("PRODUCTNAME"), I("COPIES"), S("JOBNOTES")});
+      if (m_inOrder) m_order.jobs.push_back(Made<CProxyJob>(kJobFields));
     } else if (name == "PRODUCT") {
-      CProxyProduct p;
-      p.name = S("PRODUCTNAME");
-      p.description = S("PRODUCTDESC");
-      p.price = I("PRICE");
-      p.width = I("PRODUCTWIDTH");
-      p.height = I("PRODUCTHEIGHT");
-      p.weight = I("PRODUCTWEIGHT");
-      p.sortOrder = I("PRODUCTSORTORDER");
-      p.priceBreaks = S("PRODUCTPRICEBREAKS");
-      p.extra = S("PRODUCTEXTRA");
-      m_r.products.push_back(std::move(p));
+      m_r.products.push_back(Made<CProxyProduct>(kProductFields));
     } else if (name == "BINFILE") {
-      m_r.binFiles.push_back({S("FILENAME"), S("FILEDESC"), I("FILEVERSION")});
+      m_r.binFiles.push_back(Made<CProxyBinFile>(kBinFileFields));
     } else if (name == "ALERT") {
-      m_r.alerts.push_back({S("ALERTNAME"), S("ALERTTEXT"), I("IMPORTANCE"), S("STARTTIME"), S("ENDTIME")});
+      m_r.alerts.push_back(Made<CProxyAlert>(kAlertFields));
     } else if (name == "USER") {
       m_r.users.push_back(text);
     } else {
@@ -139,7 +176,19 @@ class CProxyAnswerHandler : public CSaxTextHandler {
     auto it = m_scratch.find(name);
     return it == m_scratch.end() ? std::string() : it->second;
   }
-  int I(const char* name) { return ReadInt(S(name)); }
+  template <class R, std::size_t N>
+  void Fill(R& record, const SRecordField<R> (&fields)[N]) {
+    for (const SRecordField<R>& f : fields) {
+      if (f.text) record.*f.text = S(f.element);
+      else record.*f.number = ReadInt(S(f.element));
+    }
+  }
+  template <class R, std::size_t N>
+  R Made(const SRecordField<R> (&fields)[N]) {
+    R record{};
+    Fill(record, fields);
+    return record;
+  }
 
   CProxyResponse& m_r;
   std::map<std::string, std::string> m_scratch;

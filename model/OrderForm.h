@@ -1,0 +1,58 @@
+// The customer's entries for one order, as one value, with the one reader and writer of the profile
+// store's "OrderForm" and "Share" sections.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CProfileStore;
+
+// The card as the customer typed it. It is never written to the profile store.
+struct CCardData {
+  std::int32_t Type = 0;
+  std::string Number;
+  std::int32_t ExpiryMonthIndex = 0;  // month = index + 1
+  std::int32_t ExpiryYearIndex = 0;   // year = index + 2007
+  std::string SecurityCode;
+  bool operator==(const CCardData&) const = default;
+};
+
+// What to share through the member album service after the order is placed.
+struct CShareEntries {
+  int Type = 0;  // 0 share nothing, 1 every photo, 2 printed photos only
+  int Also = 0;  // "Share with Others" ticked
+  std::string Name, Email, Message, Subject, AlbumName;
+  std::string ShareTo;  // recipients, one address per line
+  bool operator==(const CShareEntries&) const = default;
+};
+
+// Field names follow the store's keys, so a value's key is read off its name.
+struct COrderForm {
+  // Bill-to.
+  std::string email, namefirst, namelast, company, address, address2, city, state, zip, phone;
+  int statelist = 0, countrylist = 0;
+  // Ship-to.
+  std::string namefirst_s, namelast_s, company_s, address_s, address2_s, city_s, state_s, zip_s, phone_s;
+  int statelist_s = 0, countrylist_s = 0;
+  int m_usebill = 0;  // ship to the billing address
+  // Pickup or shipping, with the texts of the chosen entries.
+  int pickup = 0;
+  int pickuploc = 0;
+  int shipmethod = 0;
+  std::string m_pickup_str, m_shipmethod_str;
+  // Promotion or coupon code as typed.
+  std::string m_promo;
+  std::string SpecialInstructions;
+  int RetainICC = 0;
+  int cdqty = 0;
+  CShareEntries Share;
+  CCardData Card;  // held only in memory
+
+  // Every key of both sections, a missing one giving its default (all empty or 0).
+  static COrderForm Read(const CProfileStore& store);
+  // Writes every key of both sections in one batch; false when the store could not be written.
+  // The card stays out of the store.
+  bool Write(CProfileStore& store) const;
+
+  bool operator==(const COrderForm&) const = default;
+};
