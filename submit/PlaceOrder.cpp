@@ -35,6 +35,13 @@ std::string Lower(std::string text) {
 
 std::string NewLowerId() { return Lower(NewOrderId()); }
 
+// Deletes the files made for a list of upload items and empties it.
+void DiscardUploadFiles(std::vector<std::unique_ptr<CUploadItem>>& items) {
+  for (const auto& item : items)
+    if (item) DeleteUploadFile(item->UploadFile);
+  items.clear();
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -109,14 +116,18 @@ bool COrderPlacement::TakeCardPayment() {
   return TakePayment(*client, request, m_payment, m_ui);
 }
 
-bool COrderPlacement::PrepareUploads() {
-  m_ui.ShowProgress(kPreparingText);
-  m_ui.SetProgress(0, 100);
+SUploadSettings COrderPlacement::UploadSettings() const {
   SUploadSettings settings;
   settings.samplePhotos = GetSamplePhotos() != 0;
   settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
   settings.shareChoice = m_store.GetInt("Share", "Type", 0);
-  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, settings);
+  return settings;
+}
+
+bool COrderPlacement::PrepareUploads() {
+  m_ui.ShowProgress(kPreparingText);
+  m_ui.SetProgress(0, 100);
+  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, UploadSettings());
   if (preparation.CreateUploadList() < 0) {
     m_ui.MessageBox(kPreparationErrorText, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
     return false;
@@ -165,14 +176,12 @@ int COrderPlacement::PlaceOrder() {
     }
     if (PaymentNeeded() && !TakeCardPayment()) {
       // Nothing was charged: the print files made for this attempt are not kept.
-      for (const auto& item : m_order.Uploads) {
-        std::error_code ec;
-        std::filesystem::remove(item->UploadFile, ec);
-      }
-      m_order.Uploads.clear();
+      DiscardUploadFiles(m_order.Uploads);
       EndPlacement();
       return -1;
     }
+    // The files of an earlier attempt that this new order replaces go once the file names the new ones.
+    std::vector<std::unique_ptr<CUploadItem>> replaced = std::move(session.Items);
     session.Items = std::move(m_order.Uploads);
     m_order.Uploads.clear();
     if (!m_xconnect.m_enable) {
@@ -190,6 +199,7 @@ int COrderPlacement::PlaceOrder() {
       Step(EPlacementStep::kPaid);
       Step(EPlacementStep::kDocumentStored);
     }
+    DiscardUploadFiles(replaced);
   } else {
     m_payment = PaymentFromSession(session);
     if (m_order.CouponCodeUsed.empty()) {
@@ -201,6 +211,9 @@ int COrderPlacement::PlaceOrder() {
   if (m_xconnect.m_enable) {
     m_succeeded = ExportOrder(m_catalog, m_order, COrderFormValues::Read(m_store), m_xconnect, m_ui,
                               std::time(nullptr), GetProfilePath()) == 1;
+    // The export placed its copies in the order folder; nothing made for the order stays behind,
+    // whatever the export's outcome (a new attempt prepares the files afresh).
+    DiscardUploadFiles(session.Items);
     m_ui.SetProgress(100, 100);
     EndPlacement();
     return 1;
@@ -212,6 +225,11 @@ int COrderPlacement::PlaceOrder() {
     m_orderNumber.clear();
     EnsureOrderDocument();
     std::string album = session.OrderId;
+    if (!MakeFilesReady()) {
+      // Retrying cannot bring a photo back: the order waits in the session file for a later try.
+      RecordOrderOutcome(false, "", session, m_sessionPath, CIniFile(GetProfilePath()));
+      break;
+    }
     if (!UploadPhotos(album)) {
       LogPrintf("Error Uploading Photos");
     } else if (!SubmitOrderToServer(album)) {
@@ -233,6 +251,36 @@ int COrderPlacement::PlaceOrder() {
   }
   EndPlacement();
   return 1;
+}
+
+void COrderPlacement::KeepReplacement(const std::string& previousFile) {
+  if (previousFile.empty()) return;
+  // Until the session file names the new file, the old one is what a later start would send.
+  if (m_order.Session.Save(m_sessionPath)) DeleteUploadFile(previousFile);
+}
+
+bool COrderPlacement::MakeFilesReady() {
+  CLMSession& session = m_order.Session;
+  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, UploadSettings());
+  for (const auto& entry : session.Items) {
+    CUploadItem& item = *entry;
+    if (item.Uploaded) continue;
+    // A file cleaned away or damaged since it was made is remade from the photo.
+    if (!UploadFileUsable(item)) item.Rebuild = 1;
+    std::string previous;
+    if (item.Rebuild) {
+      if (!preparation.RestoreUploadFile(item, previous)) {
+        LogPrintf("Can't rebuild %s from %s", item.UploadFile.c_str(), item.SourcePath.c_str());
+        char text[1200];
+        std::snprintf(text, sizeof text, kPhotoMissingFormat, item.SourcePath.c_str());
+        m_ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
+        return false;
+      }
+      KeepReplacement(previous);
+    }
+    if (item.NeedsReduction && preparation.ReduceOriginal(item, previous)) KeepReplacement(previous);
+  }
+  return true;
 }
 
 bool COrderPlacement::UploadPhotos(std::string& album) {
@@ -258,10 +306,6 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
 
   const long long total = TotalUploadSize(session.Items);
   LogPrintf("Total Upload File Size = %d", static_cast<int>(total));
-  SUploadSettings settings;
-  settings.samplePhotos = GetSamplePhotos() != 0;
-  settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
-  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, settings);
   long long sent = 0;
   for (std::size_t i = session.Items.size(); i-- > 0;) {
     CUploadItem& item = *session.Items[i];
@@ -279,8 +323,6 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
         client.CloseSession();
         return false;
       }
-      if (item.NeedsReduction) preparation.ReduceOriginal(item);
-      if (item.Rebuild) preparation.RebuildPrintFile(item);
       int result = client.AttachImage(user, album, item.PhotoName, -1, -1, 0, true, item.UploadFile, nullptr,
                                       nullptr, true);
       if (result != 0) {

@@ -332,7 +332,7 @@ TEST_F(OrderRoad, DeclinedCardStartsNothing) {
   EXPECT_FALSE(fs::exists(SessionPath()));
   EXPECT_TRUE(Account().orders.empty());
   EXPECT_TRUE(Events("UPLOAD").empty());
-  EXPECT_TRUE(fs::is_empty(m_temp / "tmp")) << "the print files of the refused order are removed";
+  EXPECT_THAT(PendingFiles(), ::testing::IsEmpty()) << "the print files of the refused order are removed";
 }
 
 TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {

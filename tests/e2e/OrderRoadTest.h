@@ -35,6 +35,8 @@ class OrderRoad : public ::testing::Test {
   std::string SessionPath() const { return m_app.Folder() + "qbw_session.sss"; }
   std::string ProfileIni() const { return m_app.Folder() + "profile.ini"; }
   std::string IniValue(const char* section, const char* key) const;
+  // Names of the files in the pending folder (under this test's state home).
+  std::vector<std::string> PendingFiles() const;
 
   CStoredAccount Account() { return m_server->Store().Account(kShopUser); }
   std::vector<std::string> Events(const char* kind) { return m_server->State().EventsOf(kind); }
@@ -49,5 +51,5 @@ class OrderRoad : public ::testing::Test {
   CXConnectSettings m_xconnect;
   CScriptedUserInterface m_ui;
   std::vector<std::string> m_photoPaths;
-  std::string m_oldTmpDir;
+  std::string m_oldStateHome;
 };
