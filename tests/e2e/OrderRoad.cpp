@@ -1,6 +1,10 @@
 // The order road fixture: reference server with a store, program folder, customer, catalog and sample photos.
 #include "tests/e2e/OrderRoadTest.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -163,6 +167,25 @@ std::unique_ptr<COrderPlacement> OrderRoad::MakePlacement(COrder& order) {
   auto placement = std::make_unique<COrderPlacement>(m_catalog, order, *m_store, m_ui, m_xconnect);
   placement->SetSessionPath(SessionPath());
   return placement;
+}
+
+void OrderRoad::PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder, EPlacementStep step,
+                                 int count) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto order = makeOrder();
+    auto placement = MakePlacement(*order);
+    placement->SetStepObserver([step, count](EPlacementStep s, int n) {
+      if (s == step && n == count) raise(SIGKILL);
+    });
+    placement->PlaceOrder();
+    _exit(3);  // the step was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+  ASSERT_TRUE(fs::exists(SessionPath()));
 }
 
 std::vector<std::string> OrderRoad::PendingFiles() const {

@@ -103,21 +103,8 @@ class KilledOrder : public OrderRoad, public ::testing::WithParamInterface<CKill
 
 TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice) {
   const CKillCase kill = GetParam();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto order = MakeOrder();
-    auto placement = MakePlacement(*order);
-    placement->SetStepObserver([kill](EPlacementStep step, int count) {
-      if (step == kill.step && count == kill.count) raise(SIGKILL);
-    });
-    placement->PlaceOrder();
-    _exit(3);  // the step was never reached
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
-  ASSERT_TRUE(fs::exists(SessionPath()));
+  PlaceUntilKilled([this] { return MakeOrder(); }, kill.step, kill.count);
+  if (HasFatalFailure()) return;
 
   CLMSession saved;
   ASSERT_TRUE(saved.Load(SessionPath()));
