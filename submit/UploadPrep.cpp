@@ -367,6 +367,8 @@ bool CUploadPreparation::RebuildPrintFile(CUploadItem& item, std::string& previo
   previousFile.clear();
   CPhoto& photo = item.Photo;
   if (item.Slot < 0 || item.Slot >= CPhoto::kSlots) return false;
+  // An item saved without its product (an older session form) has no print size to frame for.
+  if (item.Product.iMediaWidthInches1000 <= 0 || item.Product.iMediaHeightInches1000 <= 0) return false;
   if (photo.SourcePath.empty()) photo.SourcePath = item.SourcePath;
   ClosePhoto();
   if (!OpenPhoto(photo, 0, 0)) return false;
