@@ -2,7 +2,6 @@
 #include "submit/PlaceOrder.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <vector>
 
