@@ -2,6 +2,7 @@
 #include "submit/PlaceOrder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
