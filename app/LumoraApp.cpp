@@ -4,8 +4,10 @@
 #include <cassert>
 
 #include "app/DayLog.h"
+#include "model/Session.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/TempFile.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -55,6 +57,10 @@ EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const
     m_ui.MessageBox(kSocketsFailedText, kAppName, EMsgButtons::Ok, EMsgIcon::Error);
     return EStartupEnd::SocketsFailed;
   }
+
+  // Files of an order waiting to be sent outlive a reboot; what no saved order names was left by a
+  // stop at the wrong moment. Only the one running instance may clear them.
+  ClearPendingFolder(PendingFolder(), SavedSessionUploadFiles(GetAppFolder() + CLMSession::kFileName));
 
   m_profileStore = std::make_unique<CProfileStore>(m_profileStorePath);
 

@@ -168,7 +168,6 @@ long PeakPreparationKb(const std::string& photo, const std::string& work, int co
   const auto a = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    setenv("TMPDIR", (folder + "/prints").c_str(), 1);
     COrder order;
     for (const std::string& p : paths) {
       auto item = std::make_unique<CPhoto>();
@@ -183,7 +182,9 @@ long PeakPreparationKb(const std::string& photo, const std::string& work, int co
     products[0]->iMediaWidthInches1000 = 4000;
     products[0]->iMediaHeightInches1000 = 6000;
     CSilentUserInterface ui;
-    CUploadPreparation prep(order, products, ui, SUploadSettings{});
+    SUploadSettings settings;
+    settings.fileFolder = folder + "/prints";
+    CUploadPreparation prep(order, products, ui, settings);
     const int made = prep.CreateUploadList();
     for (const auto& item : order.Uploads) std::filesystem::remove(item->UploadFile);
     _exit(made == count ? 0 : 1);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "platform/AtomicFile.h"
 #include "platform/Guid.h"
@@ -28,10 +29,8 @@ void CProductSummaryItem::Read(CArchiveReader& ar) {
 
 std::string NewOrderId() { return NewGuidHex(); }
 
-namespace {
-
-// Upload files are temporary files whose names begin with "job". A session file read from disk
-// names its own upload files, so nothing else it names is ever deleted.
+// Upload files are files whose names begin with "job". A session file read from disk names its own
+// upload files, so nothing else it names is ever deleted.
 void DeleteUploadFile(const std::string& path) {
   const std::filesystem::path file(path);
   std::error_code ec;
@@ -39,8 +38,6 @@ void DeleteUploadFile(const std::string& path) {
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return;
   std::filesystem::remove(file, ec);
 }
-
-}  // namespace
 
 CLMSession::CLMSession() { Reset(false); }
 
@@ -190,6 +187,15 @@ bool CheckSavedSessionAtStart(const std::string& path, CLMSession& appSession) {
   }
   if (!valid) DeleteSavedSession(path, appSession);
   return valid;
+}
+
+std::set<std::string> SavedSessionUploadFiles(const std::string& path) {
+  std::set<std::string> files;
+  CLMSession saved;
+  if (!saved.Load(path)) return files;
+  for (const auto& item : saved.Items)
+    if (!item->UploadFile.empty()) files.insert(item->UploadFile);
+  return files;
 }
 
 void DeleteSavedSession(const std::string& path, CLMSession& session) {

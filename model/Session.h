@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,11 @@ class CLMSession {
 // True when the file exists, loads into a fresh session and holds at least one item. A file that
 // exists but is not valid is deleted together with the upload files of appSession (reset).
 bool CheckSavedSessionAtStart(const std::string& path, CLMSession& appSession);
+// The upload files that the saved-session file at path names; empty when it does not load.
+std::set<std::string> SavedSessionUploadFiles(const std::string& path);
+// Deletes one upload file: only a regular file whose name begins with "job" (a file made for an
+// order), so a damaged session can never delete a customer's photo.
+void DeleteUploadFile(const std::string& path);
 // Declining the resubmission (and the end of a successful order): deletes the upload file of every
 // item, resets the session and deletes the file.
 void DeleteSavedSession(const std::string& path, CLMSession& session);

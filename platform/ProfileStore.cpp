@@ -9,15 +9,13 @@
 // section header.
 #include "platform/ProfileStore.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/AtomicFile.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 int HexDigit(char c) {
@@ -108,17 +106,6 @@ bool ParseValueLine(std::string_view line, std::string& key, CProfileStore::Valu
   return true;
 }
 
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr && found->pw_dir != nullptr) {
-    return found->pw_dir;
-  }
-  return "/tmp";
-}
 }  // namespace
 
 CProfileStore::CProfileStore(std::string path) : m_path(std::move(path)) {
@@ -154,7 +141,7 @@ CProfileStore::~CProfileStore() {
 
 std::string CProfileStore::DefaultPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base = (xdg != nullptr && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.config";
+  std::string base = (xdg != nullptr && xdg[0] == '/') ? std::string(xdg) : UserHomeFolder() + "/.config";
   return base + "/Tarnex/Brindle Camera Lumora.ini";
 }
 

@@ -1,7 +1,10 @@
-// Folder of the running executable.
+// Folder of the running executable and the user's home folder.
 #include "platform/ProgramFolder.h"
 
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -21,4 +24,16 @@ std::string GetExecutableFolder() {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string UserHomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return "/tmp";
 }

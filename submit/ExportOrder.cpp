@@ -54,12 +54,15 @@ std::string FreeExportDocumentName(const std::string& folder) {
   return name;
 }
 
-std::string FreeImageName(const std::string& folder, const std::string& sourcePath) {
+std::string FreeImageName(const std::string& folder, const std::string& sourcePath,
+                          const std::set<std::string>& taken) {
   const fs::path source(sourcePath);
   const std::string base = CleanExportName(source.stem().string());
   const std::string ext = CleanExportName(source.extension().string());
   std::string name = folder + base + ext;
-  for (int n = 1; Exists(name); ++n) name = folder + base + " (Copy " + std::to_string(n) + ")" + ext;
+  for (int n = 1; Exists(name) || taken.count(name) != 0; ++n) {
+    name = folder + base + " (Copy " + std::to_string(n) + ")" + ext;
+  }
   return name;
 }
 
@@ -103,6 +106,8 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderFormVa
   ui.SetProgress(0, 100);
   // One prepared file may serve several products of a photo, so files are deleted only at the end.
   std::set<std::string> prepared;
+  // Each job names its own image, also when an earlier job's copy failed and left its name free.
+  std::set<std::string> named;
   const std::size_t slots = std::min<std::size_t>(catalog.Products.size(), CPhoto::kSlots);
   for (std::size_t i = 0; i < order.Photos.size(); ++i) {
     const CPhoto* photo = order.Photos[i].get();
@@ -110,7 +115,8 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderFormVa
     for (std::size_t slot = 0; slot < slots; ++slot) {
       const CProduct* product = catalog.Products[slot].get();
       if (photo->Quantity[slot] <= 0 || !product) continue;
-      const std::string target = FreeImageName(folder, photo->SourcePath);
+      const std::string target = FreeImageName(folder, photo->SourcePath, named);
+      named.insert(target);
       const std::string& source = photo->PrintFile[slot];
       // A file that cannot be placed still gets its job: the lab sees the order and the gap.
       // The prepared print file already carries the photo's turn (it is written turned), so it is

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <set>
 #include <string>
 
 class CCatalog;
@@ -20,8 +21,10 @@ std::string CleanExportName(const std::string& name);
 std::string FreeExportDocumentName(const std::string& folder);
 
 // folder + cleaned base name + extension of source, or "<base> (Copy N)<ext>" for the first N whose
-// name is free.
-std::string FreeImageName(const std::string& folder, const std::string& sourcePath);
+// name is free: neither an existing file nor one of taken (the names given to earlier jobs of the
+// same export, whose copy may have failed).
+std::string FreeImageName(const std::string& folder, const std::string& sourcePath,
+                          const std::set<std::string>& taken = {});
 
 // Places each print file of the order in xconnect.m_folder under its photo's original name (the
 // print files are already turned by the photo's rotation), deletes the prepared files, writes the export

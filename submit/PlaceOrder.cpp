@@ -2,7 +2,7 @@
 #include "submit/PlaceOrder.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -58,6 +58,13 @@ std::string Lower(std::string text) {
 }
 
 std::string NewLowerId() { return Lower(NewOrderId()); }
+
+// Deletes the files made for a list of upload items and empties it.
+void DiscardUploadFiles(std::vector<std::unique_ptr<CUploadItem>>& items) {
+  for (const auto& item : items)
+    if (item) DeleteUploadFile(item->UploadFile);
+  items.clear();
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -244,14 +251,18 @@ bool COrderPlacement::SettleChargeUnderWay() {
   return true;
 }
 
-bool COrderPlacement::PrepareUploads() {
-  m_ui.ShowProgress(kPreparingText);
-  m_ui.SetProgress(0, 100);
+SUploadSettings COrderPlacement::UploadSettings() const {
   SUploadSettings settings;
   settings.samplePhotos = GetSamplePhotos() != 0;
   settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
   settings.shareChoice = m_store.GetInt("Share", "Type", 0);
-  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, settings);
+  return settings;
+}
+
+bool COrderPlacement::PrepareUploads() {
+  m_ui.ShowProgress(kPreparingText);
+  m_ui.SetProgress(0, 100);
+  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, UploadSettings());
   if (preparation.CreateUploadList() < 0) {
     m_ui.MessageBox(kPreparationErrorText, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
     return false;
@@ -302,12 +313,16 @@ int COrderPlacement::PlaceOrder() {
       EndPlacement();
       return -1;
     }
+    // The files of an earlier attempt that this new order replaces go once the file names the new ones.
+    std::vector<std::unique_ptr<CUploadItem>> replaced = std::move(session.Items);
     session.Items = std::move(m_order.Uploads);
     m_order.Uploads.clear();
     // The coupon use is reported only after the order is accepted, so it travels with the file.
     session.CouponCode = m_order.CouponCodeUsed;
     session.CouponAmount = m_order.CouponItemsUsed;
     if (PaymentNeeded() && !ChargeNewOrder()) {
+      // A session file that could not be written still names the earlier files.
+      if (!m_sessionUnsaved) DiscardUploadFiles(replaced);
       EndPlacement();
       return -1;
     }
@@ -329,6 +344,7 @@ int COrderPlacement::PlaceOrder() {
         Step(EPlacementStep::kDocumentStored);
       }
     }
+    DiscardUploadFiles(replaced);
   } else {
     if (SessionRecordsChargeUnderWay(session) && !SettleChargeUnderWay()) {
       EndPlacement();
@@ -344,6 +360,9 @@ int COrderPlacement::PlaceOrder() {
   if (m_xconnect.m_enable) {
     m_succeeded = ExportOrder(m_catalog, m_order, COrderFormValues::Read(m_store), m_xconnect, m_ui,
                               std::time(nullptr), GetProfilePath()) == 1;
+    // The export placed its copies in the order folder; nothing made for the order stays behind,
+    // whatever the export's outcome (a new attempt prepares the files afresh).
+    DiscardUploadFiles(session.Items);
     m_ui.SetProgress(100, 100);
     EndPlacement();
     return 1;
@@ -357,6 +376,10 @@ int COrderPlacement::PlaceOrder() {
     // Nothing goes to the server while the session file is behind: a stop would lose what it sent.
     if ((m_sessionUnsaved && !SaveSession()) || !EnsureOrderDocument()) {
       LogPrintf("Error Saving Order Session");
+    } else if (!MakeFilesReady()) {
+      // Retrying cannot bring a photo back: the order waits in the session file for a later try.
+      RecordOrderOutcome(false, "", session, m_sessionPath, CIniFile(GetProfilePath()));
+      break;
     } else if (!UploadPhotos(album)) {
       LogPrintf("Error Uploading Photos");
     } else if (!SubmitOrderToServer(album)) {
@@ -378,6 +401,36 @@ int COrderPlacement::PlaceOrder() {
   }
   EndPlacement();
   return 1;
+}
+
+void COrderPlacement::KeepReplacement(const std::string& previousFile) {
+  if (previousFile.empty()) return;
+  // Until the session file names the new file, the old one is what a later start would send.
+  if (SaveSession()) DeleteUploadFile(previousFile);
+}
+
+bool COrderPlacement::MakeFilesReady() {
+  CLMSession& session = m_order.Session;
+  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, UploadSettings());
+  for (const auto& entry : session.Items) {
+    CUploadItem& item = *entry;
+    if (item.Uploaded) continue;
+    // A file cleaned away or damaged since it was made is remade from the photo.
+    if (!UploadFileUsable(item)) item.Rebuild = 1;
+    std::string previous;
+    if (item.Rebuild) {
+      if (!preparation.RestoreUploadFile(item, previous)) {
+        LogPrintf("Can't rebuild %s from %s", item.UploadFile.c_str(), item.SourcePath.c_str());
+        char text[1200];
+        std::snprintf(text, sizeof text, kPhotoMissingFormat, item.SourcePath.c_str());
+        m_ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
+        return false;
+      }
+      KeepReplacement(previous);
+    }
+    if (item.NeedsReduction && preparation.ReduceOriginal(item, previous)) KeepReplacement(previous);
+  }
+  return true;
 }
 
 bool COrderPlacement::UploadPhotos(std::string& album) {
@@ -408,10 +461,6 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
 
   const long long total = TotalUploadSize(session.Items);
   LogPrintf("Total Upload File Size = %d", static_cast<int>(total));
-  SUploadSettings settings;
-  settings.samplePhotos = GetSamplePhotos() != 0;
-  settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
-  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, settings);
   long long sent = 0;
   // A failed write of the session file stops the round: the retry box follows.
   auto stop = [&client]() {
@@ -441,8 +490,6 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
           LogPrintf("AddPhoto ret = %d", added);
           return stop();
         }
-        if (item.NeedsReduction) preparation.ReduceOriginal(item);
-        if (item.Rebuild) preparation.RebuildPrintFile(item);
         item.ItemValue |= kItemSendBegun;
         if (!SaveSession()) return stop();
         Step(EPlacementStep::kItemSending, position);

@@ -14,6 +14,7 @@ class CProfileStore;
 class CProxyClient;
 class CUserInterface;
 struct CXConnectSettings;
+struct SUploadSettings;
 
 // Texts the customer sees during placement.
 inline constexpr const char* kPreparingText = "Preparing photos for upload, please wait...";
@@ -22,6 +23,10 @@ inline constexpr const char* kPreparationErrorText = "Error preparing photos.  T
 inline constexpr const char* kSubmitProblemText = "There was a Problem Submitting your Order";
 inline constexpr const char* kRetryCountdownFormat = "\n\n...We will retry in %lu sec";
 inline constexpr const char* kResubmitQuestion = "Your last print order was not submitted succesfully.  Resubmit now?";
+// A photo that an unsent file of the order must be remade from is gone or unreadable (its path).
+inline constexpr const char* kPhotoMissingFormat =
+    "The photo %s of your order cannot be found or read. The order is kept: put the photo back and send "
+    "the order again.";
 inline constexpr int kRetryTimeoutMs = 60000;
 inline constexpr int kAlbumExpirySeconds = 604800;
 inline constexpr int kAlbumExists = -19;  // AddAlbum's answer for an album made earlier (accepted)
@@ -133,7 +138,13 @@ class COrderPlacement {
   bool SettleChargeUnderWay();
   void DiscardUnchargedAttempt(bool fileWritten);
   bool SaveSession();
+  SUploadSettings UploadSettings() const;
   bool PrepareUploads();
+  // Before each round of sending: remakes every unsent file that is missing or unreadable and
+  // reduces the original copies that need it. false after telling the customer which photo is gone.
+  bool MakeFilesReady();
+  // Records an item's new file in the session file, then deletes the file it replaced.
+  void KeepReplacement(const std::string& previousFile);
   bool EnsureOrderDocument();
   void ShareUploadedAlbum(const std::string& album);
   void Step(EPlacementStep step, int count = 0);

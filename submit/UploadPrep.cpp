@@ -1,6 +1,8 @@
 // Upload preparation: print files, original copies, their reduction before sending and upload sizes.
 #include "submit/UploadPrep.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -224,20 +226,27 @@ int CUploadPreparation::MakeOriginalCopies() {
     item->FileTime = photo->FileTime;
     item->Rotation = photo->Rotation;
     item->Photo = *photo;
-    item->UploadFile = CreateTempFile();
-    std::error_code ec;
-    if (item->UploadFile.empty() ||
-        !std::filesystem::copy_file(photo->SourcePath, item->UploadFile, std::filesystem::copy_options::overwrite_existing, ec)) {
-      // An original that cannot be copied would be missing from the CD or the album.
-      if (!item->UploadFile.empty()) std::filesystem::remove(item->UploadFile, ec);
+    // An original that cannot be copied would be missing from the CD or the album.
+    if (!CopyOriginal(*item))
       return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), cd ? "!CD" : "sharing"));
-    }
-    int w = 0, h = 0;
-    const bool measured = MeasurePicture(photo->SourcePath, w, h);
-    item->NeedsReduction = (measured && (w > kOriginalLongSide || h > kOriginalLongSide)) || photo->Rotation != 0;
     m_order.Uploads.push_back(std::move(item));
   }
   return 0;
+}
+
+std::string CUploadPreparation::NewFile() const {
+  return m_settings.fileFolder.empty() ? CreateTempFile() : CreateTempFile(m_settings.fileFolder);
+}
+
+bool CUploadPreparation::CopyOriginal(CUploadItem& item) {
+  const std::string path = m_settings.fileFolder.empty() ? CopyToNewTempFile(item.SourcePath)
+                                                         : CopyToNewTempFile(item.SourcePath, m_settings.fileFolder);
+  if (path.empty()) return false;
+  item.UploadFile = path;
+  int w = 0, h = 0;
+  const bool measured = MeasurePicture(item.SourcePath, w, h);
+  item.NeedsReduction = (measured && (w > kOriginalLongSide || h > kOriginalLongSide)) || item.Rotation != 0;
+  return true;
 }
 
 int CUploadPreparation::CreateUploadList() {
@@ -295,7 +304,7 @@ int CUploadPreparation::CreateUploadList() {
         }
       }
       if (!same) {
-        const std::string path = CreateTempFile();
+        const std::string path = NewFile();
         photo->PrintFile[slot] = path;
         std::string error = path.empty() ? "no temporary file" : "";
         if (path.empty() || !WritePrintFile(*photo, slot, *product, path, error)) {
@@ -316,10 +325,17 @@ int CUploadPreparation::CreateUploadList() {
   return made;
 }
 
-bool CUploadPreparation::ReduceOriginal(CUploadItem& item) {
+bool CUploadPreparation::ReduceOriginal(CUploadItem& item, std::string& previousFile) {
+  previousFile.clear();
   CRaster raster;
   if (!raster.ReadFile(item.UploadFile)) return false;  // not a picture we can read: sent as it is
   const int w = raster.Width(), h = raster.Height();
+  if (w <= kOriginalLongSide && h <= kOriginalLongSide && item.Rotation == 0) {
+    item.NeedsReduction = 0;  // nothing to do: the byte copy is sent
+    return true;
+  }
+  const std::string path = NewFile();
+  if (path.empty()) return false;
   bool scaled = false, written = false;
   if (w > h && w > kOriginalLongSide) {
     const int nh = static_cast<int>(static_cast<long long>(h) * kOriginalLongSide / w);
@@ -330,31 +346,74 @@ bool CUploadPreparation::ReduceOriginal(CUploadItem& item) {
     LogPrintf("Resampling #3 to %d, %d", nw, kOriginalLongSide);
     scaled = raster.ScaleTo(std::max(nw, 1), kOriginalLongSide);
   }
-  if (scaled)
-    written = TurnByRotation(raster, item.Rotation) && raster.RaiseBitDepth(24) && raster.WriteFile(item.UploadFile);
-  bool done = written || (!scaled && w <= kOriginalLongSide && h <= kOriginalLongSide);
+  if (scaled) written = TurnByRotation(raster, item.Rotation) && raster.RaiseBitDepth(24) && raster.WriteFile(path);
   if (!written && item.Rotation != 0) {
     CRaster plain;
-    done = plain.ReadFile(item.UploadFile) && TurnByRotation(plain, item.Rotation) && plain.RaiseBitDepth(24) &&
-           plain.WriteFile(item.UploadFile);
+    written = plain.ReadFile(item.UploadFile) && TurnByRotation(plain, item.Rotation) && plain.RaiseBitDepth(24) &&
+              plain.WriteFile(path);
   }
-  if (done) item.NeedsReduction = 0;
-  return done;
+  std::error_code ec;
+  if (!written) {
+    std::filesystem::remove(path, ec);
+    return false;
+  }
+  previousFile = item.UploadFile;
+  item.UploadFile = path;
+  item.NeedsReduction = 0;
+  return true;
 }
 
-bool CUploadPreparation::RebuildPrintFile(CUploadItem& item) {
+bool CUploadPreparation::RebuildPrintFile(CUploadItem& item, std::string& previousFile) {
+  previousFile.clear();
   CPhoto& photo = item.Photo;
-  if (item.Slot < 0 || item.Slot >= CPhoto::kSlots || item.UploadFile.empty()) return false;
+  if (item.Slot < 0 || item.Slot >= CPhoto::kSlots) return false;
+  // An item saved without its product (an older session form) has no print size to frame for.
+  if (item.Product.iMediaWidthInches1000 <= 0 || item.Product.iMediaHeightInches1000 <= 0) return false;
   if (photo.SourcePath.empty()) photo.SourcePath = item.SourcePath;
   ClosePhoto();
   if (!OpenPhoto(photo, 0, 0)) return false;
   if (!photo.Crop[item.Slot].IsSet()) DefaultFraming(photo, item.Slot, item.Product, m_open->sourceWidth, m_open->sourceHeight);
   // The item's own product, so that the rebuild does not depend on today's catalog.
-  std::string error;
-  const bool ok = WritePrintFile(photo, item.Slot, item.Product, item.UploadFile, error);
-  if (!ok) LogPrintf("Can't save %s, %s", item.UploadFile.c_str(), error.c_str());
+  const std::string path = NewFile();
+  std::string error = path.empty() ? "no file for the print" : "";
+  const bool ok = !path.empty() && WritePrintFile(photo, item.Slot, item.Product, path, error);
   ClosePhoto();
+  if (!ok) {
+    LogPrintf("Can't save %s, %s", path.c_str(), error.c_str());
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove(path, ec);
+    return false;
+  }
+  LogPrintf("Save %s OK", path.c_str());
+  previousFile = item.UploadFile;
+  item.UploadFile = path;
+  photo.PrintFile[item.Slot] = path;
+  return true;
+}
+
+bool CUploadPreparation::RestoreUploadFile(CUploadItem& item, std::string& previousFile) {
+  previousFile.clear();
+  bool ok;
+  if (IsOriginalCopy(item)) {
+    const std::string old = item.UploadFile;
+    ok = CopyOriginal(item);
+    if (ok) previousFile = old;
+  } else {
+    ok = RebuildPrintFile(item, previousFile);
+  }
+  if (ok) item.Rebuild = 0;
   return ok;
+}
+
+bool IsOriginalCopy(const CUploadItem& item) { return item.ProductName.empty() || item.ProductName == "!CD"; }
+
+bool UploadFileUsable(const CUploadItem& item) {
+  if (item.UploadFile.empty()) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(item.UploadFile, ec);
+  if (ec || size == 0 || ::access(item.UploadFile.c_str(), R_OK) != 0) return false;
+  int w = 0, h = 0;
+  return IsOriginalCopy(item) || CRaster::PeekJpegSize(item.UploadFile, w, h);
 }
 
 long long TotalUploadSize(std::vector<std::unique_ptr<CUploadItem>>& items) {

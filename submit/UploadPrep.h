@@ -17,6 +17,7 @@ struct SUploadSettings {
   bool samplePhotos = true;  // Profile/SamplePhotos: reduce prints to at most 400 ppi
   SSepiaTone sepia;          // Sepia/Hue and Sepia/Saturation
   int shareChoice = 0;       // 0 share nothing, 1 share every photo, 2 share printed photos only
+  std::string fileFolder;    // where print files and original copies are made (empty: PendingFolder())
 };
 
 // The edit values of a photo: its edit record, with the photo-level grey flag folded in.
@@ -44,12 +45,23 @@ class CUploadPreparation {
   // raster was made. Opens the photo when it is not open.
   bool MakeBestSampleForProduct(CPhoto& photo, int slot);
 
-  // Before sending: scales an original copy marked needs-reduction to 2,100 pixels on its long side
-  // and turns it by its rotation; clears the mark when done or when nothing needed doing.
-  bool ReduceOriginal(CUploadItem& item);
+  // The functions below give an item a new file and never write over the one it names: when one
+  // returns with previousFile set, item.UploadFile names the new file and previousFile the one it
+  // replaces, which the caller deletes only once the saved session names the new one. A stop at
+  // any moment therefore leaves the session naming a whole file in a known state.
 
-  // Remakes an item's print file from its own copy of the photo and product, over the same file.
-  bool RebuildPrintFile(CUploadItem& item);
+  // Before sending: scales an original copy marked needs-reduction to 2,100 pixels on its long side
+  // and turns it by its rotation into a new file; clears the mark when done or when nothing needed
+  // doing (previousFile then stays empty).
+  bool ReduceOriginal(CUploadItem& item, std::string& previousFile);
+
+  // Remakes an item's print file from its own copy of the photo, product, crop and rotation.
+  bool RebuildPrintFile(CUploadItem& item, std::string& previousFile);
+
+  // Remakes an item's file whatever its kind: a print file as RebuildPrintFile, an original copy by
+  // copying the source photo again (marked needs-reduction again as when it was first made).
+  // Clears the rebuild mark on success; false when the photo is gone or cannot be read.
+  bool RestoreUploadFile(CUploadItem& item, std::string& previousFile);
 
  private:
   struct SOpenPhoto;
@@ -62,6 +74,9 @@ class CUploadPreparation {
   // error text in error.
   bool WritePrintFile(CPhoto& photo, int slot, const CProduct& product, const std::string& path, std::string& error);
   int MakeOriginalCopies();
+  // Copies the item's source photo into a new file and sets its needs-reduction mark.
+  bool CopyOriginal(CUploadItem& item);
+  std::string NewFile() const;
   int Refuse(const std::string& text);
   const CProduct* ProductAt(int slot) const;
 
@@ -71,6 +86,13 @@ class CUploadPreparation {
   SUploadSettings m_settings;
   std::unique_ptr<SOpenPhoto> m_open;
 };
+
+// Whether an item is a copy of an original photo (for a CD or for sharing) rather than a print file.
+bool IsOriginalCopy(const CUploadItem& item);
+
+// Whether an item's file can be sent as it is: a readable, non-empty file, and for a print file a
+// JPEG. A file that is missing or unreadable must be remade before sending.
+bool UploadFileUsable(const CUploadItem& item);
 
 // Sums the sizes of the upload files from the last item to the first, storing each in its item;
 // a missing file counts 0.

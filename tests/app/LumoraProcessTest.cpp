@@ -25,10 +25,14 @@ class LumoraProcessTest : public ::testing::Test {
     // Stand-alone mode with the demo store's server.xml: the catalog loads without any server.
     WriteFileBytes(m_dir / "profile.ini",
                    "[XConnect]\r\nEnable=1\r\nFolder=" LUMORA_SOURCE_DIR "/demo/store/\r\n");
-    m_env = {"XDG_RUNTIME_DIR=" + (m_dir / "run").string(), "XDG_CONFIG_HOME=" + (m_dir / "config").string()};
+    m_env = {"XDG_RUNTIME_DIR=" + (m_dir / "run").string(), "XDG_CONFIG_HOME=" + (m_dir / "config").string(),
+             "XDG_STATE_HOME=" + (m_dir / "state").string()};
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
-      if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("XDG_CONFIG_HOME=")) m_env.push_back(entry);
+      if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("XDG_CONFIG_HOME=") &&
+          !entry.starts_with("XDG_STATE_HOME=")) {
+        m_env.push_back(entry);
+      }
     }
   }
   void TearDown() override {

@@ -1,6 +1,10 @@
 // The order road fixture: reference server with a store, program folder, customer, catalog and sample photos.
 #include "tests/e2e/OrderRoadTest.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,6 +12,7 @@
 #include "image/Raster.h"
 #include "net/ProxyClient.h"
 #include "platform/IniFile.h"
+#include "platform/TempFile.h"
 
 namespace fs = std::filesystem;
 
@@ -75,10 +80,10 @@ std::unique_ptr<CProduct> Product(const char* name, int width1000, int height100
 }  // namespace
 
 void OrderRoad::SetUp() {
-  const char* tmp = std::getenv("TMPDIR");
-  m_oldTmpDir = tmp ? tmp : "";
-  fs::create_directories(m_temp / "tmp");
-  setenv("TMPDIR", (m_temp / "tmp").c_str(), 1);
+  // The files of orders waiting to be sent, here and in the command-line processes started.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  m_oldStateHome = state ? state : "";
+  setenv("XDG_STATE_HOME", (m_temp / "state").c_str(), 1);
 
   // The store: one login (the program's built-in account) and the shop account.
   fs::create_directories(m_temp / "store" / "accounts" / kShopUser);
@@ -133,7 +138,7 @@ void OrderRoad::TearDown() {
   if (m_server) m_server->Stop();
   SetLogging(false, "");
   SetAppFolderForTests("");
-  if (m_oldTmpDir.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", m_oldTmpDir.c_str(), 1);
+  if (m_oldStateHome.empty()) unsetenv("XDG_STATE_HOME"); else setenv("XDG_STATE_HOME", m_oldStateHome.c_str(), 1);
 }
 
 std::unique_ptr<COrder> OrderRoad::MakeOrder() const {
@@ -162,6 +167,32 @@ std::unique_ptr<COrderPlacement> OrderRoad::MakePlacement(COrder& order) {
   auto placement = std::make_unique<COrderPlacement>(m_catalog, order, *m_store, m_ui, m_xconnect);
   placement->SetSessionPath(SessionPath());
   return placement;
+}
+
+void OrderRoad::PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder, EPlacementStep step,
+                                 int count) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto order = makeOrder();
+    auto placement = MakePlacement(*order);
+    placement->SetStepObserver([step, count](EPlacementStep s, int n) {
+      if (s == step && n == count) raise(SIGKILL);
+    });
+    placement->PlaceOrder();
+    _exit(3);  // the step was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+  ASSERT_TRUE(fs::exists(SessionPath()));
+}
+
+std::vector<std::string> OrderRoad::PendingFiles() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(PendingFolder(), ec)) names.push_back(entry.path().filename().string());
+  return names;
 }
 
 std::string OrderRoad::IniValue(const char* section, const char* key) const {

@@ -131,26 +131,13 @@ class KilledOrder : public OrderRoad, public ::testing::WithParamInterface<CKill
   // Places a new order in a child process that dies at the row's step.
   void PlaceAndKill() {
     const CKillCase kill = GetParam();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      auto order = MakeOrder();
-      auto placement = MakePlacement(*order);
-      placement->SetStepObserver([kill](EPlacementStep step, int count) {
-        if (step == kill.step && count == kill.count) raise(SIGKILL);
-      });
-      placement->PlaceOrder();
-      _exit(3);  // the step was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
-    ASSERT_TRUE(fs::exists(SessionPath()));
+    PlaceUntilKilled([this] { return MakeOrder(); }, kill.step, kill.count);
   }
 };
 
 TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice) {
   PlaceAndKill();
+  if (HasFatalFailure()) return;
   CLMSession saved;
   ASSERT_TRUE(saved.Load(SessionPath()));
   ASSERT_EQ(SessionRecordsChargeUnderWay(saved), GetParam().chargeUnderWay);
@@ -584,7 +571,7 @@ TEST_F(OrderRoad, DeclinedCardStartsNothing) {
   EXPECT_FALSE(fs::exists(SessionPath()));
   EXPECT_TRUE(Account().orders.empty());
   EXPECT_TRUE(Events("UPLOAD").empty());
-  EXPECT_TRUE(fs::is_empty(m_temp / "tmp")) << "the print files of the refused order are removed";
+  EXPECT_THAT(PendingFiles(), ::testing::IsEmpty()) << "the print files of the refused order are removed";
 }
 
 TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {

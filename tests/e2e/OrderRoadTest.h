@@ -1,6 +1,7 @@
 // A whole order against the reference server: store, photos, customer, card and the placement wiring.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,10 +32,15 @@ class OrderRoad : public ::testing::Test {
   // second, 5x7 x1 of the third (a BMP), with a card, tax and a coupon.
   std::unique_ptr<COrder> MakeOrder() const;
   std::unique_ptr<COrderPlacement> MakePlacement(COrder& order);
+  // Places the order that makeOrder gives in a child process that dies when the placement reports
+  // step for the count-th time; the saved session file is then expected to be there.
+  void PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder, EPlacementStep step, int count);
 
   std::string SessionPath() const { return m_app.Folder() + "qbw_session.sss"; }
   std::string ProfileIni() const { return m_app.Folder() + "profile.ini"; }
   std::string IniValue(const char* section, const char* key) const;
+  // Names of the files in the pending folder (under this test's state home).
+  std::vector<std::string> PendingFiles() const;
 
   CStoredAccount Account() { return m_server->Store().Account(kShopUser); }
   std::vector<std::string> Events(const char* kind) { return m_server->State().EventsOf(kind); }
@@ -49,5 +55,5 @@ class OrderRoad : public ::testing::Test {
   CXConnectSettings m_xconnect;
   CScriptedUserInterface m_ui;
   std::vector<std::string> m_photoPaths;
-  std::string m_oldTmpDir;
+  std::string m_oldStateHome;
 };

@@ -47,30 +47,107 @@ TEST(Guid, ThirtyTwoUpperCaseHexDigitsAndNeverTheSame) {
   EXPECT_EQ(seen.size(), 2000u);
 }
 
-TEST(TempFile, NewEmptyPrivateJobFileInTmpdir) {
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+struct SPendingFolderCase {
+  const char* name;
+  const char* stateHome;  // nullptr: unset
+  const char* expected;   // below HOME=/home/ann
+};
+
+class PendingFolderPlace : public ::testing::TestWithParam<SPendingFolderCase> {};
+
+TEST_P(PendingFolderPlace, UnderTheStateHomeOrTheHomeFolder) {
+  CScopedEnv home("HOME", "/home/ann");
+  CScopedEnv state("XDG_STATE_HOME", GetParam().stateHome);
+  EXPECT_EQ(PendingFolder(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TempFile, PendingFolderPlace,
+    ::testing::Values(SPendingFolderCase{"StateHomeSet", "/srv/state", "/srv/state/Lumora/pending/"},
+                      SPendingFolderCase{"StateHomeWithSlash", "/srv/state/", "/srv/state/Lumora/pending/"},
+                      SPendingFolderCase{"Unset", nullptr, "/home/ann/.local/state/Lumora/pending/"},
+                      SPendingFolderCase{"Empty", "", "/home/ann/.local/state/Lumora/pending/"},
+                      // A relative value is ignored, as the base-directory rules ask.
+                      SPendingFolderCase{"Relative", "state", "/home/ann/.local/state/Lumora/pending/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TempFile, NewEmptyPrivateJobFilesInANewPrivateFolder) {
   CTempFolder dir;
-  CScopedEnv tmpdir("TMPDIR", dir.Path().c_str());
+  CScopedEnv state("XDG_STATE_HOME", (dir / "state").c_str());
+  const std::filesystem::path pending = dir / "state/Lumora/pending";
   std::string first = CreateTempFile();
   std::string second = CreateTempFile();
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first, second);
   for (const std::string& path : {first, second}) {
     std::filesystem::path p(path);
-    EXPECT_EQ(p.parent_path(), dir.Path());
+    EXPECT_EQ(p.parent_path(), pending);
     std::string name = p.filename().string();
     EXPECT_EQ(name.size(), std::string("job123456.tmp").size()) << name;
     EXPECT_TRUE(name.starts_with("job") && name.ends_with(".tmp")) << name;
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_EQ(ModeOf(path), 0600u);
   }
+  // Every level the call made is private; the folder given by the caller already existed.
+  for (const char* level : {"state", "state/Lumora", "state/Lumora/pending"}) EXPECT_EQ(ModeOf(dir / level), 0700u) << level;
 }
 
-TEST(TempFile, MissingTmpdirFolderFails) {
+TEST(TempFile, MoreOpenPendingFolderIsClosedAndAFileInItsPlaceFails) {
   CTempFolder dir;
-  CScopedEnv tmpdir("TMPDIR", (dir / "absent").c_str());
-  EXPECT_EQ(CreateTempFile(), "");
+  CScopedEnv state("XDG_STATE_HOME", (dir / "state").c_str());
+  const std::filesystem::path pending = dir / "state/Lumora/pending";
+  std::filesystem::create_directories(pending);
+  std::filesystem::permissions(pending, std::filesystem::perms(0777));
+  EXPECT_FALSE(CreateTempFile().empty());
+  EXPECT_EQ(ModeOf(pending), 0700u);
+  // A folder the caller chose is the caller's: only what the call makes is made private.
+  std::filesystem::create_directory(dir / "chosen");
+  std::filesystem::permissions(dir / "chosen", std::filesystem::perms(0755));
+  EXPECT_FALSE(CreateTempFile((dir / "chosen").string()).empty());
+  EXPECT_EQ(ModeOf(dir / "chosen"), 0755u);
+
+  WriteFileBytes(dir / "plain", "x");
+  EXPECT_EQ(CreateTempFile((dir / "plain").string()), "");
+  EXPECT_EQ(CreateTempFile((dir / "plain" / "below").string()), "");
+}
+
+TEST(TempFile, CopyIsPrivateWhateverTheSourceModeAndAFailedCopyLeavesNothing) {
+  CTempFolder dir;
+  const std::string bytes(200000, 'q');  // more than one read
+  WriteFileBytes(dir / "photo.jpg", bytes + "end");
+  std::filesystem::permissions(dir / "photo.jpg", std::filesystem::perms(0666));
+  const std::string copy = CopyToNewTempFile((dir / "photo.jpg").string(), (dir / "pending").string());
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(ReadFileBytes(copy), bytes + "end");
+  EXPECT_EQ(ModeOf(copy), 0600u);
+
+  EXPECT_EQ(CopyToNewTempFile((dir / "absent.jpg").string(), (dir / "pending").string()), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "pending"), {}), 1);
+}
+
+TEST(TempFile, ClearingKeepsNamedFilesAndSubfolders) {
+  CTempFolder dir;
+  const std::filesystem::path folder = dir / "pending";
+  std::filesystem::create_directories(folder / "sub");
+  for (const char* name : {"jobkeep1.tmp", "jobkeep2.tmp", "jobold.tmp", "notes.txt", "sub/jobdeep.tmp"})
+    WriteFileBytes(folder / name, "x");
+  std::filesystem::create_symlink(dir / "elsewhere", folder / "jobdangling.tmp");
+  // Named paths are compared as paths, not as texts.
+  const std::set<std::string> keep = {(folder / "jobkeep1.tmp").string(), folder.string() + "/./jobkeep2.tmp",
+                                      (dir / "other" / "jobold.tmp").string()};
+
+  EXPECT_EQ(ClearPendingFolder(folder.string() + "/", keep), 3);
+
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    left.insert(std::filesystem::relative(entry.path(), folder).string());
+  EXPECT_EQ(left, (std::set<std::string>{"jobkeep1.tmp", "jobkeep2.tmp", "sub", "sub/jobdeep.tmp"}));
+  EXPECT_EQ(ClearPendingFolder((dir / "absent").string(), keep), 0);
 }
 
 TEST(LocaleMoney, CLocaleHasNoSymbolAndAPoint) {

@@ -150,6 +150,34 @@ TEST_F(ExportOrderTest, MissingPrintFileStillWritesItsJob) {
   EXPECT_NE(ReadFileBytes(Folder() / "orders.xml").find("<copies>2</copies>"), std::string::npos);
 }
 
+// The image names the jobs of one export carry, in document order.
+std::vector<std::string> ImageFiles(const std::string& doc) {
+  std::vector<std::string> names;
+  for (std::size_t at = doc.find("<imagefile>"); at != std::string::npos; at = doc.find("<imagefile>", at + 1)) {
+    const std::size_t start = at + std::string("<imagefile>").size();
+    names.push_back(doc.substr(start, doc.find("</imagefile>", start) - start));
+  }
+  return names;
+}
+
+TEST_F(ExportOrderTest, JobAfterAFailedCopyTakesANameOfItsOwn) {
+  CPhoto& lost = AddPhoto("beach.jpg", 1);
+  fs::remove(lost.PrintFile[0]);  // this copy fails and leaves "beach.jpg" free on disk
+  AddPhoto("beach.jpg", 2, "second");
+  CPhoto& unprepared = AddPhoto("beach.jpg", 3);
+  unprepared.PrintFile[0].clear();
+  AddPhoto("beach.jpg", 4, "fourth");
+
+  ASSERT_EQ(Export(), 1);
+
+  EXPECT_EQ(ImageFiles(ReadFileBytes(Folder() / "orders.xml")),
+            (std::vector<std::string>{"beach.jpg", "beach (Copy 1).jpg", "beach (Copy 2).jpg", "beach (Copy 3).jpg"}));
+  EXPECT_FALSE(fs::exists(Folder() / "beach.jpg"));
+  EXPECT_EQ(ReadFileBytes(Folder() / "beach (Copy 1).jpg"), "second");
+  EXPECT_FALSE(fs::exists(Folder() / "beach (Copy 2).jpg"));
+  EXPECT_EQ(ReadFileBytes(Folder() / "beach (Copy 3).jpg"), "fourth");
+}
+
 TEST_F(ExportOrderTest, FullFolderTellsTheCustomerAndWritesNothing) {
   WriteFileBytes(Folder() / "orders.xml", "x");
   for (int n = 1; n <= 999; ++n) WriteFileBytes(Folder() / ("orders" + std::to_string(n) + ".xml"), "x");

@@ -49,6 +49,13 @@ class PlacementRefusalTest : public ::testing::Test {
     m_catalog.Products.push_back(std::move(product));
   }
   void TearDown() override { SetAppFolderForTests(""); }
+  // A saved item whose file is ready to be sent (a copy of an original: any bytes will do).
+  void AddReadyItem() {
+    auto item = std::make_unique<CUploadItem>();
+    item->UploadFile = (m_temp / "job1.tmp").string();
+    WriteFileBytes(item->UploadFile, "picture bytes");
+    m_order.Session.Items.push_back(std::move(item));
+  }
 
   CTempFolder m_temp;
   CProfileStore m_store{(m_temp / "store.ini").string()};
@@ -81,7 +88,7 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
   photo->SourcePath = (m_temp / "p.jpg").string();
   photo->Quantity[0] = 1;
   m_order.Photos.push_back(std::move(photo));
-  m_order.Session.Items.push_back(std::make_unique<CUploadItem>());
+  AddReadyItem();
   m_order.Session.OrderDocument = "<laborder></laborder>";
   m_order.Resubmission = true;
   m_ui.answers = {IDCANCEL};
@@ -98,7 +105,7 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
 }
 
 TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
-  m_order.Session.Items.push_back(std::make_unique<CUploadItem>());
+  AddReadyItem();
   m_order.Resubmission = true;
   int inner = 0;
   // The retry box is the point where the customer's events run; a second click lands there.

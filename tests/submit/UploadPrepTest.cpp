@@ -1,6 +1,7 @@
 // Upload preparation: print files with framing, reduction, padding, quality and turns; original
 // copies; error messages; rebuilding and sizes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "app/DayLog.h"
 #include "submit/UploadPrep.h"
 #include "tests/image/PngWriter.h"
+#include "tests/platform/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -41,13 +43,11 @@ std::pair<int, int> JpegSize(const std::string& path) {
 class UploadPrep : public ::testing::Test {
  public:
   void SetUp() override {
-    setenv("TMPDIR", tmp.Path().c_str(), 1);
     SetLogging(true, tmp.Folder());
   }
-  void TearDown() override {
-    SetLogging(false, "");
-    unsetenv("TMPDIR");
-  }
+  void TearDown() override { SetLogging(false, ""); }
+  // Where the preparation makes its files: the pending folder under this test's state home.
+  std::filesystem::path Pending() const { return tmp / "state/Lumora/pending"; }
   // Adds a product in the next slot; sizes in thousandths of an inch.
   int AddProduct(const std::string& name, int w, int h, int sizing = 1) {
     auto p = std::make_unique<CProduct>();
@@ -74,6 +74,7 @@ class UploadPrep : public ::testing::Test {
   std::string Log() const { return ReadFileBytes(tmp / DayLogName(std::time(nullptr))); }
 
   CTempFolder tmp;
+  CScopedEnv stateHome{"XDG_STATE_HOME", (tmp / "state").c_str()};
   std::vector<std::unique_ptr<CProduct>> products;
   COrder order;
   CScriptedUserInterface ui;
@@ -95,6 +96,7 @@ TEST_F(UploadPrep, PhotoOverFourHundredPpiIsReducedThenCropped) {
   EXPECT_EQ(item.ProductName, "4x6");
   EXPECT_EQ(item.UploadFile, photo.PrintFile[slot]);
   EXPECT_EQ(std::filesystem::path(item.UploadFile).filename().string().substr(0, 3), "job");
+  EXPECT_EQ(std::filesystem::path(item.UploadFile).parent_path(), Pending());
   // The photo's crop stays in the pixels of its file, so a second preparation frames it the same.
   EXPECT_EQ(photo.Crop[slot], (CFRect{0, 0, 3000, 2000}));
   EXPECT_EQ(item.Crop, photo.Crop[slot]);
@@ -284,11 +286,21 @@ TEST_P(OriginalCopies, CdCopyAndItsReduction) {
   EXPECT_EQ(ReadFileBytes(item.UploadFile), ReadFileBytes(tmp / "o.jpg"));
   EXPECT_EQ(item.NeedsReduction != 0, c.needsReduction);
   CUploadPreparation prep(order, products, ui, settings);
-  EXPECT_TRUE(prep.ReduceOriginal(item));
+  const std::string copy = item.UploadFile;
+  std::string previous;
+  EXPECT_TRUE(prep.ReduceOriginal(item, previous));
   EXPECT_EQ(item.NeedsReduction, 0);
   EXPECT_EQ(JpegSize(item.UploadFile), c.sentSize);
   if (!c.needsReduction) {
+    EXPECT_EQ(item.UploadFile, copy);
+    EXPECT_EQ(previous, "");
     EXPECT_EQ(ReadFileBytes(item.UploadFile), ReadFileBytes(tmp / "o.jpg"));
+  } else {
+    // The reduced copy is a new file; the copy it replaces stays untouched for the caller to delete
+    // once the session names the new one.
+    EXPECT_NE(item.UploadFile, copy);
+    EXPECT_EQ(previous, copy);
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(tmp / "o.jpg"));
   }
 }
 
@@ -330,18 +342,155 @@ TEST_F(UploadPrep, RebuildRemakesTheFileAndSizesAreSummed) {
   AddPhoto("b.jpg").Quantity[slot] = 1;
   ASSERT_EQ(Run(), 1);
   CUploadItem& item = *order.Uploads[0];
-  std::filesystem::remove(item.UploadFile);
+  const std::string gone = item.UploadFile;
+  std::filesystem::remove(gone);
   EXPECT_EQ(TotalUploadSize(order.Uploads), 0);
+  // The catalog may have changed since: the item's own product is what the print is made for.
+  products[slot]->iMediaWidthInches1000 = 8000;
   CUploadPreparation prep(order, products, ui, settings);
-  ASSERT_TRUE(prep.RebuildPrintFile(item));
+  std::string previous;
+  ASSERT_TRUE(prep.RebuildPrintFile(item, previous));
+  EXPECT_EQ(previous, gone);
+  EXPECT_NE(item.UploadFile, gone);
   EXPECT_EQ(JpegSize(item.UploadFile), std::make_pair(2400, 1600));
   const long long size = static_cast<long long>(std::filesystem::file_size(item.UploadFile));
   EXPECT_EQ(TotalUploadSize(order.Uploads), size);
   EXPECT_EQ(item.FileSize, size);
   // Without its photo the print cannot be remade; the file already there is left alone.
+  const std::string kept = item.UploadFile;
   std::filesystem::remove(tmp / "b.jpg");
-  EXPECT_FALSE(prep.RebuildPrintFile(item));
+  EXPECT_FALSE(prep.RebuildPrintFile(item, previous));
+  EXPECT_EQ(item.UploadFile, kept);
   EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(item.UploadFile)), size);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pending()), {}), 1) << "a failed rebuild leaves no file";
 }
+
+// What is wrong with an item's file before a resubmission, and what the restore must give.
+struct SRestoreCase {
+  const char* name;
+  bool cd;                                            // the item is a CD copy of the original
+  std::function<void(const std::string& file)> harm;  // done to the item's file
+  bool usable;                                        // UploadFileUsable after the harm
+};
+
+class RestoreFile : public UploadPrep, public ::testing::WithParamInterface<SRestoreCase> {};
+
+TEST_P(RestoreFile, MissingOrUnreadableFilesAreRemadeFromThePhoto) {
+  const SRestoreCase& c = GetParam();
+  WriteJpeg(tmp / "s.jpg", 300, 200, MakeQuad(200, 30, 30));
+  const int slot = AddProduct("1x1.5", 1000, 1500);
+  CPhoto& photo = AddPhoto("s.jpg");
+  photo.Rotation = 90;
+  if (c.cd) {
+    order.CDQuantity = 1;
+  } else {
+    photo.Quantity[slot] = 1;
+  }
+  ASSERT_EQ(Run(), c.cd ? 0 : 1);
+  ASSERT_EQ(order.Uploads.size(), 1u);
+  CUploadItem& item = *order.Uploads[0];
+  ASSERT_TRUE(UploadFileUsable(item));
+  const std::string made = ReadFileBytes(item.UploadFile);
+  const std::string harmed = item.UploadFile;
+  c.harm(harmed);
+  EXPECT_EQ(UploadFileUsable(item), c.usable);
+  if (c.cd) item.NeedsReduction = 0;  // as after a reduction recorded before the copy was lost
+
+  CUploadPreparation prep(order, products, ui, settings);
+  item.Rebuild = 1;
+  std::string previous;
+  ASSERT_TRUE(prep.RestoreUploadFile(item, previous));
+  EXPECT_EQ(item.Rebuild, 0);
+  EXPECT_EQ(previous, harmed);
+  EXPECT_NE(item.UploadFile, harmed);
+  EXPECT_TRUE(UploadFileUsable(item));
+  if (c.cd) {
+    // A fresh byte copy of the photo, marked to be turned again since the turned copy is gone.
+    EXPECT_EQ(ReadFileBytes(item.UploadFile), ReadFileBytes(tmp / "s.jpg"));
+    EXPECT_EQ(item.NeedsReduction, 1);
+  } else {
+    EXPECT_EQ(ReadFileBytes(item.UploadFile), made) << "the same print as first made";
+  }
+
+  // With the photo gone nothing can be remade, and the item keeps naming what it had.
+  std::filesystem::remove(tmp / "s.jpg");
+  const std::string current = item.UploadFile;
+  item.Rebuild = 1;
+  EXPECT_FALSE(prep.RestoreUploadFile(item, previous));
+  EXPECT_EQ(item.UploadFile, current);
+  EXPECT_EQ(item.Rebuild, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadPrep, RestoreFile,
+    ::testing::Values(
+        SRestoreCase{"PrintFileDeleted", false, [](const std::string& f) { std::filesystem::remove(f); }, false},
+        SRestoreCase{"PrintFileEmptied", false, [](const std::string& f) { WriteFileBytes(f, ""); }, false},
+        SRestoreCase{"PrintFileNotAJpeg", false, [](const std::string& f) { WriteFileBytes(f, "GIF89a..."); }, false},
+        SRestoreCase{"OriginalCopyDeleted", true, [](const std::string& f) { std::filesystem::remove(f); }, false},
+        SRestoreCase{"OriginalCopyEmptied", true, [](const std::string& f) { WriteFileBytes(f, ""); }, false},
+        // A copy of an original may be any picture format: its bytes are not judged.
+        SRestoreCase{"OriginalCopyIntactIsUsable", true, [](const std::string&) {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+// Each way a file of an order comes into being; every one must be private to the user.
+struct SModeCase {
+  const char* name;
+  std::function<std::string(UploadPrep& t)> make;  // returns the file made
+};
+
+class PendingFileModes : public UploadPrep, public ::testing::WithParamInterface<SModeCase> {};
+
+TEST_P(PendingFileModes, FilesAre0600InA0700Folder) {
+  WriteJpeg(tmp / "m.jpg", 2200, 300, MakeQuad(5, 5, 5));
+  // A photo open to everyone: its copies must not inherit that.
+  std::filesystem::permissions(tmp / "m.jpg", std::filesystem::perms(0666));
+  // A pending folder left more open by someone is closed again.
+  std::filesystem::create_directories(Pending());
+  std::filesystem::permissions(Pending(), std::filesystem::perms(0755));
+  const std::string file = GetParam().make(*this);
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(std::filesystem::path(file).parent_path(), Pending());
+  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(ModeOf(Pending()), 0700u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadPrep, PendingFileModes,
+    ::testing::Values(SModeCase{"PrintFile",
+                                [](UploadPrep& t) {
+                                  t.AddPhoto("m.jpg").Quantity[t.AddProduct("4x6", 400, 600)] = 1;
+                                  return t.Run() == 1 ? t.order.Uploads[0]->UploadFile : "";
+                                }},
+                      SModeCase{"OriginalCopy",
+                                [](UploadPrep& t) {
+                                  t.order.CDQuantity = 1;
+                                  t.AddPhoto("m.jpg");
+                                  return t.Run() == 0 ? t.order.Uploads[0]->UploadFile : "";
+                                }},
+                      SModeCase{"ReducedOriginal",
+                                [](UploadPrep& t) {
+                                  t.order.CDQuantity = 1;
+                                  t.AddPhoto("m.jpg");
+                                  if (t.Run() != 0) return std::string();
+                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings);
+                                  std::string previous;
+                                  prep.ReduceOriginal(*t.order.Uploads[0], previous);
+                                  return previous.empty() ? "" : t.order.Uploads[0]->UploadFile;
+                                }},
+                      SModeCase{"RebuiltPrint", [](UploadPrep& t) {
+                                  t.AddPhoto("m.jpg").Quantity[t.AddProduct("4x6", 400, 600)] = 1;
+                                  if (t.Run() != 1) return std::string();
+                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings);
+                                  std::string previous;
+                                  prep.RebuildPrintFile(*t.order.Uploads[0], previous);
+                                  return previous.empty() ? "" : t.order.Uploads[0]->UploadFile;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,6 +19,23 @@ CTempFolder::~CTempFolder() {
   std::filesystem::remove_all(m_path, ec);
 }
 
+namespace {
+
+// Files of orders waiting to be sent go to the folder under XDG_STATE_HOME, and start-up clears it.
+// Every test process points it at a folder of its own, so no test ever reaches the user's real one;
+// tests that look into the folder point it at their own temporary folder.
+class CPrivateStateHome {
+ public:
+  CPrivateStateHome() { ::setenv("XDG_STATE_HOME", m_folder.Path().c_str(), 1); }
+
+ private:
+  CTempFolder m_folder;
+};
+
+const CPrivateStateHome g_stateHome;
+
+}  // namespace
+
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

@@ -165,12 +165,8 @@ int RunPrepare(const std::vector<std::string>& args) {
     for (const auto& [slot, copies] : slots) photo->Quantity[slot] = copies;
     order.Photos.push_back(std::move(photo));
   }
-  if (!out.empty()) {
-    std::filesystem::create_directories(out, ec);
-    setenv("TMPDIR", std::filesystem::absolute(out).c_str(), 1);  // print files are made there
-  }
-
   SUploadSettings settings;
+  if (!out.empty()) settings.fileFolder = std::filesystem::absolute(out).string();  // print files are made there
   settings.samplePhotos = GetSamplePhotos() != 0;
   settings.sepia = SSepiaTone{GetSepiaHue(), GetSepiaSaturation()};
   CConsoleUserInterface ui;

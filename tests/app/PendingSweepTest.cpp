@@ -1,0 +1,68 @@
+// Start-up clears the pending folder of files that no saved order names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/LumoraApp.h"
+#include "model/Session.h"
+#include "tests/app/AppFolderTest.h"
+#include "tests/platform/ScopedEnv.h"
+
+namespace {
+
+struct SSweepCase {
+  const char* name;
+  std::vector<std::string> named;  // files the saved session names; none: no session file
+  bool anotherInstance;
+  std::set<std::string> left;
+};
+void PrintTo(const SSweepCase& row, std::ostream* os) { *os << row.name; }
+
+class PendingSweepTest : public AppFolderTest, public ::testing::WithParamInterface<SSweepCase> {
+ protected:
+  std::filesystem::path Pending() const { return m_dir / "state/Lumora/pending"; }
+  std::set<std::string> Left() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Pending())) names.insert(entry.path().filename());
+    return names;
+  }
+
+  CScopedEnv m_state{"XDG_STATE_HOME", (m_dir / "state").c_str()};
+  CScriptedUserInterface m_ui;
+};
+
+TEST_P(PendingSweepTest, FilesNoSavedSessionNamesAreDeletedAtStart) {
+  const SSweepCase& c = GetParam();
+  std::filesystem::create_directories(Pending());
+  for (const char* name : {"jobA.tmp", "jobB.tmp", "jobC.tmp"}) WriteFileBytes(Pending() / name, "print");
+  if (!c.named.empty()) {
+    CLMSession saved;
+    for (const std::string& name : c.named) {
+      auto item = std::make_unique<CUploadItem>();
+      item->UploadFile = (Pending() / name).string();
+      saved.Items.push_back(std::move(item));
+    }
+    ASSERT_TRUE(saved.Save(m_dir.Folder() + CLMSession::kFileName));
+  }
+  SStartupHooks hooks;
+  hooks.checkSingleInstance = [&] { return !c.anotherInstance; };
+  CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
+
+  app.InitInstance({}, hooks);
+
+  EXPECT_EQ(Left(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, PendingSweepTest,
+    ::testing::Values(SSweepCase{"NamedFilesStayOrphansGo", {"jobA.tmp", "jobC.tmp"}, false, {"jobA.tmp", "jobC.tmp"}},
+                      SSweepCase{"NoSavedSessionLeavesNothing", {}, false, {}},
+                      // The running instance may be sending those files right now.
+                      SSweepCase{"AnotherInstanceRunsAndNothingIsTouched",
+                                 {},
+                                 true,
+                                 {"jobA.tmp", "jobB.tmp", "jobC.tmp"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
