@@ -118,7 +118,7 @@ bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const SUpdateCheck
     ui.MessageBox(why, kUpdateCaption, EMsgButtons::Ok, EMsgIcon::Information);
     return finish(false);
   }
-  if (ui.MessageBox(kNewerVersionQuestion, kUpdateCaption, EMsgButtons::YesNo, EMsgIcon::Question) != IDYES) {
+  if (ui.MessageBox(kNewerVersionQuestion, kUpdateCaption, EMsgButtons::YesNo, EMsgIcon::None) != IDYES) {
     return finish(false);
   }
 

@@ -116,6 +116,7 @@ TEST_P(UpdateOffer, AsksOnlyForANewerBuildOfTheExactNameAndRelaunchesOnYes) {
     EXPECT_EQ(m_ui.messages[0].text, "A newer version of Lumora is available, download now?");
     EXPECT_EQ(m_ui.messages[0].caption, "Lumora");
     EXPECT_EQ(m_ui.messages[0].buttons, EMsgButtons::YesNo);
+    EXPECT_EQ(m_ui.messages[0].icon, EMsgIcon::None);
   } else {
     EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages[0].text;
   }
