@@ -19,6 +19,7 @@
 #include "app/CatalogRefresh.h"
 #include "app/Config.h"
 #include "app/LumoraApp.h"
+#include "app/UpdateCheck.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "net/Transport.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   hooks.lookupMember = [&](const std::string& user) {
     memberAccount = WebServicesFromProfile(CIniFile(GetProfilePath())).GetABAcctForLMAcct(user);
   };
+  hooks.checkForUpdate = [&] { return CheckForUpdate(app); };
   hooks.runWizard = [&](const std::string& photoFolder) {
     if (!photoFolder.empty()) std::printf("Lumora: photo folder %s\n", photoFolder.c_str());
     Say("start-up complete; the wizard would be shown here (it is not built yet)");

@@ -674,6 +674,17 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
   return true;
 }
 
+void CProxyStore::PublishBinFile(const std::string& user, const std::string& name, int version,
+                                 const std::string& description, const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(m_state.Mutex());
+  CStoredAccount& account = Touch(user);
+  std::erase_if(account.binFiles, [&](const CStoredBinFile& b) { return b.name == name; });
+  account.binFiles.push_back({name, description, version});
+  m_state.WriteFile(BinPath(user, name), bytes);
+  account.lastBinModTime = Now();
+  SaveAccount(account);
+}
+
 int CProxyStore::HandleUpload(const std::string& token, const std::string& bytes, long long declaredLength) {
   std::lock_guard<std::mutex> lock(m_state.Mutex());
   for (auto& [user, account] : m_accounts) {

@@ -91,6 +91,11 @@ class CProxyStore {
   // Imports a store folder; false with error text on a malformed store.
   bool Seed(const std::string& storeFolder, std::string& error);
 
+  // Publishes bytes as the binary file name of user's account with a version and description,
+  // replacing a file of the same name (how a newer build of the program is offered).
+  void PublishBinFile(const std::string& user, const std::string& name, int version,
+                      const std::string& description, const std::string& bytes);
+
   // True when the Authorization value ("tarnexhost:group:name:password") names a known login.
   bool Authorised(const std::string& authorization) const;
   void AddLogin(const std::string& group, const std::string& name, const std::string& password);

@@ -2,9 +2,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
+#include "server/ProxyStore.h"
 #include "server/ReferenceServer.h"
 
 namespace {
@@ -12,7 +15,9 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: lumora-server --data DIR [--port N] [--tls-port N] [--seed STOREDIR]\n");
+  std::fprintf(stderr,
+               "usage: lumora-server --data DIR [--port N] [--tls-port N] [--seed STOREDIR]\n"
+               "                     [--publish FILE --publish-version N [--publish-as NAME]]\n");
   return 2;
 }
 }  // namespace
@@ -20,6 +25,9 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string data, seed;
   int port = 0, tlsPort = 0;
+  // A build offered to the program's update check: a file of the account "Public".
+  std::string publish, publishAs = "Lumora_Brindle.exe";
+  int publishVersion = -1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -28,14 +36,28 @@ int main(int argc, char** argv) {
     else if (arg == "--port") port = std::atoi(value.c_str());
     else if (arg == "--tls-port") tlsPort = std::atoi(value.c_str());
     else if (arg == "--seed") seed = value;
+    else if (arg == "--publish") publish = value;
+    else if (arg == "--publish-version") publishVersion = std::atoi(value.c_str());
+    else if (arg == "--publish-as") publishAs = value;
     else return Usage();
   }
-  if (data.empty()) return Usage();
+  if (data.empty() || (!publish.empty() && publishVersion < 0)) return Usage();
 
   CReferenceServer server(data);
   if (!seed.empty() && !server.Seed(seed)) {
     std::fprintf(stderr, "lumora-server: cannot seed from %s: %s\n", seed.c_str(), server.LastError().c_str());
     return 1;
+  }
+  if (!publish.empty()) {
+    std::ifstream in(publish, std::ios::binary);
+    if (!in.is_open()) {
+      std::fprintf(stderr, "lumora-server: cannot read %s\n", publish.c_str());
+      return 1;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    server.Store().PublishBinFile("Public", publishAs, publishVersion, "Published build", bytes.str());
+    std::printf("published %s %d\n", publishAs.c_str(), publishVersion);
   }
   if (!server.Start(port, tlsPort)) {
     std::fprintf(stderr, "lumora-server: %s\n", server.LastError().c_str());
