@@ -2,6 +2,7 @@
 #include "submit/PlaceOrder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -169,11 +170,7 @@ void COrderPlacement::DiscardUnchargedAttempt(bool fileWritten) {
   // Nothing was charged: the print files and the session file of this attempt are not kept. A
   // file that this attempt could not write is not its own and stays.
   CLMSession& session = m_order.Session;
-  for (const auto& item : session.Items) {
-    std::error_code ec;
-    std::filesystem::remove(item->UploadFile, ec);
-  }
-  session.Items.clear();
+  DiscardUploadFiles(session.Items);
   session.TextA.clear();
   session.TextB.clear();
   session.OrderDocument.clear();
