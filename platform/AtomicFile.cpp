@@ -50,7 +50,8 @@ bool CreatePrivateFolders(const std::string& path) {
   std::filesystem::path folder;
   for (const auto& part : std::filesystem::path(path)) {
     folder /= part;
-    if (::mkdir(folder.c_str(), static_cast<mode_t>(kPrivateFolderMode)) != 0 && errno != EEXIST) return false;
+    if (::mkdir(folder.c_str(), static_cast<mode_t>(kPrivateFolderMode)) != 0 && errno != EEXIST)
+      return false;
   }
   return true;
 }

@@ -1,4 +1,4 @@
-// The program's single-byte text (Windows-1252) and its conversions from Unicode text in both directions of travel.
+// The program's single-byte text (Windows-1252): the code page and the conversions into it.
 #pragma once
 
 #include <string>

@@ -95,7 +95,8 @@ std::string CServerState::MaskCardData(const std::string& document) {
     const size_t tag = document.find('<', pos);
     if (tag == std::string::npos) break;
     const size_t nameEnd = document.find_first_of("> \t\r\n/", tag + 1);
-    const std::string name = document.substr(tag + 1, nameEnd == std::string::npos ? std::string::npos : nameEnd - tag - 1);
+    const std::string name =
+        document.substr(tag + 1, nameEnd == std::string::npos ? std::string::npos : nameEnd - tag - 1);
     const bool number = strcasecmp(name.c_str(), "CreditCardNumber") == 0;
     const bool code = strcasecmp(name.c_str(), "CCSecurityCode") == 0;
     const size_t textStart = nameEnd == std::string::npos ? std::string::npos : document.find('>', nameEnd);
@@ -107,7 +108,8 @@ std::string CServerState::MaskCardData(const std::string& document) {
     out.append(document, pos, textStart + 1 - pos);
     // The text runs to the next tag; a document cut inside it keeps none of it.
     const size_t textEnd = document.find('<', textStart + 1);
-    const std::string text = document.substr(textStart + 1, textEnd == std::string::npos ? 0 : textEnd - textStart - 1);
+    const std::string text =
+        document.substr(textStart + 1, textEnd == std::string::npos ? 0 : textEnd - textStart - 1);
     const size_t shown = text.size() > 4 ? 4 : 0;
     if (number) out += std::string(text.size() - shown, '*') + text.substr(text.size() - shown);
     if (textEnd == std::string::npos) return out;

@@ -176,8 +176,9 @@ std::string MaskCardNumber(const std::string& number) {
 
 std::string MaskCardDetails(const std::string& document) {
   std::string out = document;
-  for (const auto& [open, close, keepLastFour] : {std::tuple{"<CreditCardNumber>", "</CreditCardNumber>", true},
-                                                  std::tuple{"<CCSecurityCode>", "</CCSecurityCode>", false}}) {
+  for (const auto& [open, close, keepLastFour] :
+       {std::tuple{"<CreditCardNumber>", "</CreditCardNumber>", true},
+        std::tuple{"<CCSecurityCode>", "</CCSecurityCode>", false}}) {
     const std::string_view openTag = open;
     for (std::size_t at = out.find(openTag); at != std::string::npos; at = out.find(openTag, at)) {
       const std::size_t begin = at + openTag.size();
@@ -186,7 +187,8 @@ std::string MaskCardDetails(const std::string& document) {
         out.erase(begin);  // a document cut inside the element keeps nothing of its text
         break;
       }
-      const std::string masked = keepLastFour ? MaskCardNumber(out.substr(begin, end - begin)) : std::string();
+      const std::string masked =
+          keepLastFour ? MaskCardNumber(out.substr(begin, end - begin)) : std::string();
       out.replace(begin, end - begin, masked);
       at = begin + masked.size();
     }

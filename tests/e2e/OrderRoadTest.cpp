@@ -93,7 +93,8 @@ TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
     EXPECT_EQ(bytes.find("<CCSecurityCode>123"), std::string::npos) << entry.path();
   }
   std::string logged;
-  ASSERT_TRUE(m_server->State().ReadFile("webservice/order-logs/" + placement->OrderNumber() + ".xml", logged));
+  ASSERT_TRUE(
+      m_server->State().ReadFile("webservice/order-logs/" + placement->OrderNumber() + ".xml", logged));
   EXPECT_THAT(logged, HasSubstr("<CreditCardNumber>************1111</CreditCardNumber>"));
 
   const std::string log = ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr)));
@@ -123,7 +124,8 @@ TEST_F(OrderRoad, OrderLogLeavesWithoutCardNumberOrSecurityCode) {
 
   std::string sentXml;
   for (const CSeenRequest& request : webService.Requests()) {
-    if (request.path.find("LogLumoraOrder") != std::string::npos) sentXml = ParseFormBody(request.body)["strXML"];
+    if (request.path.find("LogLumoraOrder") != std::string::npos)
+      sentXml = ParseFormBody(request.body)["strXML"];
   }
   ASSERT_FALSE(sentXml.empty());
   EXPECT_THAT(document, HasSubstr(std::string("<CreditCardNumber>") + kGoodCard + "</CreditCardNumber>"));
@@ -178,7 +180,8 @@ TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice
   ASSERT_EQ(account.orders.size(), 1u);
   EXPECT_EQ(account.orders[0].id, placement->OrderNumber());
   EXPECT_EQ(JobKinds(account.orders[0]), kExpectedJobs);
-  EXPECT_EQ(account.orders[0].details, MaskCardDetails(saved.OrderDocument)) << "the stored document is sent unchanged";
+  EXPECT_EQ(account.orders[0].details, MaskCardDetails(saved.OrderDocument))
+      << "the stored document is sent unchanged";
   EXPECT_THAT(account.orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
   for (const auto& job : account.orders[0].jobs) EXPECT_EQ(job.album, saved.OrderId) << "the same album";
   EXPECT_EQ(Events("GATEWAY").size(), 1u) << "the card is charged once";

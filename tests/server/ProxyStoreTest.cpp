@@ -1,11 +1,10 @@
 // The reference server's proxy endpoint without HTTP: request reading, credentials, storage safety.
-#include "server/ProxyStore.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <ostream>
 
+#include "server/ProxyStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -59,7 +58,8 @@ TEST_F(ProxyStoreTest, OrderDetailsNestedElementsAndJobsAreKept) {
 
 TEST_F(ProxyStoreTest, OrderDetailsAreStoredWithTheCardMasked) {
   store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
-  store.HandleRequest(Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
+  store.HandleRequest(
+      Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
   store.HandleRequest(Request(
       "ADDORDER",
       "<USERNAME>lab</USERNAME><STATUS></STATUS><DETAILS><laborder><CreditCardNumber>4111111111111111"
@@ -67,7 +67,8 @@ TEST_F(ProxyStoreTest, OrderDetailsAreStoredWithTheCardMasked) {
       "<JOB><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>1</COPIES><PRODUCT>4x6</PRODUCT></JOB>"));
   ASSERT_EQ(store.Account("lab").orders.size(), 1u);
   EXPECT_EQ(store.Account("lab").orders[0].details,
-            "<laborder><CreditCardNumber>************1111</CreditCardNumber>\r\n<CCSecurityCode></CCSecurityCode>\r\n"
+            "<laborder><CreditCardNumber>************1111</CreditCardNumber>\r\n<CCSecurityCode></"
+            "CCSecurityCode>\r\n"
             "</laborder>");
   const std::string account = ReadFileBytes(folder.Path() / "accounts" / "lab" / "account.txt");
   EXPECT_EQ(account.find("4111111111111111"), std::string::npos);
@@ -91,15 +92,22 @@ TEST_P(ServerCardMaskTest, KeepsNoWholeNumberNorCode) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, ServerCardMaskTest,
     ::testing::Values(
-        CServerMaskCase{"NumberAndCode", "<a><CreditCardNumber>5500000000000004</CreditCardNumber><CCSecurityCode>123</CCSecurityCode></a>",
-                        "<a><CreditCardNumber>************0004</CreditCardNumber><CCSecurityCode></CCSecurityCode></a>"},
-        CServerMaskCase{"NamesInAnyCase", "<creditcardnumber>4111111111111111</creditcardnumber><ccsecuritycode>1</ccsecuritycode>",
-                        "<creditcardnumber>************1111</creditcardnumber><ccsecuritycode></ccsecuritycode>"},
+        CServerMaskCase{
+            "NumberAndCode",
+            "<a><CreditCardNumber>5500000000000004</CreditCardNumber><CCSecurityCode>123</CCSecurityCode></"
+            "a>",
+            "<a><CreditCardNumber>************0004</CreditCardNumber><CCSecurityCode></CCSecurityCode></a>"},
+        CServerMaskCase{
+            "NamesInAnyCase",
+            "<creditcardnumber>4111111111111111</creditcardnumber><ccsecuritycode>1</ccsecuritycode>",
+            "<creditcardnumber>************1111</creditcardnumber><ccsecuritycode></ccsecuritycode>"},
         CServerMaskCase{"AttributesAndShortNumber", "<CreditCardNumber type=\"x\">411</CreditCardNumber>",
                         "<CreditCardNumber type=\"x\">***</CreditCardNumber>"},
-        CServerMaskCase{"EmptyElementsAndOtherNames", "<CreditCardNumber/><CreditCardNumberX>12345</CreditCardNumberX>",
+        CServerMaskCase{"EmptyElementsAndOtherNames",
+                        "<CreditCardNumber/><CreditCardNumberX>12345</CreditCardNumberX>",
                         "<CreditCardNumber/><CreditCardNumberX>12345</CreditCardNumberX>"},
-        CServerMaskCase{"CutInsideTheNumber", "<b>1</b><CreditCardNumber>41111111", "<b>1</b><CreditCardNumber>"},
+        CServerMaskCase{"CutInsideTheNumber", "<b>1</b><CreditCardNumber>41111111",
+                        "<b>1</b><CreditCardNumber>"},
         CServerMaskCase{"NoMarkup", "just text 4111111111111111", "just text 4111111111111111"}),
     [](const auto& info) { return std::string(info.param.name); });
 

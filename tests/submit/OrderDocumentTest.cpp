@@ -289,19 +289,27 @@ TEST_P(MaskCardDetailsTest, KeepsLastFourDigitsAndNoSecurityCode) {
 
 const CMaskCase kMaskCases[] = {
     {"SixteenDigitsAndCode",
-     "<laborder><PaymentOption>Visa</PaymentOption>\r\n<CreditCardNumber>4111111111111111</CreditCardNumber>\r\n"
-     "<CCExpMonth>3</CCExpMonth>\r\n<CCSecurityCode>123</CCSecurityCode>\r\n<TotalPrice>9</TotalPrice>\r\n</laborder>",
-     "<laborder><PaymentOption>Visa</PaymentOption>\r\n<CreditCardNumber>************1111</CreditCardNumber>\r\n"
-     "<CCExpMonth>3</CCExpMonth>\r\n<CCSecurityCode></CCSecurityCode>\r\n<TotalPrice>9</TotalPrice>\r\n</laborder>"},
+     "<laborder><PaymentOption>Visa</PaymentOption>\r\n<CreditCardNumber>4111111111111111</"
+     "CreditCardNumber>\r\n"
+     "<CCExpMonth>3</CCExpMonth>\r\n<CCSecurityCode>123</CCSecurityCode>\r\n<TotalPrice>9</TotalPrice>\r\n</"
+     "laborder>",
+     "<laborder><PaymentOption>Visa</PaymentOption>\r\n<CreditCardNumber>************1111</"
+     "CreditCardNumber>\r\n"
+     "<CCExpMonth>3</CCExpMonth>\r\n<CCSecurityCode></CCSecurityCode>\r\n<TotalPrice>9</TotalPrice>\r\n</"
+     "laborder>"},
     {"ThirteenDigitsWithBlanks", "<CreditCardNumber>4222 2222 22222</CreditCardNumber>",
      "<CreditCardNumber>***********2222</CreditCardNumber>"},
-    {"FourCharactersAreAllHidden", "<CreditCardNumber>1234</CreditCardNumber><CCSecurityCode>9</CCSecurityCode>",
+    {"FourCharactersAreAllHidden",
+     "<CreditCardNumber>1234</CreditCardNumber><CCSecurityCode>9</CCSecurityCode>",
      "<CreditCardNumber>****</CreditCardNumber><CCSecurityCode></CCSecurityCode>"},
-    {"NoCardLeavesTheDocumentAlone", "<laborder><Email>a@b.c</Email>\r\n<TotalPrice>9</TotalPrice>\r\n</laborder>",
+    {"NoCardLeavesTheDocumentAlone",
+     "<laborder><Email>a@b.c</Email>\r\n<TotalPrice>9</TotalPrice>\r\n</laborder>",
      "<laborder><Email>a@b.c</Email>\r\n<TotalPrice>9</TotalPrice>\r\n</laborder>"},
     {"EveryOccurrenceIsMasked",
-     "<CreditCardNumber>5500000000000004</CreditCardNumber><CreditCardNumber>4111111111111111</CreditCardNumber>",
-     "<CreditCardNumber>************0004</CreditCardNumber><CreditCardNumber>************1111</CreditCardNumber>"},
+     "<CreditCardNumber>5500000000000004</CreditCardNumber><CreditCardNumber>4111111111111111</"
+     "CreditCardNumber>",
+     "<CreditCardNumber>************0004</CreditCardNumber><CreditCardNumber>************1111</"
+     "CreditCardNumber>"},
     {"CutInsideTheNumberKeepsNoneOfIt", "<Email>x</Email><CreditCardNumber>41111111",
      "<Email>x</Email><CreditCardNumber>"},
     {"CutInsideTheCodeKeepsNoneOfIt", "<CCSecurityCode>12", "<CCSecurityCode>"},

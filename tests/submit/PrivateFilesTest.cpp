@@ -1,4 +1,6 @@
-// Files that hold card data or customer details are made readable by their user only, also over older, more open files.
+// Files that hold card data or customer details are made readable by their user only, also over older, more
+// open files.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -6,8 +8,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app/Config.h"
 #include "app/DayLog.h"
@@ -61,8 +61,8 @@ bool ExportOrderDocument(const fs::path& file) {
 
 struct CPrivateFileCase {
   const char* name;
-  std::string file;          // below the test folder; its folder is made by the writer when missing
-  bool olderOpenFile;        // an older file of that name with mode 0644 is there first
+  std::string file;    // below the test folder; its folder is made by the writer when missing
+  bool olderOpenFile;  // an older file of that name with mode 0644 is there first
   std::function<bool(const fs::path& file)> write;
 };
 void PrintTo(const CPrivateFileCase& row, std::ostream* os) { *os << row.name; }
@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     Writers, PrivateFileTest,
     ::testing::Values(CPrivateFileCase{"SessionNew", "qbw_session.sss", false, SaveSession},
                       CPrivateFileCase{"SessionOverOlder0644", "qbw_session.sss", true, SaveSession},
-                      CPrivateFileCase{"SessionInMissingFolder", "app/lumora/qbw_session.sss", false, SaveSession},
+                      CPrivateFileCase{"SessionInMissingFolder", "app/lumora/qbw_session.sss", false,
+                                       SaveSession},
                       CPrivateFileCase{"DayLogNew", kToday, false, WriteDayLogLine},
                       CPrivateFileCase{"DayLogOverOlder0644", kToday, true, WriteDayLogLine},
                       CPrivateFileCase{"OrderExportDocument", "orders.xml", false, ExportOrderDocument},

@@ -65,7 +65,9 @@ class CJson {
   CJsonWriter m_writer;
 };
 
-std::string Masked(const std::string& text, bool reveal) { return reveal ? text : std::string(text.size(), '*'); }
+std::string Masked(const std::string& text, bool reveal) {
+  return reveal ? text : std::string(text.size(), '*');
+}
 
 void RectJson(CJson& j, const char* key, const CFRect& r) {
   j.Begin(key, '{')
