@@ -2,6 +2,7 @@
 #include "app/DayLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/TextCompare.h"
 
 namespace {
@@ -51,8 +53,16 @@ std::string DayLogName(std::time_t when) {
 void WriteLogLine(const std::string& text) {
   if (!IsLogging()) return;
   std::string path = Folder() + DayLogName(std::time(nullptr));
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // The log holds customer names, addresses, e-mail addresses and phone numbers: it is for its
+  // user only, and a log that an older version left more open is closed down before it grows.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 ||
+      ((st.st_mode & 07777) != kPrivateFileMode && ::fchmod(fd, kPrivateFileMode) != 0)) {
+    ::close(fd);
+    return;
+  }
   // One write for text and line end, so a line is never split by another writer's line.
   std::string line = text + "\r\n";
   size_t done = 0;

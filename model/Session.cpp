@@ -141,7 +141,7 @@ bool CLMSession::Save(const std::string& path) const {
   try {
     CArchiveWriter ar;
     Write(ar);
-    return WriteFileAtomically(path, ar.Bytes());
+    return WritePrivateFileAtomically(path, ar.Bytes());  // holds the card, enciphered under a built-in key
   } catch (const std::exception&) {
     return false;
   }

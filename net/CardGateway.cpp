@@ -1,6 +1,7 @@
 // The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step of an order.
 #include "net/CardGateway.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +36,14 @@ std::string GatewayValue(const std::string& value) {
 }
 
 }  // namespace
+
+std::string CutGatewayBody(const std::string& body, std::size_t maxChars) {
+  // The limit counts the characters the fields stand for, so "%26" is one character: encoding an
+  // address does not use up the room of the fields after it, and a cut never splits an escape.
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < body.size() && chars < maxChars; ++chars) at += body[at] == '%' ? 3 : 1;
+  return body.substr(0, std::min(at, body.size()));
+}
 
 CPaymentCustomer ReadPaymentCustomer(const CProfileStore& store) {
   CPaymentCustomer customer;
@@ -89,8 +98,7 @@ std::string CCardGatewayClient::BuildRequestBody(const std::string& type, const 
   for (const auto& [name, value] : optional) {
     if (!value->empty()) body += name + GatewayValue(*value);
   }
-  if (body.size() > kMaxBody) body.resize(kMaxBody);
-  return body;
+  return CutGatewayBody(body, kMaxBody);
 }
 
 void CCardGatewayClient::ParseReply(const std::string& reply) {

@@ -60,6 +60,9 @@ CPaymentCustomer ReadPaymentCustomer(const CProfileStore& store);
 std::string FormatGatewayExpiry(int monthIndex, int yearIndex);
 // Pennies as a decimal amount with two places and a full stop, no currency sign: 1234 gives "12.34".
 std::string FormatGatewayAmount(int pennies);
+// The first maxChars characters of a request body, where a %XX escape counts as the one character
+// it stands for and is kept or dropped whole.
+std::string CutGatewayBody(const std::string& body, std::size_t maxChars);
 
 // One object per payment attempt.
 class CCardGatewayClient {
@@ -81,8 +84,8 @@ class CCardGatewayClient {
   bool AuthorizeAndCapture(const std::string& login, const std::string& key, const std::string& cardNumber,
                            const std::string& expiry, const std::string& amount, const std::string& cardCode);
 
-  // The request body in the gateway's fixed field order, cut at 1,024 characters. Values are sent
-  // as they are but for the bytes that would break a form body, which are %XX-encoded.
+  // The request body in the gateway's fixed field order, cut at 1,024 characters (CutGatewayBody).
+  // Values are sent as they are but for the bytes that would break a form body, which are %XX-encoded.
   std::string BuildRequestBody(const std::string& type, const std::string& login, const std::string& key,
                                const std::string& cardNumber, const std::string& expiry,
                                const std::string& amount, const std::string& cardCode,

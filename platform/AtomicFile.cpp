@@ -21,25 +21,45 @@ bool WriteAll(int fd, const std::string& bytes) {
   }
   return true;
 }
+
+// The temporary file is made with mode 0600 (mkstemp), so the bytes are never readable by others
+// on the way; the final mode is set before the rename makes the file visible under its name.
+bool WriteThroughTemporary(const std::string& path, const std::string& bytes, mode_t mode, bool keepOldMode) {
+  std::string tempName = path + ".XXXXXX";
+  int fd = ::mkstemp(tempName.data());
+  if (fd < 0) return false;
+
+  struct stat old {};
+  if (keepOldMode && ::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tempName.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tempName.c_str());
+  return ok;
+}
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned newFileMode) {
   std::filesystem::path target(path);
   std::error_code ec;
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  return WriteThroughTemporary(path, bytes, static_cast<mode_t>(newFileMode), true);
+}
 
-  std::string tempName = path + ".XXXXXX";
-  int fd = ::mkstemp(tempName.data());
-  if (fd < 0) return false;
+bool CreatePrivateFolders(const std::string& path) {
+  std::filesystem::path folder;
+  for (const auto& part : std::filesystem::path(path)) {
+    folder /= part;
+    if (::mkdir(folder.c_str(), static_cast<mode_t>(kPrivateFolderMode)) != 0 && errno != EEXIST)
+      return false;
+  }
+  return true;
+}
 
-  struct stat old {};
-  mode_t mode = static_cast<mode_t>(newFileMode);
-  if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tempName.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tempName.c_str());
-  return ok;
+bool WritePrivateFileAtomically(const std::string& path, const std::string& bytes) {
+  const std::filesystem::path target(path);
+  if (target.has_parent_path() && !CreatePrivateFolders(target.parent_path().string())) return false;
+  return WriteThroughTemporary(path, bytes, static_cast<mode_t>(kPrivateFileMode), false);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

@@ -12,23 +12,11 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "rules/SingleByteText.h"
+
 using namespace xercesc;
 
 namespace {
-
-// Unicode code points of the Windows-1252 bytes 0x80-0x9F (0 where the byte is unassigned).
-constexpr char16_t kWin1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char SingleByteFor(XMLCh c) {
-  if (c < 0x100) return static_cast<char>(c);
-  for (int i = 0; i < 32; ++i) {
-    if (kWin1252High[i] == c) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -98,20 +86,6 @@ class CErrorRecorder : public ErrorHandler {
   HandlerBase& m_inner;
 };
 
-bool IsValidUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
-    if (extra == 9 || bytes.size() - i <= extra) return extra == 0;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
 // The program's own text is single-byte: a document that names no encoding, has no byte-order mark
 // and is not valid UTF-8 is read as Windows-1252 instead of being refused.
 bool ReadAsWin1252(std::string_view bytes) {
@@ -154,7 +128,7 @@ std::string ToSingleByte(const XMLCh* text, std::size_t length, std::size_t maxC
   if (text == nullptr) return out;
   for (std::size_t i = 0; i < length && out.size() < maxChars; ++i) {
     const XMLCh c = text[i];
-    out += SingleByteFor(c);
+    out += SingleByteFor(static_cast<char32_t>(c));
     // A surrogate pair is one character outside the single-byte range: one '?'.
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
   }

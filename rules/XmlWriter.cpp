@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "rules/SingleByteText.h"
+
 namespace {
 
 // The entity for byte c in the table, or nullptr when c is copied unchanged.
@@ -40,9 +42,12 @@ const char* EntityFor(unsigned char c, EEscapeTable table) {
 }  // namespace
 
 std::string EscapeText(const std::string& text, EEscapeTable table) {
+  // The tables work byte by byte on single-byte text, so UTF-8 is converted first: "\xC3\xBC" (u
+  // umlaut) leaves as the one byte 0xFC, not as a stray 0xC3 followed by the entity of 0xBC (1/4).
+  const std::string single = Utf8ToSingleByte(text);
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
+  out.reserve(single.size());
+  for (char c : single) {
     if (const char* entity = EntityFor(static_cast<unsigned char>(c), table)) {
       out += entity;
     } else {

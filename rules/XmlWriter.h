@@ -13,7 +13,8 @@ enum class EEscapeTable {
   ProxyRequest,
 };
 
-// Returns text with every character of the table replaced by its entity (single-byte text).
+// Returns text as single-byte text (UTF-8 converted to Windows-1252 as Utf8ToSingleByte does) with
+// every character of the table replaced by its entity.
 std::string EscapeText(const std::string& text, EEscapeTable table);
 
 // Appends "<name>escaped value</name>\r\n" to doc. The name is written unchanged.

@@ -894,7 +894,8 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     order->album = album;
     order->status = rq.Get("STATUS");
     auto rawDetails = rq.rawFields.find("DETAILS");
-    order->details = rawDetails == rq.rawFields.end() ? std::string() : rawDetails->second;
+    order->details =
+        rawDetails == rq.rawFields.end() ? std::string() : CServerState::MaskCardData(rawDetails->second);
     order->jobs.clear();
     for (const auto& job : rq.jobs) {
       auto get = [&](const char* k) { return job.count(k) ? job.at(k) : std::string(); };

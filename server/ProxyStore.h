@@ -49,7 +49,7 @@ struct CStoredJob {
 };
 
 struct CStoredOrder {
-  std::string id, user, details, status, album;
+  std::string id, user, details, status, album;  // details: the order document, card data masked
   int lastStatus = 0;
   std::vector<CStoredJob> jobs;
 };

@@ -1,6 +1,8 @@
 // Data-folder helpers, event record and fault table of the reference server.
 #include "server/ServerState.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -84,6 +86,37 @@ std::string CServerState::SafeName(const std::string& name) {
     }
   }
   return out.empty() ? "%" : out;
+}
+
+std::string CServerState::MaskCardData(const std::string& document) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < document.size()) {
+    const size_t tag = document.find('<', pos);
+    if (tag == std::string::npos) break;
+    const size_t nameEnd = document.find_first_of("> \t\r\n/", tag + 1);
+    const std::string name =
+        document.substr(tag + 1, nameEnd == std::string::npos ? std::string::npos : nameEnd - tag - 1);
+    const bool number = strcasecmp(name.c_str(), "CreditCardNumber") == 0;
+    const bool code = strcasecmp(name.c_str(), "CCSecurityCode") == 0;
+    const size_t textStart = nameEnd == std::string::npos ? std::string::npos : document.find('>', nameEnd);
+    if ((!number && !code) || textStart == std::string::npos || document[textStart - 1] == '/') {
+      out.append(document, pos, tag + 1 - pos);
+      pos = tag + 1;
+      continue;
+    }
+    out.append(document, pos, textStart + 1 - pos);
+    // The text runs to the next tag; a document cut inside it keeps none of it.
+    const size_t textEnd = document.find('<', textStart + 1);
+    const std::string text =
+        document.substr(textStart + 1, textEnd == std::string::npos ? 0 : textEnd - textStart - 1);
+    const size_t shown = text.size() > 4 ? 4 : 0;
+    if (number) out += std::string(text.size() - shown, '*') + text.substr(text.size() - shown);
+    if (textEnd == std::string::npos) return out;
+    pos = textEnd;
+  }
+  out.append(document, pos, std::string::npos);
+  return out;
 }
 
 void CServerState::RecordEvent(const std::string& kind, const std::string& text) {

@@ -36,6 +36,11 @@ class CServerState {
   // '_' stay, every other byte becomes %XX, so distinct names never meet in one file.
   static std::string SafeName(const std::string& name);
 
+  // An order document as the server may keep it: the text of every CreditCardNumber element (name
+  // compared without regard to case) cut to its last four characters behind '*', and every
+  // CCSecurityCode element emptied. The server never stores a whole card number or security code.
+  static std::string MaskCardData(const std::string& document);
+
   // Events are kept in memory and appended to events.log in the data folder (one line each).
   void RecordEvent(const std::string& kind, const std::string& text);
   std::vector<std::string> Events() const;

@@ -5,7 +5,8 @@
 //   members.txt          lines "<e-mail>|<member id, 36 characters>"
 //   coupons.txt          lines "<code>|<free copies>|<one-time 0/1>|<product name>|<product name>..."
 //   coupon-uses.txt      lines "<code>|<uses so far>" (written by UpdateCoupon)
-//   album-copies/<id>.txt, album-mails.txt, order-logs/<order id>.xml (written by the methods)
+//   album-copies/<id>.txt, album-mails.txt, order-logs/<order id>.xml (written by the methods; an
+//   order log keeps the card number's last four digits only and no security code)
 // Lines starting with "#" and blank lines are ignored. Every call is also recorded as an event
 // named after its method.
 #include <httplib.h>
@@ -224,7 +225,8 @@ std::string UpdateCoupon(CServerState& state, const CFields& fields) {
 std::string LogLumoraOrder(CServerState& state, const CFields& fields) {
   const std::string id = Field(fields, "strOrderID");
   if (id.empty()) return ErrorReply();
-  if (!state.WriteFile(std::string(kFolder) + "order-logs/" + CServerState::SafeName(id) + ".xml", Field(fields, "strXML"))) {
+  if (!state.WriteFile(std::string(kFolder) + "order-logs/" + CServerState::SafeName(id) + ".xml",
+                       CServerState::MaskCardData(Field(fields, "strXML")))) {
     return ErrorReply();
   }
   state.RecordEvent("LogLumoraOrder", id + " " + Field(fields, "strAcct"));

@@ -2,13 +2,13 @@
 #include "submit/ExportOrder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <vector>
 
 #include "app/Config.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
+#include "platform/AtomicFile.h"
 #include "platform/UserInterface.h"
 #include "rules/XmlWriter.h"
 #include "submit/OrderDocument.h"
@@ -173,16 +173,8 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderFormVa
   Text("datetime_submitted", FormatDocumentTime(now), doc);
   doc += "</order></orders>";
 
-  {
-    std::ofstream out(documentPath, std::ios::binary | std::ios::trunc);
-    out.write(doc.data(), static_cast<std::streamsize>(doc.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(documentPath, ec);
-      return 0;
-    }
-  }
+  // The document carries the customer's card and address: readable by its user only.
+  if (!WritePrivateFileAtomically(documentPath, doc)) return 0;
   ++xconnect.m_currentOrderNum;
   WriteIniInt("XConnect", "OrderNum", xconnect.m_currentOrderNum, profileIniPath);
   return 1;

@@ -2,6 +2,8 @@
 #include "submit/OrderDocument.h"
 
 #include <algorithm>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "model/Catalog.h"
@@ -172,6 +174,33 @@ void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t n
   WriteIntElement("TaxPercent", catalog.Tax.Percent, doc);
   Text("DATETIME", FormatDocumentTime(now), doc);
   WriteIntElement("TotalPrice", order.Totals.Total, doc);
+}
+
+std::string MaskCardNumber(const std::string& number) {
+  const std::size_t shown = number.size() > 4 ? 4 : 0;
+  return std::string(number.size() - shown, '*') + number.substr(number.size() - shown);
+}
+
+std::string MaskCardDetails(const std::string& document) {
+  std::string out = document;
+  for (const auto& [open, close, keepLastFour] :
+       {std::tuple{"<CreditCardNumber>", "</CreditCardNumber>", true},
+        std::tuple{"<CCSecurityCode>", "</CCSecurityCode>", false}}) {
+    const std::string_view openTag = open;
+    for (std::size_t at = out.find(openTag); at != std::string::npos; at = out.find(openTag, at)) {
+      const std::size_t begin = at + openTag.size();
+      const std::size_t end = out.find(close, begin);
+      if (end == std::string::npos) {
+        out.erase(begin);  // a document cut inside the element keeps nothing of its text
+        break;
+      }
+      const std::string masked =
+          keepLastFour ? MaskCardNumber(out.substr(begin, end - begin)) : std::string();
+      out.replace(begin, end - begin, masked);
+      at = begin + masked.size();
+    }
+  }
+  return out;
 }
 
 std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,

@@ -58,6 +58,15 @@ void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t n
 // security code. A document without card details is returned unchanged.
 std::string AddPaymentToOrderDocument(const std::string& document, const CPaymentOutcome& payment);
 
+// A card number as receipts and logs show it: every character but the last four digits becomes
+// '*' ("************1111"); a number of four characters or fewer is all '*'.
+std::string MaskCardNumber(const std::string& number);
+
+// The copy of an order document that may leave the verified order session (the web-service order
+// log, support dumps): the text of every CreditCardNumber element masked by MaskCardNumber and
+// every CCSecurityCode element emptied. Everything else stays byte for byte.
+std::string MaskCardDetails(const std::string& document);
+
 // "<laborder>" + details + lines + "</laborder>".
 std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
                                const CPaymentOutcome& payment, std::time_t now);

@@ -552,7 +552,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   }
   Step(EPlacementStep::kOrderSubmitted);
   CWebServices services = WebServicesFromProfile(CIniFile(GetProfilePath()));
-  if (!m_xconnect.m_enable) services.LogLumoraOrder(orderId, user, session.OrderDocument);
+  if (!m_xconnect.m_enable) services.LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
   LogPrintf("Order Submitted OK");
   if (m_order.CouponItemsUsed > 0) UseCoupon(services, m_ui, m_order.CouponCodeUsed, user, m_order.CouponItemsUsed);
   LogPrintf("Closing Secure Session");

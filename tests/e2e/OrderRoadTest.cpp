@@ -16,6 +16,10 @@
 
 #include "app/DayLog.h"
 #include "model/Session.h"
+#include "platform/IniFile.h"
+#include "server/Routes.h"
+#include "submit/OrderDocument.h"
+#include "tests/net/WebTestServer.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +64,8 @@ TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
   const CStoredOrder& stored = account.orders[0];
   EXPECT_EQ(stored.id, placement->OrderNumber());
   EXPECT_EQ(JobKinds(stored), kExpectedJobs);
-  EXPECT_EQ(stored.details, document);
+  EXPECT_THAT(document, HasSubstr(std::string("<CreditCardNumber>") + kGoodCard + "</CreditCardNumber>"));
+  EXPECT_EQ(stored.details, MaskCardDetails(document)) << "the order server keeps the card masked";
   EXPECT_THAT(document, HasSubstr("<BillToName>Ann Lee</BillToName>"));
   EXPECT_THAT(document, HasSubstr("<PaymentOption>Visa</PaymentOption>"));
   EXPECT_THAT(document, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
@@ -82,6 +87,18 @@ TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
   EXPECT_EQ(Events("UpdateCoupon"), std::vector<std::string>{"FREE1 shop 1"});
   EXPECT_EQ(Events("LogLumoraOrder"), std::vector<std::string>{placement->OrderNumber() + " shop"});
   EXPECT_TRUE(Events("CopyToAB").empty()) << "nothing is shared with the share choice 0";
+
+  // After the charge, the order and its log, no file of the server holds the card or its code.
+  for (const auto& entry : fs::recursive_directory_iterator(m_temp / "data")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = ReadFileBytes(entry.path());
+    EXPECT_EQ(bytes.find(kGoodCard), std::string::npos) << entry.path();
+    EXPECT_EQ(bytes.find("<CCSecurityCode>123"), std::string::npos) << entry.path();
+  }
+  std::string logged;
+  ASSERT_TRUE(
+      m_server->State().ReadFile("webservice/order-logs/" + placement->OrderNumber() + ".xml", logged));
+  EXPECT_THAT(logged, HasSubstr("<CreditCardNumber>************1111</CreditCardNumber>"));
 
   const std::string log = ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr)));
   for (const char* line : {"Placing New Order\r\n", "Opening Session\r\n", "Total Upload File Size = ",
@@ -114,6 +131,36 @@ std::map<std::string, int> ImagesPerPhoto(const std::vector<std::string>& upload
   std::map<std::string, int> counts;
   for (const std::string& upload : uploads) ++counts[upload.substr(0, upload.find(' '))];
   return counts;
+}
+
+// The order log goes to the web-service host over plain HTTP by default: the copy that leaves
+// carries the card's last four digits only and no security code, while the order server got the
+// whole document over the verified secure session.
+TEST_F(OrderRoad, OrderLogLeavesWithoutCardNumberOrSecurityCode) {
+  CWebTestServer webService;
+  webService.Reply({200, "<string>ok</string>"});
+  CIniFile(ProfileIni()).WriteString("WebService", "Host", webService.HostAndPort());
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+  std::string document;
+  placement->SetStepObserver([&](EPlacementStep step, int) {
+    if (step == EPlacementStep::kOrderCreated) document = order->Session.OrderDocument;
+  });
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
+
+  std::string sentXml;
+  for (const CSeenRequest& request : webService.Requests()) {
+    if (request.path.find("LogLumoraOrder") != std::string::npos)
+      sentXml = ParseFormBody(request.body)["strXML"];
+  }
+  ASSERT_FALSE(sentXml.empty());
+  EXPECT_THAT(document, HasSubstr(std::string("<CreditCardNumber>") + kGoodCard + "</CreditCardNumber>"));
+  EXPECT_THAT(document, HasSubstr("<CCSecurityCode>123</CCSecurityCode>"));
+  EXPECT_EQ(sentXml.find(kGoodCard), std::string::npos);
+  EXPECT_THAT(sentXml, HasSubstr("<CreditCardNumber>************1111</CreditCardNumber>"));
+  EXPECT_THAT(sentXml, HasSubstr("<CCSecurityCode></CCSecurityCode>"));
+  EXPECT_THAT(sentXml, HasSubstr("<BillToName>Ann Lee</BillToName>"));
 }
 
 // The process dies at a step; the next start resubmits the saved session.
@@ -160,7 +207,8 @@ TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice
   EXPECT_EQ(account.orders[0].id, placement->OrderNumber());
   EXPECT_EQ(JobKinds(account.orders[0]), kExpectedJobs);
   if (!GetParam().chargeUnderWay) {
-    EXPECT_EQ(account.orders[0].details, saved.OrderDocument) << "the stored document is sent unchanged";
+    EXPECT_EQ(account.orders[0].details, MaskCardDetails(saved.OrderDocument))
+        << "the stored document is sent unchanged";
   } else {
     EXPECT_EQ(saved.OrderDocument.find("<BillingStatus>"), std::string::npos);
     EXPECT_THAT(account.orders[0].details, HasSubstr("</CCSecurityCode>\r\n<TransactionDetails>Transaction Approved"));

@@ -69,6 +69,48 @@ TEST(GatewayRequestTest, BodyIsCutAt1024Characters) {
   EXPECT_EQ(body.substr(0, kFixedPart.size() + 11), kFixedPart + "&x_address=");
 }
 
+// An escape counts as the one character it stands for and is kept or dropped whole at the cut.
+struct CCutCase {
+  const char* name;
+  std::size_t escapeAt;   // 1-based character position of the escaped "&" in the body
+  std::size_t bodyBytes;  // bytes of the cut body
+  const char* ending;     // its last four bytes
+};
+void PrintTo(const CCutCase& row, std::ostream* os) { *os << row.name; }
+
+class GatewayCutTest : public ::testing::TestWithParam<CCutCase> {};
+
+TEST_P(GatewayCutTest, CutNeverSplitsAnEscape) {
+  const CCutCase& row = GetParam();
+  const std::size_t start = kFixedPart.size() + std::string("&x_address=").size();
+  CCardGatewayClient client;
+  CPaymentCustomer customer;
+  customer.address = std::string(row.escapeAt - 1 - start, 'a') + "&" + std::string(2000, 'z');
+  client.SetCustomer(customer);
+  const std::string body = Body(client);
+  EXPECT_EQ(body.size(), row.bodyBytes);
+  EXPECT_EQ(body.substr(body.size() - 4), row.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, GatewayCutTest,
+                         ::testing::Values(CCutCase{"EscapeTwoBeforeTheEnd", 1022, 1026, "26zz"},
+                                           CCutCase{"EscapeOneBeforeTheEnd", 1023, 1026, "%26z"},
+                                           CCutCase{"EscapeIsTheLastCharacter", 1024, 1026, "a%26"},
+                                           CCutCase{"EscapeJustPastTheEnd", 1025, 1024, "aaaa"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GatewayRequestTest, EscapedAddressLeavesRoomForTheFieldsAfterIt) {
+  CCardGatewayClient client;
+  CPaymentCustomer customer;
+  customer.address = std::string(300, '&');  // 300 characters, 900 bytes on the wire
+  customer.city = "Boston";
+  customer.email = "jo@x.org";
+  client.SetCustomer(customer);
+  std::string escaped;
+  for (int i = 0; i < 300; ++i) escaped += "%26";
+  EXPECT_EQ(Body(client), kFixedPart + "&x_address=" + escaped + "&x_city=Boston&x_email=jo@x.org");
+}
+
 struct ExpiryCase {
   int monthIndex;
   int yearIndex;

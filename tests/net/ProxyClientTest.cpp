@@ -166,6 +166,41 @@ TEST_F(ProxyWireTest, DownloadAnsweredWithAnXmlErrorWritesNothing) {
   EXPECT_EQ(client.GetBinFile("lab", "x", (folder / "no/such/dir/f").string()), kProxyCannotOpenFile);
 }
 
+// Texts leave in the protocol's single-byte code page (Windows-1252), whatever the desktop gave.
+struct CWireTextCase {
+  const char* name;
+  std::string text;    // the photo name as the program holds it
+  std::string onWire;  // the bytes between <PHOTONAME> and </PHOTONAME>
+};
+void PrintTo(const CWireTextCase& row, std::ostream* os) { *os << row.name; }
+
+class ProxyTextOnWireTest : public ProxyWireTest, public ::testing::WithParamInterface<CWireTextCase> {};
+
+TEST_P(ProxyTextOnWireTest, PhotoNameLeavesAsSingleByteText) {
+  server.Reply({200, kOk});
+  ASSERT_EQ(client.AddPhoto("lab", "alb", GetParam().text, "", ""), 0);
+  EXPECT_NE(LastBody().find("<PHOTONAME>" + GetParam().onWire + "</PHOTONAME>\r\n"), std::string::npos)
+      << ::testing::PrintToString(LastBody());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ProxyTextOnWireTest,
+    ::testing::Values(CWireTextCase{"UUmlautAndSharpS", "Gr\xC3\xBC\xC3\x9F.jpg", "Gr\xFC\xDF.jpg"},
+                      CWireTextCase{"Euro", "5 \xE2\x82\xAC", "5 \x80"},
+                      CWireTextCase{"CurlyQuoteAndDash", "\xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x93",
+                                    "\x93x\x94 \x96"},
+                      CWireTextCase{"UtfHalfGetsItsEntity", "\xC2\xBD", "&#189;"},
+                      CWireTextCase{"CjkCharacter", "\xE4\xB8\xAD.jpg", "?.jpg"},
+                      CWireTextCase{"CharacterBeyondSixteenBits", "\xF0\x9F\x98\x80!", "?!"},
+                      CWireTextCase{"C1ControlHasNoByte", "\xC2\x85", "?"},
+                      CWireTextCase{"SingleByteTextStays", "Caf\xE9 \xBD", "Caf\xE9 &#189;"},
+                      CWireTextCase{"LoneContinuationByte", "a\x80!", "a\x80!"},
+                      CWireTextCase{"CutSequenceAtEnd", "x\xE2\x82", "x\xE2\x82"},
+                      CWireTextCase{"OverlongLessThanNeverBecomesMarkup", "\xC0\xBC!", "\xC0&#188;!"},
+                      CWireTextCase{"EncodedSurrogateIsNotACharacter", "\xED\xA0\x80", "\xED\xA0\x80"},
+                      CWireTextCase{"BeyondUnicodeRange", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ProxyClientStateTest, SessionAndOrderRulesGiveTheirCodes) {
   CProxyClient client;
   client.SetSleeper([](int) {});

@@ -110,6 +110,19 @@ TEST_F(WebServiceHostTest, OrderDocumentIsLoggedWithMarkupIntact) {
   EXPECT_EQ(server.State().EventsOf("LogLumoraOrder"), std::vector<std::string>{"ORD-77 lm1"});
 }
 
+// Whatever a client sends, the host keeps no whole card number and no security code.
+TEST_F(WebServiceHostTest, OrderLogIsStoredWithTheCardMasked) {
+  const std::string xml =
+      "<laborder><CreditCardNumber>4111111111111111</CreditCardNumber><CCExpMonth>3</CCExpMonth>"
+      "<CCSecurityCode>737</CCSecurityCode></laborder>";
+  ASSERT_TRUE(services.LogLumoraOrder("ORD-79", "lm1", xml));
+  std::string stored;
+  ASSERT_TRUE(server.State().ReadFile("webservice/order-logs/ORD-79.xml", stored));
+  EXPECT_EQ(stored,
+            "<laborder><CreditCardNumber>************1111</CreditCardNumber><CCExpMonth>3</CCExpMonth>"
+            "<CCSecurityCode></CCSecurityCode></laborder>");
+}
+
 TEST_F(WebServiceHostTest, SecureHostIsUsedWhenItsCaIsTrusted) {
   CWebServices secure("127.0.0.1:" + std::to_string(server.TlsPort()), true, server.CaFile());
   EXPECT_EQ(secure.GetABAcctForLMAcct("lm1"), "AB-1001");

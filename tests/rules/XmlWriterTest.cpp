@@ -36,6 +36,15 @@ const EscapeCase kEscapeCases[] = {
     {"EmptyValue", "", EEscapeTable::OrderDocument, "<BillToCity></BillToCity>\r\n"},
     {"EntityTextIsEscapedAgain", "&amp;", EEscapeTable::OrderDocument,
      "<BillToCity>&amp;amp;</BillToCity>\r\n"},
+    // UTF-8 from the desktop reaches the tables as single-byte text: the e-acute rule meets its
+    // one byte, and the lead byte 0xE9 of a three-byte character is never mistaken for it.
+    {"OrderUtf8EAcute", "Caf\xC3\xA9", EEscapeTable::OrderDocument, "<BillToCity>Caf&#233;</BillToCity>\r\n"},
+    {"OrderUtf8CharacterLedByE9", "\xE9\x9D\x92 Lane", EEscapeTable::OrderDocument,
+     "<BillToCity>? Lane</BillToCity>\r\n"},
+    {"ProxyUtf8UUmlautIsOneByte", "M\xC3\xBCller", EEscapeTable::ProxyRequest,
+     "<BillToCity>M\xFCller</BillToCity>\r\n"},
+    {"ProxyUtf8HalfIsItsEntity", "4\xC2\xBD", EEscapeTable::ProxyRequest,
+     "<BillToCity>4&#189;</BillToCity>\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, WriteTextElementTest, ::testing::ValuesIn(kEscapeCases),

@@ -1,10 +1,10 @@
 // The reference server's proxy endpoint without HTTP: request reading, credentials, storage safety.
-#include "server/ProxyStore.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
+#include "server/ProxyStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -55,6 +55,61 @@ TEST_F(ProxyStoreTest, OrderDetailsNestedElementsAndJobsAreKept) {
   EXPECT_EQ(account.orders[0].jobs[0].copies, 3);
   EXPECT_EQ(account.orders[0].jobs[1].product, "8x10");
 }
+
+TEST_F(ProxyStoreTest, OrderDetailsAreStoredWithTheCardMasked) {
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  store.HandleRequest(
+      Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
+  store.HandleRequest(Request(
+      "ADDORDER",
+      "<USERNAME>lab</USERNAME><STATUS></STATUS><DETAILS><laborder><CreditCardNumber>4111111111111111"
+      "</CreditCardNumber>\r\n<CCSecurityCode>737</CCSecurityCode>\r\n</laborder></DETAILS>"
+      "<JOB><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>1</COPIES><PRODUCT>4x6</PRODUCT></JOB>"));
+  ASSERT_EQ(store.Account("lab").orders.size(), 1u);
+  EXPECT_EQ(store.Account("lab").orders[0].details,
+            "<laborder><CreditCardNumber>************1111</CreditCardNumber>\r\n<CCSecurityCode></"
+            "CCSecurityCode>\r\n"
+            "</laborder>");
+  const std::string account = ReadFileBytes(folder.Path() / "accounts" / "lab" / "account.txt");
+  EXPECT_EQ(account.find("4111111111111111"), std::string::npos);
+  EXPECT_EQ(account.find("737"), std::string::npos);
+}
+
+// What the server keeps of a received document: card number to its last four, no security code.
+struct CServerMaskCase {
+  const char* name;
+  std::string document;
+  std::string kept;
+};
+void PrintTo(const CServerMaskCase& row, std::ostream* os) { *os << row.name; }
+
+class ServerCardMaskTest : public ::testing::TestWithParam<CServerMaskCase> {};
+
+TEST_P(ServerCardMaskTest, KeepsNoWholeNumberNorCode) {
+  EXPECT_EQ(CServerState::MaskCardData(GetParam().document), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ServerCardMaskTest,
+    ::testing::Values(
+        CServerMaskCase{
+            "NumberAndCode",
+            "<a><CreditCardNumber>5500000000000004</CreditCardNumber><CCSecurityCode>123</CCSecurityCode></"
+            "a>",
+            "<a><CreditCardNumber>************0004</CreditCardNumber><CCSecurityCode></CCSecurityCode></a>"},
+        CServerMaskCase{
+            "NamesInAnyCase",
+            "<creditcardnumber>4111111111111111</creditcardnumber><ccsecuritycode>1</ccsecuritycode>",
+            "<creditcardnumber>************1111</creditcardnumber><ccsecuritycode></ccsecuritycode>"},
+        CServerMaskCase{"AttributesAndShortNumber", "<CreditCardNumber type=\"x\">411</CreditCardNumber>",
+                        "<CreditCardNumber type=\"x\">***</CreditCardNumber>"},
+        CServerMaskCase{"EmptyElementsAndOtherNames",
+                        "<CreditCardNumber/><CreditCardNumberX>12345</CreditCardNumberX>",
+                        "<CreditCardNumber/><CreditCardNumberX>12345</CreditCardNumberX>"},
+        CServerMaskCase{"CutInsideTheNumber", "<b>1</b><CreditCardNumber>41111111",
+                        "<b>1</b><CreditCardNumber>"},
+        CServerMaskCase{"NoMarkup", "just text 4111111111111111", "just text 4111111111111111"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProxyStoreTest, RequestsThatCannotBeServedGiveErrorCodes) {
   struct Row {

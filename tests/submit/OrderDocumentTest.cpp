@@ -276,4 +276,65 @@ TEST(CardDetailsAllowedTest, FollowsTheCardsSupportedBits) {
   }
 }
 
+// The copy of a document that leaves the secure order session: card elements masked, the rest kept.
+struct CMaskCase {
+  const char* name;
+  std::string document;
+  std::string expected;
+};
+void PrintTo(const CMaskCase& row, std::ostream* os) { *os << row.name; }
+
+class MaskCardDetailsTest : public ::testing::TestWithParam<CMaskCase> {};
+
+TEST_P(MaskCardDetailsTest, KeepsLastFourDigitsAndNoSecurityCode) {
+  EXPECT_EQ(MaskCardDetails(GetParam().document), GetParam().expected);
+}
+
+const CMaskCase kMaskCases[] = {
+    {"SixteenDigitsAndCode",
+     "<laborder><PaymentOption>Visa</PaymentOption>\r\n<CreditCardNumber>4111111111111111</"
+     "CreditCardNumber>\r\n"
+     "<CCExpMonth>3</CCExpMonth>\r\n<CCSecurityCode>123</CCSecurityCode>\r\n<TotalPrice>9</TotalPrice>\r\n</"
+     "laborder>",
+     "<laborder><PaymentOption>Visa</PaymentOption>\r\n<CreditCardNumber>************1111</"
+     "CreditCardNumber>\r\n"
+     "<CCExpMonth>3</CCExpMonth>\r\n<CCSecurityCode></CCSecurityCode>\r\n<TotalPrice>9</TotalPrice>\r\n</"
+     "laborder>"},
+    {"ThirteenDigitsWithBlanks", "<CreditCardNumber>4222 2222 22222</CreditCardNumber>",
+     "<CreditCardNumber>***********2222</CreditCardNumber>"},
+    {"FourCharactersAreAllHidden",
+     "<CreditCardNumber>1234</CreditCardNumber><CCSecurityCode>9</CCSecurityCode>",
+     "<CreditCardNumber>****</CreditCardNumber><CCSecurityCode></CCSecurityCode>"},
+    {"NoCardLeavesTheDocumentAlone",
+     "<laborder><Email>a@b.c</Email>\r\n<TotalPrice>9</TotalPrice>\r\n</laborder>",
+     "<laborder><Email>a@b.c</Email>\r\n<TotalPrice>9</TotalPrice>\r\n</laborder>"},
+    {"EveryOccurrenceIsMasked",
+     "<CreditCardNumber>5500000000000004</CreditCardNumber><CreditCardNumber>4111111111111111</"
+     "CreditCardNumber>",
+     "<CreditCardNumber>************0004</CreditCardNumber><CreditCardNumber>************1111</"
+     "CreditCardNumber>"},
+    {"CutInsideTheNumberKeepsNoneOfIt", "<Email>x</Email><CreditCardNumber>41111111",
+     "<Email>x</Email><CreditCardNumber>"},
+    {"CutInsideTheCodeKeepsNoneOfIt", "<CCSecurityCode>12", "<CCSecurityCode>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaskCardDetailsTest, ::testing::ValuesIn(kMaskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MaskCardDetailsTest, BuiltDocumentDiffersOnlyInTheCardElements) {
+  CCatalog catalog;
+  catalog.CardsAccepted = 1;
+  COrder order;
+  order.Card = {0, "4111111111111111", 2, 5, "737"};
+  COrderFormValues form;
+  form.namefirst = "Ann";
+  const std::string document = BuildOrderDocument(catalog, order, form, CPaymentOutcome{}, kMarch1);
+  ASSERT_NE(document.find("4111111111111111"), std::string::npos);
+
+  std::string expected = document;
+  expected.replace(expected.find("4111111111111111"), 16, "************1111");
+  expected.replace(expected.find(">737<"), 5, "><");
+  EXPECT_EQ(MaskCardDetails(document), expected);
+}
+
 }  // namespace

@@ -49,7 +49,9 @@ const char* const kSecurityCode = "739";
 void FillSession(CLMSession& s, bool withItems) {
   s.OrderId = "ORD-42";
   s.Total = 1409;
-  s.OrderDocument = "<order><item>4x6</item></order>";
+  s.OrderDocument = std::string("<laborder><CreditCardNumber>") + kCard +
+                    "</CreditCardNumber>\r\n<CCSecurityCode>" + kSecurityCode +
+                    "</CCSecurityCode>\r\n<Qty>2</Qty>\r\n</laborder>";
   s.CardNumber = kCard;
   s.CardSecurityCode = kSecurityCode;
   s.Summary[0] = {"2", "4 x 6 Print", "$0.29", "$0.58", 1};
@@ -112,11 +114,19 @@ TEST_F(SupportCommandsTest, SessionDumpMasksTheCardUnlessRevealed) {
   EXPECT_NE(masked.out.find("\"cardNumber\": \"************1111\""), std::string::npos) << masked.out;
   EXPECT_NE(masked.out.find("\"cardSecurityCode\": \"***\""), std::string::npos) << masked.out;
   EXPECT_NE(masked.out.find("/tmp/job1.tmp"), std::string::npos) << masked.out;
+  // The stored order document carries the card too; the kCard check above covers its number.
+  EXPECT_NE(masked.out.find("<CreditCardNumber>************1111</CreditCardNumber>"), std::string::npos)
+      << masked.out;
+  EXPECT_NE(masked.out.find("<CCSecurityCode></CCSecurityCode>"), std::string::npos) << masked.out;
+  EXPECT_EQ(masked.out.find(std::string(">") + kSecurityCode + "<"), std::string::npos) << masked.out;
 
   const CRun revealed = Cli({"session", "dump", "--reveal", PathOf("in.dat")});
   ASSERT_EQ(revealed.exit, 0) << Errors();
   EXPECT_NE(revealed.out.find(std::string("\"cardNumber\": \"") + kCard + "\""), std::string::npos) << revealed.out;
   EXPECT_NE(revealed.out.find(std::string("\"cardSecurityCode\": \"") + kSecurityCode + "\""), std::string::npos)
+      << revealed.out;
+  EXPECT_NE(revealed.out.find(std::string("<CCSecurityCode>") + kSecurityCode + "</CCSecurityCode>"),
+            std::string::npos)
       << revealed.out;
 }
 

@@ -9,6 +9,7 @@
 #include "model/Session.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProgramFolder.h"
+#include "submit/OrderDocument.h"
 #include "tools/cli/Command.h"
 #include "tools/cli/Json.h"
 
@@ -64,9 +65,8 @@ class CJson {
   CJsonWriter m_writer;
 };
 
-std::string Masked(const std::string& text, bool reveal, std::size_t keepLast) {
-  if (reveal || text.size() <= keepLast) return reveal ? text : std::string(text.size(), '*');
-  return std::string(text.size() - keepLast, '*') + text.substr(text.size() - keepLast);
+std::string Masked(const std::string& text, bool reveal) {
+  return reveal ? text : std::string(text.size(), '*');
 }
 
 void RectJson(CJson& j, const char* key, const CFRect& r) {
@@ -177,9 +177,10 @@ std::string SessionJson(const CLMSession& s, bool reveal) {
       .Int("expiryMonthIndex", s.ExpiryMonthIndex)
       .Int("expiryYearIndex", s.ExpiryYearIndex);
   j.Int("cdUnitPrice", s.CDUnitPrice).Text("cdDescription", s.CDDescription);
-  j.Text("orderDocument", s.OrderDocument);
-  j.Text("cardNumber", Masked(s.CardNumber, reveal, 4));
-  j.Text("cardSecurityCode", Masked(s.CardSecurityCode, reveal, 0));
+  // The stored order document carries the card too: its card elements are masked like the fields.
+  j.Text("orderDocument", reveal ? s.OrderDocument : MaskCardDetails(s.OrderDocument));
+  j.Text("cardNumber", reveal ? s.CardNumber : MaskCardNumber(s.CardNumber));
+  j.Text("cardSecurityCode", Masked(s.CardSecurityCode, reveal));
   j.Text("textB", s.TextB).Int("value99", s.Value99).Int("cdQuantity", s.CDQuantity);
   j.Text("couponCode", s.CouponCode).Int("couponAmount", s.CouponAmount);
   j.Begin("items", '[');
@@ -283,8 +284,8 @@ std::string CatalogJson(const CCatalog& c) {
       .End('}');
   // The merchant secrets are shown only as present or absent.
   j.Begin("merchant", '{').Int("enabled", c.Merchant.Enabled).Int("captureMethod", c.Merchant.CaptureMethod);
-  j.Text("loginId", Masked(c.Merchant.LoginID, false, 0));
-  j.Text("transactionKey", Masked(c.Merchant.TransactionKey, false, 0)).End('}');
+  j.Text("loginId", Masked(c.Merchant.LoginID, false));
+  j.Text("transactionKey", Masked(c.Merchant.TransactionKey, false)).End('}');
   j.Begin("promotions", '[');
   for (const auto& p : c.Promotions) {
     j.Begin(nullptr, '{').Text("name", p->Name).Text("description", p->Description).Text("code", p->Code);
