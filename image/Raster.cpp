@@ -97,6 +97,9 @@ bool CRaster::Release() {
   m_width = m_height = m_bits = 0;
   m_rowSize = 0;
   m_paletteSize = 0;
+  // The size in the file and the damage mark describe the pixels just dropped.
+  m_sourceWidth = m_sourceHeight = 0;
+  m_damage.clear();
   return true;
 }
 
@@ -155,6 +158,7 @@ bool CRaster::CopyFrom(const CRaster& source) {
   m_quality = source.m_quality;
   m_sourceWidth = source.m_sourceWidth;
   m_sourceHeight = source.m_sourceHeight;
+  m_damage = source.m_damage;
   return true;
 }
 

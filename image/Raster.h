@@ -104,6 +104,13 @@ class CRaster {
   }
   // Reads only the header of a JPEG file for its picture size; false for other files.
   static bool PeekJpegSize(const std::string& path, int& width, int& height);
+  // A file whose decoder met damaged picture data (a JPEG cut short or with corrupt entropy data)
+  // still loads, with what could be decoded, but is marked damaged with the decoder's reason; print
+  // files are never made from it. Cleared when the raster is released or read again.
+  bool IsDamaged() const { return !m_damage.empty(); }
+  const std::string& DamageText() const { return m_damage; }
+  // Used by the decoders.
+  void MarkDamaged(const std::string& reason) { m_damage = reason.empty() ? "damaged picture data" : reason; }
   // Size of the picture stored in the file when the decode above was shrunk; else Width/Height.
   int SourceWidth() const { return m_sourceWidth ? m_sourceWidth : Width(); }
   int SourceHeight() const { return m_sourceHeight ? m_sourceHeight : Height(); }
@@ -179,4 +186,5 @@ class CRaster {
   int m_hintHeight = 0;
   int m_sourceWidth = 0;
   int m_sourceHeight = 0;
+  std::string m_damage;
 };
