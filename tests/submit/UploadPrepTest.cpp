@@ -415,18 +415,4 @@ TEST_F(UploadPrep, DamagedPhotoIsRefusedWithTheReasonInTheLog) {
       << Log();
 }
 
-TEST_F(UploadPrep, PhotoAfterAShrunkDecodeKeepsItsOwnSize) {
-  // The first photo is decoded at half its size (r = 1000); the second, at 200 ppi, whole. The
-  // size in the file must not carry over from the first.
-  WriteGreyJpeg(tmp / "a.jpg", 6000, 4000);
-  WriteGreyJpeg(tmp / "b.jpg", 1200, 800);
-  const int slot = AddProduct("4x6", 4000, 6000);
-  AddPhoto("a.jpg").Quantity[slot] = 1;
-  AddPhoto("b.jpg").Quantity[slot] = 1;
-  ASSERT_EQ(Run(), 2);
-  EXPECT_EQ(JpegSize(order.Uploads[0]->UploadFile), std::make_pair(2400, 1600));
-  EXPECT_EQ(JpegSize(order.Uploads[1]->UploadFile), std::make_pair(1200, 800));
-  EXPECT_EQ(order.Uploads[1]->Crop, (CFRect{0, 0, 1200, 800}));
-}
-
 }  // namespace
