@@ -1,4 +1,4 @@
-// The per-user profile store: a small typed INI dialect in one file, merged and replaced atomically under a lock.
+// The per-user profile store: a small typed INI dialect in one file, merged and replaced under a lock.
 //
 // File form, one value per line:
 //   [Section]
@@ -221,11 +221,8 @@ std::string CProfileStore::DefaultPath() {
   return base + "/Tarnex/Brindle Camera Lumora.ini";
 }
 
-namespace {
-// The identity of the file at path as stat reports it; a missing file has size -1.
-template <typename Identity>
-Identity IdentityOf(const struct stat& st) {
-  Identity id;
+CProfileStore::SFileIdentity CProfileStore::IdentityOf(const struct stat& st) {
+  SFileIdentity id;
   id.device = st.st_dev;
   id.inode = st.st_ino;
   id.size = st.st_size;
@@ -234,16 +231,14 @@ Identity IdentityOf(const struct stat& st) {
   return id;
 }
 
-// Reads the file with the identity of exactly the bytes read (a missing file: size -1, no bytes).
-template <typename Identity>
-void ReadWithIdentity(const std::string& path, std::string& bytes, Identity& id) {
+void CProfileStore::ReadWithIdentity(const std::string& path, std::string& bytes, SFileIdentity& id) {
   bytes.clear();
-  id = Identity{};
+  id = SFileIdentity{};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    id = IdentityOf<Identity>(st);
+    id = IdentityOf(st);
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     for (;;) {
@@ -257,11 +252,10 @@ void ReadWithIdentity(const std::string& path, std::string& bytes, Identity& id)
   }
   ::close(fd);
 }
-}  // namespace
 
 void CProfileStore::Refresh() const {
   struct stat st {};
-  const SFileIdentity now = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf<SFileIdentity>(st) : SFileIdentity{};
+  const SFileIdentity now = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf(st) : SFileIdentity{};
   if (now == m_seen) return;
   std::string bytes;
   ReadWithIdentity(m_path, bytes, m_seen);
@@ -352,7 +346,7 @@ bool CProfileStore::Flush() {
   if (!WriteFileAtomically(m_path, out, 0600)) return false;
   m_pending.clear();
   struct stat st {};
-  m_seen = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf<SFileIdentity>(st) : SFileIdentity{};
+  m_seen = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf(st) : SFileIdentity{};
   m_seenBytes = std::move(out);
   return true;
 }

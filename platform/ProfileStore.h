@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+struct stat;
+
 // Sections and keys are matched exactly as the program writes them. A missing value gives the
 // caller's default. A line that cannot be read is skipped.
 //
@@ -80,6 +82,9 @@ class CProfileStore {
   };
   using SectionMap = std::map<std::string, std::map<std::string, Value>>;
 
+  static SFileIdentity IdentityOf(const struct stat& st);
+  // Reads the file with the identity of exactly the bytes read (a missing file: size -1, no bytes).
+  static void ReadWithIdentity(const std::string& path, std::string& bytes, SFileIdentity& id);
   bool Change(SChange change);
   // Reloads the file when its identity differs from the one last seen, then lays the pending
   // changes over it.
