@@ -64,11 +64,12 @@ void JpegNoteDamage(j_common_ptr info, int level) {
 
 // Processor cost of decoding a file at n/8 of its size, a whole-size decode counting 1 (index n).
 // libjpeg-turbo has fast paths for 1/8, 1/4, 1/2 and the whole size only; every other scale takes
-// a slow generic transform and costs more than the next fast scale up, 5/8 to 7/8 even more than
-// a whole decode. Figures of lumora-bench-print on 12 and 24 MP photos.
-constexpr double kJpegDecodeCost[9] = {0, 0.59, 0.70, 0.90, 0.78, 1.33, 1.63, 2.0, 1.0};
-// Cost of the area-average shrink that follows, per decoded pixel, in the same unit per file pixel.
-constexpr double kShrinkCostPerPixel = 0.3;
+// a slow generic transform and costs more than the next fast scale up, 5/8 to 7/8 about as much as
+// a whole decode or more. Figures of lumora-bench-print ("decode at n/8") on 12 and 24 MP photos.
+constexpr double kJpegDecodeCost[9] = {0, 0.40, 0.48, 0.62, 0.55, 1.2, 1.3, 1.6, 1.0};
+// What the area-average shrink that follows costs per decoded pixel, in the same unit per file
+// pixel (its cost per output pixel is the same whatever the scale, so it does not count here).
+constexpr double kShrinkCostPerPixel = 0.17;
 
 // The cheapest n/8 scale that keeps the picture at least as large as the caller needs: a scale
 // below it would lose detail the print needs, a slow one costs more than decoding at the next
