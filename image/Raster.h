@@ -152,7 +152,9 @@ class CRaster {
   int HintHeight() const { return m_hintHeight; }
 
  private:
+  // Frees a pixel block: from the heap, or a mapping of mappedBytes when the block was mapped.
   struct SFree {
+    std::size_t mappedBytes;  // 0: a heap block (value-initialised deleters hold 0)
     void operator()(uint8_t* p) const;
   };
   bool IsValid() const { return m_block != nullptr; }
