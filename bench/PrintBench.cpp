@@ -1,5 +1,6 @@
-// Benchmark: time to make one 6 × 4 inch print file from a 12 MP and a 24 MP photo, beside the
-// libjpeg-turbo floor and libvips, ImageMagick and GraphicsMagick doing the same job.
+// Benchmark: time to make one 6 × 4 inch print file from a 12 MP and a 24 MP photo, as a ratio to a
+// plain full-size decode of the same photo (in this process, and as whole processes: lumora-cli
+// prepare beside djpeg), beside the libjpeg-turbo floor and other tools doing the same job.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,9 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 #include "image/Raster.h"
 #include "model/Order.h"
@@ -196,6 +203,44 @@ long PeakPreparationKb(const std::string& photo, const std::string& work, int co
   return usage.ru_maxrss;
 }
 
+
+// Best processor and wall time of decoding the photo's bytes with libjpeg at exactly n/8 of its
+// size (8: whole), into BGR rows as the raster keeps them.
+STime DecodeAt(const std::string& photo, int n, int runs) {
+  std::ifstream in(photo, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Best(runs, [&] {
+    const auto a = Clock::now();
+    const double c0 = CpuSeconds(RUSAGE_SELF);
+    jpeg_decompress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = static_cast<unsigned>(n);
+    info.scale_denom = 8;
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(info.output_width) * 3 * info.output_height);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = pixels.data() + static_cast<std::size_t>(info.output_scanline) * info.output_width * 3;
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return STime{Seconds(a, Clock::now()), CpuSeconds(RUSAGE_SELF) - c0};
+  });
+}
+
+void RatioRow(const char* name, STime t, STime base) {
+  if (t.cpu < 0 || base.cpu <= 0) {
+    std::printf("  %-34s %s\n", name, "n/a");
+    return;
+  }
+  std::printf("  %-34s cpu %6.3f s %5.2fx   wall %6.3f s %5.2fx\n", name, t.cpu, t.cpu / base.cpu, t.wall,
+              t.wall / base.wall);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +281,19 @@ int main(int argc, char** argv) {
       }
       if (ours.wall < 0 || s.wall < ours.wall) ours.wall = s.wall;
     }
+    // The yardstick: a plain full-size decode of the same photo, here and as a whole process.
+    const STime plain = DecodeAt(photo, 8, runs);
+    const std::string prepareOut = work + "/prepare";
+    const std::string folder = work + "/one-" + std::to_string(size.w);
+    std::filesystem::create_directories(folder);
+    std::error_code ec;
+    if (!std::filesystem::exists(folder + "/photo.jpg")) std::filesystem::create_hard_link(photo, folder + "/photo.jpg", ec);
+    const STime prepare = Best(runs, [&] {
+      std::filesystem::remove_all(prepareOut);
+      return TimeCommand(std::string(LUMORA_CLI_PATH) + " prepare --folder " + folder + " --product 6x4=1 --out " +
+                         prepareOut);
+    });
+    const STime djpeg = floorTools ? Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); }) : STime{};
     // The floor: libjpeg-turbo decoding the photo, plus encoding a picture of the print's size.
     STime floor, floorDecode, floorEncode;
     if (floorTools) {
@@ -265,6 +323,17 @@ int main(int argc, char** argv) {
     Row("Lumora print file", ours, floor);
     std::printf("    cpu: decode %.3f s (DCT-scaled), reduce %.3f s, crop %.3f s, encode %.3f s\n", best.decode, best.reduce,
                 best.crop, best.encode);
+    std::printf("  against a plain full-size decode of the photo:\n");
+    RatioRow("plain libjpeg decode (in process)", plain, plain);
+    RatioRow("Lumora print file (in process)", ours, plain);
+    RatioRow("djpeg (whole process)", djpeg, djpeg);
+    RatioRow("lumora-cli prepare (whole process)", prepare, djpeg);
+    std::printf("  libjpeg decode alone at n/8:\n");
+    for (int n = 1; n <= 8; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, "decode at %d/8 (%d x %d)", n, (size.w * n + 7) / 8, (size.h * n + 7) / 8);
+      RatioRow(name, DecodeAt(photo, n, runs), plain);
+    }
     Row("floor (djpeg + cjpeg 2400x1600)", floor, floor);
     if (floor.cpu > 0) std::printf("    cpu: djpeg %.3f s, cjpeg %.3f s\n", floorDecode.cpu, floorEncode.cpu);
     Row("libvips (vipsthumbnail)", vips, floor);

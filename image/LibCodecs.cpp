@@ -25,6 +25,7 @@ struct SJpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char text[JMSG_LENGTH_MAX];
+  char damage[JMSG_LENGTH_MAX];  // the first warning that says the picture data is damaged
 };
 
 void JpegErrorExit(j_common_ptr info) {
@@ -35,15 +36,59 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegQuiet(j_common_ptr, int) {}
 
-// The smallest n/8 scale that keeps the picture at least as large as the caller needs.
+// libjpeg only warns about damaged picture data and goes on, filling what it cannot decode with
+// grey or smeared blocks. These warnings mean the decoded picture is not the photo.
+bool IsDamageWarning(const jpeg_error_mgr& manager) {
+  switch (manager.msg_code) {
+    case JWRN_JPEG_EOF:           // the file ends before the picture does
+    case JWRN_HIT_MARKER:         // a data segment cut short
+    case JWRN_HUFF_BAD_CODE:      // entropy data that decodes to nothing
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:        // a restart marker out of place: blocks were skipped
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:  // progressive scans that do not add up to the picture
+    case JWRN_EXTRANEOUS_DATA:    // entropy data left over: the scan decoded to the wrong blocks
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keeps the first damage warning; every other message is dropped.
+void JpegNoteDamage(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages, not warnings
+  SJpegError* err = reinterpret_cast<SJpegError*>(info->err);
+  ++err->manager.num_warnings;
+  if (err->damage[0] == '\0' && IsDamageWarning(err->manager)) (*info->err->format_message)(info, err->damage);
+}
+
+// Processor cost of decoding a file at n/8 of its size, a whole-size decode counting 1 (index n).
+// libjpeg-turbo has fast paths for 1/8, 1/4, 1/2 and the whole size only; every other scale takes
+// a slow generic transform and costs more than the next fast scale up, 5/8 to 7/8 about as much as
+// a whole decode or more. Figures of lumora-bench-print ("decode at n/8") on 12 and 24 MP photos.
+constexpr double kJpegDecodeCost[9] = {0, 0.40, 0.48, 0.62, 0.55, 1.2, 1.3, 1.6, 1.0};
+// What the area-average shrink that follows costs per decoded pixel, in the same unit per file
+// pixel (its cost per output pixel is the same whatever the scale, so it does not count here).
+constexpr double kShrinkCostPerPixel = 0.17;
+
+// The cheapest n/8 scale that keeps the picture at least as large as the caller needs: a scale
+// below it would lose detail the print needs, a slow one costs more than decoding at the next
+// fast scale up and shrinking the larger picture.
 int JpegScale(int width, int height, int minWidth, int minHeight) {
   if (minWidth <= 0 || minHeight <= 0) return 8;
+  int best = 8;
+  double bestCost = kJpegDecodeCost[8] + kShrinkCostPerPixel;
   for (int n = 1; n < 8; ++n) {
     const long long w = (static_cast<long long>(width) * n + 7) / 8;
     const long long h = (static_cast<long long>(height) * n + 7) / 8;
-    if (w >= minWidth && h >= minHeight) return n;
+    if (w < minWidth || h < minHeight) continue;
+    const double cost = kJpegDecodeCost[n] + kShrinkCostPerPixel * n * n / 64.0;
+    if (cost < bestCost) {
+      best = n;
+      bestCost = cost;
+    }
   }
-  return 8;
+  return best;
 }
 
 }  // namespace
@@ -54,7 +99,8 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   SJpegError err;
   info.err = jpeg_std_error(&err.manager);
   err.manager.error_exit = JpegErrorExit;
-  err.manager.emit_message = JpegQuiet;
+  err.manager.emit_message = JpegNoteDamage;
+  err.damage[0] = '\0';
   std::vector<uint8_t> cmyk;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
@@ -105,9 +151,11 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
       }
     }
   }
-  // A file cut short ends in grey rows that libjpeg fills in: what could be decoded is kept.
+  // A file cut short ends in grey rows that libjpeg fills in: what could be decoded is kept for
+  // the screen, and the raster is marked damaged so that no print is made from it.
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  if (err.damage[0] != '\0') raster.MarkDamaged(std::string("JPEG: ") + err.damage);
   return EDecodeResult::Decoded;
 }
 

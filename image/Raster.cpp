@@ -1,6 +1,8 @@
 // CRaster core: the pixel block, its description, copying, cropping, margins, turns and pixel access.
 #include "image/Raster.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +28,19 @@ int RoundBits(int bits) {
 
 }  // namespace
 
-void CRaster::SFree::operator()(uint8_t* p) const { std::free(p); }
+void CRaster::SFree::operator()(uint8_t* p) const {
+  if (mappedBytes != 0)
+    ::munmap(p, mappedBytes);
+  else
+    std::free(p);
+}
+
+namespace {
+// Blocks from this size on (a photo's picture, its reduced copy) are mapped straight from the
+// system and asked for 2 MB pages: filling a 12 MP picture then takes a few dozen page faults
+// instead of thousands, which costs as much as a third of the decode. Mapped memory is zero.
+constexpr uint64_t kMappedBlockBytes = 8u << 20;
+}  // namespace
 
 CRaster::CRaster(int imageType) : m_type(imageType) {}
 
@@ -64,12 +78,23 @@ uint8_t* CRaster::Create(int width, int height, int bits, int imageType) {
   const uint64_t rowSize = ((static_cast<uint64_t>(width) * bits + 31) >> 5) << 2;
   const int paletteSize = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
   const uint64_t total = kRasterHeaderSize + static_cast<uint64_t>(paletteSize) * 4 + rowSize * static_cast<uint64_t>(height);
-  uint8_t* block = static_cast<uint8_t*>(std::calloc(static_cast<std::size_t>(total), 1));
+  uint8_t* block = nullptr;
+  SFree free{};
+  if (total >= kMappedBlockBytes) {
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(total), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+      ::madvise(mapped, static_cast<std::size_t>(total), MADV_HUGEPAGE);  // a hint: refused is fine
+      block = static_cast<uint8_t*>(mapped);
+      free.mappedBytes = static_cast<std::size_t>(total);
+    }
+  } else {
+    block = static_cast<uint8_t*>(std::calloc(static_cast<std::size_t>(total), 1));
+  }
   if (!block) {
     Fail("CRaster::Create can't allocate memory");
     return nullptr;
   }
-  m_block.reset(block);
+  m_block = std::unique_ptr<uint8_t, SFree>(block, free);
   m_width = width;
   m_height = height;
   m_bits = bits;
@@ -97,6 +122,9 @@ bool CRaster::Release() {
   m_width = m_height = m_bits = 0;
   m_rowSize = 0;
   m_paletteSize = 0;
+  // The size in the file and the damage mark describe the pixels just dropped.
+  m_sourceWidth = m_sourceHeight = 0;
+  m_damage.clear();
   return true;
 }
 
@@ -155,6 +183,7 @@ bool CRaster::CopyFrom(const CRaster& source) {
   m_quality = source.m_quality;
   m_sourceWidth = source.m_sourceWidth;
   m_sourceHeight = source.m_sourceHeight;
+  m_damage = source.m_damage;
   return true;
 }
 

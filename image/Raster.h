@@ -104,6 +104,13 @@ class CRaster {
   }
   // Reads only the header of a JPEG file for its picture size; false for other files.
   static bool PeekJpegSize(const std::string& path, int& width, int& height);
+  // A file whose decoder met damaged picture data (a JPEG cut short or with corrupt entropy data)
+  // still loads, with what could be decoded, but is marked damaged with the decoder's reason; print
+  // files are never made from it. Cleared when the raster is released or read again.
+  bool IsDamaged() const { return !m_damage.empty(); }
+  const std::string& DamageText() const { return m_damage; }
+  // Used by the decoders.
+  void MarkDamaged(const std::string& reason) { m_damage = reason.empty() ? "damaged picture data" : reason; }
   // Size of the picture stored in the file when the decode above was shrunk; else Width/Height.
   int SourceWidth() const { return m_sourceWidth ? m_sourceWidth : Width(); }
   int SourceHeight() const { return m_sourceHeight ? m_sourceHeight : Height(); }
@@ -145,7 +152,9 @@ class CRaster {
   int HintHeight() const { return m_hintHeight; }
 
  private:
+  // Frees a pixel block: from the heap, or a mapping of mappedBytes when the block was mapped.
   struct SFree {
+    std::size_t mappedBytes;  // 0: a heap block (value-initialised deleters hold 0)
     void operator()(uint8_t* p) const;
   };
   bool IsValid() const { return m_block != nullptr; }
@@ -179,4 +188,5 @@ class CRaster {
   int m_hintHeight = 0;
   int m_sourceWidth = 0;
   int m_sourceHeight = 0;
+  std::string m_damage;
 };

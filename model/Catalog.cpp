@@ -440,5 +440,5 @@ bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUs
       out.WriteString(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
   }
 
-  return out.Flush();
+  return batch.Commit();
 }

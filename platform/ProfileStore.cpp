@@ -1,4 +1,4 @@
-// The per-user profile store: a small typed INI dialect in one file, written atomically.
+// The per-user profile store: a small typed INI dialect in one file, merged and replaced under a lock.
 //
 // File form, one value per line:
 //   [Section]
@@ -9,9 +9,16 @@
 // section header.
 #include "platform/ProfileStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/AtomicFile.h"
@@ -106,12 +113,12 @@ bool ParseValueLine(std::string_view line, std::string& key, CProfileStore::Valu
   return true;
 }
 
-}  // namespace
 
-CProfileStore::CProfileStore(std::string path) : m_path(std::move(path)) {
-  std::string bytes;
-  if (!ReadWholeFile(m_path, bytes)) return;
-  std::map<std::string, Value>* section = nullptr;
+using SectionMap = std::map<std::string, std::map<std::string, CProfileStore::Value>>;
+
+SectionMap Parse(const std::string& bytes) {
+  SectionMap sections;
+  std::map<std::string, CProfileStore::Value>* section = nullptr;
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
@@ -124,19 +131,77 @@ CProfileStore::CProfileStore(std::string path) : m_path(std::move(path)) {
       size_t namePos = 1;
       std::string name;
       bool ok = ReadEscaped(line, namePos, ']', name) && namePos + 1 == line.size();
-      section = ok ? &m_sections[name] : nullptr;
+      section = ok ? &sections[name] : nullptr;
       continue;
     }
     std::string key;
-    Value value;
+    CProfileStore::Value value;
     if (section != nullptr && ParseValueLine(line, key, value)) (*section)[key] = std::move(value);
   }
   // A section header with no readable values under it holds nothing.
-  std::erase_if(m_sections, [](const auto& entry) { return entry.second.empty(); });
+  std::erase_if(sections, [](const auto& entry) { return entry.second.empty(); });
+  return sections;
 }
 
+std::string Serialize(const SectionMap& sections) {
+  std::string out = "; Brindle Camera Lumora per-user settings\n";
+  for (const auto& [name, values] : sections) {
+    out += '[';
+    AppendEscaped(out, name);
+    out += "]\n";
+    for (const auto& [key, value] : values) {
+      out += '"';
+      AppendEscaped(out, key);
+      out += "\"=";
+      if (const int* n = std::get_if<int>(&value)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "dword:%08x", static_cast<unsigned>(*n));
+        out += hex;
+      } else {
+        out += '"';
+        AppendEscaped(out, std::get<std::string>(value));
+        out += '"';
+      }
+      out += '\n';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// Holds an exclusive lock on the lock file beside the store for as long as it lives.
+class CStoreLock {
+ public:
+  explicit CStoreLock(const std::string& storePath) {
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(storePath).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    m_fd = ::open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0) return;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+      }
+    }
+  }
+  ~CStoreLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing drops the lock
+  }
+  CStoreLock(const CStoreLock&) = delete;
+  CStoreLock& operator=(const CStoreLock&) = delete;
+  bool Held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+}  // namespace
+
+CProfileStore::CProfileStore(std::string path) : m_path(std::move(path)) { Refresh(); }
+
 CProfileStore::~CProfileStore() {
-  if (m_dirty) Flush();
+  if (!m_pending.empty()) Flush();
 }
 
 std::string CProfileStore::DefaultPath() {
@@ -145,7 +210,71 @@ std::string CProfileStore::DefaultPath() {
   return base + "/Tarnex/Brindle Camera Lumora.ini";
 }
 
+CProfileStore::SFileIdentity CProfileStore::IdentityOf(const struct stat& st) {
+  SFileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  id.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return id;
+}
+
+void CProfileStore::ReadWithIdentity(const std::string& path, std::string& bytes, SFileIdentity& id) {
+  bytes.clear();
+  id = SFileIdentity{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    id = IdentityOf(st);
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+      if (done == bytes.size()) bytes.resize(done + 65536);
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+}
+
+void CProfileStore::Refresh() const {
+  struct stat st {};
+  const SFileIdentity now = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf(st) : SFileIdentity{};
+  if (now == m_seen) return;
+  std::string bytes;
+  ReadWithIdentity(m_path, bytes, m_seen);
+  Rebuild(bytes);
+  m_seenBytes = std::move(bytes);
+}
+
+void CProfileStore::Rebuild(const std::string& bytes) const {
+  m_sections = Parse(bytes);
+  for (const SChange& change : m_pending) Apply(m_sections, change);
+}
+
+void CProfileStore::Apply(SectionMap& sections, const SChange& change) {
+  if (change.value) {
+    sections[change.section][change.key] = *change.value;
+    return;
+  }
+  auto s = sections.find(change.section);
+  if (s == sections.end()) return;
+  s->second.erase(change.key);
+  if (s->second.empty()) sections.erase(s);
+}
+
+const std::map<std::string, std::map<std::string, CProfileStore::Value>>& CProfileStore::Sections() const {
+  Refresh();
+  return m_sections;
+}
+
 std::optional<CProfileStore::Value> CProfileStore::Get(const std::string& section, const std::string& key) const {
+  Refresh();
   auto s = m_sections.find(section);
   if (s == m_sections.end()) return std::nullopt;
   auto v = s->second.find(key);
@@ -170,59 +299,57 @@ std::string CProfileStore::GetString(const std::string& section, const std::stri
 }
 
 bool CProfileStore::WriteInt(const std::string& section, const std::string& key, int value) {
-  m_sections[section][key] = value;
-  return WriteThrough();
+  return Change(SChange{section, key, Value(value)});
 }
 
 bool CProfileStore::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  m_sections[section][key] = value;
-  return WriteThrough();
+  return Change(SChange{section, key, Value(value)});
 }
 
 bool CProfileStore::DeleteValue(const std::string& section, const std::string& key) {
-  auto s = m_sections.find(section);
-  if (s == m_sections.end() || s->second.erase(key) == 0) return true;
-  if (s->second.empty()) m_sections.erase(s);
-  return WriteThrough();
+  if (!Has(section, key)) return true;
+  return Change(SChange{section, key, std::nullopt});
 }
 
-bool CProfileStore::WriteThrough() {
-  m_dirty = true;
+bool CProfileStore::Change(SChange change) {
+  Refresh();
+  Apply(m_sections, change);
+  m_pending.push_back(std::move(change));
   if (m_batchDepth > 0) return true;
   return Flush();
 }
 
 bool CProfileStore::Flush() {
-  std::string out = "; Brindle Camera Lumora per-user settings\n";
-  for (const auto& [name, values] : m_sections) {
-    out += '[';
-    AppendEscaped(out, name);
-    out += "]\n";
-    for (const auto& [key, value] : values) {
-      out += '"';
-      AppendEscaped(out, key);
-      out += "\"=";
-      if (const int* n = std::get_if<int>(&value)) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "dword:%08x", static_cast<unsigned>(*n));
-        out += hex;
-      } else {
-        out += '"';
-        AppendEscaped(out, std::get<std::string>(value));
-        out += '"';
-      }
-      out += '\n';
-    }
-    out += '\n';
-  }
+  if (m_pending.empty()) return true;
+  CStoreLock lock(m_path);
+  if (!lock.Held()) return false;
+  // Another process may have replaced the file since it was last read: merge into what is there now.
+  std::string bytes;
+  SFileIdentity id;
+  ReadWithIdentity(m_path, bytes, id);
+  if (bytes != m_seenBytes) Rebuild(bytes);
+  m_seen = id;
+  m_seenBytes = std::move(bytes);
+  std::string out = Serialize(m_sections);
   // The store holds the customer's name, addresses and e-mail: readable by the user only.
   if (!WriteFileAtomically(m_path, out, 0600)) return false;
-  m_dirty = false;
+  m_pending.clear();
+  struct stat st {};
+  m_seen = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf(st) : SFileIdentity{};
+  m_seenBytes = std::move(out);
   return true;
 }
 
-CProfileStore::Batch::Batch(CProfileStore& store) : m_store(store) { ++m_store.m_batchDepth; }
+CProfileStore::Batch::Batch(CProfileStore& store) : m_store(&store) { ++m_store->m_batchDepth; }
 
 CProfileStore::Batch::~Batch() {
-  if (--m_store.m_batchDepth == 0 && m_store.m_dirty) m_store.Flush();
+  if (m_store != nullptr) Commit();
+}
+
+bool CProfileStore::Batch::Commit() {
+  CProfileStore* store = m_store;
+  if (store == nullptr) return true;
+  m_store = nullptr;
+  if (--store->m_batchDepth > 0) return true;
+  return store->Flush();
 }

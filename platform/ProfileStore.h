@@ -5,12 +5,19 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
+
+struct stat;
 
 // Sections and keys are matched exactly as the program writes them. A missing value gives the
-// caller's default. The file is loaded once at construction; a line that cannot be read is skipped.
-// Every write reaches the disk at once through a temporary file renamed into place, unless a
-// CProfileStore::Batch is open, in which case the file is written once when the last batch closes
-// (the catalog cache writes thousands of values in one go).
+// caller's default. A line that cannot be read is skipped.
+//
+// Several processes may share the file (a second tool run, the catalog refresh): every write takes
+// an exclusive lock on a lock file beside the store, reads the file afresh, applies only this
+// store's own changes to it and replaces it atomically, so a value another process wrote meanwhile
+// is never lost. Reads look at the file's identity (inode, size, change times) and load it again
+// when another process replaced it. A CProfileStore::Batch gathers many changes into one such
+// write: other readers see either none of them or all of them.
 class CProfileStore {
  public:
   using Value = std::variant<int, std::string>;
@@ -37,29 +44,61 @@ class CProfileStore {
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool DeleteValue(const std::string& section, const std::string& key);
 
-  // Writes everything held now; false on a file error (the previous file stays whole).
+  // Writes the changes not yet on disk (merged into the file as it is now); false on a file error,
+  // in which case they stay pending for the next write and the previous file stays whole.
   bool Flush();
 
-  // Defers file writes until the outermost batch ends.
+  // Defers file writes until the outermost batch ends; its changes then reach the file in one
+  // atomic replacement.
   class Batch {
    public:
     explicit Batch(CProfileStore& store);
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
+    // Ends the batch now. The outermost batch writes and returns whether the file was written; an
+    // inner one returns true and leaves the writing to the outermost.
+    bool Commit();
 
    private:
-    CProfileStore& m_store;
+    CProfileStore* m_store;
   };
 
   // All sections with their values, in name order (for support dumps).
-  const std::map<std::string, std::map<std::string, Value>>& Sections() const { return m_sections; }
+  const std::map<std::string, std::map<std::string, Value>>& Sections() const;
 
  private:
-  bool WriteThrough();
+  // A change of this store not yet on disk: a value to set, or none to delete the key.
+  struct SChange {
+    std::string section;
+    std::string key;
+    std::optional<Value> value;
+  };
+  // Device, inode, size and modification and change times of the file as last read or written.
+  struct SFileIdentity {
+    unsigned long long device = 0, inode = 0;
+    long long size = -1, modified = 0, changed = 0;
+    bool operator==(const SFileIdentity&) const = default;
+  };
+  using SectionMap = std::map<std::string, std::map<std::string, Value>>;
+
+  static SFileIdentity IdentityOf(const struct stat& st);
+  // Reads the file with the identity of exactly the bytes read (a missing file: size -1, no bytes).
+  static void ReadWithIdentity(const std::string& path, std::string& bytes, SFileIdentity& id);
+  bool Change(SChange change);
+  // Reloads the file when its identity differs from the one last seen, then lays the pending
+  // changes over it.
+  void Refresh() const;
+  // Makes m_sections the parse of bytes with the pending changes applied.
+  void Rebuild(const std::string& bytes) const;
+  static void Apply(SectionMap& sections, const SChange& change);
 
   std::string m_path;
-  std::map<std::string, std::map<std::string, Value>> m_sections;
+  mutable SectionMap m_sections;
+  mutable SFileIdentity m_seen;
+  // The bytes of the file as last read or written: under the lock they tell at once whether the
+  // file changed, also when a new file happens to get the old one's inode, size and times.
+  mutable std::string m_seenBytes;
+  std::vector<SChange> m_pending;
   int m_batchDepth = 0;
-  bool m_dirty = false;
 };

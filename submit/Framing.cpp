@@ -2,6 +2,7 @@
 #include "submit/Framing.h"
 
 #include <algorithm>
+#include <cmath>
 
 CFRect FrameCrop(const SFraming& f) {
   // The frame is oriented like the picture (at least as wide as tall: landscape), unless turned.
@@ -79,4 +80,26 @@ bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, 
   const double r = PrintResolution(SlotCrop(photo, slot, product, imageWidth, imageHeight), product);
   const int longSide = std::max(product.iMediaWidthInches1000, product.iMediaHeightInches1000);
   return r >= (longSide > 7000 ? 128 : 150);
+}
+
+namespace {
+int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// One axis of PrintCut: the crop runs from lo to hi in source pixels.
+void CutAxis(double lo, double hi, int source, int picture, double scale, int& start, int& end, int& size) {
+  size = std::max(1, RoundToInt((hi - lo) * scale));
+  const double f = source > 0 ? double(picture) / source : 0;
+  // The part of the crop that lies on the picture; the rest of the print is white padding.
+  const int inside = std::clamp(RoundToInt((std::min<double>(hi, source) - std::max(lo, 0.0)) * f), 0, std::min(size, picture));
+  start = std::clamp(RoundToInt(std::max(lo, 0.0) * f), 0, picture - inside);
+  end = start + inside;
+}
+}  // namespace
+
+SPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
+                   double scale) {
+  SPrintCut cut;
+  CutAxis(crop.left, crop.right, sourceWidth, pictureWidth, scale, cut.left, cut.right, cut.width);
+  CutAxis(crop.top, crop.bottom, sourceHeight, pictureHeight, scale, cut.top, cut.bottom, cut.height);
+  return cut;
 }

@@ -36,3 +36,20 @@ double PrintResolution(const CFRect& crop, const CProduct& product);
 // False when the resolution is below 128 ppi for prints whose long side exceeds 7,000 (seven
 // inches), or below 150 ppi for other prints. An unset crop is framed for the given raster size.
 bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
+
+// Where a print file's pixels come from, and its exact size.
+struct SPrintCut {
+  int left = 0;  // the part of the picture inside the frame, in the picture's pixels
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int width = 0;  // the print file: that part centred on white up to this size
+  int height = 0;
+};
+
+// The cut of a crop rectangle (pixels of a sourceWidth × sourceHeight picture; negative left or top
+// in fit mode) from a picture of pictureWidth × pictureHeight made from it by scaling. The print's
+// size is the rectangle's size times scale, rounded once, so the file has the frame's shape to the
+// pixel however the picture's own size was rounded.
+SPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
+                   double scale);

@@ -81,6 +81,7 @@ struct CUploadPreparation::SOpenPhoto {
   CRaster image;    // the decoded file (possibly decoded at an exact DCT scale)
   CRaster reduced;  // the 400 ppi copy for the current slot
   bool hasReduced = false;
+  double reduction = 1;  // the factor of the reduced copy: 400 / r
   int sourceWidth = 0;  // size of the picture in the file: the unit of crop rectangles
   int sourceHeight = 0;
 };
@@ -106,7 +107,14 @@ bool CUploadPreparation::OpenPhoto(CPhoto& photo, int hintWidth, int hintHeight)
   if (m_open->photo == &photo && m_open->image.HasPixels()) return true;
   ClosePhoto();
   m_open->image.SetDecodeSizeHint(hintWidth, hintHeight);
-  if (!m_open->image.ReadFile(photo.SourcePath)) return false;
+  const bool read = m_open->image.ReadFile(photo.SourcePath);
+  // A damaged file decodes with grey or smeared parts: the customer would pay for a ruined print.
+  if (!read || m_open->image.IsDamaged()) {
+    const std::string& why = !read ? m_open->image.LastErrorText() : m_open->image.DamageText();
+    LogPrintf("Can't open %s, %s", photo.SourcePath.c_str(), why.empty() ? "the file cannot be read" : why.c_str());
+    m_open->image.Release();
+    return false;
+  }
   m_open->photo = &photo;
   m_open->sourceWidth = m_open->image.SourceWidth();
   m_open->sourceHeight = m_open->image.SourceHeight();
@@ -157,6 +165,7 @@ bool CUploadPreparation::SampleFor(CPhoto& photo, int slot, const CProduct& prod
   LogPrintf("Resampling #1 to %d, %d", w, h);
   if (!m_open->image.ScaleTo(std::max(w, 1), std::max(h, 1), 0, &m_open->reduced)) return false;
   m_open->hasReduced = true;
+  m_open->reduction = kMaxPrintPpi / r;
   return true;
 }
 
@@ -169,30 +178,22 @@ bool CUploadPreparation::WritePrintFile(CPhoto& photo, int slot, const CProduct&
   }
   CRaster& source = m_open->hasReduced ? m_open->reduced : m_open->image;
   // The photo's crop stays in the pixels of its file; here it is carried onto the raster in hand.
-  const double fx = double(source.Width()) / m_open->sourceWidth;
-  const double fy = double(source.Height()) / m_open->sourceHeight;
-  const CFRect& crop = photo.Crop[slot];
-  int left = RoundToInt(crop.left * fx), top = RoundToInt(crop.top * fy);
-  const int right = RoundToInt(crop.right * fx), bottom = RoundToInt(crop.bottom * fy);
-  // Fit mode: a negative left or top is white padding around the picture.
-  int padX = 0, padY = 0;
-  if (left < 0) {
-    padX = -left;
-    left = 0;
-  }
-  if (top < 0) {
-    padY = -top;
-    top = 0;
-  }
+  // The print's size comes from the crop and the reduction alone, so that it has the frame's shape
+  // to the pixel; in fit mode the rest of it is white padding around the picture.
+  const double scale = m_open->hasReduced ? m_open->reduction : double(source.Width()) / m_open->sourceWidth;
+  const SPrintCut cut =
+      PrintCut(photo.Crop[slot], m_open->sourceWidth, m_open->sourceHeight, source.Width(), source.Height(), scale);
   CRaster work;
   const SPhotoEdits edits = PhotoEditsOf(photo);
   bool ok;
   if (photo.HasEdits() || photo.Grey) {
-    ok = work.CopyFrom(source) && ApplyPhotoEdits(work, edits, m_settings.sepia) && work.CropTo(left, top, right, bottom);
+    ok = work.CopyFrom(source) && ApplyPhotoEdits(work, edits, m_settings.sepia) &&
+         work.CropTo(cut.left, cut.top, cut.right, cut.bottom);
   } else {
-    ok = source.CropTo(left, top, right, bottom, &work);
+    ok = source.CropTo(cut.left, cut.top, cut.right, cut.bottom, &work);
   }
-  if (ok && (padX || padY)) ok = work.AddMargins(work.Width() + padX, work.Height() + padY, MakeQuad(255, 255, 255));
+  if (ok && (work.Width() != cut.width || work.Height() != cut.height))
+    ok = work.AddMargins(cut.width, cut.height, MakeQuad(255, 255, 255));
   if (ok) {
     work.SetQuality(static_cast<uint8_t>(std::clamp(photo.JpegQuality, 0, 90)));
     ok = TurnByRotation(work, photo.Rotation) && work.RaiseBitDepth(24) && work.WriteFile(path, RASTER_FORMAT_JPEG);

@@ -271,9 +271,16 @@ TEST(JpegCodec, GreyRasterStaysGreyAndDctScalingHonoursTheHint) {
   EXPECT_EQ(back.Height(), 12);
   EXPECT_EQ(back.SourceWidth(), 64);
   EXPECT_EQ(back.SourceHeight(), 48);
+  // 3/8 (24 × 18) would be enough, but libjpeg's 3/8 is slower than its 1/2 (32 × 24): the
+  // cheaper scale wins, never one below what is needed.
   back.SetDecodeSizeHint(17, 12);
   ASSERT_TRUE(back.ReadFile((tmp / "g.jpg").string()));
-  EXPECT_EQ(back.Width(), 24);
+  EXPECT_EQ(back.Width(), 32);
+  EXPECT_EQ(back.SourceWidth(), 64);
+  // 5/8 to 7/8 cost more than a whole decode: 41 × 12 is decoded whole.
+  back.SetDecodeSizeHint(41, 12);
+  ASSERT_TRUE(back.ReadFile((tmp / "g.jpg").string()));
+  EXPECT_EQ(back.Width(), 64);
 }
 
 // A small JPEG whose frame header is changed to claim another size; the scan data stays tiny.
@@ -352,7 +359,7 @@ TEST(PngCodec, FileCutShortNeverCrashes) {
   }
 }
 
-TEST(JpegCodec, FileCutShortDecodesWhatItCanOrFails) {
+TEST(JpegCodec, FileCutShortDecodesWhatItCanMarkedDamagedOrFails) {
   CTempFolder tmp;
   CRaster r;
   Fill(r, Noise(40, 32));
@@ -362,11 +369,108 @@ TEST(JpegCodec, FileCutShortDecodesWhatItCanOrFails) {
     CRaster cut;
     if (cut.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), n)) {
       EXPECT_EQ(cut.Width(), 40);
+      EXPECT_TRUE(cut.IsDamaged()) << "cut at " << n;
     } else {
       EXPECT_FALSE(cut.LastErrorText().empty());
     }
   }
 }
+
+// ---- Damaged files: refused with a reason, never taken for a whole picture ----
+
+std::string NoiseJpeg(const CTempFolder& tmp) {
+  CRaster r;
+  Fill(r, Noise(64, 48));
+  r.SetQuality(90);
+  r.WriteFile((tmp / "noise.jpg").string());
+  return ReadFileBytes(tmp / "noise.jpg");
+}
+
+std::string NoisePng(const CTempFolder& tmp) {
+  std::vector<uint8_t> pixels(64 * 48 * 3);
+  uint32_t seed = 99;
+  for (auto& p : pixels) p = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+  return WritePng(tmp / "noise.png", 64, 48, PNG_COLOR_TYPE_RGB, pixels);
+}
+
+// Offset of the first byte of entropy-coded data: after the start-of-scan header.
+std::size_t ScanStart(const std::string& jpeg) {
+  const std::size_t sos = jpeg.find("\xFF\xDA");
+  return sos + 2 + ((uint8_t(jpeg[sos + 2]) << 8) | uint8_t(jpeg[sos + 3]));
+}
+
+// Overwrites count bytes at at with a pattern that holds no marker (no 0xFF).
+std::string Scribble(std::string bytes, std::size_t at, std::size_t count) {
+  for (std::size_t i = 0; i < count && at + i < bytes.size(); ++i) bytes[at + i] = char(0x5A ^ (i * 37 & 0x7F));
+  return bytes;
+}
+
+struct SDamageCase {
+  const char* name;
+  std::function<std::string(const CTempFolder&)> make;
+  bool whole;        // a whole file: decoded and not damaged
+  const char* why;   // start of the reason when damaged or refused
+};
+
+class DamagedFiles : public ::testing::TestWithParam<SDamageCase> {};
+
+TEST_P(DamagedFiles, RefusedWithAReasonOrWhole) {
+  CTempFolder tmp;
+  const std::string bytes = GetParam().make(tmp);
+  CRaster r;
+  const bool decoded = r.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (GetParam().whole) {
+    EXPECT_TRUE(decoded) << r.LastErrorText();
+    EXPECT_FALSE(r.IsDamaged()) << r.DamageText();
+    return;
+  }
+  const std::string reason = decoded ? r.DamageText() : r.LastErrorText();
+  EXPECT_TRUE(!decoded || r.IsDamaged()) << "decoded as a whole picture";
+  EXPECT_EQ(reason.rfind(GetParam().why, 0), 0u) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, DamagedFiles,
+    ::testing::Values(
+        SDamageCase{"WholeJpeg", NoiseJpeg, true, ""},
+        SDamageCase{"JpegCutInItsHeader", [](const CTempFolder& t) { return NoiseJpeg(t).substr(0, ScanStart(NoiseJpeg(t)) - 40); },
+                    false, "JPEG: "},
+        SDamageCase{"JpegCutJustAfterTheScanStarts",
+                    [](const CTempFolder& t) { return NoiseJpeg(t).substr(0, ScanStart(NoiseJpeg(t)) + 10); }, false,
+                    "JPEG: Premature end of JPEG file"},
+        SDamageCase{"JpegCutHalfWay",
+                    [](const CTempFolder& t) {
+                      const std::string b = NoiseJpeg(t);
+                      return b.substr(0, (ScanStart(b) + b.size()) / 2);
+                    },
+                    false, "JPEG: Premature end of JPEG file"},
+        SDamageCase{"JpegWithoutItsEndMarker", [](const CTempFolder& t) { const std::string b = NoiseJpeg(t); return b.substr(0, b.size() - 2); },
+                    false, "JPEG: Premature end of JPEG file"},
+        SDamageCase{"JpegEntropyDataScribbledOver",
+                    [](const CTempFolder& t) {
+                      const std::string b = NoiseJpeg(t);
+                      return Scribble(b, (ScanStart(b) + b.size()) / 2, 64);
+                    },
+                    false, "JPEG: Corrupt JPEG data"},
+        SDamageCase{"JpegStrayMarkerInTheEntropyData",
+                    [](const CTempFolder& t) {
+                      std::string b = NoiseJpeg(t);
+                      const std::size_t at = (ScanStart(b) + b.size()) / 3;
+                      b[at] = char(0xFF);
+                      b[at + 1] = char(0xD3);  // a restart marker where none belongs
+                      return b;
+                    },
+                    false, "JPEG: Corrupt JPEG data"},
+        SDamageCase{"WholePng", NoisePng, true, ""},
+        SDamageCase{"PngCutInItsHeader", [](const CTempFolder& t) { return NoisePng(t).substr(0, 20); }, false, "PNG: "},
+        SDamageCase{"PngCutInThePictureData", [](const CTempFolder& t) { const std::string b = NoisePng(t); return b.substr(0, b.size() / 2); },
+                    false, "PNG: "},
+        SDamageCase{"PngWithoutItsEnd", [](const CTempFolder& t) { const std::string b = NoisePng(t); return b.substr(0, b.size() - 12); },
+                    false, "PNG: "},
+        SDamageCase{"PngPictureDataScribbledOver",
+                    [](const CTempFolder& t) { const std::string b = NoisePng(t); return Scribble(b, b.size() / 2, 16); }, false,
+                    "PNG: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A GIF written by giflib: 3 × 4, row r holds colour index r, optionally interlaced on disk.
 std::string WriteGif(const std::filesystem::path& path, bool interlaced) {

@@ -1,10 +1,16 @@
-// The per-user profile store: typed values, the file form, damaged files, batches and write failures.
+// The per-user profile store: typed values, the file form, damaged files, batches, write failures and
+// several processes sharing the file.
 #include "platform/ProfileStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
 
 #include "tests/platform/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
@@ -167,6 +173,111 @@ TEST_F(ProfileStoreTest, UnwritableFileKeepsValueInMemory) {
   EXPECT_FALSE(store.WriteInt("Kiosk", "WarnOnNoProductSelect", 0));
   EXPECT_EQ(store.GetInt("Kiosk", "WarnOnNoProductSelect", 1), 0);
   EXPECT_FALSE(store.Flush());
+}
+
+// Runs body in a child process; the child's exit status is 0 when body returned true.
+pid_t InChild(const std::function<bool()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body() ? 0 : 1);
+  return pid;
+}
+
+bool ExitedCleanly(pid_t pid) {
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ProfileStoreTest, AValueWrittenByAnotherStoreIsKeptAndSeen) {
+  CProfileStore form(Path());
+  CProfileStore catalog(Path());
+  ASSERT_TRUE(form.WriteString("OrderForm", "email", "a@b.example"));
+  // catalog loaded the file before that write; its own write must not drop the e-mail.
+  ASSERT_TRUE(catalog.WriteInt("WebServices", "iNumProducts", 3));
+  EXPECT_EQ(catalog.GetString("OrderForm", "email", ""), "a@b.example");
+  EXPECT_EQ(form.GetInt("WebServices", "iNumProducts", 0), 3);
+  ASSERT_TRUE(catalog.DeleteValue("OrderForm", "email"));
+  EXPECT_FALSE(form.Has("OrderForm", "email"));
+  const CProfileStore again(Path());
+  EXPECT_FALSE(again.Has("OrderForm", "email"));
+  EXPECT_EQ(again.GetInt("WebServices", "iNumProducts", 0), 3);
+}
+
+TEST_F(ProfileStoreTest, OpenBatchKeepsItsValuesOverAnotherWriter) {
+  CProfileStore mine(Path());
+  CProfileStore other(Path());
+  CProfileStore::Batch batch(mine);
+  mine.WriteString("OrderForm", "city", "Springfield");
+  ASSERT_TRUE(other.WriteString("OrderForm", "city", "Shelbyville"));
+  ASSERT_TRUE(other.WriteString("OrderForm", "zip", "12345"));
+  // The other writer's file is read again, with this store's pending value laid over it.
+  EXPECT_EQ(mine.GetString("OrderForm", "city", ""), "Springfield");
+  EXPECT_EQ(mine.GetString("OrderForm", "zip", ""), "12345");
+  ASSERT_TRUE(batch.Commit());
+  const CProfileStore again(Path());
+  EXPECT_EQ(again.GetString("OrderForm", "city", ""), "Springfield");
+  EXPECT_EQ(again.GetString("OrderForm", "zip", ""), "12345");
+}
+
+TEST_F(ProfileStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kValues = 150;
+  // Each process writes its own keys, single values and small batches mixed, from a store it
+  // opened before the other one started writing.
+  auto writer = [&](const std::string& section) {
+    return InChild([&, section] {
+      CProfileStore store(Path());
+      bool ok = true;
+      for (int i = 0; i < kValues; i += 3) {
+        ok = store.WriteInt(section, "single" + std::to_string(i), i) && ok;
+        CProfileStore::Batch batch(store);
+        store.WriteInt(section, "batch" + std::to_string(i), i);
+        store.WriteString(section, "text" + std::to_string(i), section);
+        ok = batch.Commit() && ok;
+      }
+      return ok;
+    });
+  };
+  const pid_t a = writer("OrderForm");
+  const pid_t b = writer("WebServices");
+  ASSERT_TRUE(ExitedCleanly(a));
+  ASSERT_TRUE(ExitedCleanly(b));
+  const CProfileStore store(Path());
+  for (const std::string section : {"OrderForm", "WebServices"}) {
+    for (int i = 0; i < kValues; i += 3) {
+      EXPECT_EQ(store.GetInt(section, "single" + std::to_string(i), -1), i) << section << " " << i;
+      EXPECT_EQ(store.GetInt(section, "batch" + std::to_string(i), -1), i) << section << " " << i;
+      EXPECT_EQ(store.GetString(section, "text" + std::to_string(i), ""), section) << section << " " << i;
+    }
+  }
+}
+
+TEST_F(ProfileStoreTest, AnotherProcessSeesABatchWholeOrNotAtAll) {
+  constexpr int kGenerations = 60, kKeys = 30;
+  const pid_t child = InChild([&] {
+    CProfileStore store(Path());
+    for (int g = 1; g <= kGenerations; ++g) {
+      CProfileStore::Batch batch(store);
+      for (int k = 0; k < kKeys; ++k) store.WriteInt("OrderForm", "key" + std::to_string(k), g);
+      if (!batch.Commit()) return false;
+    }
+    return true;
+  });
+  CProfileStore reader(Path());
+  int torn = 0, last = 0, status = 0;
+  for (bool running = true; running;) {
+    running = waitpid(child, &status, WNOHANG) == 0;
+    // One look at the store as it is now: every key of the form must carry the same generation.
+    const auto sections = reader.Sections();
+    const auto form = sections.find("OrderForm");
+    if (form == sections.end()) continue;
+    std::set<int> generations;
+    for (const auto& [key, value] : form->second) generations.insert(std::get<int>(value));
+    if (form->second.size() != kKeys || generations.size() != 1) ++torn;
+    last = *generations.begin();
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(torn, 0);
+  // The reader's store was opened before the first batch and sees the last one without reopening.
+  EXPECT_EQ(last, kGenerations);
 }
 
 TEST(ProfileStoreDefaultPath, FollowsXdgConfigHome) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -492,5 +493,76 @@ INSTANTIATE_TEST_SUITE_P(
                                   return previous.empty() ? "" : t.order.Uploads[0]->UploadFile;
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// Writes a flat grey picture quickly (rows filled at once): the fixtures below are camera-sized.
+void WriteGreyJpeg(const std::filesystem::path& path, int w, int h) {
+  CRaster r;
+  ASSERT_TRUE(r.Create(w, h, 24, RASTER_FORMAT_JPEG));
+  for (int y = 0; y < h; ++y) std::memset(r.Row(y), 128, static_cast<std::size_t>(w) * 3);
+  ASSERT_TRUE(r.WriteFile(path.string()));
+}
+
+struct SPrintShapeCase {
+  const char* name;
+  int photoW, photoH;
+  int printW, printH;  // thousandths of an inch
+  bool fill;
+  int fileW, fileH;  // worked by hand: the frame at min(r, 400) pixels per inch
+};
+
+class PrintShape : public UploadPrep, public ::testing::WithParamInterface<SPrintShapeCase> {};
+
+TEST_P(PrintShape, FileHasTheFrameShapeToThePixel) {
+  const SPrintShapeCase& c = GetParam();
+  WriteGreyJpeg(tmp / "photo.jpg", c.photoW, c.photoH);
+  const int slot = AddProduct("print", c.printW, c.printH, c.fill ? 1 : 0);
+  AddPhoto("photo.jpg").Quantity[slot] = 1;
+  ASSERT_EQ(Run(), 1) << (ui.messages.empty() ? "" : ui.messages[0].text);
+  EXPECT_EQ(JpegSize(order.Uploads[0]->UploadFile), std::make_pair(c.fileW, c.fileH));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadPrep, PrintShape,
+    ::testing::Values(
+        // Crop 3000 × 3000 (1000 white rows), r = 600: the frame at 400 ppi is 2000 × 2000.
+        SPrintShapeCase{"Fit3000x2000On5x5", 3000, 2000, 5000, 5000, false, 2000, 2000},
+        // Crop 2000 × 2000, r = 400: not reduced.
+        SPrintShapeCase{"Fill3000x2000On5x5", 3000, 2000, 5000, 5000, true, 2000, 2000},
+        // Crop 3000 × 3000 from x = 500, r = 600: 2000 × 2000.
+        SPrintShapeCase{"Fill4000x3000On5x5", 4000, 3000, 5000, 5000, true, 2000, 2000},
+        // Crop 4000 × 4000, r = 800.
+        SPrintShapeCase{"Fit4000x3000On5x5", 4000, 3000, 5000, 5000, false, 2000, 2000},
+        // Crop 3001 × 3001, r = 600.2: the reduced photo is 2000 × 1334 (1333.6 rounded up).
+        SPrintShapeCase{"FitOddPhotoOn5x5", 3001, 2001, 5000, 5000, false, 2000, 2000},
+        // Crop 4000 × 2666.7, r = 666.7: 6 × 4 inches at 400 ppi.
+        SPrintShapeCase{"Fill4000x3000On4x6", 4000, 3000, 4000, 6000, true, 2400, 1600},
+        // Crop 4500 × 3000 (250 white columns each side), r = 750.
+        SPrintShapeCase{"Fit4000x3000On4x6", 4000, 3000, 4000, 6000, false, 2400, 1600},
+        // Portrait photo, portrait frame 4000 × 6000: r = 500.
+        SPrintShapeCase{"FillPortraitOn4x6", 2000, 3000, 4000, 6000, true, 1600, 2400},
+        // Crop 3000 × 2142.9, r = 428.6: 7 × 5 inches at 400 ppi.
+        SPrintShapeCase{"Fit3000x2000On5x7", 3000, 2000, 5000, 7000, false, 2800, 2000},
+        // Crop 4000 × 2800, r = 800: 5 × 3.5 inches at 400 ppi.
+        SPrintShapeCase{"Fill4000x3000On3half5", 4000, 3000, 3500, 5000, true, 2000, 1400},
+        // Crop 4285.7 × 3000, r = 857.1.
+        SPrintShapeCase{"Fit4000x3000On3half5", 4000, 3000, 3500, 5000, false, 2000, 1400},
+        // Crop 1500 × 1000 (500 white columns), r = 250: kept at the photo's resolution.
+        SPrintShapeCase{"FitSquareOn4x6BelowTheLimit", 1000, 1000, 4000, 6000, false, 1500, 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadPrep, DamagedPhotoIsRefusedWithTheReasonInTheLog) {
+  WriteJpeg(tmp / "whole.jpg", 300, 200, MakeQuad(40, 90, 160));
+  const std::string whole = ReadFileBytes(tmp / "whole.jpg");
+  WriteFileBytes(tmp / "cut.jpg", whole.substr(0, whole.size() * 2 / 3));
+  const int slot = AddProduct("4x6", 4000, 6000);
+  AddPhoto("whole.jpg").Quantity[slot] = 1;
+  AddPhoto("cut.jpg").Quantity[slot] = 1;
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Processing cut.jpg for 4x6"});
+  EXPECT_NE(Log().find("Can't open " + (tmp / "cut.jpg").string() + ", JPEG: Premature end of JPEG file\r\n"),
+            std::string::npos)
+      << Log();
+}
 
 }  // namespace

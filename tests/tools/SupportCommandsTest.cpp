@@ -1,4 +1,4 @@
-// lumora-cli session, scramble/unscramble and card check, run as whole processes.
+// lumora-cli session, scramble/unscramble, card check and image info, run as whole processes.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/Raster.h"
 #include "model/Session.h"
 #include "tests/support/TestSupport.h"
 
@@ -194,5 +195,22 @@ INSTANTIATE_TEST_SUITE_P(
                       CardCase{"BadChecksum", "Visa", "4111111111111112", 1, 1, "checksum does not match"},
                       CardCase{"ExpiredLastYear", "Visa", "4111111111111111", -1, 1, "expired"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SupportCommandsTest, ImageInfoSaysAFileCutShortIsDamaged) {
+  CRaster picture;
+  ASSERT_TRUE(picture.Create(64, 48, 24, RASTER_FORMAT_JPEG));
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64 * 3; ++x) picture.Row(y)[x] = uint8_t(x * 7 + y * 13);
+  ASSERT_TRUE(picture.WriteFile(PathOf("whole.jpg")));
+  const std::string whole = ReadFileBytes(PathOf("whole.jpg"));
+  WriteFileBytes(PathOf("cut.jpg"), whole.substr(0, whole.size() / 2));
+
+  const CRun good = Cli({"image", "info", PathOf("whole.jpg")});
+  EXPECT_EQ(good.exit, 0);
+  EXPECT_EQ(good.out, "format: JPEG\nsize: 64 x 48\nbits: 24\n");
+  const CRun cut = Cli({"image", "info", PathOf("cut.jpg")});
+  EXPECT_EQ(cut.exit, 1);
+  EXPECT_EQ(cut.out, "format: JPEG\nsize: 64 x 48\nbits: 24\ndamaged: JPEG: Premature end of JPEG file\n");
+}
 
 }  // namespace

@@ -39,6 +39,11 @@ int RunImage(const std::vector<std::string>& args) {
   }
   std::printf("format: %s\nsize: %d x %d\nbits: %d\n", FormatName(raster.Format()), raster.Width(), raster.Height(),
               raster.Bits());
+  // A damaged file still shows what could be decoded, but no print is made from it.
+  if (raster.IsDamaged()) {
+    std::printf("damaged: %s\n", raster.DamageText().c_str());
+    return 1;
+  }
   return 0;
 }
 
