@@ -12,19 +12,20 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: lumora-server --data DIR [--port N] [--tls-port N] [--seed STOREDIR]\n");
+  std::fprintf(stderr, "usage: lumora-server --data DIR [--address IP] [--port N] [--tls-port N] [--seed STOREDIR]\n");
   return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, seed;
+  std::string data, seed, address = "127.0.0.1";
   int port = 0, tlsPort = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
     std::string value = argv[++i];
     if (arg == "--data") data = value;
+    else if (arg == "--address") address = value;
     else if (arg == "--port") port = std::atoi(value.c_str());
     else if (arg == "--tls-port") tlsPort = std::atoi(value.c_str());
     else if (arg == "--seed") seed = value;
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumora-server: cannot seed from %s: %s\n", seed.c_str(), server.LastError().c_str());
     return 1;
   }
-  if (!server.Start(port, tlsPort)) {
+  if (!server.Start(port, tlsPort, address)) {
     std::fprintf(stderr, "lumora-server: %s\n", server.LastError().c_str());
     return 1;
   }
