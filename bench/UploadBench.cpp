@@ -1,6 +1,7 @@
 // Benchmark: an order's photo upload through the proxy client against curl PUTting the same files
 // to the same server, on loopback and over a link with added round-trip time.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,6 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Processor time (user + system) of this process or of its waited-for children.
+double CpuSeconds(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 const char* kProxyPath = "/Base/Quenby/ProxyServ";
 const char* kUser = "demolab";
 // The demo store's host login.
@@ -36,6 +45,7 @@ struct SOptions {
   int delayedItems = 60;    // upload files over the delayed link
   long long size = 550000;  // bytes per file, about a 6 × 4 inch print file
   int delayMs = 25;         // each way
+  int repeat = 3;           // runs of each, the fastest shown
   bool loopback = true, delayed = true, tls = true;
   std::string server = LUMORA_SERVER_PATH;
   std::string store = LUMORA_SOURCE_DIR "/demo/store";
@@ -86,6 +96,20 @@ class CServerProcess {
     m_pid = -1;
   }
   int Port(bool secure) const { return secure ? m_tlsPort : m_port; }
+  // Processor time the server process has used so far (its threads included).
+  double CpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i) {
+      if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
   const std::string& Ca() const { return m_ca; }
   // Lines of the server's event log that start with kind.
   long long CountEvents(const std::string& kind) const {
@@ -110,14 +134,25 @@ struct SRun {
   long long connections = 0;      // opened by the client
   long long serverRequests = 0;   // proxy requests and uploads the server served
   long long serverConnections = 0;
+  double cpu = 0;                 // processor seconds of the client (this process) or of curl
+  double serverCpu = 0;
 };
 
 struct SServerCounts {
   long long requests, connections;
+  double cpu;
 };
 
 SServerCounts CountServer(const CServerProcess& server) {
-  return {server.CountEvents("REQUEST") + server.CountEvents("UPLOAD"), server.CountEvents("CONNECTION")};
+  return {server.CountEvents("REQUEST") + server.CountEvents("UPLOAD"), server.CountEvents("CONNECTION"),
+          server.CpuSeconds()};
+}
+
+void NoteServer(SRun& run, const SServerCounts& before, const CServerProcess& server) {
+  const SServerCounts after = CountServer(server);
+  run.serverRequests = after.requests - before.requests;
+  run.serverConnections = after.connections - before.connections;
+  run.serverCpu = after.cpu - before.cpu;
 }
 
 std::vector<std::string> MakeFiles(const fs::path& dir, int count, long long size) {
@@ -148,6 +183,7 @@ SRun RunClient(const CServerProcess& server, const std::string& address, bool se
   SRun run;
   const SServerCounts before = CountServer(server);
   CProxyClient client;
+  const double cpu0 = CpuSeconds(RUSAGE_SELF);
   const auto start = Clock::now();
   if (OpenSession(client, server, address, secure) != 0) return run;
   if (client.AddAlbum(kUser, album, album, "", 604800, "") != 0) {
@@ -169,9 +205,8 @@ SRun RunClient(const CServerProcess& server, const std::string& address, bool se
   run.connections = client.Transport()->ConnectionsOpened();
   client.CloseSession();
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const SServerCounts after = CountServer(server);
-  run.serverRequests = after.requests - before.requests;
-  run.serverConnections = after.connections - before.connections;
+  run.cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+  NoteServer(run, before, server);
   run.ok = true;
   return run;
 }
@@ -226,10 +261,12 @@ SRun RunCurl(const CServerProcess& server, const std::string& address, bool secu
   const SServerCounts before = CountServer(server);
   const fs::path results = work / "curl.out";
   const std::string command = "curl -s --config '" + (work / "curl.config").string() + "' > '" + results.string() + "'";
+  const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
   const auto start = Clock::now();
   const int rc = std::system(command.c_str());
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const SServerCounts after = CountServer(server);
+  run.cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+  NoteServer(run, before, server);
   std::ifstream in(results);
   int status = 0, connects = 0;
   long long stored = 0;
@@ -238,8 +275,6 @@ SRun RunCurl(const CServerProcess& server, const std::string& address, bool secu
     run.connections += connects;
     stored += status == 200;
   }
-  run.serverRequests = after.requests - before.requests;
-  run.serverConnections = after.connections - before.connections;
   run.ok = rc == 0 && stored == static_cast<long long>(files.size());
   if (!run.ok) std::fprintf(stderr, "curl: exit %d, %lld of %zu stored\n", rc, stored, files.size());
   return run;
@@ -251,18 +286,25 @@ void PrintRow(const char* network, bool secure, const char* who, const SRun& run
     return;
   }
   const double n = static_cast<double>(items);
-  std::printf("%-10s %-5s %-7s %6zu %8.1f %8.2f %8.2f %9.2f %8.2f %8.3f %8.3f\n", network, secure ? "https" : "http",
-              who, items, run.bytes / 1e6, run.seconds, run.bytes / 1e6 / run.seconds, 1000 * run.seconds / n,
-              run.requests / n, run.connections / n, run.serverConnections / n);
+  std::printf("%-10s %-5s %-7s %6zu %7.1f %7.2f %7.2f %8.2f %8.2f %8.2f %8.2f %9.3f %9.3f\n", network,
+              secure ? "https" : "http", who, items, run.bytes / 1e6, run.seconds, run.bytes / 1e6 / run.seconds,
+              1000 * run.seconds / n, 1000 * run.cpu / n, 1000 * run.serverCpu / n, run.requests / n,
+              run.connections / n, run.serverConnections / n);
 }
 
 void Scenario(const SOptions& o, const char* network, const CServerProcess& server, const std::string& address,
               const std::vector<std::string>& files, const fs::path& work, int& serial, double rttMs) {
   for (bool secure : {false, true}) {
     if (secure && !o.tls) continue;
-    const std::string tag = std::to_string(++serial);
-    const SRun client = RunClient(server, address, secure, files, "ORDER" + tag);
-    const SRun curl = RunCurl(server, address, secure, files, "CURL" + tag, work);
+    // Client and curl take turns; the fastest of each is kept (the machine may be shared).
+    SRun client, curl;
+    for (int r = 0; r < o.repeat; ++r) {
+      const std::string tag = std::to_string(++serial);
+      const SRun c = RunClient(server, address, secure, files, "ORDER" + tag);
+      const SRun u = RunCurl(server, address, secure, files, "CURL" + tag, work);
+      if (c.ok && (!client.ok || c.seconds < client.seconds)) client = c;
+      if (u.ok && (!curl.ok || u.seconds < curl.seconds)) curl = u;
+    }
     PrintRow(network, secure, "client", client, files.size());
     PrintRow(network, secure, "curl", curl, files.size());
     if (!client.ok || !curl.ok) continue;
@@ -280,7 +322,7 @@ void Scenario(const SOptions& o, const char* network, const CServerProcess& serv
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: lumora-bench-upload [--items N] [--delayed-items N] [--size BYTES] [--delay MS]\n"
+               "usage: lumora-bench-upload [--items N] [--delayed-items N] [--size BYTES] [--delay MS] [--repeat N]\n"
                "                           [--no-loopback] [--no-delay] [--no-tls] [--server PATH] [--store DIR]\n");
   return 2;
 }
@@ -301,11 +343,12 @@ int main(int argc, char** argv) {
     else if (a == "--delayed-items") o.delayedItems = std::atoi(v);
     else if (a == "--size") o.size = std::atoll(v);
     else if (a == "--delay") o.delayMs = std::atoi(v);
+    else if (a == "--repeat") o.repeat = std::atoi(v);
     else if (a == "--server") o.server = v;
     else if (a == "--store") o.store = v;
     else return Usage();
   }
-  if (o.items <= 0 || o.delayedItems <= 0 || o.size < 4 || o.delayMs < 0) return Usage();
+  if (o.items <= 0 || o.delayedItems <= 0 || o.size < 4 || o.delayMs < 0 || o.repeat <= 0) return Usage();
   if (!CTransport::GlobalInit()) return 1;
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -315,8 +358,11 @@ int main(int argc, char** argv) {
   std::printf("Order upload, files of %lld bytes. Per item the client sends DELPHOTO, ADDPHOTO, ADDIMAGE, the PUT,\n"
               "CHECKIMAGE and CHECKIMAGE again; curl sends the PUT alone (its tokens asked for beforehand).\n\n",
               o.size);
-  std::printf("%-10s %-5s %-7s %6s %8s %8s %8s %9s %8s %8s %8s\n", "network", "conn", "who", "items", "MB", "seconds",
-              "MB/s", "ms/item", "req/item", "conn/item", "srvconn/it");
+  std::printf("%-10s %-5s %-7s %6s %7s %7s %7s %8s %8s %8s %8s %9s %9s\n", "network", "conn", "who", "items", "MB",
+              "seconds", "MB/s", "ms/item", "cpu ms", "srv cpu", "req/item", "conn/item", "srvconn/it");
+  std::printf("(fastest of %d runs each; cpu ms: processor time per item of the client or of curl; srv cpu: of the "
+              "server)\n",
+              o.repeat);
   int serial = 0;
   if (o.loopback) {
     CServerProcess server;

@@ -49,6 +49,12 @@ bool CReferenceServer::Start(int port, int tlsPort, const std::string& address) 
     s->set_read_timeout(30);
     s->set_write_timeout(30);
     s->set_keep_alive_timeout(2);  // Stop waits for idle kept-alive connections this long at most
+    // A client keeps its connection for a whole session (an order's uploads are hundreds of
+    // requests), so the server never ends one for its request count; only idleness closes it.
+    s->set_keep_alive_max_count(1000000);
+    // Answers go out in several writes (headers, then body); with Nagle's algorithm the second write
+    // waits for the client's delayed acknowledgement of the first, about 40 ms per answer.
+    s->set_tcp_nodelay(true);
     // A connection is known by its client address and port; the first request on it records it.
     s->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::string text = req.remote_addr + ":" + std::to_string(req.remote_port) + " via " +
