@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -229,38 +230,51 @@ std::string UploadToken(CTransport& transport, const std::string& url, const CSe
   return answer.uploadToken;
 }
 
-// One curl process PUTs every file (one transfer each, on the connection it keeps), with the tokens
-// asked for beforehand. Only the curl process is timed.
+std::string ProxyUrl(const std::string& address, const CServerProcess& server, bool secure) {
+  return std::string(secure ? "https://" : "http://") + address + ":" + std::to_string(server.Port(secure)) + kProxyPath;
+}
+
+// Adds a photo per file to a fresh album and asks for its upload token (not timed), so that the PUTs
+// timed afterwards are stored by the server exactly like the client's. Empty when that fails.
+std::vector<std::string> PrepareTokens(const CServerProcess& server, const std::string& address, bool secure,
+                                       const std::vector<std::string>& files, const std::string& album) {
+  CProxyClient client;
+  if (OpenSession(client, server, address, secure) != 0 || client.AddAlbum(kUser, album, album, "", 604800, "") != 0)
+    return {};
+  CTransport transport;
+  std::vector<std::string> tokens;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string photo = "c" + std::to_string(i);
+    if (client.AddPhoto(kUser, album, photo, photo, "") != 0) return {};
+    tokens.push_back(UploadToken(transport, ProxyUrl(address, server, secure), server, album, photo,
+                                 static_cast<long long>(fs::file_size(files[i]))));
+    if (tokens.back().empty()) return {};
+  }
+  return tokens;
+}
+
+// One curl process PUTs every file (one transfer each, on the connection it keeps).
 SRun RunCurl(const CServerProcess& server, const std::string& address, bool secure,
              const std::vector<std::string>& files, const std::string& album, const fs::path& work) {
   SRun run;
-  const std::string url = std::string(secure ? "https://" : "http://") + address + ":" +
-                          std::to_string(server.Port(secure)) + kProxyPath;
+  const std::vector<std::string> tokens = PrepareTokens(server, address, secure, files, album);
+  if (tokens.empty()) return run;
+  const fs::path config = work / "curl.config";
   {
-    CProxyClient client;
-    if (OpenSession(client, server, address, secure) != 0 || client.AddAlbum(kUser, album, album, "", 604800, "") != 0)
-      return run;
-    CTransport transport;
-    const fs::path config = work / "curl.config";
     std::ofstream out(config);
     for (size_t i = 0; i < files.size(); ++i) {
-      const std::string photo = "c" + std::to_string(i);
-      const long long size = static_cast<long long>(fs::file_size(files[i]));
-      if (client.AddPhoto(kUser, album, photo, photo, "") != 0) return run;
-      const std::string token = UploadToken(transport, url, server, album, photo, size);
-      if (token.empty()) return run;
       if (i > 0) out << "next\n";
-      out << "url = \"" << url << "\"\nupload-file = \"" << files[i] << "\"\n"
-          << "header = \"X-Tarnex-Token: " << token << "\"\nheader = \"Content-Type: image/jpeg\"\n"
+      out << "url = \"" << ProxyUrl(address, server, secure) << "\"\nupload-file = \"" << files[i] << "\"\n"
+          << "header = \"X-Tarnex-Token: " << tokens[i] << "\"\nheader = \"Content-Type: image/jpeg\"\n"
           << "header = \"Authorization: tarnexhost:" << kGroup << ":" << kName << ":" << kPassword << "\"\n"
           << "header = \"Expect:\"\noutput = \"/dev/null\"\nwrite-out = \"%{http_code} %{num_connects}\\n\"\n";
       if (secure) out << "cacert = \"" << server.Ca() << "\"\n";
-      run.bytes += size;
+      run.bytes += static_cast<long long>(fs::file_size(files[i]));
     }
   }
   const SServerCounts before = CountServer(server);
   const fs::path results = work / "curl.out";
-  const std::string command = "curl -s --config '" + (work / "curl.config").string() + "' > '" + results.string() + "'";
+  const std::string command = "curl -s --config '" + config.string() + "' > '" + results.string() + "'";
   const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
   const auto start = Clock::now();
   const int rc = std::system(command.c_str());
@@ -277,6 +291,45 @@ SRun RunCurl(const CServerProcess& server, const std::string& address, bool secu
   }
   run.ok = rc == 0 && stored == static_cast<long long>(files.size());
   if (!run.ok) std::fprintf(stderr, "curl: exit %d, %lld of %zu stored\n", rc, stored, files.size());
+  return run;
+}
+
+// The client's transport PUTting the same files the way the image upload does (the file read in
+// pieces of 32,000 bytes), without the protocol's other requests: the transport beside curl.
+SRun RunTransportPuts(const CServerProcess& server, const std::string& address, bool secure,
+                      const std::vector<std::string>& files, const std::string& album) {
+  SRun run;
+  const std::vector<std::string> tokens = PrepareTokens(server, address, secure, files, album);
+  if (tokens.empty()) return run;
+  const SServerCounts before = CountServer(server);
+  const double cpu0 = CpuSeconds(RUSAGE_SELF);
+  const auto start = Clock::now();
+  CTransport transport;
+  long long stored = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    FILE* file = std::fopen(files[i].c_str(), "rb");
+    if (!file) return run;
+    CHttpRequest rq;
+    rq.method = "PUT";
+    rq.url = ProxyUrl(address, server, secure);
+    rq.caFile = server.Ca();
+    rq.headers = {"X-Tarnex-Token: " + tokens[i], "Content-Type: image/jpeg",
+                  std::string("Authorization: tarnexhost:") + kGroup + ":" + kName + ":" + kPassword};
+    rq.bodyLength = static_cast<long long>(fs::file_size(files[i]));
+    rq.readBody = [file](char* buffer, size_t capacity) -> long long {
+      return static_cast<long long>(std::fread(buffer, 1, std::min<size_t>(capacity, 32000), file));
+    };
+    CHttpResponse rs;
+    stored += transport.Perform(rq, rs) == kTransportOk && rs.status == 200;
+    std::fclose(file);
+    run.bytes += rq.bodyLength;
+  }
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+  run.requests = transport.Exchanges();
+  run.connections = transport.ConnectionsOpened();
+  NoteServer(run, before, server);
+  run.ok = stored == static_cast<long long>(files.size());
   return run;
 }
 
@@ -297,20 +350,26 @@ void Scenario(const SOptions& o, const char* network, const CServerProcess& serv
   for (bool secure : {false, true}) {
     if (secure && !o.tls) continue;
     // Client and curl take turns; the fastest of each is kept (the machine may be shared).
-    SRun client, curl;
+    SRun client, curl, puts;
+    auto keep = [](SRun& best, const SRun& run) {
+      if (run.ok && (!best.ok || run.seconds < best.seconds)) best = run;
+    };
     for (int r = 0; r < o.repeat; ++r) {
       const std::string tag = std::to_string(++serial);
-      const SRun c = RunClient(server, address, secure, files, "ORDER" + tag);
-      const SRun u = RunCurl(server, address, secure, files, "CURL" + tag, work);
-      if (c.ok && (!client.ok || c.seconds < client.seconds)) client = c;
-      if (u.ok && (!curl.ok || u.seconds < curl.seconds)) curl = u;
+      keep(client, RunClient(server, address, secure, files, "ORDER" + tag));
+      keep(curl, RunCurl(server, address, secure, files, "CURL" + tag, work));
+      keep(puts, RunTransportPuts(server, address, secure, files, "PUTS" + tag));
     }
     PrintRow(network, secure, "client", client, files.size());
     PrintRow(network, secure, "curl", curl, files.size());
+    PrintRow(network, secure, "puts", puts, files.size());
     if (!client.ok || !curl.ok) continue;
     const double ratio = (client.bytes / client.seconds) / (curl.bytes / curl.seconds);
     std::printf("  client rate = %.2f x curl's; server saw %lld requests on %lld connections for the client\n", ratio,
                 client.serverRequests, client.serverConnections);
+    if (puts.ok)
+      std::printf("  the transport's PUTs alone = %.2f x curl's rate\n",
+                  (puts.bytes / puts.seconds) / (curl.bytes / curl.seconds));
     if (rttMs > 0) {
       const double extra = 1000 * (client.seconds - curl.seconds) / static_cast<double>(files.size()) / rttMs;
       std::printf("  client time per item beyond curl's single PUT: %.2f round trips of %.0f ms "
@@ -356,7 +415,8 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   const std::vector<std::string> files = MakeFiles(work / "files", std::max(o.items, o.delayedItems), o.size);
   std::printf("Order upload, files of %lld bytes. Per item the client sends DELPHOTO, ADDPHOTO, ADDIMAGE, the PUT,\n"
-              "CHECKIMAGE and CHECKIMAGE again; curl sends the PUT alone (its tokens asked for beforehand).\n\n",
+              "CHECKIMAGE and CHECKIMAGE again; curl sends the PUT alone (photos and tokens made beforehand, not\n"
+              "timed), and so does the client's transport in the puts rows.\n\n",
               o.size);
   std::printf("%-10s %-5s %-7s %6s %7s %7s %7s %8s %8s %8s %8s %9s %9s\n", "network", "conn", "who", "items", "MB",
               "seconds", "MB/s", "ms/item", "cpu ms", "srv cpu", "req/item", "conn/item", "srvconn/it");

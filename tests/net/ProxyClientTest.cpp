@@ -348,6 +348,19 @@ TEST_F(ProxyServerTest, StoredDataSurvivesARestart) {
   EXPECT_EQ(count, 2);
 }
 
+TEST_F(ProxyServerTest, ServerOnAnotherAddressIsReachedOverVerifiedTls) {
+  server->Stop();
+  // Every 127/8 address is this machine's; the certificate must name the one listened on.
+  ASSERT_TRUE(server->Start(0, 0, "127.0.0.2")) << server->LastError();
+  ASSERT_EQ(client.OpenSession("127.0.0.2", kPath, "tarnexhost", "labgroup", "labhost", "secret", server->TlsPort(),
+                               true),
+            0);
+  int count = 0;
+  ASSERT_EQ(client.GetProductCount("lab", count), 0) << client.LastError();
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(server->State().EventsOf("CONNECTION").size(), 1u);
+}
+
 TEST_F(ProxyServerTest, InjectedFaultsAreRidden) {
   Open();
   // Three answers cut half-way, then a whole one: the client repeats the request until it is whole.
