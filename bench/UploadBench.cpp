@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Processor time (user + system) of this process or of its waited-for children.
+// Processor time (user + system) of the calling thread (not the delay thread) or of waited-for children.
 double CpuSeconds(int who) {
   rusage u{};
   ::getrusage(who, &u);
@@ -35,7 +35,6 @@ double CpuSeconds(int who) {
 }
 
 const char* kProxyPath = "/Base/Quenby/ProxyServ";
-const char* kUser = "demolab";
 // The demo store's host login.
 const char* kGroup = "lumora";
 const char* kName = "vkqxxjz";
@@ -177,6 +176,9 @@ int OpenSession(CProxyClient& client, const CServerProcess& server, const std::s
   return client.OpenSession(address, kProxyPath, "tarnexhost", kGroup, kName, kPassword, server.Port(secure), secure);
 }
 
+// Every run uploads into an album of its own name in an account of the same name, so that no run
+// pays for the photos stored by the runs before it (the server rewrites an account's record on
+// every change).
 // What the order placement does for each upload file: delete and add the photo, attach the image
 // (ADDIMAGE, the PUT, CHECKIMAGE) and check it once more.
 SRun RunClient(const CServerProcess& server, const std::string& address, bool secure,
@@ -184,19 +186,19 @@ SRun RunClient(const CServerProcess& server, const std::string& address, bool se
   SRun run;
   const SServerCounts before = CountServer(server);
   CProxyClient client;
-  const double cpu0 = CpuSeconds(RUSAGE_SELF);
+  const double cpu0 = CpuSeconds(RUSAGE_THREAD);
   const auto start = Clock::now();
   if (OpenSession(client, server, address, secure) != 0) return run;
-  if (client.AddAlbum(kUser, album, album, "", 604800, "") != 0) {
+  if (client.AddAlbum(album, album, album, "", 604800, "") != 0) {
     std::fprintf(stderr, "AddAlbum: %s\n", client.LastError().c_str());
     return run;
   }
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string photo = "p" + std::to_string(i);
-    client.DeletePhoto(kUser, album, photo);
-    int code = client.AddPhoto(kUser, album, photo, fs::path(files[i]).filename().string(), "");
-    if (code == 0) code = client.AttachImage(kUser, album, photo, -1, -1, 0, true, files[i], &run.bytes, nullptr, true);
-    if (code == 0) code = client.CheckImage(kUser, album, photo, 0);
+    client.DeletePhoto(album, album, photo);
+    int code = client.AddPhoto(album, album, photo, fs::path(files[i]).filename().string(), "");
+    if (code == 0) code = client.AttachImage(album, album, photo, -1, -1, 0, true, files[i], &run.bytes, nullptr, true);
+    if (code == 0) code = client.CheckImage(album, album, photo, 0);
     if (code != 0) {
       std::fprintf(stderr, "item %zu: %d %s\n", i, code, client.LastError().c_str());
       return run;
@@ -206,7 +208,7 @@ SRun RunClient(const CServerProcess& server, const std::string& address, bool se
   run.connections = client.Transport()->ConnectionsOpened();
   client.CloseSession();
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+  run.cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
   NoteServer(run, before, server);
   run.ok = true;
   return run;
@@ -221,7 +223,7 @@ std::string UploadToken(CTransport& transport, const std::string& url, const CSe
   rq.caFile = server.Ca();
   rq.headers = {"Content-Type: text/xml",
                 std::string("Authorization: tarnexhost:") + kGroup + ":" + kName + ":" + kPassword};
-  rq.body = "<tarnex:REQUEST type=\"ADDIMAGE\">\r\n<USERNAME>" + std::string(kUser) + "</USERNAME>\r\n<ALBUMNAME>" +
+  rq.body = "<tarnex:REQUEST type=\"ADDIMAGE\">\r\n<USERNAME>" + album + "</USERNAME>\r\n<ALBUMNAME>" +
             album + "</ALBUMNAME>\r\n<PHOTONAME>" + photo + "</PHOTONAME>\r\n<SIZE>" + std::to_string(size) +
             "</SIZE>\r\n<DATETIME>2024-05-01T12:00:00</DATETIME>\r\n<TARGET>0</TARGET>\r\n</tarnex:REQUEST>\r\n";
   CHttpResponse rs;
@@ -239,13 +241,13 @@ std::string ProxyUrl(const std::string& address, const CServerProcess& server, b
 std::vector<std::string> PrepareTokens(const CServerProcess& server, const std::string& address, bool secure,
                                        const std::vector<std::string>& files, const std::string& album) {
   CProxyClient client;
-  if (OpenSession(client, server, address, secure) != 0 || client.AddAlbum(kUser, album, album, "", 604800, "") != 0)
+  if (OpenSession(client, server, address, secure) != 0 || client.AddAlbum(album, album, album, "", 604800, "") != 0)
     return {};
   CTransport transport;
   std::vector<std::string> tokens;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string photo = "c" + std::to_string(i);
-    if (client.AddPhoto(kUser, album, photo, photo, "") != 0) return {};
+    if (client.AddPhoto(album, album, photo, photo, "") != 0) return {};
     tokens.push_back(UploadToken(transport, ProxyUrl(address, server, secure), server, album, photo,
                                  static_cast<long long>(fs::file_size(files[i]))));
     if (tokens.back().empty()) return {};
@@ -302,7 +304,7 @@ SRun RunTransportPuts(const CServerProcess& server, const std::string& address, 
   const std::vector<std::string> tokens = PrepareTokens(server, address, secure, files, album);
   if (tokens.empty()) return run;
   const SServerCounts before = CountServer(server);
-  const double cpu0 = CpuSeconds(RUSAGE_SELF);
+  const double cpu0 = CpuSeconds(RUSAGE_THREAD);
   const auto start = Clock::now();
   CTransport transport;
   long long stored = 0;
@@ -325,7 +327,7 @@ SRun RunTransportPuts(const CServerProcess& server, const std::string& address, 
     run.bytes += rq.bodyLength;
   }
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+  run.cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
   run.requests = transport.Exchanges();
   run.connections = transport.ConnectionsOpened();
   NoteServer(run, before, server);
