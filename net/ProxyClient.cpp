@@ -353,14 +353,22 @@ int CProxyClient::PutImage(const std::string& token, const std::string& localPat
                            long long* byteCounter, const std::atomic<bool>* stop) {
   std::vector<std::string> headers = {"X-Tarnex-Token: " + token, "Content-Type: image/jpeg", m_authorization};
   FILE* file = nullptr;
+  long long sentThisAttempt = 0;
   auto readPiece = [&](char* buffer, size_t capacity) -> long long {
     if (stop && stop->load()) return -1;
     // The file goes out in pieces of 32,000 bytes.
     size_t want = std::min<size_t>(capacity, 32000);
     size_t got = std::fread(buffer, 1, want, file);
     if (got == 0 && std::ferror(file)) return -1;
+    sentThisAttempt += static_cast<long long>(got);
     if (byteCounter) *byteCounter += static_cast<long long>(got);
     return static_cast<long long>(got);
+  };
+  // Sent again from the start on a fresh connection: the bytes counted so far are taken back.
+  auto rewind = [&]() {
+    if (byteCounter) *byteCounter -= sentThisAttempt;
+    sentThisAttempt = 0;
+    return std::fseek(file, 0, SEEK_SET) == 0;
   };
   // The body is the whole file, whatever size ADDIMAGE declared; the server compares the two.
   struct stat st{};
@@ -372,8 +380,10 @@ int CProxyClient::PutImage(const std::string& token, const std::string& localPat
   for (int attempt = 0; attempt < 5; ++attempt) {
     file = std::fopen(localPath.c_str(), "rb");
     if (!file) return SetError(kProxyFileNotFound, Format("File not found: %s", localPath));
+    sentThisAttempt = 0;
     CHttpRequest rq = MakeRequest("PUT", headers);
     rq.readBody = readPiece;
+    rq.rewindBody = rewind;
     rq.bodyLength = fileSize;
     sent = m_transport->Perform(rq, response);
     std::fclose(file);

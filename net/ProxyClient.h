@@ -183,6 +183,8 @@ class CProxyClient {
   // ---- state ----
   const std::string& LastError() const { return m_lastError; }
   long long BytesReceived() const { return m_bytesReceived; }
+  // The open session's transport (null when closed), for its exchange and connection counts.
+  const CTransport* Transport() const { return m_transport.get(); }
   // The last parsed answer.
   const CProxyResponse& Response() const { return m_response; }
   bool SlotDirty(int slot) const { return m_slots[slot & 255].dirty; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -50,6 +51,12 @@ size_t OnReadBody(char* buffer, size_t size, size_t count, void* user) {
     return CURL_READFUNC_ABORT;
   }
   return static_cast<size_t>(std::min<long long>(got, static_cast<long long>(size * count)));
+}
+
+int OnSeekBody(void* user, curl_off_t offset, int origin) {
+  auto* x = static_cast<CExchange*>(user);
+  if (offset != 0 || origin != SEEK_SET || !x->request->rewindBody) return CURL_SEEKFUNC_CANTSEEK;
+  return x->request->rewindBody() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 ETransportResult MapCurlCode(CURLcode code) {
@@ -177,6 +184,8 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
     if (request.readBody) {
       curl_easy_setopt(curl, CURLOPT_READFUNCTION, &OnReadBody);
       curl_easy_setopt(curl, CURLOPT_READDATA, &exchange);
+      curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &OnSeekBody);
+      curl_easy_setopt(curl, CURLOPT_SEEKDATA, &exchange);
       if (request.method == "PUT") {
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
@@ -206,6 +215,10 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
+  long connects = 0;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+  ++m_exchanges;
+  m_connectionsOpened += connects;
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
 
   if (code == CURLE_OK) return kTransportOk;

@@ -32,6 +32,10 @@ struct CHttpRequest {
   // bodyLength must then give the exact total length (it becomes Content-Length).
   std::function<long long(char* buffer, std::size_t capacity)> readBody;
   long long bodyLength = 0;
+  // Puts readBody back to the body's start; false when it cannot. libcurl asks for this when a
+  // kept-alive connection turns out closed by the server and the request is sent again on a new
+  // one. Without it such a request fails.
+  std::function<bool()> rewindBody;
 
   // Receives the answer body piece by piece instead of CHttpResponse::body; returning false ends
   // the exchange with kTransportStopped.
@@ -63,7 +67,8 @@ struct CHttpResponse {
 };
 
 // One transport keeps one connection cache, so consecutive requests to the same host reuse the
-// connection. Not for use from two threads at once.
+// connection (and its TLS session) while the server keeps it open; a connection the server closed
+// is replaced on the next request. Not for use from two threads at once.
 class CTransport {
  public:
   CTransport();
@@ -81,8 +86,14 @@ class CTransport {
   // libcurl's code of the last failure (0 after success).
   int LastErrorCode() const { return m_lastCode; }
 
+  // Since construction: exchanges performed (failed ones too) and the connections opened for them.
+  long long Exchanges() const { return m_exchanges; }
+  long long ConnectionsOpened() const { return m_connectionsOpened; }
+
  private:
   void* m_handle = nullptr;  // CURL*
   std::string m_lastError;
   int m_lastCode = 0;
+  long long m_exchanges = 0;
+  long long m_connectionsOpened = 0;
 };

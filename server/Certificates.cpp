@@ -32,7 +32,8 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   return ok;
 }
 
-CertPtr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool isCa) {
+CertPtr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool isCa,
+                 const std::string& altNames = "") {
   CertPtr cert(X509_new());
   if (!cert) return nullptr;
   X509_set_version(cert.get(), 2);
@@ -56,7 +57,7 @@ CertPtr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* 
     ok = AddExtension(cert.get(), signer, NID_basic_constraints, "CA:FALSE") &&
          AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment") &&
          AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth") &&
-         AddExtension(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1") &&
+         AddExtension(cert.get(), signer, NID_subject_alt_name, altNames.c_str()) &&
          AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid");
   }
   if (!ok) return nullptr;
@@ -88,7 +89,7 @@ std::string OpenSslError(const char* what) {
 
 }  // namespace
 
-bool MakeServerCertificates(CServerCertificates& out, std::string& error) {
+bool MakeServerCertificates(CServerCertificates& out, std::string& error, const std::string& extraAddress) {
   KeyPtr caKey(EVP_EC_gen("P-256"));
   KeyPtr serverKey(EVP_EC_gen("P-256"));
   if (!caKey || !serverKey) {
@@ -100,7 +101,9 @@ bool MakeServerCertificates(CServerCertificates& out, std::string& error) {
     error = OpenSslError("CA certificate failed");
     return false;
   }
-  CertPtr server = MakeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false);
+  std::string altNames = "DNS:localhost,IP:127.0.0.1";
+  if (!extraAddress.empty() && extraAddress != "127.0.0.1") altNames += ",IP:" + extraAddress;
+  CertPtr server = MakeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false, altNames);
   if (!server) {
     error = OpenSslError("server certificate failed");
     return false;

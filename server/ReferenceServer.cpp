@@ -24,10 +24,10 @@ bool CReferenceServer::Seed(const std::filesystem::path& storeFolder) {
          SeedGatewaySandbox(m_state, storeFolder, m_lastError);
 }
 
-bool CReferenceServer::Start(int port, int tlsPort) {
+bool CReferenceServer::Start(int port, int tlsPort, const std::string& address) {
   Stop();
   CServerCertificates certs;
-  if (!MakeServerCertificates(certs, m_lastError)) return false;
+  if (!MakeServerCertificates(certs, m_lastError, address)) return false;
   if (!m_state.WriteFile("ca.pem", certs.caPem) || !m_state.WriteFile("server.pem", certs.certPem) ||
       !m_state.WriteFile("server.key", certs.keyPem)) {
     m_lastError = "cannot write the certificates into " + m_state.DataFolder().string();
@@ -49,13 +49,31 @@ bool CReferenceServer::Start(int port, int tlsPort) {
     s->set_read_timeout(30);
     s->set_write_timeout(30);
     s->set_keep_alive_timeout(2);  // Stop waits for idle kept-alive connections this long at most
+    // A client keeps its connection for a whole session (an order's uploads are hundreds of
+    // requests), so the server never ends one for its request count; only idleness closes it.
+    s->set_keep_alive_max_count(1000000);
+    // Answers go out in several writes (headers, then body); with Nagle's algorithm the second write
+    // waits for the client's delayed acknowledgement of the first, about 40 ms per answer.
+    s->set_tcp_nodelay(true);
+    // A connection is known by its client address and port; the first request on it records it.
+    s->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+      std::string text = req.remote_addr + ":" + std::to_string(req.remote_port) + " via " +
+                         std::to_string(req.local_port);
+      bool fresh = false;
+      {
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        fresh = m_connections.insert(text).second;
+      }
+      if (fresh) m_state.RecordEvent("CONNECTION", text);
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     RegisterProxyRoutes(*s, m_state, *m_store);
     RegisterWebServiceRoutes(*s, m_state);
     RegisterGatewayRoutes(*s, m_state);
   }
-  auto bind = [](httplib::Server& s, int wanted) {
-    if (wanted == 0) return s.bind_to_any_port("127.0.0.1");
-    return s.bind_to_port("127.0.0.1", wanted) ? wanted : -1;
+  auto bind = [&address](httplib::Server& s, int wanted) {
+    if (wanted == 0) return s.bind_to_any_port(address.c_str());
+    return s.bind_to_port(address.c_str(), wanted) ? wanted : -1;
   };
   m_port = bind(*m_plain, port);
   m_tlsPort = m_port > 0 ? bind(*m_tls, tlsPort) : -1;

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -26,8 +28,10 @@ class CReferenceServer {
   bool Seed(const std::filesystem::path& storeFolder);
 
   // Makes a fresh CA and server certificate (the CA is written to CaFile()), then listens on
-  // 127.0.0.1: port for HTTP and tlsPort for HTTPS, 0 picking free ports. false with LastError.
-  bool Start(int port = 0, int tlsPort = 0);
+  // address (an IP literal; the certificate names it too): port for HTTP and tlsPort for HTTPS,
+  // 0 picking free ports. false with LastError. Every client connection is recorded once, at its
+  // first request, as a CONNECTION event ("address:port via serverPort").
+  bool Start(int port = 0, int tlsPort = 0, const std::string& address = "127.0.0.1");
   // Stops both servers and waits for their threads. Safe to call twice.
   void Stop();
 
@@ -48,4 +52,6 @@ class CReferenceServer {
   int m_port = 0;
   int m_tlsPort = 0;
   std::string m_lastError;
+  std::mutex m_connectionMutex;
+  std::set<std::string> m_connections;  // client connections seen, as their CONNECTION texts
 };

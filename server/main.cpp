@@ -16,14 +16,14 @@ void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: lumora-server --data DIR [--port N] [--tls-port N] [--seed STOREDIR]\n"
+               "usage: lumora-server --data DIR [--address IP] [--port N] [--tls-port N] [--seed STOREDIR]\n"
                "                     [--publish FILE --publish-version N [--publish-as NAME]]\n");
   return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, seed;
+  std::string data, seed, address = "127.0.0.1";
   int port = 0, tlsPort = 0;
   // A build offered to the program's update check: a file of the account "Public".
   std::string publish, publishAs = "Lumora_Brindle.exe";
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return Usage();
     std::string value = argv[++i];
     if (arg == "--data") data = value;
+    else if (arg == "--address") address = value;
     else if (arg == "--port") port = std::atoi(value.c_str());
     else if (arg == "--tls-port") tlsPort = std::atoi(value.c_str());
     else if (arg == "--seed") seed = value;
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     server.Store().PublishBinFile("Public", publishAs, publishVersion, "Published build", bytes.str());
     std::printf("published %s %d\n", publishAs.c_str(), publishVersion);
   }
-  if (!server.Start(port, tlsPort)) {
+  if (!server.Start(port, tlsPort, address)) {
     std::fprintf(stderr, "lumora-server: %s\n", server.LastError().c_str());
     return 1;
   }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <ostream>
 
 #include "server/ProxyStore.h"
 #include "server/ReferenceServer.h"
@@ -382,6 +383,19 @@ TEST_F(ProxyServerTest, StoredDataSurvivesARestart) {
   EXPECT_EQ(count, 2);
 }
 
+TEST_F(ProxyServerTest, ServerOnAnotherAddressIsReachedOverVerifiedTls) {
+  server->Stop();
+  // Every 127/8 address is this machine's; the certificate must name the one listened on.
+  ASSERT_TRUE(server->Start(0, 0, "127.0.0.2")) << server->LastError();
+  ASSERT_EQ(client.OpenSession("127.0.0.2", kPath, "tarnexhost", "labgroup", "labhost", "secret", server->TlsPort(),
+                               true),
+            0);
+  int count = 0;
+  ASSERT_EQ(client.GetProductCount("lab", count), 0) << client.LastError();
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(server->State().EventsOf("CONNECTION").size(), 1u);
+}
+
 TEST_F(ProxyServerTest, InjectedFaultsAreRidden) {
   Open();
   // Three answers cut half-way, then a whole one: the client repeats the request until it is whole.
@@ -421,5 +435,41 @@ TEST_F(ProxyServerTest, UploadRefusedOrStoppedIsNotSuccess) {
   EXPECT_EQ(client.AttachImage("lab", "a", "P", -1, -1, 0, true, path, nullptr, &stop), kProxyStopped);
   EXPECT_EQ(client.CheckImage("lab", "a", "P", 0), kServerImageNotReceived);
 }
+
+struct SSessionCase {
+  const char* name;
+  bool secure;
+};
+// Tests are listed under the row name, not the row bytes.
+void PrintTo(const SSessionCase& row, std::ostream* os) { *os << row.name; }
+
+class ProxySessionConnectionTest : public ProxyServerTest, public ::testing::WithParamInterface<SSessionCase> {};
+
+// An order's uploads as the placement sends them, each item six requests: the whole session
+// travels on the one connection (and, over TLS, its one handshake) it opened first.
+TEST_P(ProxySessionConnectionTest, AnOrdersRequestsShareOneConnection) {
+  Open(GetParam().secure);
+  const std::string path = (folder / "print.jpg").string();
+  WriteFileBytes(path, TinyJpeg() + std::string(40000, '\x33'));
+  ASSERT_EQ(client.AddAlbum("lab", "order", "order", "", 604800, ""), 0);
+  const int items = 4;
+  for (int i = 0; i < items; ++i) {
+    const std::string photo = "P" + std::to_string(i);
+    ASSERT_EQ(client.DeletePhoto("lab", "order", photo), 0);
+    ASSERT_EQ(client.AddPhoto("lab", "order", photo, "print.jpg", ""), 0);
+    ASSERT_EQ(client.AttachImage("lab", "order", photo, -1, -1, 0, true, path, nullptr, nullptr, true), 0)
+        << client.LastError();
+    ASSERT_EQ(client.CheckImage("lab", "order", photo, 0), 0);
+  }
+  ASSERT_NE(client.Transport(), nullptr);
+  EXPECT_EQ(client.Transport()->Exchanges(), 1 + 6 * items);
+  EXPECT_EQ(client.Transport()->ConnectionsOpened(), 1);
+  EXPECT_EQ(server->State().EventsOf("CONNECTION").size(), 1u);
+  EXPECT_EQ(server->State().EventsOf("UPLOAD").size(), static_cast<size_t>(items));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ProxySessionConnectionTest,
+                         ::testing::Values(SSessionCase{"Http", false}, SSessionCase{"Https", true}),
+                         [](const ::testing::TestParamInfo<SSessionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

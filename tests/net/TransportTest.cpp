@@ -1,12 +1,22 @@
 // The libcurl transport against a loopback server: bodies both ways, headers, sinks, TLS trust, failures.
 #include "net/Transport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 #include "server/Certificates.h"
 #include "tests/support/TestSupport.h"
@@ -203,5 +213,170 @@ TEST_F(TransportTlsTest, UnknownAuthorityIsRefusedAndNamedCaIsTrusted) {
   EXPECT_EQ(rs.body, "secret");
 
 }
+
+// ---- connections the server closes between requests ----------------------------------------------
+
+// What a hand-written HTTP/1.1 server does with each connection.
+enum class EClosePolicy {
+  kKeepOpen,            // answers every request on the connection it came on
+  kSayCloseEachTime,    // answers with "Connection: close" and closes
+  kCloseSilently,       // answers as if keeping the connection, then closes it at once
+  kDropSecondRequest,   // first connection: answers one request, reads the next whole and closes unanswered
+};
+
+// Serves one connection at a time on 127.0.0.1, answering "ok" to every request it answers and
+// recording the bodies of those requests.
+class CClosingServer {
+ public:
+  explicit CClosingServer(EClosePolicy policy) : m_policy(policy) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_listen, 8) != 0 ||
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~CClosingServer() {
+    ::shutdown(m_listen, SHUT_RDWR);  // wakes the accept
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_listen);
+  }
+  int Port() const { return m_port; }
+  int Connections() const { return m_connections; }
+  std::vector<std::string> Answered() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answered;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      int fd = ::accept(m_listen, nullptr, nullptr);
+      if (fd < 0) return;
+      timeval limit{5, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      const bool first = m_connections++ == 0;
+      for (int served = 0;; ++served) {
+        std::string body;
+        if (!ReadRequest(fd, body)) break;
+        if (m_policy == EClosePolicy::kDropSecondRequest && first && served == 1) break;
+        const bool sayClose = m_policy == EClosePolicy::kSayCloseEachTime;
+        const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n") +
+                                   (sayClose ? "Connection: close\r\n" : "") + "\r\nok";
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          m_answered.push_back(body);
+        }
+        if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) break;
+        if (sayClose || m_policy == EClosePolicy::kCloseSilently) break;
+      }
+      ::close(fd);
+    }
+  }
+  // Reads one request with a Content-Length body (all the transport sends here).
+  bool ReadRequest(int fd, std::string& body) {
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      if (!ReadMore(fd, head)) return false;
+    }
+    const size_t end = head.find("\r\n\r\n") + 4;
+    body = head.substr(end);
+    head.resize(end);
+    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t at = head.find("content-length:");
+    const size_t length = at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + 15, nullptr, 10);
+    while (body.size() < length) {
+      if (!ReadMore(fd, body)) return false;
+    }
+    return true;
+  }
+  static bool ReadMore(int fd, std::string& into) {
+    char buffer[16384];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    into.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  EClosePolicy m_policy;
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<int> m_connections{0};
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_answered;
+  std::thread m_thread;
+};
+
+struct SClosingCase {
+  const char* name;
+  EClosePolicy policy;
+  long long connections;  // the transport opens this many for the three requests
+};
+// Tests are listed under the row name, not the row bytes.
+void PrintTo(const SClosingCase& row, std::ostream* os) { *os << row.name; }
+
+class TransportReconnectTest : public ::testing::TestWithParam<SClosingCase> {};
+
+// A POST, a PUT whose body comes in pieces (a dropped one must be sent again from its start), and
+// a POST: each is answered whole whatever the server does with the connection in between.
+TEST_P(TransportReconnectTest, EveryRequestIsAnsweredAndConnectionsAreReusedWhileOpen) {
+  const SClosingCase& c = GetParam();
+  CClosingServer server(c.policy);
+  ASSERT_GT(server.Port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/p";
+  std::string big;
+  for (int i = 0; i < 100000; ++i) big += static_cast<char>('a' + i % 26);
+  int rewinds = 0;
+  {
+    CTransport transport;
+    std::vector<CHttpRequest> requests(3);
+    requests[0].method = requests[2].method = "POST";
+    requests[0].body = "one";
+    requests[2].body = "three";
+    size_t offset = 0;
+    CHttpRequest& put = requests[1];
+    put.method = "PUT";
+    put.bodyLength = static_cast<long long>(big.size());
+    put.readBody = [&](char* buffer, size_t capacity) -> long long {
+      size_t n = std::min({capacity, size_t{7000}, big.size() - offset});
+      std::memcpy(buffer, big.data() + offset, n);
+      offset += n;
+      return static_cast<long long>(n);
+    };
+    put.rewindBody = [&] {
+      ++rewinds;
+      offset = 0;
+      return true;
+    };
+    for (auto& rq : requests) {
+      rq.url = url;
+      CHttpResponse rs;
+      ASSERT_EQ(transport.Perform(rq, rs), kTransportOk) << rq.method << ": " << transport.LastError();
+      EXPECT_EQ(rs.status, 200);
+      EXPECT_EQ(rs.body, "ok");
+      // Gives a silently closing server time to close before the next request.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(transport.Exchanges(), 3);
+    EXPECT_EQ(transport.ConnectionsOpened(), c.connections);
+  }
+  EXPECT_EQ(server.Answered(), (std::vector<std::string>{"one", big, "three"}));
+  EXPECT_EQ(server.Connections(), c.connections);
+  if (c.policy == EClosePolicy::kDropSecondRequest) {
+    EXPECT_EQ(rewinds, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, TransportReconnectTest,
+    ::testing::Values(SClosingCase{"KeepsTheConnection", EClosePolicy::kKeepOpen, 1},
+                      SClosingCase{"SaysCloseEachTime", EClosePolicy::kSayCloseEachTime, 3},
+                      SClosingCase{"ClosesSilentlyAfterEachAnswer", EClosePolicy::kCloseSilently, 3},
+                      SClosingCase{"DropsTheSecondRequestUnanswered", EClosePolicy::kDropSecondRequest, 2}),
+    [](const ::testing::TestParamInfo<SClosingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
