@@ -311,7 +311,10 @@ TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
       }
-      fs::permissions(m_temp / "tmp", fs::perms::all);
+      // The ordinary user makes the pending folder of print files for itself.
+      fs::remove_all(m_temp / "state");
+      fs::create_directories(m_temp / "state");
+      fs::permissions(m_temp / "state", fs::perms::all);
       fs::permissions(m_app.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
       break;
@@ -357,7 +360,7 @@ TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
   EXPECT_TRUE(Events("UPLOAD").empty());
   EXPECT_TRUE(Account().orders.empty());
   EXPECT_FALSE(fs::is_regular_file(sessionPath));
-  EXPECT_TRUE(fs::is_empty(m_temp / "tmp")) << "the print files of the stopped order are removed";
+  EXPECT_TRUE(PendingFiles().empty()) << "the print files of the stopped order are removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
