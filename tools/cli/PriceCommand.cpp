@@ -321,8 +321,13 @@ bool ReadOrderFile(const std::string& path, CCatalog& catalog, COrder& order, CO
     error = "cannot read " + path;
     return false;
   }
+  return ReadOrderDocument(bytes, catalog, order, input, services, error);
+}
+
+bool ReadOrderDocument(std::string_view text, CCatalog& catalog, COrder& order, COrderPricingInput& input,
+                       std::unique_ptr<CPricingServices>& services, std::string& error) {
   CJsonValue root;
-  if (!CJsonValue::Parse(bytes, root, error)) return false;
+  if (!CJsonValue::Parse(text, root, error)) return false;
   auto offline = std::make_unique<COfflinePricingServices>();
   COrderFileReader reader(catalog, order, input, *offline);
   if (!reader.Read(root)) {
