@@ -129,15 +129,18 @@ TEST_F(PriceCommandTest, CatalogCacheOfAProfileStore) {
 
 struct RefusedCase {
   const char* name;
-  const char* json;
+  const char* json;    // the order file; with fixture, the name of one in tests/data/tools
   const char* reason;  // part of the message on standard error
+  bool fixture = false;
 };
 
 class PriceCommandRefuses : public PriceCommandTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(PriceCommandRefuses, WithAReasonAndNoOutput) {
   const RefusedCase& c = GetParam();
-  EXPECT_EQ(Price(c.json), "");
+  const std::string json = c.fixture ? ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/" + c.json) : c.json;
+  ASSERT_FALSE(json.empty());
+  EXPECT_EQ(Price(json), "");
   EXPECT_EQ(m_exit, 1);
   EXPECT_NE(Errors().find(c.reason), std::string::npos) << Errors();
 }
@@ -153,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownKind", "{\"catalog\": {\"kind\": \"ftp\", \"path\": \"x\"}}", "\"kind\" must be"},
         RefusedCase{"MissingRulesFile", "{\"catalog\": {\"kind\": \"rules\", \"path\": \"/nonexistent/r.xml\"}}",
                     "cannot read /nonexistent/r.xml"},
+        RefusedCase{"CatalogPathIsAFolder", "order-catalog-path-is-a-folder.json", "cannot read /", true},
         RefusedCase{"CopiesOfUnknownProduct",
                     "{\"catalog\": {\"kind\": \"cache\", \"path\": \"/nonexistent/store.ini\"}, \"copies\": {\"4x6\": [1]}}",
                     "no product named \"4x6\""},
