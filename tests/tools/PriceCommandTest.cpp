@@ -127,6 +127,16 @@ TEST_F(PriceCommandTest, CatalogCacheOfAProfileStore) {
   EXPECT_NE(out.find("\"copies\": 3,"), std::string::npos) << out;
 }
 
+// Four photos of the largest count: the totals pin to the 32-bit maximum instead of wrapping negative.
+TEST_F(PriceCommandTest, CopiesPastThirtyTwoBitsPinTheTotals) {
+  const std::string out = Price(ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/order-copies-past-32-bits.json"));
+  EXPECT_EQ(m_exit, 0) << Errors();
+  for (const char* total : {"\"productTotal\": 2147483647\n", "\"subtotal\": 2147483647,", "\"weight\": 2147483647,",
+                            "\"total\": 2147483647\n"}) {
+    EXPECT_NE(out.find(total), std::string::npos) << total << " in " << out;
+  }
+}
+
 struct RefusedCase {
   const char* name;
   const char* json;    // the order file; with fixture, the name of one in tests/data/tools
