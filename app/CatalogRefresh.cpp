@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "app/Config.h"
 #include "app/LumoraApp.h"
 #include "model/Catalog.h"
 #include "net/ProxyClient.h"
+#include "platform/AtomicFile.h"
 #include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
 #include "submit/PlaceOrder.h"
@@ -20,12 +20,12 @@ bool LoadOfflineCatalog(CCatalog& catalog, const CXConnectSettings& settings, st
   catalog.SideLogo.Path = settings.m_leftLogo;
 
   const std::string path = settings.m_folder + "server.xml";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A folder in the file's place is refused like a missing file; a stream read of one would throw.
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
     if (errorText) *errorText = "cannot open " + path;
     return false;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
   CLocalRules local;
   std::string error;

@@ -170,10 +170,11 @@ void ComputeSubtotal(CCatalog& catalog, COrder& order) {
     }
     product.TotalCopies = Pin(copies);
     product.AppliedUnitPrice = UnitPriceFor(product, product.TotalCopies);
-    // Each copy pays the applied price and weighs the product's weight.
-    product.ProductTotal = Pin(Int64{product.AppliedUnitPrice} * copies);
+    // Each copy pays the applied price and weighs the product's weight. The pinned count keeps
+    // each product within 64 bits, and the weight is pinned as it grows, so no sum can wrap.
+    product.ProductTotal = Pin(Int64{product.AppliedUnitPrice} * product.TotalCopies);
     orderCopies += copies;
-    weight += Int64{product.iWeightOunces100} * copies;
+    weight = Pin(weight + Int64{product.iWeightOunces100} * product.TotalCopies);
     subtotal += product.ProductTotal;
   }
   subtotal += Int64{order.CDQuantity} * catalog.CDOffer.PricePennies;

@@ -103,7 +103,8 @@ std::optional<std::string> Lookup(const std::string& path, const std::string& se
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return std::nullopt;
   std::vector<SLine> lines = SplitLines(WithoutByteOrderMark(bytes));
-  SLocation where = Find(lines, section, key);
+  // Names are trimmed as the writer trims them, so a name read finds what the same name wrote.
+  SLocation where = Find(lines, Trim(section), Trim(key));
   if (!where.keyLine) return std::nullopt;
   std::string_view k, value;
   KeyValue(lines[*where.keyLine].text, k, value);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <mutex>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -45,6 +46,11 @@ struct CDoctypeRefused {};
 
 class CHardenedSaxParser : public SAXParser {
  public:
+  // The parser does not hand document type declarations to its own DocTypeHandler side unless it
+  // is registered with the scanner; without it a DOCTYPE the prolog check cannot read (UTF-16, say)
+  // would be accepted and its internal entities expanded. The scanner belongs to this parser; only
+  // its accessor is const.
+  CHardenedSaxParser() { const_cast<XMLScanner&>(getScanner()).setDocTypeHandler(this); }
   void doctypeDecl(const DTDElementDecl&, const XMLCh* const, const XMLCh* const, const bool,
                    const bool) override {
     throw CDoctypeRefused{};

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SReadCase{"LineWithoutEqualsIsNoKey", "Profile", "NoEquals", "DEF", 555},
                       SReadCase{"BlanksAroundSectionName", "order", "user", "alice", 0},
                       SReadCase{"ValueMayHoldEquals", "Order", "spaced key", "a = b", 0},
+                      SReadCase{"CallersNamesWithBlanksFindTheKey", " Profile ", "user\t", "bob", 0},
                       SReadCase{"MissingKey", "Profile", "Nothing", "DEF", 555},
                       SReadCase{"MissingSection", "Debug", "DoLog", "DEF", 555}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -148,6 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
         SWriteCase{"AddsToEmptySectionHeader", "[Order]\n[Debug]\nDoLog=0\n", "Order", "LastOrderConfirmation", "",
                    "[Order]\nLastOrderConfirmation=\n[Debug]\nDoLog=0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Writes trim the names they are given; a read with the same names must find what was written.
+TEST(IniFile, KeyWrittenWithBlanksReadsBack) {
+  CTempFolder dir;
+  auto path = dir / "profile.ini";
+  WriteFileBytes(path, ReadFileBytes(std::string(LUMORA_PLATFORM_TEST_DATA) + "/ini-key-written-with-blanks.ini"));
+  CIniFile ini(path.string());
+  EXPECT_EQ(ini.GetString("Profile ", " User", "DEF"), "bob");
+  ASSERT_TRUE(ini.WriteString("Profile ", " User", "ann"));
+  EXPECT_EQ(ReadFileBytes(path), "[Profile]\nUser=ann\n");
+  EXPECT_EQ(ini.GetString("Profile ", " User", "DEF"), "ann");
+  EXPECT_EQ(ini.GetString("profile", "user", "DEF"), "ann");
+}
 
 TEST(IniFile, WrittenIntegerReadsBack) {
   CTempFolder dir;

@@ -60,6 +60,14 @@ TEST_F(OfflineCatalogTest, MissingServerXmlIsReportedWithItsPath) {
   EXPECT_EQ(catalog.BannerLogo.Path, "/logos/top.jpg");
 }
 
+TEST_F(OfflineCatalogTest, ServerXmlThatIsAFolderIsReportedLikeAMissingOne) {
+  std::filesystem::create_directory(temp / "server.xml");
+  std::string error;
+  EXPECT_FALSE(LoadOfflineCatalog(catalog, Settings(), &error));
+  EXPECT_THAT(error, HasSubstr(temp.Folder() + "server.xml"));
+  EXPECT_TRUE(catalog.Products.empty());
+}
+
 TEST_F(OfflineCatalogTest, DocumentCutHalfWayKeepsTheProductsBeforeTheCut) {
   WriteFileBytes(temp / "server.xml",
                  "<server><product><name>B</name><SortOrder>2</SortOrder></product>"

@@ -215,6 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ExternalEntityPlainPath",
                     "<!DOCTYPE r [<!ENTITY x SYSTEM \"SECRET_PATH\">]><r><A>&x;</A></r>"},
         HostileCase{"ExternalDtd", "<!DOCTYPE r SYSTEM \"file://SECRET_PATH\"><r><A>1</A></r>"},
+        HostileCase{"Utf16ExternalDtd", "<!DOCTYPE r SYSTEM \"file://SECRET_PATH\"><r><A>1</A></r>", true},
+        HostileCase{"Utf16DoctypeWithInternalEntity", "<!DOCTYPE r [<!ENTITY e \"xy\">]><r><A>&e;</A></r>", true},
+        HostileCase{"Utf16NestedExpansion",
+                    "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                    "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                    "]><r><A>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</A></r>",
+                    true},
         HostileCase{"ParameterEntity",
                     "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://SECRET_PATH\"> %p;]><r><A>1</A></r>"},
         HostileCase{

@@ -127,17 +127,30 @@ TEST_F(PriceCommandTest, CatalogCacheOfAProfileStore) {
   EXPECT_NE(out.find("\"copies\": 3,"), std::string::npos) << out;
 }
 
+// Four photos of the largest count: the totals pin to the 32-bit maximum instead of wrapping negative.
+TEST_F(PriceCommandTest, CopiesPastThirtyTwoBitsPinTheTotals) {
+  const std::string out = Price(ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/order-copies-past-32-bits.json"));
+  EXPECT_EQ(m_exit, 0) << Errors();
+  for (const char* total : {"\"productTotal\": 2147483647\n", "\"subtotal\": 2147483647,", "\"weight\": 2147483647,",
+                            "\"total\": 2147483647\n"}) {
+    EXPECT_NE(out.find(total), std::string::npos) << total << " in " << out;
+  }
+}
+
 struct RefusedCase {
   const char* name;
-  const char* json;
+  const char* json;    // the order file; with fixture, the name of one in tests/data/tools
   const char* reason;  // part of the message on standard error
+  bool fixture = false;
 };
 
 class PriceCommandRefuses : public PriceCommandTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(PriceCommandRefuses, WithAReasonAndNoOutput) {
   const RefusedCase& c = GetParam();
-  EXPECT_EQ(Price(c.json), "");
+  const std::string json = c.fixture ? ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/" + c.json) : c.json;
+  ASSERT_FALSE(json.empty());
+  EXPECT_EQ(Price(json), "");
   EXPECT_EQ(m_exit, 1);
   EXPECT_NE(Errors().find(c.reason), std::string::npos) << Errors();
 }
@@ -153,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownKind", "{\"catalog\": {\"kind\": \"ftp\", \"path\": \"x\"}}", "\"kind\" must be"},
         RefusedCase{"MissingRulesFile", "{\"catalog\": {\"kind\": \"rules\", \"path\": \"/nonexistent/r.xml\"}}",
                     "cannot read /nonexistent/r.xml"},
+        RefusedCase{"CatalogPathIsAFolder", "order-catalog-path-is-a-folder.json", "cannot read /", true},
         RefusedCase{"CopiesOfUnknownProduct",
                     "{\"catalog\": {\"kind\": \"cache\", \"path\": \"/nonexistent/store.ini\"}, \"copies\": {\"4x6\": [1]}}",
                     "no product named \"4x6\""},

@@ -46,6 +46,17 @@ class SupportCommandsTest : public ::testing::Test {
 const char* const kCard = "4111111111111111";
 const char* const kSecurityCode = "739";
 
+// Input paths that name a folder are refused with a reason, not ended by an exception.
+TEST_F(SupportCommandsTest, FolderGivenAsInputFileIsRefused) {
+  const std::string folder = m_dir.Path().string();
+  CRun run = Cli({"rules", "parse", folder});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_NE(Errors().find("cannot open " + folder), std::string::npos) << Errors();
+  run = Cli({"prepare", "--folder", folder, "--product", "4x6=1", "--catalog", folder});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_NE(Errors().find("cannot read the catalog"), std::string::npos) << Errors();
+}
+
 // A session as the order form leaves it: an order document, a card and, when asked, two upload items.
 void FillSession(CLMSession& s, bool withItems) {
   s.OrderId = "ORD-42";

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "app/Config.h"
 #include "image/Raster.h"
 #include "model/Order.h"
+#include "platform/AtomicFile.h"
 #include "rules/BusinessRules.h"
 #include "submit/UploadPrep.h"
 #include "tools/cli/Command.h"
@@ -122,8 +121,8 @@ int RunPrepare(const std::vector<std::string>& args) {
   if (!catalog.empty()) {
     CLocalRules rules;
     std::string error;
-    std::ifstream in(catalog, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    ReadWholeFile(catalog, bytes);  // a folder or an unreadable file leaves it empty
     if (bytes.empty() || !ParseLocalRules(bytes, rules, &error)) {
       std::fprintf(stderr, "%s: cannot read the catalog %s\n", catalog.c_str(), error.c_str());
       return 1;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "model/Pricing.h"
 
@@ -14,3 +15,7 @@ class COrder;
 // no coupon service). false with the reason in error.
 bool ReadOrderFile(const std::string& path, CCatalog& catalog, COrder& order, COrderPricingInput& input,
                    std::unique_ptr<CPricingServices>& services, std::string& error);
+
+// As ReadOrderFile, for the text of an order file already in memory.
+bool ReadOrderDocument(std::string_view text, CCatalog& catalog, COrder& order, COrderPricingInput& input,
+                       std::unique_ptr<CPricingServices>& services, std::string& error);

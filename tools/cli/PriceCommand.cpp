@@ -1,8 +1,6 @@
 // lumora-cli price: prices an order described in a JSON file and prints the results as JSON.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -11,6 +9,7 @@
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Pricing.h"
+#include "platform/AtomicFile.h"
 #include "platform/ProfileStore.h"
 #include "rules/BusinessRules.h"
 #include "rules/SaxReading.h"
@@ -34,13 +33,6 @@ class COfflinePricingServices : public CPricingServices {
   CTaxRuleSet m_tax;
   std::time_t m_now = 0;
 };
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 // Reads the order file's members into the catalog, order and pricing input; false with a reason.
 class COrderFileReader {
@@ -143,7 +135,7 @@ class COrderFileReader {
     std::string bytes;
     if (kind != "rules" && kind != "server.xml") return Fail("\"kind\" must be \"cache\", \"rules\" or \"server.xml\"");
     if (path.empty()) return Fail("\"catalog\" needs a \"path\" for kind \"" + kind + "\"");
-    if (!ReadFile(path, bytes)) return Fail("cannot read " + path);
+    if (!ReadWholeFile(path, bytes)) return Fail("cannot read " + path);
     std::string error;
     if (kind == "rules") {
       CBusinessRules rules;
@@ -285,7 +277,7 @@ int RunPrice(const std::vector<std::string>& args) {
     return 2;
   }
   std::string bytes;
-  if (!ReadFile(args[0], bytes)) {
+  if (!ReadWholeFile(args[0], bytes)) {
     std::fprintf(stderr, "price: cannot read %s\n", args[0].c_str());
     return 1;
   }
@@ -317,12 +309,17 @@ LUMORA_CLI_COMMAND("price", "price ORDER.json  price an order described in a JSO
 bool ReadOrderFile(const std::string& path, CCatalog& catalog, COrder& order, COrderPricingInput& input,
                    std::unique_ptr<CPricingServices>& services, std::string& error) {
   std::string bytes;
-  if (!ReadFile(path, bytes)) {
+  if (!ReadWholeFile(path, bytes)) {
     error = "cannot read " + path;
     return false;
   }
+  return ReadOrderDocument(bytes, catalog, order, input, services, error);
+}
+
+bool ReadOrderDocument(std::string_view text, CCatalog& catalog, COrder& order, COrderPricingInput& input,
+                       std::unique_ptr<CPricingServices>& services, std::string& error) {
   CJsonValue root;
-  if (!CJsonValue::Parse(bytes, root, error)) return false;
+  if (!CJsonValue::Parse(text, root, error)) return false;
   auto offline = std::make_unique<COfflinePricingServices>();
   COrderFileReader reader(catalog, order, input, *offline);
   if (!reader.Read(root)) {

@@ -1,8 +1,6 @@
 // lumora-cli rules and catalog: what the business-rules readers make of a document, and the
 // start-up catalog refresh, as JSON.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "app/CatalogRefresh.h"
 #include "app/Config.h"
 #include "model/Catalog.h"
+#include "platform/AtomicFile.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
@@ -324,12 +323,12 @@ int RunRules(const std::vector<std::string>& args) {
     std::fprintf(stderr, "rules parse: unknown option '%s'\n", form.c_str());
     return 2;
   }
-  std::ifstream in(args[1], std::ios::binary);
-  if (!in) {
+  // A folder or an unreadable file is refused here; a stream read of one would throw and end the tool.
+  std::string bytes;
+  if (!ReadWholeFile(args[1], bytes)) {
     std::fprintf(stderr, "rules parse: cannot open %s\n", args[1].c_str());
     return 1;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
   std::string error;
   std::string json;

@@ -1,0 +1,17 @@
+// libFuzzer target: the reader of the proxy server's answers, with the price-breaks text of every
+// product it lists.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "net/ProxyResponse.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CProxyResponse response;
+  ParseProxyAnswer(std::string_view(reinterpret_cast<const char*>(data), size), response);
+  for (const CProxyProduct& product : response.products) {
+    const CPriceBreaks breaks = ParsePriceBreaks(product.priceBreaks);
+    if (breaks.count < 0 || breaks.count > CPriceBreaks::kMax) std::abort();
+  }
+  return 0;
+}
