@@ -43,8 +43,8 @@ class CUploadPreparation {
   // Deletes the previous list's files, makes the original copies and the print files, and returns
   // the number of print pairs handled, or -1 after an error message. The photos are prepared by
   // settings.workers threads at once; the list, the messages and the progress come out in photo
-  // order as if one photo were done after the other, and on an error (the first in photo order)
-  // no file made for a photo after the failing pair is left behind.
+  // order as if one photo were done after the other; on an error (the first in photo order wins)
+  // the files of the failing pair and of photos prepared ahead of it are removed.
   int CreateUploadList();
 
   // Reduces the open photo to at most 400 pixels per inch for the slot's print; true when a reduced
