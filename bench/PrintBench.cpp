@@ -1,6 +1,7 @@
 // Benchmark: time to make one 6 × 4 inch print file from a 12 MP and a 24 MP photo, as a ratio to a
 // plain full-size decode of the same photo (in this process, and as whole processes: lumora-cli
-// prepare beside djpeg), beside the libjpeg-turbo floor and other tools doing the same job.
+// prepare beside djpeg), beside the libjpeg-turbo floor (djpeg + cjpeg); then the upload preparation
+// of an order of 12 MP photos on two products with one and with two workers.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include <iterator>
 #include <functional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 // clang-format off
@@ -159,9 +162,16 @@ void Row(const char* name, STime t, STime floor) {
               t.wall, floor.wall > 0 ? t.wall / floor.wall : 0.0);
 }
 
-// Peak resident memory of one upload preparation of `count` copies of a photo on one 4 × 6
-// product, measured in a child process so that each figure stands alone.
-long PeakPreparationKb(const std::string& photo, const std::string& work, int count, double& seconds) {
+// One upload preparation of `count` copies of a photo on a 4 × 6 and a 5 × 7 product with the
+// given number of workers, run in a child process so that each figure (wall time, processor time,
+// peak resident memory) stands alone.
+struct SPreparation {
+  double wall = -1;
+  double cpu = -1;
+  long peakKb = -1;
+};
+
+SPreparation Prepare(const std::string& photo, const std::string& work, int count, int workers) {
   const std::string folder = work + "/order" + std::to_string(count);
   std::filesystem::create_directories(folder + "/prints");
   std::vector<std::string> paths;
@@ -175,34 +185,37 @@ long PeakPreparationKb(const std::string& photo, const std::string& work, int co
   const auto a = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    std::vector<std::unique_ptr<CProduct>> products;
+    for (const auto& [name, w, h] : {std::tuple{"4x6", 4000, 6000}, std::tuple{"5x7", 5000, 7000}}) {
+      products.push_back(std::make_unique<CProduct>());
+      products.back()->Name = name;
+      products.back()->iMediaWidthInches1000 = w;
+      products.back()->iMediaHeightInches1000 = h;
+    }
     COrder order;
     for (const std::string& p : paths) {
       auto item = std::make_unique<CPhoto>();
       item->SourcePath = p;
       item->FileName = std::filesystem::path(p).filename().string();
-      item->Quantity[0] = 1;
+      item->Quantity[0] = item->Quantity[1] = 1;
       order.Photos.push_back(std::move(item));
     }
-    std::vector<std::unique_ptr<CProduct>> products;
-    products.push_back(std::make_unique<CProduct>());
-    products[0]->Name = "4x6";
-    products[0]->iMediaWidthInches1000 = 4000;
-    products[0]->iMediaHeightInches1000 = 6000;
     CSilentUserInterface ui;
     SUploadSettings settings;
     settings.fileFolder = folder + "/prints";
+    settings.workers = workers;
     CUploadPreparation prep(order, products, ui, settings);
     const int made = prep.CreateUploadList();
     for (const auto& item : order.Uploads) std::filesystem::remove(item->UploadFile);
-    _exit(made == count ? 0 : 1);
+    _exit(made == 2 * count ? 0 : 1);
   }
   int status = 0;
   rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  seconds = Seconds(a, Clock::now());
-  return usage.ru_maxrss;
+  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return {Seconds(a, Clock::now()), cpu, usage.ru_maxrss};
 }
-
 
 // Best processor and wall time of decoding the photo's bytes with libjpeg at exactly n/8 of its
 // size (8: whole), into BGR rows as the raster keeps them.
@@ -246,14 +259,17 @@ void RatioRow(const char* name, STime t, STime base) {
 int main(int argc, char** argv) {
   std::string work = "/tmp/lumora-bench";
   int runs = 5;
+  int photos = 100;
+  bool onlyWorkers = false;  // skip the single print-file figures
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--work") work = argv[i + 1];
     if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    if (a == "--photos") photos = std::max(1, std::atoi(argv[i + 1]));
+    if (a == "--only-workers") onlyWorkers = std::atoi(argv[i + 1]) != 0;
   }
   std::filesystem::create_directories(work);
   const bool floorTools = HasTool("djpeg") && HasTool("cjpeg");
-  const std::string im = HasTool("convert-im6.q16") ? "convert-im6.q16" : HasTool("magick") ? "magick" : "";
   std::printf("Print file 6 x 4 in (2400 x 1600 at 400 ppi), best of %d runs, wall clock\n", runs);
 
   struct SPhotoSize {
@@ -266,6 +282,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot make %s\n", photo.c_str());
       return 1;
     }
+    if (onlyWorkers) continue;  // the photo is made for the preparation figures below
     const std::string out = work + "/print.jpg";
     SStages best;
     STime ours;
@@ -304,20 +321,6 @@ int main(int argc, char** argv) {
       if (floorDecode.cpu >= 0 && floorEncode.cpu >= 0)
         floor = {floorDecode.wall + floorEncode.wall, floorDecode.cpu + floorEncode.cpu};
     }
-    const STime none;
-    const STime vips = HasTool("vipsthumbnail")
-                            ? Best(runs, [&] {
-                                return TimeCommand("vipsthumbnail " + photo + " -s 2400x1600 -m centre -o '" + work +
-                                                   "/vips.jpg[Q=90]'");
-                              })
-                            : none;
-    const STime magick = im.empty() ? none : Best(runs, [&] {
-      return TimeCommand(im + " " + photo + " -resize '2400x1600!' -quality 90 " + work + "/im.jpg");
-    });
-    const STime gm = HasTool("gm") ? Best(runs, [&] {
-      return TimeCommand("gm convert " + photo + " -resize '2400x1600!' -quality 90 " + work + "/gm.jpg");
-    })
-                                   : none;
     std::printf("\n%s photo (%d x %d, %lld bytes)\n", size.name, size.w, size.h,
                 static_cast<long long>(std::filesystem::file_size(photo)));
     Row("Lumora print file", ours, floor);
@@ -336,21 +339,23 @@ int main(int argc, char** argv) {
     }
     Row("floor (djpeg + cjpeg 2400x1600)", floor, floor);
     if (floor.cpu > 0) std::printf("    cpu: djpeg %.3f s, cjpeg %.3f s\n", floorDecode.cpu, floorEncode.cpu);
-    Row("libvips (vipsthumbnail)", vips, floor);
-    Row("ImageMagick (-resize)", magick, floor);
-    Row("GraphicsMagick (-resize)", gm, floor);
   }
 
-  std::printf("\nUpload preparation of 12 MP photos on one 4 x 6 product (peak resident memory)\n");
+  std::printf("\nUpload preparation of %d 12 MP photos x 2 products (4 x 6, 5 x 7), %u cores\n", photos,
+              std::thread::hardware_concurrency());
   const std::string photo12 = work + "/photo-4000x3000.jpg";
-  for (int count : {10, 100}) {
-    double seconds = 0;
-    const long kb = PeakPreparationKb(photo12, work, count, seconds);
-    if (kb < 0) {
-      std::printf("  %3d photos: failed\n", count);
-    } else {
-      std::printf("  %3d photos: peak %ld MB, %.1f s wall\n", count, kb / 1024, seconds);
+  SPreparation byWorkers[3];
+  for (int workers : {1, 2}) {
+    const SPreparation p = Prepare(photo12, work, photos, workers);
+    byWorkers[workers] = p;
+    if (p.wall < 0) {
+      std::printf("  %d worker(s): failed\n", workers);
+      continue;
     }
+    std::printf("  %d worker(s): wall %6.2f s   cpu %6.2f s   peak %ld MB\n", workers, p.wall, p.cpu, p.peakKb / 1024);
   }
+  if (byWorkers[1].wall > 0 && byWorkers[2].wall > 0)
+    std::printf("  speed-up with 2 workers: %.2fx wall (processor time %.2fx of one worker's)\n",
+                byWorkers[1].wall / byWorkers[2].wall, byWorkers[2].cpu / byWorkers[1].cpu);
   return 0;
 }

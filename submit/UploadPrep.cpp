@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "app/DayLog.h"
 #include "model/Session.h"
@@ -27,14 +32,14 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 
 int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
-// Turns a finished picture by the photo's rotation: 90 clockwise, 180 half, 270 counter-clockwise.
-bool TurnByRotation(CRaster& raster, int rotation) {
-  switch (rotation) {
-    case 90: return raster.TurnClockwise();
-    case 180: return raster.TurnHalf();
-    case 270: return raster.TurnCounterClockwise();
-    default: return true;
-  }
+// Adds a day-log line to a photo's lines; they are written by the calling thread in photo order.
+__attribute__((format(printf, 2, 3))) void Note(std::vector<std::string>& lines, const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  lines.emplace_back(buffer);
 }
 
 bool IsOrdered(const CPhoto& photo) {
@@ -75,15 +80,25 @@ std::string PhotoDisplayName(const CPhoto& photo) {
   return std::filesystem::path(photo.SourcePath).filename().string();
 }
 
-// The rasters of the one photo being worked on.
+// The rasters of the one photo a worker (or a rebuild) is working on, and its day-log lines.
 struct CUploadPreparation::SOpenPhoto {
   const CPhoto* photo = nullptr;
   CRaster image;    // the decoded file (possibly decoded at an exact DCT scale)
-  CRaster reduced;  // the 400 ppi copy for the current slot
-  bool hasReduced = false;
-  double reduction = 1;  // the factor of the reduced copy: 400 / r
+  CRaster reduced;  // the 400 ppi copy made by MakeBestSampleForProduct
   int sourceWidth = 0;  // size of the picture in the file: the unit of crop rectangles
   int sourceHeight = 0;
+  std::vector<std::string> log;
+};
+
+// What preparing one photo gave: its items and files, or the message that stopped it.
+struct CUploadPreparation::SPhotoResult {
+  bool done = false;
+  CPhoto photo;  // the photo with its crops, print files and quality as the preparation set them
+  std::vector<std::unique_ptr<CUploadItem>> items;
+  std::string failedFile;  // a file made for the pair that failed
+  std::vector<std::string> log;
+  int progressSteps = 0;  // pairs whose progress was reported (the last one failed when error is set)
+  std::string error;      // the message box text, empty when every pair was made
 };
 
 CUploadPreparation::CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products,
@@ -103,29 +118,35 @@ int CUploadPreparation::Refuse(const std::string& text) {
   return -1;
 }
 
-bool CUploadPreparation::OpenPhoto(CPhoto& photo, int hintWidth, int hintHeight) {
-  if (m_open->photo == &photo && m_open->image.HasPixels()) return true;
-  ClosePhoto();
-  m_open->image.SetDecodeSizeHint(hintWidth, hintHeight);
-  const bool read = m_open->image.ReadFile(photo.SourcePath);
+void CUploadPreparation::FlushLog(std::vector<std::string>& lines) {
+  for (const std::string& line : lines) LogPrintf("%s", line.c_str());
+  lines.clear();
+}
+
+bool CUploadPreparation::OpenPhoto(SOpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const {
+  if (open.photo == &photo && open.image.HasPixels()) return true;
+  open.image.Release();
+  open.reduced.Release();
+  open.photo = nullptr;
+  open.image.SetDecodeSizeHint(hintWidth, hintHeight);
+  const bool read = open.image.ReadFile(photo.SourcePath);
   // A damaged file decodes with grey or smeared parts: the customer would pay for a ruined print.
-  if (!read || m_open->image.IsDamaged()) {
-    const std::string& why = !read ? m_open->image.LastErrorText() : m_open->image.DamageText();
-    LogPrintf("Can't open %s, %s", photo.SourcePath.c_str(), why.empty() ? "the file cannot be read" : why.c_str());
-    m_open->image.Release();
+  if (!read || open.image.IsDamaged()) {
+    const std::string& why = !read ? open.image.LastErrorText() : open.image.DamageText();
+    Note(open.log, "Can't open %s, %s", photo.SourcePath.c_str(), why.empty() ? "the file cannot be read" : why.c_str());
+    open.image.Release();
     return false;
   }
-  m_open->photo = &photo;
-  m_open->sourceWidth = m_open->image.SourceWidth();
-  m_open->sourceHeight = m_open->image.SourceHeight();
-  if (m_open->image.Format() == RASTER_FORMAT_JPEG) photo.JpegQuality = std::min(photo.JpegQuality, 90);
+  open.photo = &photo;
+  open.sourceWidth = open.image.SourceWidth();
+  open.sourceHeight = open.image.SourceHeight();
+  if (open.image.Format() == RASTER_FORMAT_JPEG) photo.JpegQuality = std::min(photo.JpegQuality, 90);
   return true;
 }
 
 void CUploadPreparation::ClosePhoto() {
   m_open->image.Release();
   m_open->reduced.Release();
-  m_open->hasReduced = false;
   m_open->photo = nullptr;
 }
 
@@ -146,60 +167,65 @@ void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height
   height = needH;
 }
 
-bool CUploadPreparation::MakeBestSampleForProduct(CPhoto& photo, int slot) {
-  const CProduct* product = ProductAt(slot);
-  return product && SampleFor(photo, slot, *product);
-}
-
-bool CUploadPreparation::SampleFor(CPhoto& photo, int slot, const CProduct& product) {
-  m_open->reduced.Release();
-  m_open->hasReduced = false;
-  if (!m_settings.samplePhotos) return false;
-  LogPrintf("MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(), product.Name.c_str(), slot);
-  if (!OpenPhoto(photo, 0, 0)) return false;
-  if (!photo.Crop[slot].IsSet()) DefaultFraming(photo, slot, product, m_open->sourceWidth, m_open->sourceHeight);
-  const double r = PrintResolution(photo.Crop[slot], product);
-  if (r <= kMaxPrintPpi) return false;
-  const int w = RoundToInt(m_open->sourceWidth * kMaxPrintPpi / r);
-  const int h = RoundToInt(m_open->sourceHeight * kMaxPrintPpi / r);
-  LogPrintf("Resampling #1 to %d, %d", w, h);
-  if (!m_open->image.ScaleTo(std::max(w, 1), std::max(h, 1), 0, &m_open->reduced)) return false;
-  m_open->hasReduced = true;
-  m_open->reduction = kMaxPrintPpi / r;
-  return true;
-}
-
-bool CUploadPreparation::WritePrintFile(CPhoto& photo, int slot, const CProduct& product, const std::string& path,
-                                        std::string& error) {
-  SampleFor(photo, slot, product);
-  if (!m_open->image.HasPixels() || m_open->sourceWidth <= 0 || m_open->sourceHeight <= 0) {
-    error = m_open->image.LastErrorText().empty() ? "the photo could not be opened" : m_open->image.LastErrorText();
-    return false;
+SPrintFile CUploadPreparation::PrintValues(SOpenPhoto& open, const CPhoto& photo, int slot,
+                                           const CProduct& product) const {
+  SPrintFile print;
+  int pictureWidth = open.image.Width(), pictureHeight = open.image.Height();
+  double scale = double(pictureWidth) / open.sourceWidth;
+  if (m_settings.samplePhotos) {
+    Note(open.log, "MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(), product.Name.c_str(),
+         slot);
+    // Prints over 400 pixels per inch are reduced to 400 first: the lab cannot use more.
+    const double r = PrintResolution(photo.Crop[slot], product);
+    if (r > kMaxPrintPpi) {
+      const int w = RoundToInt(open.sourceWidth * kMaxPrintPpi / r);
+      const int h = RoundToInt(open.sourceHeight * kMaxPrintPpi / r);
+      Note(open.log, "Resampling #1 to %d, %d", w, h);
+      print.reduceWidth = pictureWidth = std::max(w, 1);
+      print.reduceHeight = pictureHeight = std::max(h, 1);
+      scale = kMaxPrintPpi / r;
+    }
   }
-  CRaster& source = m_open->hasReduced ? m_open->reduced : m_open->image;
   // The photo's crop stays in the pixels of its file; here it is carried onto the raster in hand.
   // The print's size comes from the crop and the reduction alone, so that it has the frame's shape
   // to the pixel; in fit mode the rest of it is white padding around the picture.
-  const double scale = m_open->hasReduced ? m_open->reduction : double(source.Width()) / m_open->sourceWidth;
   const SPrintCut cut =
-      PrintCut(photo.Crop[slot], m_open->sourceWidth, m_open->sourceHeight, source.Width(), source.Height(), scale);
-  CRaster work;
-  const SPhotoEdits edits = PhotoEditsOf(photo);
-  bool ok;
-  if (photo.HasEdits() || photo.Grey) {
-    ok = work.CopyFrom(source) && ApplyPhotoEdits(work, edits, m_settings.sepia) &&
-         work.CropTo(cut.left, cut.top, cut.right, cut.bottom);
-  } else {
-    ok = source.CropTo(cut.left, cut.top, cut.right, cut.bottom, &work);
+      PrintCut(photo.Crop[slot], open.sourceWidth, open.sourceHeight, pictureWidth, pictureHeight, scale);
+  print.cutLeft = cut.left;
+  print.cutTop = cut.top;
+  print.cutRight = cut.right;
+  print.cutBottom = cut.bottom;
+  print.width = cut.width;
+  print.height = cut.height;
+  print.applyEdits = photo.HasEdits() || photo.Grey;
+  print.edits = PhotoEditsOf(photo);
+  print.sepia = m_settings.sepia;
+  print.rotation = photo.Rotation;
+  print.quality = std::clamp(photo.JpegQuality, 0, 90);
+  return print;
+}
+
+bool CUploadPreparation::MakeBestSampleForProduct(CPhoto& photo, int slot) {
+  const CProduct* product = ProductAt(slot);
+  m_open->reduced.Release();
+  if (!product || !m_settings.samplePhotos) return false;
+  const bool opened = OpenPhoto(*m_open, photo, 0, 0);
+  if (opened && !photo.Crop[slot].IsSet())
+    DefaultFraming(photo, slot, *product, m_open->sourceWidth, m_open->sourceHeight);
+  const SPrintFile print = opened ? PrintValues(*m_open, photo, slot, *product) : SPrintFile{};
+  const bool made = print.reduceWidth > 0 &&
+                    m_open->image.ScaleTo(print.reduceWidth, print.reduceHeight, 0, &m_open->reduced);
+  FlushLog(m_open->log);
+  return made;
+}
+
+bool CUploadPreparation::WritePrintFile(SOpenPhoto& open, CPhoto& photo, int slot, const CProduct& product,
+                                        const std::string& path, std::string& error) const {
+  if (!open.image.HasPixels() || open.sourceWidth <= 0 || open.sourceHeight <= 0) {
+    error = open.image.LastErrorText().empty() ? "the photo could not be opened" : open.image.LastErrorText();
+    return false;
   }
-  if (ok && (work.Width() != cut.width || work.Height() != cut.height))
-    ok = work.AddMargins(cut.width, cut.height, MakeQuad(255, 255, 255));
-  if (ok) {
-    work.SetQuality(static_cast<uint8_t>(std::clamp(photo.JpegQuality, 0, 90)));
-    ok = TurnByRotation(work, photo.Rotation) && work.RaiseBitDepth(24) && work.WriteFile(path, RASTER_FORMAT_JPEG);
-  }
-  if (!ok) error = work.LastErrorText().empty() ? source.LastErrorText() : work.LastErrorText();
-  return ok;
+  return ::WritePrintFile(open.image, PrintValues(open, photo, slot, product), path, error);
 }
 
 int CUploadPreparation::MakeOriginalCopies() {
@@ -250,6 +276,72 @@ bool CUploadPreparation::CopyOriginal(CUploadItem& item) {
   return true;
 }
 
+void CUploadPreparation::PreparePhoto(std::size_t index, SPhotoResult& result) const {
+  const CPhoto* original = m_order.Photos[index].get();
+  if (!original) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Error Processing photo #%d", static_cast<int>(index) + 1);
+    result.error = text;
+    return;
+  }
+  result.photo = *original;
+  CPhoto& photo = result.photo;
+  SOpenPhoto open;
+  bool firstPrintMade = false;
+  for (int slot = 0; slot < CPhoto::kSlots && result.error.empty(); ++slot) {
+    if (photo.Quantity[slot] <= 0) continue;
+    const CProduct* product = ProductAt(slot);
+    if (!product) {
+      result.error = Format("Error Processing %s (no product)", PhotoDisplayName(photo));
+      break;
+    }
+    ++result.progressSteps;
+    if (open.photo != &photo) {
+      int hintW, hintH;
+      DecodeHint(photo, hintW, hintH);
+      if (!OpenPhoto(open, photo, hintW, hintH)) {
+        result.error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
+        break;
+      }
+    }
+    if (!photo.Crop[slot].IsSet()) DefaultFraming(photo, slot, *product, open.sourceWidth, open.sourceHeight);
+
+    // An identical print made earlier in this pass that this slot already points to is kept.
+    const CUploadItem* same = nullptr;
+    if (!photo.HasEdits() && !photo.PrintFile[slot].empty()) {
+      for (auto it = result.items.rbegin(); it != result.items.rend(); ++it) {
+        const CUploadItem& u = **it;
+        if (u.Crop == photo.Crop[slot] && u.SourcePath == photo.SourcePath && u.Rotation == photo.Rotation &&
+            u.CropMode == photo.CropMode[slot] && u.FileSize == photo.FileSize && u.FileTime == photo.FileTime &&
+            u.UploadFile == photo.PrintFile[slot]) {
+          same = &u;
+          break;
+        }
+      }
+    }
+    if (!same) {
+      const std::string path = NewFile();
+      photo.PrintFile[slot] = path;
+      std::string error = path.empty() ? "no temporary file" : "";
+      if (path.empty() || !WritePrintFile(open, photo, slot, *product, path, error)) {
+        Note(open.log, "Can't save %s, %s", path.c_str(), error.c_str());
+        result.failedFile = path;
+        result.error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
+        break;
+      }
+      Note(open.log, "Save %s OK", path.c_str());
+    }
+    // Every ordered pair keeps its own item, also when it shares an earlier pair's file.
+    std::unique_ptr<CUploadItem> item = MakePrintUploadItem(photo, slot, *product, firstPrintMade);
+    if (!item) {
+      result.error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
+      break;
+    }
+    result.items.push_back(std::move(item));
+  }
+  result.log = std::move(open.log);
+}
+
 int CUploadPreparation::CreateUploadList() {
   LogPrintf("Creating Upload List...");
   std::error_code ec;
@@ -267,61 +359,70 @@ int CUploadPreparation::CreateUploadList() {
 
   if (MakeOriginalCopies() < 0) return -1;
 
-  int made = 0;
-  for (std::size_t index = 0; index < m_order.Photos.size(); ++index) {
-    CPhoto* photo = m_order.Photos[index].get();
-    if (!photo) {
-      char text[64];
-      std::snprintf(text, sizeof text, "Error Processing photo #%d", static_cast<int>(index) + 1);
-      return Refuse(text);
-    }
-    const std::size_t firstItemOfPhoto = m_order.Uploads.size();
-    bool firstPrintMade = false;
-    for (int slot = 0; slot < CPhoto::kSlots; ++slot) {
-      if (photo->Quantity[slot] <= 0) continue;
-      const CProduct* product = ProductAt(slot);
-      if (!product) return Refuse(Format("Error Processing %s (no product)", PhotoDisplayName(*photo)));
-      m_ui.SetProgress(toMake ? static_cast<long long>(made) * 100 / toMake : 0, 100);
-      m_ui.PumpEvents();
-      if (m_open->photo != photo) {
-        int hintW, hintH;
-        DecodeHint(*photo, hintW, hintH);
-        if (!OpenPhoto(*photo, hintW, hintH))
-          return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), product->Name));
+  // Workers take the photos in order, each one whole photo at a time; the calling thread takes
+  // their results in photo order and alone talks to the user interface and the day log.
+  const std::size_t count = m_order.Photos.size();
+  std::vector<SPhotoResult> results(count);
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min<std::size_t>(
+      m_settings.workers > 0 ? static_cast<std::size_t>(m_settings.workers) : cores, std::max<std::size_t>(count, 1));
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < workers && count > 0; ++w) {
+    threads.emplace_back([&] {
+      while (!stop) {
+        const std::size_t index = next++;
+        if (index >= count) break;
+        SPhotoResult result;
+        PreparePhoto(index, result);
+        const bool failed = !result.error.empty();
+        std::lock_guard<std::mutex> lock(mutex);
+        results[index] = std::move(result);
+        results[index].done = true;
+        // Photos after a failing one are not started: their files would only be deleted.
+        if (failed) stop = true;
+        finished.notify_all();
       }
-      if (!photo->Crop[slot].IsSet()) DefaultFraming(*photo, slot, *product, m_open->sourceWidth, m_open->sourceHeight);
-
-      // An identical print made earlier in this pass that this slot already points to is kept.
-      const CUploadItem* same = nullptr;
-      if (!photo->HasEdits() && !photo->PrintFile[slot].empty()) {
-        for (std::size_t i = m_order.Uploads.size(); i-- > firstItemOfPhoto;) {
-          const CUploadItem& u = *m_order.Uploads[i];
-          if (u.Crop == photo->Crop[slot] && u.SourcePath == photo->SourcePath && u.Rotation == photo->Rotation &&
-              u.CropMode == photo->CropMode[slot] && u.FileSize == photo->FileSize && u.FileTime == photo->FileTime &&
-              u.UploadFile == photo->PrintFile[slot]) {
-            same = &u;
-            break;
-          }
-        }
-      }
-      if (!same) {
-        const std::string path = NewFile();
-        photo->PrintFile[slot] = path;
-        std::string error = path.empty() ? "no temporary file" : "";
-        if (path.empty() || !WritePrintFile(*photo, slot, *product, path, error)) {
-          LogPrintf("Can't save %s, %s", path.c_str(), error.c_str());
-          return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), product->Name));
-        }
-        LogPrintf("Save %s OK", path.c_str());
-      }
-      // Every ordered pair keeps its own item, also when it shares an earlier pair's file.
-      std::unique_ptr<CUploadItem> item = MakePrintUploadItem(*photo, slot, *product, firstPrintMade);
-      if (!item) return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), product->Name));
-      m_order.Uploads.push_back(std::move(item));
-      ++made;
-    }
-    ClosePhoto();
+    });
   }
+  const auto joinWorkers = [&] {
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  };
+
+  int made = 0;
+  for (std::size_t index = 0; index < count; ++index) {
+    SPhotoResult result;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      // A worker that stopped after a failure leaves later photos unstarted; they are never waited for.
+      finished.wait(lock, [&] { return results[index].done; });
+      result = std::move(results[index]);
+    }
+    FlushLog(result.log);
+    for (int step = 0; step < result.progressSteps; ++step) {
+      m_ui.SetProgress(toMake ? static_cast<long long>(made + step) * 100 / toMake : 0, 100);
+      m_ui.PumpEvents();
+    }
+    made += static_cast<int>(result.items.size());
+    if (m_order.Photos[index]) *m_order.Photos[index] = std::move(result.photo);
+    for (auto& item : result.items) m_order.Uploads.push_back(std::move(item));
+    if (result.error.empty()) continue;
+    joinWorkers();
+    // Files of the failing pair and of photos prepared ahead of it are named by no item: remove them.
+    if (!result.failedFile.empty()) std::filesystem::remove(result.failedFile, ec);
+    for (std::size_t later = index + 1; later < count; ++later) {
+      if (!results[later].done) continue;
+      for (const auto& item : results[later].items) std::filesystem::remove(item->UploadFile, ec);
+      if (!results[later].failedFile.empty()) std::filesystem::remove(results[later].failedFile, ec);
+    }
+    return Refuse(result.error);
+  }
+  joinWorkers();
   m_ui.SetProgress(100, 100);
   return made;
 }
@@ -372,12 +473,15 @@ bool CUploadPreparation::RebuildPrintFile(CUploadItem& item, std::string& previo
   if (item.Product.iMediaWidthInches1000 <= 0 || item.Product.iMediaHeightInches1000 <= 0) return false;
   if (photo.SourcePath.empty()) photo.SourcePath = item.SourcePath;
   ClosePhoto();
-  if (!OpenPhoto(photo, 0, 0)) return false;
+  const bool opened = OpenPhoto(*m_open, photo, 0, 0);
+  FlushLog(m_open->log);
+  if (!opened) return false;
   if (!photo.Crop[item.Slot].IsSet()) DefaultFraming(photo, item.Slot, item.Product, m_open->sourceWidth, m_open->sourceHeight);
   // The item's own product, so that the rebuild does not depend on today's catalog.
   const std::string path = NewFile();
   std::string error = path.empty() ? "no file for the print" : "";
-  const bool ok = !path.empty() && WritePrintFile(photo, item.Slot, item.Product, path, error);
+  const bool ok = !path.empty() && WritePrintFile(*m_open, photo, item.Slot, item.Product, path, error);
+  FlushLog(m_open->log);
   ClosePhoto();
   if (!ok) {
     LogPrintf("Can't save %s, %s", path.c_str(), error.c_str());

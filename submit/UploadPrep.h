@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/PhotoEdit.h"
+#include "image/PrintFile.h"
 #include "image/Raster.h"
 #include "model/Order.h"
 #include "model/Product.h"
@@ -18,6 +19,7 @@ struct SUploadSettings {
   SSepiaTone sepia;          // Sepia/Hue and Sepia/Saturation
   int shareChoice = 0;       // 0 share nothing, 1 share every photo, 2 share printed photos only
   std::string fileFolder;    // where print files and original copies are made (empty: PendingFolder())
+  int workers = 0;           // photos prepared at once; 0: one per processor core
 };
 
 // The edit values of a photo: its edit record, with the photo-level grey flag folded in.
@@ -26,8 +28,9 @@ SPhotoEdits PhotoEditsOf(const CPhoto& photo);
 // A photo's display name: its file name, or the file name of its source path.
 std::string PhotoDisplayName(const CPhoto& photo);
 
-// Makes the upload list of an order. Rasters are held for one photo at a time: its decoded file,
-// its reduced copy and one working copy, all freed once the photo's last print file is written.
+// Makes the upload list of an order. Each worker holds the rasters of one photo at a time: its
+// decoded file, its reduced copy and one working copy, all freed once the photo's last print file
+// is written. The user interface and the day log are used from the calling thread only.
 class CUploadPreparation {
  public:
   // products is indexed by photo slot; messages and progress go to ui.
@@ -38,7 +41,10 @@ class CUploadPreparation {
   CUploadPreparation& operator=(const CUploadPreparation&) = delete;
 
   // Deletes the previous list's files, makes the original copies and the print files, and returns
-  // the number of print pairs handled, or -1 after an error message.
+  // the number of print pairs handled, or -1 after an error message. The photos are prepared by
+  // settings.workers threads at once; the list, the messages and the progress come out in photo
+  // order as if one photo were done after the other; on an error (the first in photo order wins)
+  // the files of the failing pair and of photos prepared ahead of it are removed.
   int CreateUploadList();
 
   // Reduces the open photo to at most 400 pixels per inch for the slot's print; true when a reduced
@@ -65,14 +71,21 @@ class CUploadPreparation {
 
  private:
   struct SOpenPhoto;
-  bool OpenPhoto(CPhoto& photo, int hintWidth, int hintHeight);
+  struct SPhotoResult;
+  bool OpenPhoto(SOpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const;
   void ClosePhoto();
-  bool SampleFor(CPhoto& photo, int slot, const CProduct& product);
+  // Writes the log lines a photo's preparation collected (from the calling thread).
+  static void FlushLog(std::vector<std::string>& lines);
   // The photo decode size that every ordered print of the photo still needs (0 × 0: full size).
   void DecodeHint(const CPhoto& photo, int& width, int& height) const;
+  // The plain values of the slot's print from the open photo (its crop is set).
+  SPrintFile PrintValues(SOpenPhoto& open, const CPhoto& photo, int slot, const CProduct& product) const;
   // Frames, reduces, edits, crops, pads, turns and writes one print file; false with the raster's
   // error text in error.
-  bool WritePrintFile(CPhoto& photo, int slot, const CProduct& product, const std::string& path, std::string& error);
+  bool WritePrintFile(SOpenPhoto& open, CPhoto& photo, int slot, const CProduct& product, const std::string& path,
+                      std::string& error) const;
+  // Makes all print files of one photo (a copy of the order's), on any thread.
+  void PreparePhoto(std::size_t index, SPhotoResult& result) const;
   int MakeOriginalCopies();
   // Copies the item's source photo into a new file and sets its needs-reduction mark.
   bool CopyOriginal(CUploadItem& item);

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "app/DayLog.h"
+#include "image/PrintFile.h"
 #include "submit/UploadPrep.h"
 #include "tests/image/PngWriter.h"
 #include "tests/platform/ScopedEnv.h"
@@ -33,6 +35,18 @@ int FirstQuantValue(const std::string& jpeg) {
   for (std::size_t i = 0; i + 5 < jpeg.size(); ++i)
     if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xDB) return uint8_t(jpeg[i + 5]);
   return -1;
+}
+
+// A picture whose every pixel differs from its neighbours, so that a cut or a scale off by one
+// pixel changes the file.
+void WriteGradientJpeg(const std::filesystem::path& path, int w, int h) {
+  CRaster r;
+  r.Create(w, h, 24, RASTER_FORMAT_JPEG);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      r.SetPixel(x, y, MakeQuad(uint8_t(x * 255 / w), uint8_t(y * 255 / h), uint8_t((x * 7 + y * 3) & 255)));
+  r.SetQuality(95);
+  ASSERT_TRUE(r.WriteFile(path.string()));
 }
 
 std::pair<int, int> JpegSize(const std::string& path) {
@@ -564,5 +578,154 @@ TEST_F(UploadPrep, DamagedPhotoIsRefusedWithTheReasonInTheLog) {
             std::string::npos)
       << Log();
 }
+
+// The print-file operation given the plain values worked out by hand gives the very raster the
+// lab receives: encoded the same way, its bytes are the print file's.
+struct SOperationCase {
+  const char* name;
+  int photoW, photoH;
+  int printW, printH, sizing;  // product, thousandths of an inch; sizing 0 fits
+  int rotation;
+  bool grey;
+  SPrintFile print;  // the values by hand (quality 90: a JPEG photo's quality is capped there)
+};
+
+class PrintOperation : public UploadPrep, public ::testing::WithParamInterface<SOperationCase> {};
+
+TEST_P(PrintOperation, RasterIsThePrintFile) {
+  const SOperationCase& c = GetParam();
+  WriteGradientJpeg(tmp / "p.jpg", c.photoW, c.photoH);
+  const int slot = AddProduct("P", c.printW, c.printH, c.sizing);
+  CPhoto& photo = AddPhoto("p.jpg");
+  photo.Quantity[slot] = 1;
+  photo.Rotation = c.rotation;
+  photo.Edits.Grey = c.grey;
+  ASSERT_EQ(Run(), 1);
+  CRaster picture, out;
+  picture.SetDecodeSizeHint(c.print.reduceWidth, c.print.reduceHeight);
+  ASSERT_TRUE(picture.ReadFile((tmp / "p.jpg").string()));
+  std::string error;
+  ASSERT_TRUE(MakePrintRaster(picture, c.print, out, error)) << error;
+  ASSERT_TRUE(out.WriteFile((tmp / "preview.jpg").string()));
+  EXPECT_EQ(JpegSize(order.Uploads[0]->UploadFile), std::make_pair(out.Width(), out.Height()));
+  EXPECT_TRUE(ReadFileBytes(tmp / "preview.jpg") == ReadFileBytes(order.Uploads[0]->UploadFile));
+}
+
+SPrintFile Values(int reduceW, int reduceH, int cutR, int cutB, int w, int h, int rotation, bool grey) {
+  SPrintFile p;
+  p.reduceWidth = reduceW;
+  p.reduceHeight = reduceH;
+  p.cutRight = cutR;
+  p.cutBottom = cutB;
+  p.width = w;
+  p.height = h;
+  p.rotation = rotation;
+  p.applyEdits = grey;
+  p.edits.grey = grey;
+  p.quality = 90;
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadPrep, PrintOperation,
+    ::testing::Values(
+        // 1800 × 1200 on 2 × 3: r = 1200 × 1000 / 2000 = 600, reduced by 400 / 600 to 1200 × 800.
+        SOperationCase{"ReducedAndTurned", 1800, 1200, 2000, 3000, 1, 90, false,
+                       Values(1200, 800, 1200, 800, 1200, 800, 90, false)},
+        // 600 × 300 fit on 4 × 6: a 600 × 400 frame, the picture between 50 white rows each side.
+        SOperationCase{"GreyFitPadded", 600, 300, 4000, 6000, 0, 0, true,
+                       Values(0, 0, 600, 300, 600, 400, 0, true)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One order prepared by one worker and by four: the same items in the same order, the same bytes
+// in every file, the same progress; and an error in the middle stops all of them with its message.
+class UploadWorkers : public UploadPrep, public ::testing::WithParamInterface<int> {
+ public:
+  // Six photos on three products: reduced, padded, edited, turned, portrait, and one photo twice.
+  void ArrangeOrder() {
+    const int reduce = 0, fit = 1, square = 2;
+    if (products.empty()) {
+      AddProduct("2x3", 2000, 3000);
+      AddProduct("4x6fit", 4000, 6000, 0);
+      AddProduct("5x5", 5000, 5000);
+    }
+    WriteGradientJpeg(tmp / "big.jpg", 1800, 1200);
+    WriteGradientJpeg(tmp / "wide.jpg", 600, 300);
+    WriteGradientJpeg(tmp / "tall.jpg", 300, 500);
+    CPhoto& big = AddPhoto("big.jpg");
+    big.Quantity[reduce] = 1;
+    big.Quantity[fit] = 2;
+    CPhoto& wide = AddPhoto("wide.jpg");
+    wide.Quantity[fit] = 1;
+    wide.Edits.Grey = 1;
+    CPhoto& turned = AddPhoto("tall.jpg");
+    turned.Quantity[square] = 1;
+    turned.Rotation = 90;
+    AddPhoto("tall.jpg").Quantity[reduce] = 3;
+    AddPhoto("big.jpg").Quantity[square] = 1;
+    AddPhoto("wide.jpg").Quantity[reduce] = 1;
+  }
+  // Everything an item says apart from its random names, and the bytes of its file.
+  static std::vector<std::string> Describe(const COrder& o) {
+    std::vector<std::string> rows;
+    for (const auto& item : o.Uploads) {
+      char text[256];
+      std::snprintf(text, sizeof text, "%s %s q%d slot%d rot%d copy%d mode%d crop%g,%g,%g,%g ", item->FileName.c_str(),
+                    item->ProductName.c_str(), item->Quantity, item->Slot, item->Rotation, item->CopyOfOriginal,
+                    item->CropMode, item->Crop.left, item->Crop.top, item->Crop.right, item->Crop.bottom);
+      rows.push_back(text + ReadFileBytes(item->UploadFile));
+    }
+    return rows;
+  }
+  // The files in the pending folder.
+  std::set<std::string> PendingFiles() const {
+    std::set<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(Pending(), ec)) files.insert(entry.path().string());
+    return files;
+  }
+};
+
+TEST_P(UploadWorkers, SameListAndBytesAsOneWorker) {
+  ArrangeOrder();
+  settings.workers = 1;
+  ASSERT_EQ(Run(), 7);
+  const std::vector<std::string> one = Describe(order);
+  const int onePumps = ui.pumps;
+  for (const auto& item : order.Uploads) std::filesystem::remove(item->UploadFile);
+  order.Photos.clear();
+  order.Uploads.clear();
+  ui.pumps = 0;
+  ArrangeOrder();
+  settings.workers = GetParam();
+  ASSERT_EQ(Run(), 7);
+  EXPECT_TRUE(Describe(order) == one);
+  EXPECT_EQ(ui.pumps, onePumps);
+  EXPECT_EQ(ui.lastPosition, 100);
+  EXPECT_EQ(PendingFiles().size(), order.Uploads.size());
+}
+
+TEST_P(UploadWorkers, ErrorInTheMiddleStopsWithItsMessageAndLeavesNoStrayFile) {
+  settings.workers = GetParam();
+  const int slot = AddProduct("4x6", 4000, 6000);
+  for (int i = 0; i < 3; ++i) WriteGradientJpeg(tmp / ("ok" + std::to_string(i) + ".jpg"), 300, 200);
+  WriteFileBytes(tmp / "junk.jpg", "not a picture at all");
+  AddPhoto("ok0.jpg").Quantity[slot] = 1;
+  AddPhoto("ok1.jpg").Quantity[slot] = 1;
+  AddPhoto("junk.jpg").Quantity[slot] = 1;
+  for (int i = 0; i < 5; ++i) AddPhoto("ok" + std::to_string(i % 3) + ".jpg").Quantity[slot] = 1;
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Processing junk.jpg for 4x6"});
+  // The two photos before it keep their items, as with one photo after the other.
+  ASSERT_EQ(order.Uploads.size(), 2u);
+  std::set<std::string> named;
+  for (const auto& item : order.Uploads) named.insert(item->UploadFile);
+  EXPECT_EQ(PendingFiles(), named);
+  // Photos after the failing one are left as they were.
+  for (std::size_t i = 3; i < order.Photos.size(); ++i) EXPECT_TRUE(order.Photos[i]->PrintFile[slot].empty()) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(UploadPrep, UploadWorkers, ::testing::Values(1, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
 }  // namespace
