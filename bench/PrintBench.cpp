@@ -25,6 +25,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "image/PrintFile.h"
 #include "image/Raster.h"
 #include "model/Order.h"
 #include "platform/UserInterface.h"
@@ -104,13 +105,14 @@ bool MakePhoto(const std::string& path, int w, int h) {
 }
 
 struct SStages {
-  double decode = 0, reduce = 0, crop = 0, encode = 0;  // processor time
+  double decode = 0, make = 0, encode = 0;  // processor time
   double wall = 0;
-  double Total() const { return decode + reduce + crop + encode; }
+  double Total() const { return decode + make + encode; }
 };
 
-// The print-file path: decode with an exact DCT scale no smaller than the 400 ppi size, area-average
-// to that size, crop the print's shape from the middle, write JPEG at 90.
+// The print-file path: decode with an exact DCT scale no smaller than the 400 ppi size, then the
+// print-file operation that upload preparation and the preview use: area-average to that size, cut
+// the print's shape from the middle, write JPEG at 90.
 bool MakePrint(const std::string& photo, int photoW, int photoH, const std::string& out, SStages& s) {
   const int printLong = 6000, printShort = 4000;  // thousandths of an inch
   // Fill framing: crop the photo to 3:2 around its middle.
@@ -122,22 +124,29 @@ bool MakePrint(const std::string& photo, int photoW, int photoH, const std::stri
   }
   const double r = std::min(cropW, cropH) * 1000.0 / printShort;
   const double k = r > 400 ? 400.0 / r : 1.0;
-  const int targetW = int(photoW * k + 0.5), targetH = int(photoH * k + 0.5);
+  SPrintFile print;
+  print.reduceWidth = int(photoW * k + 0.5);
+  print.reduceHeight = int(photoH * k + 0.5);
+  print.cutLeft = int(((photoW - cropW) / 2) * k + 0.5);
+  print.cutTop = int(((photoH - cropH) / 2) * k + 0.5);
+  print.cutRight = print.cutLeft + int(cropW * k + 0.5);
+  print.cutBottom = print.cutTop + int(cropH * k + 0.5);
+  print.width = print.cutRight - print.cutLeft;
+  print.height = print.cutBottom - print.cutTop;
+  print.quality = 90;
   const auto w0 = Clock::now();
   const double t0 = CpuSeconds(RUSAGE_SELF);
   CRaster raster;
-  raster.SetDecodeSizeHint(targetW, targetH);
+  raster.SetDecodeSizeHint(print.reduceWidth, print.reduceHeight);
   if (!raster.ReadFile(photo)) return false;
   const double t1 = CpuSeconds(RUSAGE_SELF);
-  if (!raster.ScaleTo(targetW, targetH)) return false;
+  CRaster made;
+  std::string error;
+  if (!MakePrintRaster(raster, print, made, error)) return false;
   const double t2 = CpuSeconds(RUSAGE_SELF);
-  const int left = int(((photoW - cropW) / 2) * k + 0.5), top = int(((photoH - cropH) / 2) * k + 0.5);
-  if (!raster.CropTo(left, top, left + int(cropW * k + 0.5), top + int(cropH * k + 0.5))) return false;
+  if (!made.WriteFile(out, RASTER_FORMAT_JPEG)) return false;
   const double t3 = CpuSeconds(RUSAGE_SELF);
-  raster.SetQuality(90);
-  if (!raster.WriteFile(out, RASTER_FORMAT_JPEG)) return false;
-  const double t4 = CpuSeconds(RUSAGE_SELF);
-  s = {t1 - t0, t2 - t1, t3 - t2, t4 - t3, Seconds(w0, Clock::now())};
+  s = {t1 - t0, t2 - t1, t3 - t2, Seconds(w0, Clock::now())};
   return true;
 }
 
@@ -324,8 +333,8 @@ int main(int argc, char** argv) {
     std::printf("\n%s photo (%d x %d, %lld bytes)\n", size.name, size.w, size.h,
                 static_cast<long long>(std::filesystem::file_size(photo)));
     Row("Lumora print file", ours, floor);
-    std::printf("    cpu: decode %.3f s (DCT-scaled), reduce %.3f s, crop %.3f s, encode %.3f s\n", best.decode, best.reduce,
-                best.crop, best.encode);
+    std::printf("    cpu: decode %.3f s (DCT-scaled), reduce and cut %.3f s, encode %.3f s\n", best.decode, best.make,
+                best.encode);
     std::printf("  against a plain full-size decode of the photo:\n");
     RatioRow("plain libjpeg decode (in process)", plain, plain);
     RatioRow("Lumora print file (in process)", ours, plain);
