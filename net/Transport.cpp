@@ -59,6 +59,8 @@ int OnSeekBody(void* user, curl_off_t offset, int origin) {
   return x->request->rewindBody() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
+constexpr long kStreamedBodyPiece = 256 * 1024;
+
 ETransportResult MapCurlCode(CURLcode code) {
   switch (code) {
     case CURLE_OK:
@@ -186,6 +188,9 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
       curl_easy_setopt(curl, CURLOPT_READDATA, &exchange);
       curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &OnSeekBody);
       curl_easy_setopt(curl, CURLOPT_SEEKDATA, &exchange);
+      // Streamed bodies are photos: bigger pieces mean fewer read callbacks and fewer, fuller
+      // sends (TLS records included) per photo.
+      curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kStreamedBodyPiece);
       if (request.method == "PUT") {
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));

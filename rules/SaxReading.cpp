@@ -2,6 +2,7 @@
 #include "rules/SaxReading.h"
 
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
@@ -61,6 +62,49 @@ class CHardenedSaxParser : public SAXParser {
 class CNoEntities : public EntityResolver {
  public:
   InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override { return nullptr; }
+};
+
+// A hardened parser kept between documents. The security manager and resolver live as long as the
+// parser that points at them; the handlers are attached for one document only.
+struct CReusableParser {
+  CReusableParser() {
+    security.setEntityExpansionLimit(64);
+    parser.setValidationScheme(SAXParser::Val_Never);
+    parser.setDoNamespaces(false);
+    parser.setDoSchema(false);
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&security);
+    parser.setEntityResolver(&noEntities);
+  }
+  CReusableParser(const CReusableParser&) = delete;
+  CReusableParser& operator=(const CReusableParser&) = delete;
+
+  SecurityManager security;
+  CNoEntities noEntities;
+  CHardenedSaxParser parser;
+  bool busy = false;
+};
+
+// Attaches the caller's handlers to a parser for one document and detaches them again however the
+// parse ends, so nothing of one document's handlers reaches the next.
+class CParseSession {
+ public:
+  CParseSession(CReusableParser& parser, DocumentHandler& document, ErrorHandler& errors) : m_parser(parser) {
+    m_parser.busy = true;
+    m_parser.parser.setDocumentHandler(&document);
+    m_parser.parser.setErrorHandler(&errors);
+  }
+  ~CParseSession() {
+    m_parser.parser.setDocumentHandler(nullptr);
+    m_parser.parser.setErrorHandler(nullptr);
+    m_parser.busy = false;
+  }
+  CParseSession(const CParseSession&) = delete;
+  CParseSession& operator=(const CParseSession&) = delete;
+
+ private:
+  CReusableParser& m_parser;
 };
 
 // Records errors for the result and passes them on to the caller's handler.
@@ -222,20 +266,21 @@ bool ParseXmlBuffer(std::string_view bytes, HandlerBase& handler, std::string* e
     error = "documents with a DOCTYPE are refused";
   } else if (EnsureXercesInitialised(error)) {
     CErrorRecorder errors(handler);
+    // Each thread keeps one parser: building it costs more than reading a short answer. A parse
+    // started from inside a handler callback finds the thread's parser busy and gets its own.
+    thread_local std::unique_ptr<CReusableParser> threadParser;
+    bool parserSpoilt = false;
     try {
-      SecurityManager security;
-      security.setEntityExpansionLimit(64);
-      CNoEntities noEntities;
-      CHardenedSaxParser parser;
-      parser.setValidationScheme(SAXParser::Val_Never);
-      parser.setDoNamespaces(false);
-      parser.setDoSchema(false);
-      parser.setLoadExternalDTD(false);
-      parser.setDisableDefaultEntityResolution(true);
-      parser.setSecurityManager(&security);
-      parser.setEntityResolver(&noEntities);
-      parser.setDocumentHandler(&handler);
-      parser.setErrorHandler(&errors);
+      std::unique_ptr<CReusableParser> ownParser;
+      CReusableParser* parser = nullptr;
+      if (!threadParser) threadParser = std::make_unique<CReusableParser>();
+      if (threadParser->busy) {
+        ownParser = std::make_unique<CReusableParser>();
+        parser = ownParser.get();
+      } else {
+        parser = threadParser.get();
+      }
+      CParseSession session(*parser, handler, errors);
 
       MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "Quenby");
       if (ReadAsWin1252(bytes)) {
@@ -243,7 +288,7 @@ bool ParseXmlBuffer(std::string_view bytes, HandlerBase& handler, std::string* e
         source.setEncoding(encoding);
         XMLString::release(&encoding);
       }
-      parser.parse(source);
+      parser->parser.parse(source);
       ok = !errors.failed;
       if (!ok) error = errors.text;
     } catch (const CDoctypeRefused&) {
@@ -252,13 +297,17 @@ bool ParseXmlBuffer(std::string_view bytes, HandlerBase& handler, std::string* e
       error = errors.failed ? errors.text : "the document is not well-formed";
     } catch (const OutOfMemoryException&) {
       error = "out of memory while parsing";
+      parserSpoilt = true;
     } catch (const XMLException& e) {
       error = ToSingleByte(e.getMessage());
     } catch (const SAXException& e) {
       error = ToSingleByte(e.getMessage());
     } catch (...) {
       error = errors.failed ? errors.text : "the parser failed";
+      parserSpoilt = true;
     }
+    // A parser left by an unexpected failure is not trusted with the next document.
+    if (parserSpoilt && threadParser && !threadParser->busy) threadParser.reset();
   }
   if (!ok && errorText != nullptr) *errorText = error.empty() ? "the parser failed" : error;
   return ok;

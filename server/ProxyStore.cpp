@@ -355,19 +355,23 @@ class CLineWriter {
   bool m_first = true;
 };
 
-std::string AccountText(const CStoredAccount& a) {
+void WritePhoto(CLineWriter& w, const CStoredPhoto& p) {
+  (w << "PHOTO" << p.name << p.displayName << p.notes << p.flags << p.sortOrder).End();
+  for (const auto& [t, im] : p.images) {
+    (w << "IMAGE" << im.target << im.size << im.dateTime << im.width << im.height << im.imagePath << im.fileName
+       << (im.received ? 1 : 0))
+        .End();
+  }
+}
+
+// generation: which journal belongs to this record (the journal's JOURNAL line names it).
+std::string AccountText(const CStoredAccount& a, int generation) {
   CLineWriter w;
   (w << "ACCOUNT" << a.user << a.lastModTime << a.lastPrdModTime << a.lastBinModTime << a.lastOrdModTime).End();
+  (w << "GENERATION" << generation).End();
   for (const auto& [key, al] : a.albums) {
     (w << "ALBUM" << al.name << al.displayName << al.notes << al.owner << al.created << al.expires << al.modTime).End();
-    for (const auto& [pkey, p] : al.photos) {
-      (w << "PHOTO" << p.name << p.displayName << p.notes << p.flags << p.sortOrder).End();
-      for (const auto& [t, im] : p.images) {
-        (w << "IMAGE" << im.target << im.size << im.dateTime << im.width << im.height << im.imagePath << im.fileName
-           << (im.received ? 1 : 0))
-            .End();
-      }
-    }
+    for (const auto& [pkey, p] : al.photos) WritePhoto(w, p);
   }
   for (const auto& p : a.products)
     (w << "PRODUCT" << p.name << p.description << p.price << p.width << p.height << p.weight << p.sortOrder
@@ -384,8 +388,24 @@ std::string AccountText(const CStoredAccount& a) {
 int ToInt(const std::vector<std::string>& f, size_t i) { return i < f.size() ? std::atoi(f[i].c_str()) : 0; }
 std::string Field(const std::vector<std::string>& f, size_t i) { return i < f.size() ? f[i] : std::string(); }
 
-CStoredAccount ParseAccount(const std::string& text) {
-  CStoredAccount a;
+// The number of the first record of the given tag in a text (GENERATION in account.txt: which journal
+// belongs to it; JOURNAL heading a journal: the generation it continues). An account.txt written
+// before journals existed has none and counts as generation 0; a journal without one gives -1.
+int GenerationOf(const std::string& text, const std::string& tag) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto f = SplitFields(line);
+    if (f[0] == tag) return ToInt(f, 1);
+  }
+  return tag == "GENERATION" ? 0 : -1;
+}
+
+// Applies record lines to an account in order. Besides the full records of account.txt, the journal
+// kept next to it uses INALBUM (the album later PHOTO lines belong to, with its new change time) and
+// DELPHOTO (a photo of that album removed). A PHOTO line replaces the photo with its images emptied;
+// the IMAGE lines after it give them back. Lines for an album that is not there are skipped.
+void ApplyRecords(CStoredAccount& a, const std::string& text) {
   CStoredAlbum* album = nullptr;
   CStoredPhoto* photo = nullptr;
   CStoredOrder* order = nullptr;
@@ -403,6 +423,14 @@ CStoredAccount ParseAccount(const std::string& text) {
     } else if (tag == "ALBUM") {
       CStoredAlbum al{Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 4), Field(f, 5), ToInt(f, 6), ToInt(f, 7), {}};
       album = &(a.albums[Lower(al.name)] = al);
+      photo = nullptr;
+    } else if (tag == "INALBUM") {
+      auto it = a.albums.find(Lower(Field(f, 1)));
+      album = it == a.albums.end() ? nullptr : &it->second;
+      if (album) album->modTime = ToInt(f, 2);
+      photo = nullptr;
+    } else if (tag == "DELPHOTO" && album) {
+      album->photos.erase(Lower(Field(f, 1)));
       photo = nullptr;
     } else if (tag == "PHOTO" && album) {
       CStoredPhoto p{Field(f, 1), Field(f, 2), Field(f, 3), ToInt(f, 4), ToInt(f, 5), {}};
@@ -446,7 +474,20 @@ CStoredAccount ParseAccount(const std::string& text) {
       order->jobs.push_back({Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 5), ToInt(f, 4)});
     }
   }
+}
+
+CStoredAccount ParseAccount(const std::string& text) {
+  CStoredAccount a;
+  ApplyRecords(a, text);
   return a;
+}
+
+// The journal lines that put one photo, with all its images, into an album.
+std::string PhotoRecords(const CStoredAlbum& album, const CStoredPhoto& p) {
+  CLineWriter w;
+  (w << "INALBUM" << album.name << album.modTime).End();
+  WritePhoto(w, p);
+  return w.Text();
 }
 
 }  // namespace
@@ -472,6 +513,9 @@ void CProxyStore::Load() {
   std::lock_guard<std::mutex> lock(m_state.Mutex());
   m_accounts.clear();
   m_logins.clear();
+  m_journalBytes.clear();
+  m_accountBytes.clear();
+  m_generation.clear();
   std::string text;
   if (m_state.ReadFile("logins.txt", text)) {
     std::istringstream in(text);
@@ -487,12 +531,64 @@ void CProxyStore::Load() {
     std::string accountText;
     if (!m_state.ReadFile("accounts/" + entry.path().filename().string() + "/account.txt", accountText)) continue;
     CStoredAccount account = ParseAccount(accountText);
-    if (!account.user.empty()) m_accounts[account.user] = std::move(account);
+    if (account.user.empty()) continue;
+    const int generation = GenerationOf(accountText, "GENERATION");
+    m_generation[account.user] = generation;
+    std::string journal;
+    const bool journalled =
+        m_state.ReadFile("accounts/" + entry.path().filename().string() + "/journal.txt", journal);
+    // A journal left from before the last full record (the server stopped between writing
+    // account.txt and removing the journal) names an older generation and is not applied again.
+    // Only whole lines count: a record cut short by a stop mid-write is left out.
+    if (journalled && GenerationOf(journal, "JOURNAL") == generation)
+      ApplyRecords(account, journal.substr(0, journal.rfind('\n') + 1));
+    CStoredAccount& stored = m_accounts[account.user] = std::move(account);
+    if (journalled) SaveAccount(stored);
   }
 }
 
-void CProxyStore::SaveAccount(const CStoredAccount& account) const {
-  m_state.WriteFile("accounts/" + CServerState::SafeName(account.user) + "/account.txt", AccountText(account));
+std::string CProxyStore::JournalPath(const std::string& user) {
+  return "accounts/" + CServerState::SafeName(user) + "/journal.txt";
+}
+
+void CProxyStore::SaveAccount(const CStoredAccount& account) {
+  // The journal goes only once the full record holding its changes is in place; the record's new
+  // generation keeps a journal that outlives it from being applied again.
+  const int generation = std::max(m_generation[account.user], 0) + 1;
+  const std::string text = AccountText(account, generation);
+  if (!m_state.WriteFile("accounts/" + CServerState::SafeName(account.user) + "/account.txt", text)) return;
+  m_generation[account.user] = generation;
+  m_state.RemoveFile(JournalPath(account.user));
+  m_journalBytes.erase(account.user);
+  m_accountBytes[account.user] = text.size();
+}
+
+void CProxyStore::Journal(const CStoredAccount& account, const std::string& records) {
+  // Rewriting the whole account for every photo would make each upload cost more as the account
+  // grows; the change is appended instead and folded into account.txt once the journal has grown as
+  // large as the account itself.
+  auto started = m_journalBytes.find(account.user);
+  bool written = false;
+  if (started == m_journalBytes.end()) {
+    // A new journal replaces whatever file may be left and names the record it continues.
+    CLineWriter head;
+    (head << "JOURNAL" << m_generation[account.user]).End();
+    written = m_state.WriteFile(JournalPath(account.user), head.Text() + records);
+    if (written) started = m_journalBytes.emplace(account.user, head.Text().size()).first;
+  } else {
+    written = m_state.AppendFile(JournalPath(account.user), records);
+  }
+  if (!written) {
+    SaveAccount(account);
+    return;
+  }
+  std::size_t& journalled = started->second;
+  journalled += records.size();
+  if (journalled > std::max<std::size_t>(kJournalFoldBytes, m_accountBytes[account.user])) SaveAccount(account);
+}
+
+void CProxyStore::JournalPhoto(const CStoredAccount& account, const CStoredAlbum& album, const CStoredPhoto& photo) {
+  Journal(account, PhotoRecords(album, photo));
 }
 
 void CProxyStore::SaveLogins() const {
@@ -703,7 +799,7 @@ int CProxyStore::HandleUpload(const std::string& token, const std::string& bytes
           image.token.clear();
           JpegSize(bytes, image.width, image.height);
           album.modTime = Now();
-          SaveAccount(account);
+          JournalPhoto(account, album, photo);
           m_state.RecordEvent("UPLOAD", user + "/" + album.name + "/" + photo.name + " " + std::to_string(got));
           return 200;
         }
@@ -820,7 +916,10 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
       // Deleting what is not there succeeds: the uploader deletes before every add.
       if (album && album->photos.erase(Lower(photoName))) {
         album->modTime = Now();
-        SaveAccount(a);
+        CLineWriter w;
+        (w << "INALBUM" << album->name << album->modTime).End();
+        (w << "DELPHOTO" << photoName).End();
+        Journal(a, w.Text());
       }
       return ErrorAnswer(kServerOk);
     }
@@ -830,7 +929,7 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
       CStoredPhoto& photo = album->photos[Lower(photoName)];
       photo = CStoredPhoto{photoName, rq.Get("PHOTODISPLAYNAME"), rq.Get("PHOTONOTES"), 0, 0, {}};
       album->modTime = Now();
-      SaveAccount(a);
+      JournalPhoto(a, *album, photo);
       return ErrorAnswer(kServerOk);
     }
     CStoredPhoto* photo = findPhoto(*album);
@@ -853,7 +952,7 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
         w.Response("RSP_ADDIMAGE", image.token);
       }
       album->modTime = Now();
-      SaveAccount(a);
+      JournalPhoto(a, *album, *photo);
       return w.Done();
     }
     // A download of a target that was never made falls back to the original (target 0), which is

@@ -114,7 +114,12 @@ class CProxyStore {
 
  private:
   CStoredAccount& Touch(const std::string& user);
-  void SaveAccount(const CStoredAccount& account) const;
+  // account.txt holds a whole account; journal.txt beside it the photo changes made since, applied
+  // on top when the account is read. Both are written before a request is answered.
+  void SaveAccount(const CStoredAccount& account);
+  void Journal(const CStoredAccount& account, const std::string& records);
+  void JournalPhoto(const CStoredAccount& account, const CStoredAlbum& album, const CStoredPhoto& photo);
+  static std::string JournalPath(const std::string& user);
   void SaveLogins() const;
   std::string BlobPath(const std::string& user, const std::string& album, const std::string& photo, int target) const;
   std::string BinPath(const std::string& user, const std::string& file) const;
@@ -123,4 +128,10 @@ class CProxyStore {
   std::map<std::string, CStoredAccount> m_accounts;  // by user name
   std::vector<std::string> m_logins;                 // "group:name:password"
   int m_nextOrder = 100001;
+  // Per user: bytes in the journal and in the last account.txt written.
+  std::map<std::string, std::size_t> m_journalBytes;
+  std::map<std::string, std::size_t> m_accountBytes;
+  // Per user: the generation of the last account.txt read or written (-1: none known).
+  std::map<std::string, int> m_generation;
+  static constexpr std::size_t kJournalFoldBytes = 64 * 1024;
 };

@@ -1,8 +1,11 @@
 // Data-folder helpers, event record and fault table of the reference server.
 #include "server/ServerState.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -64,6 +67,23 @@ bool CServerState::WriteFile(const std::string& relative, const std::string& byt
     return false;
   }
   return true;
+}
+
+bool CServerState::AppendFile(const std::string& relative, const std::string& bytes) const {
+  auto path = Resolve(relative);
+  if (!path) return false;
+  std::error_code ec;
+  fs::create_directories(path->parent_path(), ec);
+  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
 }
 
 bool CServerState::RemoveFile(const std::string& relative) const {

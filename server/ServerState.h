@@ -31,6 +31,9 @@ class CServerState {
   // Atomic replace (temporary file + rename); creates missing folders.
   bool WriteFile(const std::string& relative, const std::string& bytes) const;
   bool RemoveFile(const std::string& relative) const;
+  // Adds bytes at the end of a file (created when missing) in one write; false when not all of
+  // them were written.
+  bool AppendFile(const std::string& relative, const std::string& bytes) const;
 
   // A name (user, album, photo...) turned into one safe path component: letters, digits, '-' and
   // '_' stay, every other byte becomes %XX, so distinct names never meet in one file.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -234,5 +235,81 @@ INSTANTIATE_TEST_SUITE_P(
             "]><r><A>&i;&i;&i;&i;&i;&i;&i;&i;&i;&i;</A></r>"},
         HostileCase{"UndeclaredEntity", "<r><A>&x;</A></r>"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// What one parse gave: the result, the reason and every end tag with its text.
+struct CParseOutcome {
+  bool ok = false;
+  std::string error;
+  std::vector<std::pair<std::string, std::string>> ends;
+  bool operator==(const CParseOutcome&) const = default;
+};
+
+CParseOutcome ParseOutcome(const std::string& document) {
+  CRecordingHandler h;
+  CParseOutcome outcome;
+  outcome.ok = ParseXmlBuffer(document, h, &outcome.error);
+  outcome.ends = h.ends;
+  return outcome;
+}
+
+// A thread of its own starts with no parser: its result is what a parser that never saw another
+// document gives.
+CParseOutcome FreshParseOutcome(const std::string& document) {
+  CParseOutcome outcome;
+  std::thread([&] { outcome = ParseOutcome(document); }).join();
+  return outcome;
+}
+
+// Parses a second document from inside an end-tag callback, while the thread's parser is busy.
+class CNestingHandler : public CSaxTextHandler {
+ public:
+  CParseOutcome inner;
+
+ protected:
+  void OnEndElement(const std::string& name, const std::string&) override {
+    if (name == "OUTER") inner = ParseOutcome("<IN><X>nested</X></IN>");
+  }
+};
+
+// The parser a thread keeps between documents: whatever came before (broken documents, refused
+// ones, other encodings, documents cut short) a document gives what a fresh parser gives.
+TEST(SaxParserReuseTest, EveryDocumentInARowGivesWhatAFreshParserGives) {
+  const std::vector<std::string> documents = {
+      "<ANSWER><ERRCODE value=\"0\"/><A>first</A></ANSWER>",
+      "<ROOT><B>1</B><C>2</ROOT>",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xE9t\xE9</A>",
+      "<A>Caf\xE9 undeclared single-byte</A>",
+      "<A>Caf\xC3\xA9 in UTF-8</A>",
+      "<A>cut half-way",
+      ToUtf16Le("<!DOCTYPE r [<!ENTITY x \"boom\">]><r><A>&x;</A></r>"),
+      "<r><A>&x;</A></r>",
+      ToUtf16Le("<r><A>wide</A></r>"),
+      "",
+      "<A>" + std::string(5000, 'y') + "</A>",
+      "<ROOT><A>  Salt &amp; Pepper </A><B/></ROOT>",
+      "<A>one</A><B>two roots</B>",
+  };
+  std::vector<CParseOutcome> fresh;
+  for (const auto& document : documents) fresh.push_back(FreshParseOutcome(document));
+  // Forwards, then backwards so every document also follows a different one.
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+      const std::size_t i = round == 1 ? documents.size() - 1 - k : k;
+      EXPECT_EQ(ParseOutcome(documents[i]), fresh[i]) << "round " << round << ", document " << i;
+    }
+  }
+  EXPECT_TRUE(fresh[0].ok);
+  EXPECT_FALSE(fresh[1].ok);
+  EXPECT_TRUE(fresh[2].ok);
+}
+
+TEST(SaxParserReuseTest, DocumentReadFromInsideAHandlerGetsItsOwnParser) {
+  CNestingHandler h;
+  ASSERT_TRUE(ParseXmlBuffer("<OUTER><Y>outer</Y></OUTER>", h));
+  EXPECT_TRUE(h.inner.ok) << h.inner.error;
+  EXPECT_EQ(h.inner.ends, (std::vector<std::pair<std::string, std::string>>{{"X", "nested"}, {"IN", "nested"}}));
+  // The outer parser is still the thread's and still reads.
+  EXPECT_EQ(ParseOutcome("<Z>after</Z>").ends, (std::vector<std::pair<std::string, std::string>>{{"Z", "after"}}));
+}
 
 }  // namespace

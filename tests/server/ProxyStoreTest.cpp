@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <ostream>
+#include <tuple>
+#include <vector>
 
 #include "server/ProxyStore.h"
 #include "tests/support/TestSupport.h"
@@ -243,6 +245,79 @@ TEST_F(ProxyStoreTest, ReseedingAnUnchangedStoreKeepsTheAccountTimes) {
   ASSERT_TRUE(reopened.Seed(storeFolder.Path().string(), error)) << error;
   EXPECT_GT(reopened.Account("lab").lastBinModTime, 1000);
   EXPECT_EQ(reopened.Account("lab").lastPrdModTime, 1000);
+}
+
+namespace fs = std::filesystem;
+
+// Uploads one photo the way the client does: delete, add, declare the image, send its bytes.
+void UploadPhoto(CProxyStore& s, const std::string& name, const std::string& bytes) {
+  const std::string photo = "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>" + name + "</PHOTONAME>";
+  s.HandleRequest(Request("DELPHOTO", photo));
+  s.HandleRequest(Request("ADDPHOTO", photo + "<PHOTODISPLAYNAME>" + name + " shown</PHOTODISPLAYNAME>"));
+  const std::string answer = s.HandleRequest(Request(
+      "ADDIMAGE", photo + "<SIZE>" + std::to_string(bytes.size()) + "</SIZE><TARGET>0</TARGET>")).body;
+  const size_t at = answer.find("RSP_ADDIMAGE\">");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(s.HandleUpload(answer.substr(at + 14, answer.find('<', at) - at - 14), bytes,
+                           static_cast<long long>(bytes.size())),
+            200);
+}
+
+// What a reader of the data folder finds of album a: photo name, display name, received size.
+std::vector<std::tuple<std::string, std::string, long long>> StoredPhotos(const CStoredAccount& account) {
+  std::vector<std::tuple<std::string, std::string, long long>> out;
+  for (const auto& [key, photo] : account.albums.at("a").photos) {
+    auto image = photo.images.find(0);
+    out.emplace_back(photo.name, photo.displayName,
+                     image != photo.images.end() && image->second.received ? image->second.size : -1);
+  }
+  return out;
+}
+
+// Photo changes go to a journal beside account.txt instead of rewriting the account each time: a
+// server started on the folder at any point after an answer (the first one was never stopped) finds
+// exactly what was answered, also once the journal has been folded into account.txt.
+TEST_F(ProxyStoreTest, EveryAnsweredPhotoChangeIsInTheDataFolder) {
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  auto reread = [&] {
+    CProxyStore reader(state);
+    reader.Load();
+    return reader.Account("lab");
+  };
+  UploadPhoto(store, "P1", "abcd");
+  UploadPhoto(store, "P2", "xy");
+  store.HandleRequest(Request("DELPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>p1</PHOTONAME>"));
+  store.HandleRequest(
+      Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P3</PHOTONAME>"));
+  EXPECT_TRUE(fs::exists(folder / "accounts/lab/journal.txt"));
+  // The reader folds the journal in as it loads, so each check starts from what the writer left.
+  const std::string accountBefore = ReadFileBytes(folder / "accounts/lab/account.txt");
+  const std::string journalBefore = ReadFileBytes(folder / "accounts/lab/journal.txt");
+  EXPECT_EQ(StoredPhotos(reread()), StoredPhotos(store.Account("lab")));
+  EXPECT_EQ(reread().albums.at("a").modTime, store.Account("lab").albums.at("a").modTime);
+  WriteFileBytes(folder / "accounts/lab/account.txt", accountBefore);
+  WriteFileBytes(folder / "accounts/lab/journal.txt", journalBefore);
+
+  // Enough photos to fold the journal into account.txt more than once.
+  for (int i = 0; i < 400; ++i) UploadPhoto(store, "Q" + std::to_string(i), std::string(1 + i % 7, 'q'));
+  EXPECT_EQ(StoredPhotos(reread()), StoredPhotos(store.Account("lab")));
+  EXPECT_EQ(StoredPhotos(reread()).size(), 402u);
+}
+
+TEST_F(ProxyStoreTest, AJournalOlderThanTheAccountRecordIsNotAppliedAgain) {
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  UploadPhoto(store, "P1", "abcd");
+  const std::string journal = ReadFileBytes(folder / "accounts/lab/journal.txt");
+  // A full save (the album changed) takes the photo in; then the photo goes again.
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  EXPECT_FALSE(fs::exists(folder / "accounts/lab/journal.txt"));
+  store.HandleRequest(Request("DELPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P1</PHOTONAME>"));
+  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  // As if the server had stopped between writing account.txt and removing the old journal.
+  WriteFileBytes(folder / "accounts/lab/journal.txt", journal);
+  CProxyStore reader(state);
+  reader.Load();
+  EXPECT_TRUE(reader.Account("lab").albums.at("a").photos.empty());
 }
 
 }  // namespace
