@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/DayLog.h"
 #include "model/Session.h"
 #include "platform/TempFile.h"
 #include "submit/Framing.h"
@@ -87,8 +86,13 @@ struct CUploadPreparation::SOpenPhoto {
 };
 
 CUploadPreparation::CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products,
-                                       CUserInterface& ui, SUploadSettings settings)
-    : m_order(order), m_products(products), m_ui(ui), m_settings(settings), m_open(std::make_unique<SOpenPhoto>()) {}
+                                       CUserInterface& ui, SUploadSettings settings, CLogSink& log)
+    : m_order(order),
+      m_products(products),
+      m_ui(ui),
+      m_settings(settings),
+      m_log(log),
+      m_open(std::make_unique<SOpenPhoto>()) {}
 
 CUploadPreparation::~CUploadPreparation() = default;
 
@@ -111,7 +115,7 @@ bool CUploadPreparation::OpenPhoto(CPhoto& photo, int hintWidth, int hintHeight)
   // A damaged file decodes with grey or smeared parts: the customer would pay for a ruined print.
   if (!read || m_open->image.IsDamaged()) {
     const std::string& why = !read ? m_open->image.LastErrorText() : m_open->image.DamageText();
-    LogPrintf("Can't open %s, %s", photo.SourcePath.c_str(), why.empty() ? "the file cannot be read" : why.c_str());
+    m_log.Printf("Can't open %s, %s", photo.SourcePath.c_str(), why.empty() ? "the file cannot be read" : why.c_str());
     m_open->image.Release();
     return false;
   }
@@ -155,14 +159,14 @@ bool CUploadPreparation::SampleFor(CPhoto& photo, int slot, const CProduct& prod
   m_open->reduced.Release();
   m_open->hasReduced = false;
   if (!m_settings.samplePhotos) return false;
-  LogPrintf("MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(), product.Name.c_str(), slot);
+  m_log.Printf("MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(), product.Name.c_str(), slot);
   if (!OpenPhoto(photo, 0, 0)) return false;
   if (!photo.Crop[slot].IsSet()) DefaultFraming(photo, slot, product, m_open->sourceWidth, m_open->sourceHeight);
   const double r = PrintResolution(photo.Crop[slot], product);
   if (r <= kMaxPrintPpi) return false;
   const int w = RoundToInt(m_open->sourceWidth * kMaxPrintPpi / r);
   const int h = RoundToInt(m_open->sourceHeight * kMaxPrintPpi / r);
-  LogPrintf("Resampling #1 to %d, %d", w, h);
+  m_log.Printf("Resampling #1 to %d, %d", w, h);
   if (!m_open->image.ScaleTo(std::max(w, 1), std::max(h, 1), 0, &m_open->reduced)) return false;
   m_open->hasReduced = true;
   m_open->reduction = kMaxPrintPpi / r;
@@ -251,7 +255,7 @@ bool CUploadPreparation::CopyOriginal(CUploadItem& item) {
 }
 
 int CUploadPreparation::CreateUploadList() {
-  LogPrintf("Creating Upload List...");
+  m_log.Printf("Creating Upload List...");
   std::error_code ec;
   for (const auto& item : m_order.Uploads)
     if (item && !item->UploadFile.empty()) std::filesystem::remove(item->UploadFile, ec);
@@ -263,7 +267,7 @@ int CUploadPreparation::CreateUploadList() {
     if (photo)
       for (int slot = 0; slot < CPhoto::kSlots; ++slot)
         if (photo->Quantity[slot] > 0 && ProductAt(slot)) ++toMake;
-  LogPrintf("NumSamplesToMake = %d", toMake);
+  m_log.Printf("NumSamplesToMake = %d", toMake);
 
   if (MakeOriginalCopies() < 0) return -1;
 
@@ -309,10 +313,10 @@ int CUploadPreparation::CreateUploadList() {
         photo->PrintFile[slot] = path;
         std::string error = path.empty() ? "no temporary file" : "";
         if (path.empty() || !WritePrintFile(*photo, slot, *product, path, error)) {
-          LogPrintf("Can't save %s, %s", path.c_str(), error.c_str());
+          m_log.Printf("Can't save %s, %s", path.c_str(), error.c_str());
           return Refuse(Format("Error Processing %s for %s", PhotoDisplayName(*photo), product->Name));
         }
-        LogPrintf("Save %s OK", path.c_str());
+        m_log.Printf("Save %s OK", path.c_str());
       }
       // Every ordered pair keeps its own item, also when it shares an earlier pair's file.
       std::unique_ptr<CUploadItem> item = MakePrintUploadItem(*photo, slot, *product, firstPrintMade);
@@ -340,11 +344,11 @@ bool CUploadPreparation::ReduceOriginal(CUploadItem& item, std::string& previous
   bool scaled = false, written = false;
   if (w > h && w > kOriginalLongSide) {
     const int nh = static_cast<int>(static_cast<long long>(h) * kOriginalLongSide / w);
-    LogPrintf("Resampling #2 to %d, %d", kOriginalLongSide, nh);
+    m_log.Printf("Resampling #2 to %d, %d", kOriginalLongSide, nh);
     scaled = raster.ScaleTo(kOriginalLongSide, std::max(nh, 1));
   } else if (h > kOriginalLongSide) {
     const int nw = static_cast<int>(static_cast<long long>(w) * kOriginalLongSide / h);
-    LogPrintf("Resampling #3 to %d, %d", nw, kOriginalLongSide);
+    m_log.Printf("Resampling #3 to %d, %d", nw, kOriginalLongSide);
     scaled = raster.ScaleTo(std::max(nw, 1), kOriginalLongSide);
   }
   if (scaled) written = TurnByRotation(raster, item.Rotation) && raster.RaiseBitDepth(24) && raster.WriteFile(path);
@@ -380,12 +384,12 @@ bool CUploadPreparation::RebuildPrintFile(CUploadItem& item, std::string& previo
   const bool ok = !path.empty() && WritePrintFile(photo, item.Slot, item.Product, path, error);
   ClosePhoto();
   if (!ok) {
-    LogPrintf("Can't save %s, %s", path.c_str(), error.c_str());
+    m_log.Printf("Can't save %s, %s", path.c_str(), error.c_str());
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove(path, ec);
     return false;
   }
-  LogPrintf("Save %s OK", path.c_str());
+  m_log.Printf("Save %s OK", path.c_str());
   previousFile = item.UploadFile;
   item.UploadFile = path;
   photo.PrintFile[item.Slot] = path;

@@ -10,6 +10,7 @@
 #include "image/Raster.h"
 #include "model/Order.h"
 #include "model/Product.h"
+#include "platform/LogSink.h"
 #include "platform/UserInterface.h"
 
 // Settings read at start-up that the preparation depends on.
@@ -30,9 +31,9 @@ std::string PhotoDisplayName(const CPhoto& photo);
 // its reduced copy and one working copy, all freed once the photo's last print file is written.
 class CUploadPreparation {
  public:
-  // products is indexed by photo slot; messages and progress go to ui.
+  // products is indexed by photo slot; messages and progress go to ui, diagnostic lines to log.
   CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products, CUserInterface& ui,
-                     SUploadSettings settings);
+                     SUploadSettings settings, CLogSink& log = NullLogSink());
   ~CUploadPreparation();
   CUploadPreparation(const CUploadPreparation&) = delete;
   CUploadPreparation& operator=(const CUploadPreparation&) = delete;
@@ -84,6 +85,7 @@ class CUploadPreparation {
   const std::vector<std::unique_ptr<CProduct>>& m_products;
   CUserInterface& m_ui;
   SUploadSettings m_settings;
+  CLogSink& m_log;
   std::unique_ptr<SOpenPhoto> m_open;
 };
 

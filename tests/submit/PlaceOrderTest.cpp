@@ -9,7 +9,8 @@
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Session.h"
-#include "platform/ProfileStore.h"
+#include "model/OrderForm.h"
+#include "platform/LogSink.h"
 #include "submit/PlaceOrder.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,7 +59,7 @@ class PlacementRefusalTest : public ::testing::Test {
   }
 
   CTempFolder m_temp;
-  CProfileStore m_store{(m_temp / "store.ini").string()};
+  COrderForm m_form;
   CCatalog m_catalog;
   COrder m_order;
   CXConnectSettings m_xconnect;
@@ -71,9 +72,9 @@ TEST_F(PlacementRefusalTest, PhotoThatCannotBeOpenedStopsBeforePaymentAndLeavesN
   photo->FileName = "missing.jpg";
   photo->Quantity[0] = 1;
   m_order.Photos.push_back(std::move(photo));
-  m_order.Card.Number = "4111111111111111";
+  m_form.Card.Number = "4111111111111111";
   m_catalog.Merchant.Enabled = 1;  // a charge would go to an unreachable gateway and fail differently
-  COrderPlacement placement(m_catalog, m_order, m_store, m_ui, m_xconnect);
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), -1);
 
@@ -92,7 +93,7 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
   m_order.Session.OrderDocument = "<laborder></laborder>";
   m_order.Resubmission = true;
   m_ui.answers = {IDCANCEL};
-  COrderPlacement placement(m_catalog, m_order, m_store, m_ui, m_xconnect);
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), 1);
 
@@ -118,7 +119,7 @@ TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
       return IDCANCEL;
     }
   } ui;
-  COrderPlacement reentrant(m_catalog, m_order, m_store, ui, m_xconnect);
+  COrderPlacement reentrant(m_catalog, m_order, m_form, ReadPlacementSettings(), ui, m_xconnect, NullLogSink());
   ui.onBox = [&] { inner = reentrant.PlaceOrder(); };
 
   EXPECT_EQ(reentrant.PlaceOrder(), 1);
