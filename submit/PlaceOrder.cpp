@@ -132,17 +132,24 @@ CPlacementSettings ReadPlacementSettings() {
 }
 
 COrderPlacement::COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form, CPlacementSettings settings,
-                                 CUserInterface& ui, CXConnectSettings& xconnect, CLogSink& log)
+                                 CUserInterface& ui, CXConnectSettings& xconnect, CLogSink& log,
+                                 CPlacementClients clients)
     : m_catalog(catalog),
       m_order(order),
       m_form(std::move(form)),
       m_settings(std::move(settings)),
       m_ui(ui),
       m_xconnect(xconnect),
-      m_log(log) {}
+      m_log(log),
+      m_clients(std::move(clients)) {}
 
 int COrderPlacement::OpenSession(CProxyClient& client, bool secure) {
+  if (m_clients.openProxySession) return m_clients.openProxySession(client, secure);
   return OpenProxySession(client, m_settings.proxy, m_settings.proxyCaFile, secure);
+}
+
+CWebServices COrderPlacement::WebServices() const {
+  return m_clients.webServices ? m_clients.webServices() : WebServicesFromProfile(CIniFile(m_settings.profileIniPath));
 }
 
 void COrderPlacement::Step(EPlacementStep step, int count) {
@@ -159,7 +166,8 @@ COrderPlacement::ECharge COrderPlacement::TakeCardPayment(bool repeat) {
   // The card and total come from the session, where they were stored with the charge under way:
   // a repeat after a restart has nothing else.
   const CLMSession& session = m_order.Session;
-  const std::unique_ptr<CCardGatewayClient> client = GatewayClientFromProfile(CIniFile(m_settings.profileIniPath));
+  const std::unique_ptr<CCardGatewayClient> client =
+      m_clients.gateway ? m_clients.gateway() : GatewayClientFromProfile(CIniFile(m_settings.profileIniPath));
   CPaymentRequest request;
   request.loginId = m_catalog.Merchant.LoginID;
   request.transactionKey = m_catalog.Merchant.TransactionKey;
@@ -566,7 +574,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
     return false;
   }
   Step(EPlacementStep::kOrderSubmitted);
-  CWebServices services = WebServicesFromProfile(CIniFile(m_settings.profileIniPath));
+  CWebServices services = WebServices();
   if (!m_xconnect.m_enable) services.LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
   m_log.Printf("Order Submitted OK");
   if (m_order.CouponItemsUsed > 0) UseCoupon(services, m_ui, m_order.CouponCodeUsed, user, m_order.CouponItemsUsed);
@@ -581,7 +589,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
 }
 
 void COrderPlacement::ShareUploadedAlbum(const std::string& album) {
-  CWebServices services = WebServicesFromProfile(CIniFile(m_settings.profileIniPath));
+  CWebServices services = WebServices();
   const std::string user = m_settings.proxy.m_user;
   CAlbumCopy copy;
   copy.shareAccount = services.GetABAcctForLMAcct(user);

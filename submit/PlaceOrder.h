@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "image/PhotoEdit.h"
@@ -16,6 +17,7 @@ class CLMSession;
 class CLogSink;
 class CProxyClient;
 class CUserInterface;
+class CWebServices;
 struct CXConnectSettings;
 struct SUploadSettings;
 
@@ -113,13 +115,23 @@ struct CPlacementSettings {
 // The settings of profile.ini in the program folder; the session file is the program folder's.
 CPlacementSettings ReadPlacementSettings();
 
+// The clients a placement talks through. An empty one is made from the placement settings: the
+// proxy session by OpenProxySession with the settings' session values and CA file, the gateway
+// client and the web services from the settings' profile.ini.
+struct CPlacementClients {
+  // Opens client's session on the order server (secure or not); 0 when open.
+  std::function<int(CProxyClient& client, bool secure)> openProxySession;
+  std::function<std::unique_ptr<CCardGatewayClient>()> gateway;
+  std::function<CWebServices()> webServices;
+};
+
 // Places one order of the application's catalog and order with the customer's entries of form (the
 // card among them) and the installation settings.
 class COrderPlacement {
  public:
   // Diagnostic lines go to log (the program passes the day log).
   COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form, CPlacementSettings settings, CUserInterface& ui,
-                  CXConnectSettings& xconnect, CLogSink& log);
+                  CXConnectSettings& xconnect, CLogSink& log, CPlacementClients clients = {});
 
   // Where the saved session lives.
   void SetSessionPath(std::string path) { m_settings.sessionPath = std::move(path); }
@@ -159,6 +171,7 @@ class COrderPlacement {
   bool SaveSession();
   // Opens client's session on the order server; 0 when open.
   int OpenSession(CProxyClient& client, bool secure);
+  CWebServices WebServices() const;
   SUploadSettings UploadSettings() const;
   bool PrepareUploads();
   // Before each round of sending: remakes every unsent file that is missing or unreadable and
@@ -178,6 +191,7 @@ class COrderPlacement {
   CUserInterface& m_ui;
   CXConnectSettings& m_xconnect;
   CLogSink& m_log;
+  CPlacementClients m_clients;
   std::string m_memberId;
   std::function<void(EPlacementStep, int)> m_observer;
   bool m_busy = false;

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,26 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
   EXPECT_EQ(m_ui.messages[0].text, kSubmitProblemText);
   EXPECT_EQ(GetLastOrderStatus(), "Error");
   EXPECT_EQ(GetLastOrderConfirmation(), "");
+}
+
+TEST_F(PlacementRefusalTest, SessionsAreOpenedThroughTheGivenClient) {
+  AddReadyItem();
+  m_order.Session.OrderDocument = "<laborder></laborder>";
+  m_order.Resubmission = true;
+  m_ui.answers = {IDCANCEL};
+  std::vector<bool> opened;  // secure or not, per session asked for
+  CPlacementClients clients;
+  clients.openProxySession = [&opened](CProxyClient&, bool secure) {
+    opened.push_back(secure);
+    return -1;
+  };
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink(),
+                            clients);
+
+  EXPECT_EQ(placement.PlaceOrder(), 1);
+
+  EXPECT_FALSE(placement.Succeeded());
+  EXPECT_EQ(opened, std::vector<bool>{false}) << "the upload session, refused, and nothing after it";
 }
 
 TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
