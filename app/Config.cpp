@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "model/OrderForm.h"
 #include "platform/IniFile.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProgramFolder.h"
@@ -113,7 +114,7 @@ CXConnectSettings CXConnectSettings::Read() {
   return s;
 }
 
-CProxySessionSettings CProxySessionSettings::Read() {
+CProxySessionSettings ReadProxySessionSettings() {
   CProxySessionSettings s;
   s.m_user = GetProfileUser();
   s.m_server = GetProfileServer();
@@ -126,10 +127,7 @@ CProxySessionSettings CProxySessionSettings::Read() {
 }
 
 bool ShouldReuseUserData(CProfileStore& store) {
-  if (store.GetInt("OrderForm", "MyHotFix", 0) == 0) {
-    store.WriteInt("OrderForm", "MyHotFix", 1);
-    return false;
-  }
+  if (!TakeFormReuseMarker(store)) return false;
   return GetReuseUserData() != 0;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "net/ProxySession.h"
+
 class CProfileStore;
 
 // The program folder with a trailing '/': the executable's folder, or the folder set for tests.
@@ -78,22 +80,8 @@ struct CXConnectSettings {
   static CXConnectSettings Read();
 };
 
-// What a proxy session to the order server is opened with (the session itself is the proxy client's).
-struct CProxySessionSettings {
-  static constexpr const char* kPath = "/Base/Quenby/ProxyServ";
-  static constexpr const char* kHostAuthorization = "tarnexhost";  // first part of the Authorization line
-
-  std::string m_user;
-  std::string m_server;
-  int m_stdPort = 80;
-  int m_sslPort = 443;
-  std::string m_group;
-  std::string m_name;
-  std::string m_password;
-
-  int Port(bool secure) const { return secure ? m_sslPort : m_stdPort; }
-  static CProxySessionSettings Read();
-};
+// The proxy session settings of profile.ini (Profile/User, Server, ports, account group, name, password).
+CProxySessionSettings ReadProxySessionSettings();
 
 // Whether the customer form is filled from the saved entries. The first time a user reaches the
 // form with this version (profile store OrderForm/MyHotFix still 0) the marker is set and the

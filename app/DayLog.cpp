@@ -76,21 +76,19 @@ void WriteLogLine(const std::string& text) {
 }
 
 void LogPrintf(const char* format, ...) {
-  if (!IsLogging()) return;
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int size = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text;
-  if (size > 0) {
-    text.resize(static_cast<size_t>(size) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(size));
-  }
+  DayLogSink().VPrintf(format, args);
   va_end(args);
-  if (size >= 0) WriteLogLine(text);
+}
+
+void CDayLogSink::Line(const std::string& text) { WriteLogLine(text); }
+
+bool CDayLogSink::Enabled() const { return IsLogging(); }
+
+CLogSink& DayLogSink() {
+  static CDayLogSink sink;
+  return sink;
 }
 
 void PurgeOldLogs(int days) { PurgeOldLogs(days, std::time(nullptr)); }

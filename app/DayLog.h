@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/LogSink.h"
+
 // Turns logging on or off and names the folder of the day logs (with or without a final '/').
 // Set once at start-up; while it is off nothing is written, formatted or deleted.
 void SetLogging(bool on, const std::string& folder);
@@ -19,6 +21,15 @@ void WriteLogLine(const std::string& text);
 
 // printf-style formatting into one line for WriteLogLine; formats nothing while logging is off.
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The day log as a sink for the lower layers: lines go to WriteLogLine while logging is on.
+class CDayLogSink : public CLogSink {
+ public:
+  void Line(const std::string& text) override;
+  bool Enabled() const override;
+};
+// The program's one day-log sink.
+CLogSink& DayLogSink();
 
 // Deletes every "*.log" file in the log folder except the day logs of today and the days - 1
 // calendar days before it. Directories and other files stay. Nothing happens while logging is off.

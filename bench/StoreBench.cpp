@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "model/OrderForm.h"
 #include "platform/ProfileStore.h"
 
 namespace {
@@ -63,7 +64,7 @@ constexpr const char* kFormKeys[] = {
 void SaveForm(CProfileStore& store, int round, bool batched) {
   std::unique_ptr<CProfileStore::Batch> batch;
   if (batched) batch = std::make_unique<CProfileStore::Batch>(store);
-  for (const char* key : kFormKeys) store.WriteString("OrderForm", key, std::string(key) + " value " + std::to_string(round));
+  for (const char* key : kFormKeys) store.WriteString(kOrderFormSection, key, std::string(key) + " value " + std::to_string(round));
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
 
   CProfileStore other(path);
   std::printf("  %-52s %8.2f ms\n", "30 form values in one batch after another's write", BestMs(runs, [&] {
-                other.WriteInt("OrderForm", "cdqty", ++round);
+                other.WriteInt(kOrderFormSection, "cdqty", ++round);
                 SaveForm(store, round, true);
               }));
   int sum = 0;
@@ -101,9 +102,9 @@ int main(int argc, char** argv) {
   std::printf("  %-52s %8.2f ms\n", "18,000 reads of an unchanged file", reads);
   double reload = -1;
   for (int i = 0; i < runs; ++i) {
-    other.WriteInt("OrderForm", "cdqty", ++round);
+    other.WriteInt(kOrderFormSection, "cdqty", ++round);
     const auto a = Clock::now();
-    sum += store.GetInt("OrderForm", "cdqty", 0);
+    sum += store.GetInt(kOrderFormSection, "cdqty", 0);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
     if (reload < 0 || ms < reload) reload = ms;
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "model/Blowfish.h"
+#include "model/OrderForm.h"
 #include "platform/ProfileStore.h"
 
 namespace {
@@ -374,7 +375,7 @@ bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUs
   out.WriteInt(kWeb, "LastModTime", CacheStamp);
   out.WriteString(kWeb, "LastUser", profileUser);
   out.WriteInt(kWeb, "InternalVersion", kInternalVersion);
-  out.WriteInt("OrderForm", "cdqty", CDOffer.DefaultChosen != 0 ? 1 : 0);
+  WriteDefaultCDQuantity(out, CDOffer.DefaultChosen != 0 ? 1 : 0);
 
   WriteLogo(out, "LogoFile", BannerLogo);
   WriteLogo(out, "LeftLogoFile", SideLogo);

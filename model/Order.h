@@ -34,7 +34,6 @@ class COrder {
   COrderTotals Totals;
   std::int32_t CDQuantity = 0;
   std::int32_t CDDone = 0;
-  CCardData Card;
   std::string CouponCode;
   std::int32_t CouponAmount = 0;
   std::int32_t CouponItemsUsed = 0;  // items discounted through the coupon web service

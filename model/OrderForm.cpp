@@ -1,12 +1,16 @@
 // Reads and writes the customer's entries: one table of keys serves both directions.
 #include "model/OrderForm.h"
 
+#include <cstdlib>
+
 #include "platform/ProfileStore.h"
+
+const char* const kOrderFormSection = "OrderForm";
+const char* const kShareSection = "Share";
 
 namespace {
 
-constexpr const char* kFormSection = "OrderForm";
-constexpr const char* kShareSection = "Share";
+const char* const kFormSection = kOrderFormSection;
 
 struct STextKey {
   const char* section;
@@ -86,6 +90,30 @@ COrderForm COrderForm::Read(const CProfileStore& store) {
   for (const SShareText& k : kShareTexts) form.Share.*k.field = store.GetString(kShareSection, k.key, "");
   for (const SShareInt& k : kShareInts) form.Share.*k.field = store.GetInt(kShareSection, k.key, 0);
   return form;
+}
+
+bool COrderForm::Set(const std::string& key, const std::string& value) {
+  for (const STextKey& k : kTextKeys) {
+    if (key == k.key) {
+      this->*k.field = value;
+      return true;
+    }
+  }
+  for (const SIntKey& k : kIntKeys) {
+    if (key == k.key) {
+      this->*k.field = std::atoi(value.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+void WriteDefaultCDQuantity(CProfileStore& store, int quantity) { store.WriteInt(kFormSection, "cdqty", quantity); }
+
+bool TakeFormReuseMarker(CProfileStore& store) {
+  if (store.GetInt(kFormSection, "MyHotFix", 0) != 0) return true;
+  store.WriteInt(kFormSection, "MyHotFix", 1);
+  return false;
 }
 
 bool COrderForm::Write(CProfileStore& store) const {

@@ -1,11 +1,15 @@
 // The customer's entries for one order, as one value, with the one reader and writer of the profile
-// store's "OrderForm" and "Share" sections.
+// store's OrderForm and Share sections.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 class CProfileStore;
+
+// The profile store's sections that hold the customer's entries.
+extern const char* const kOrderFormSection;
+extern const char* const kShareSection;
 
 // The card as the customer typed it. It is never written to the profile store.
 struct CCardData {
@@ -53,6 +57,17 @@ struct COrderForm {
   // Writes every key of both sections in one batch; false when the store could not be written.
   // The card stays out of the store.
   bool Write(CProfileStore& store) const;
+  // Sets the OrderForm entry named key (a store key of that section) from its text; a number
+  // key takes the text's leading decimal number. false for a key the section does not have.
+  bool Set(const std::string& key, const std::string& value);
 
   bool operator==(const COrderForm&) const = default;
 };
+
+// The form's CD quantity as the catalog's CD offer presets it (the catalog cache writes it with
+// the offer; the next Read of the form starts from it).
+void WriteDefaultCDQuantity(CProfileStore& store, int quantity);
+
+// The first-run marker of the form section that decides whether earlier entries are offered for
+// reuse: false on the first call for a store (the marker is then written), true after that.
+bool TakeFormReuseMarker(CProfileStore& store);

@@ -125,13 +125,8 @@ bool PlaceMatches(const CTaxRule& rule, const COrderFormEntries& entries) {
 
 }  // namespace
 
-COrderFormEntries COrderFormEntries::Read(const CProfileStore& store) {
-  COrderFormEntries entries;
-  entries.State = store.GetString("OrderForm", "state_s", "");
-  entries.Zip = store.GetString("OrderForm", "zip_s", "");
-  entries.ShipMethod = store.GetString("OrderForm", "m_shipmethod_str", "");
-  entries.Pickup = store.GetString("OrderForm", "m_pickup_str", "");
-  return entries;
+COrderFormEntries COrderFormEntries::From(const COrderForm& form) {
+  return {form.state_s, form.zip_s, form.m_shipmethod_str, form.m_pickup_str};
 }
 
 std::time_t CPricingServices::Now() { return std::time(nullptr); }

@@ -11,17 +11,16 @@
 class CCatalog;
 class COrder;
 class CProduct;
-class CProfileStore;
+struct COrderForm;
 
-// The customer's delivery entries that tax depends on, as the form saved them in the profile
-// store's "OrderForm" section.
+// The customer's delivery entries that tax depends on, taken from the order form.
 struct COrderFormEntries {
   std::string State;       // state_s
   std::string Zip;         // zip_s
   std::string ShipMethod;  // m_shipmethod_str
   std::string Pickup;      // m_pickup_str
 
-  static COrderFormEntries Read(const CProfileStore& store);
+  static COrderFormEntries From(const COrderForm& form);
 };
 
 // The coupon service's answer for one code.

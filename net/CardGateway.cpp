@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/DayLog.h"
 #include "platform/IniFile.h"
-#include "platform/ProfileStore.h"
+#include "model/OrderForm.h"
+#include "platform/LogSink.h"
 #include "platform/UserInterface.h"
 
 namespace {
 
 constexpr size_t kMaxBody = 1024;
-
-void LogLine(const std::string& line) { LogPrintf("%s", line.c_str()); }
 
 // Values go into the body as they are, except the bytes that would end a value or change its
 // meaning in a form body ("&", "=", "+", "%", "#", blanks, control and non-ASCII bytes): an
@@ -45,16 +43,16 @@ std::string CutGatewayBody(const std::string& body, std::size_t maxChars) {
   return body.substr(0, std::min(at, body.size()));
 }
 
-CPaymentCustomer ReadPaymentCustomer(const CProfileStore& store) {
+CPaymentCustomer PaymentCustomerFrom(const COrderForm& form) {
   CPaymentCustomer customer;
-  customer.email = store.GetString("OrderForm", "email", "");
-  customer.firstName = store.GetString("OrderForm", "namefirst", "");
-  customer.lastName = store.GetString("OrderForm", "namelast", "");
-  customer.address = store.GetString("OrderForm", "address", "");
-  customer.city = store.GetString("OrderForm", "city", "");
-  customer.state = store.GetString("OrderForm", "state", "");
-  customer.zip = store.GetString("OrderForm", "zip", "");
-  customer.phone = store.GetString("OrderForm", "phone", "");
+  customer.email = form.email;
+  customer.firstName = form.namefirst;
+  customer.lastName = form.namelast;
+  customer.address = form.address;
+  customer.city = form.city;
+  customer.state = form.state;
+  customer.zip = form.zip;
+  customer.phone = form.phone;
   return customer;
 }
 
@@ -157,17 +155,17 @@ std::unique_ptr<CCardGatewayClient> GatewayClientFromProfile(const CIniFile& pro
 }
 
 bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPaymentOutcome& outcome,
-                 CUserInterface& ui) {
+                 CUserInterface& ui, CLogSink& log) {
   outcome = CPaymentOutcome{};
   const CPaymentCustomer& customer = request.customer;
-  LogLine("cc_http.csEmail = " + customer.email);
-  LogLine("cc_http.csFirstName = " + customer.firstName);
-  LogLine("cc_http.csLastName = " + customer.lastName);
-  LogLine("cc_http.csAddress = " + customer.address);
-  LogLine("cc_http.csCity = " + customer.city);
-  LogLine("cc_http.csState = " + customer.state);
-  LogLine("cc_http.csZip = " + customer.zip);
-  LogLine("cc_http.csPhone = " + customer.phone);
+  log.Line("cc_http.csEmail = " + customer.email);
+  log.Line("cc_http.csFirstName = " + customer.firstName);
+  log.Line("cc_http.csLastName = " + customer.lastName);
+  log.Line("cc_http.csAddress = " + customer.address);
+  log.Line("cc_http.csCity = " + customer.city);
+  log.Line("cc_http.csState = " + customer.state);
+  log.Line("cc_http.csZip = " + customer.zip);
+  log.Line("cc_http.csPhone = " + customer.phone);
 
   client.SetCustomer(customer);
   client.SetInvoiceNumber(request.invoiceNumber);
@@ -180,7 +178,7 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
               : client.Authorize(request.loginId, request.transactionKey, request.card.number, expiry, amount,
                                  request.card.securityCode);
   if (!sent) {
-    LogLine("Error Processing Credit Card Transaction: " + client.LastErrorText());
+    log.Line("Error Processing Credit Card Transaction: " + client.LastErrorText());
     std::string text = "Error Processing Credit Card Transaction";
     if (client.LastSystemError() == kTransportTlsFailed) text += kUnverifiedGatewayText;
     ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
@@ -197,7 +195,7 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
       outcome.transactionDetails = "Transaction Authorized";
       outcome.billingStatus = "Authorized";
     }
-    LogLine(outcome.transactionDetails);
+    log.Line(outcome.transactionDetails);
     return true;
   }
   if (request.repeat && code == 3 && client.ReasonCode() == kGatewayReasonDuplicate) {
@@ -208,12 +206,12 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
     outcome.billingStatus = capture ? "Paid" : "Authorized";
     outcome.transactionDetails = (capture ? "Transaction Approved Earlier: " : "Transaction Authorized Earlier: ") +
                                  outcome.transactionCode;
-    LogLine(outcome.transactionDetails + " (" + client.ReasonText() + ")");
+    log.Line(outcome.transactionDetails + " (" + client.ReasonText() + ")");
     return true;
   }
   outcome.transactionCode = client.ReasonText();
   outcome.transactionDetails = (code == 2 ? "Transaction Declined: " : "Transaction Error: ") + outcome.transactionCode;
-  LogLine(outcome.transactionDetails);
+  log.Line(outcome.transactionDetails);
   ui.MessageBox(outcome.transactionDetails, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
   return false;
 }

@@ -7,9 +7,10 @@
 
 #include "net/HttpPoster.h"
 
+class CLogSink;
 class CUserInterface;
 class CIniFile;
-class CProfileStore;
+struct COrderForm;
 
 // profile.ini settings of the gateway, with their built-in defaults. The CA file names a PEM CA to
 // trust besides the system's (a private or test gateway); empty trusts the system's CAs only.
@@ -53,8 +54,8 @@ struct CPaymentCustomer {
   std::string email;
 };
 
-// Reads the customer fields from the profile store's "OrderForm" section.
-CPaymentCustomer ReadPaymentCustomer(const CProfileStore& store);
+// The bill-to fields of the customer's order form.
+CPaymentCustomer PaymentCustomerFrom(const COrderForm& form);
 
 // "%02d/%d" of month index + 1 and year index + 2007: month 11, year 5 give "12/2012".
 std::string FormatGatewayExpiry(int monthIndex, int yearIndex);
@@ -152,8 +153,8 @@ struct CPaymentOutcome {
   std::string transactionDetails;  // "Transaction Approved: <id>", "Transaction Declined: <reason>"...
 };
 
-// The payment step of an order: logs the customer fields, charges or authorises, fills outcome and
+// The payment step of an order: logs the customer fields to log, charges or authorises, fills outcome and
 // shows the refusal through ui. true only for an approved card, or for a repeat that the gateway
 // refuses as a duplicate of the earlier approved charge (recorded as paid, nothing charged again).
 bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPaymentOutcome& outcome,
-                 CUserInterface& ui);
+                 CUserInterface& ui, CLogSink& log);

@@ -66,7 +66,7 @@ std::string FreeImageName(const std::string& folder, const std::string& sourcePa
   return name;
 }
 
-int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                 CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now, const std::string& profileIniPath) {
   const std::string& folder = xconnect.m_folder;
   // The document name is settled first so that a full folder leaves nothing behind.
@@ -157,12 +157,12 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderFormVa
   } else {
     Text("shipvia", form.m_shipmethod_str, doc);
   }
-  if (!order.Card.Number.empty() && CardDetailsAllowed(catalog.CardsAccepted, pickup)) {
-    Text("paymenttype", PaymentOptionName(order.Card.Type), doc);
-    Text("creditcardnumber", order.Card.Number, doc);
-    WriteIntElement("creditcardexpiremon", order.Card.ExpiryMonthIndex + 1, doc);
-    WriteIntElement("creditcardexpireyear", order.Card.ExpiryYearIndex + 2007, doc);
-    Text("CCSecurityCode", order.Card.SecurityCode, doc);
+  if (!form.Card.Number.empty() && CardDetailsAllowed(catalog.CardsAccepted, pickup)) {
+    Text("paymenttype", PaymentOptionName(form.Card.Type), doc);
+    Text("creditcardnumber", form.Card.Number, doc);
+    WriteIntElement("creditcardexpiremon", form.Card.ExpiryMonthIndex + 1, doc);
+    WriteIntElement("creditcardexpireyear", form.Card.ExpiryYearIndex + 2007, doc);
+    Text("CCSecurityCode", form.Card.SecurityCode, doc);
   }
   if (!form.SpecialInstructions.empty()) Text("specialinstructions", form.SpecialInstructions, doc);
   if (order.CDQuantity > 0) {

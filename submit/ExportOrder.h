@@ -8,7 +8,7 @@
 class CCatalog;
 class COrder;
 class CUserInterface;
-struct COrderFormValues;
+struct COrderForm;
 struct CXConnectSettings;
 
 inline constexpr const char* kNoMoreOrderSpaceText = "No More Space to write Orders!";
@@ -31,5 +31,5 @@ std::string FreeImageName(const std::string& folder, const std::string& sourcePa
 // document under the first free name and then advances the order number, saving it to profile.ini
 // at profileIniPath. With no free document name nothing is written and the customer is told.
 // 1 on success, 0 on failure.
-int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                 CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now, const std::string& profileIniPath);

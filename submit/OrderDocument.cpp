@@ -10,7 +10,6 @@
 #include "model/Order.h"
 #include "net/CardGateway.h"
 #include "net/CardValidation.h"
-#include "platform/ProfileStore.h"
 #include "rules/XmlWriter.h"
 
 namespace {
@@ -44,41 +43,9 @@ bool CardDetailsAllowed(int cardsSupported, bool pickup) {
   return true;
 }
 
-COrderFormValues COrderFormValues::Read(const CProfileStore& store) {
-  COrderFormValues v;
-  auto text = [&store](const char* key) { return store.GetString("OrderForm", key, ""); };
-  v.email = text("email");
-  v.namefirst = text("namefirst");
-  v.namelast = text("namelast");
-  v.company = text("company");
-  v.address = text("address");
-  v.address2 = text("address2");
-  v.city = text("city");
-  v.state = text("state");
-  v.zip = text("zip");
-  v.phone = text("phone");
-  v.namefirst_s = text("namefirst_s");
-  v.namelast_s = text("namelast_s");
-  v.company_s = text("company_s");
-  v.address_s = text("address_s");
-  v.address2_s = text("address2_s");
-  v.city_s = text("city_s");
-  v.state_s = text("state_s");
-  v.zip_s = text("zip_s");
-  v.phone_s = text("phone_s");
-  v.pickup = store.GetInt("OrderForm", "pickup", 0);
-  v.pickuploc = store.GetInt("OrderForm", "pickuploc", 0);
-  v.shipmethod = store.GetInt("OrderForm", "shipmethod", 0);
-  v.m_pickup_str = text("m_pickup_str");
-  v.m_shipmethod_str = text("m_shipmethod_str");
-  v.m_promo = text("m_promo");
-  v.SpecialInstructions = text("SpecialInstructions");
-  return v;
-}
-
 std::string PaymentOptionName(int cardType) { return CardBrandName(cardType); }
 
-void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                        const CPaymentOutcome& payment, std::string& doc) {
   const bool pickup = form.pickup != 0;
 
@@ -108,12 +75,12 @@ void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrde
     Text("ShipToPhone", form.phone_s, doc);
   }
 
-  if (!order.Card.Number.empty() && CardDetailsAllowed(catalog.CardsAccepted, pickup)) {
-    Text("PaymentOption", PaymentOptionName(order.Card.Type), doc);
-    Text("CreditCardNumber", order.Card.Number, doc);
-    WriteIntElement("CCExpMonth", order.Card.ExpiryMonthIndex + 1, doc);
-    WriteIntElement("CCExpYear", order.Card.ExpiryYearIndex + 2007, doc);
-    Text("CCSecurityCode", order.Card.SecurityCode, doc);
+  if (!form.Card.Number.empty() && CardDetailsAllowed(catalog.CardsAccepted, pickup)) {
+    Text("PaymentOption", PaymentOptionName(form.Card.Type), doc);
+    Text("CreditCardNumber", form.Card.Number, doc);
+    WriteIntElement("CCExpMonth", form.Card.ExpiryMonthIndex + 1, doc);
+    WriteIntElement("CCExpYear", form.Card.ExpiryYearIndex + 2007, doc);
+    Text("CCSecurityCode", form.Card.SecurityCode, doc);
     AppendPayment(payment, doc);
   }
 
@@ -203,7 +170,7 @@ std::string MaskCardDetails(const std::string& document) {
   return out;
 }
 
-std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                                const CPaymentOutcome& payment, std::time_t now) {
   std::string doc = "<laborder>";
   BuildOrderDetails(catalog, order, form, payment, doc);

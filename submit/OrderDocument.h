@@ -6,7 +6,7 @@
 
 class CCatalog;
 class COrder;
-class CProfileStore;
+struct COrderForm;
 struct CPaymentOutcome;
 
 // Version number written into every order document.
@@ -29,24 +29,12 @@ struct CDocAddress {
 };
 CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2, const std::string& company);
 
-// The customer's entries as the order form saved them in the profile store's "OrderForm" section.
-struct COrderFormValues {
-  std::string email, namefirst, namelast, company, address, address2, city, state, zip, phone;
-  std::string namefirst_s, namelast_s, company_s, address_s, address2_s, city_s, state_s, zip_s, phone_s;
-  int pickup = 0;
-  int pickuploc = 0;
-  int shipmethod = 0;
-  std::string m_pickup_str, m_shipmethod_str, m_promo, SpecialInstructions;
-
-  static COrderFormValues Read(const CProfileStore& store);
-};
-
 // The text shown for a card brand code (0 Visa ... 4 Discover), "CreditCard" for anything else.
 std::string PaymentOptionName(int cardType);
 
-// Appends the customer, delivery and payment elements. payment holds what the card gateway left
+// Appends the customer, delivery and payment elements (the card is the form's). payment holds what the card gateway left
 // (its empty texts are left out).
-void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                        const CPaymentOutcome& payment, std::string& doc);
 
 // Appends one OrderItem block per product in order of first use (photos in order, each photo's
@@ -68,5 +56,5 @@ std::string MaskCardNumber(const std::string& number);
 std::string MaskCardDetails(const std::string& document);
 
 // "<laborder>" + details + lines + "</laborder>".
-std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderFormValues& form,
+std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                                const CPaymentOutcome& payment, std::time_t now);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/Config.h"
-#include "app/DayLog.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Session.h"
@@ -16,7 +15,7 @@
 #include "net/Transport.h"
 #include "net/WebServices.h"
 #include "platform/IniFile.h"
-#include "platform/ProfileStore.h"
+#include "platform/LogSink.h"
 #include "platform/UserInterface.h"
 #include "rules/XmlWriter.h"
 #include "submit/ExportOrder.h"
@@ -81,11 +80,10 @@ std::vector<std::string> Lines(const std::string& text) {
 }  // namespace
 
 int OpenProxySession(CProxyClient& client, std::string& user, bool secure) {
-  const CProxySessionSettings s = CProxySessionSettings::Read();
+  const CProxySessionSettings s = ReadProxySessionSettings();
   user = s.m_user;
-  client.SetCaFile(CIniFile(GetProfilePath()).GetString(kProxyCaFileSection, kProxyCaFileKey, ""));
-  return client.OpenSession(s.m_server, CProxySessionSettings::kPath, CProxySessionSettings::kHostAuthorization,
-                            s.m_group, s.m_name, s.m_password, s.Port(secure), secure);
+  return OpenProxySession(client, s, CIniFile(GetProfilePath()).GetString(kProxyCaFileSection, kProxyCaFileKey, ""),
+                          secure);
 }
 
 bool SessionRecordsPayment(const CLMSession& session) { return session.TextA == kPaidMarker; }
@@ -122,22 +120,45 @@ CPaymentOutcome PaymentFromSession(const CLMSession& session) {
   return outcome;
 }
 
-COrderPlacement::COrderPlacement(CCatalog& catalog, COrder& order, CProfileStore& store, CUserInterface& ui,
-                                 CXConnectSettings& xconnect)
+CPlacementSettings ReadPlacementSettings() {
+  CPlacementSettings settings;
+  settings.proxy = ReadProxySessionSettings();
+  settings.proxyCaFile = CIniFile(GetProfilePath()).GetString(kProxyCaFileSection, kProxyCaFileKey, "");
+  settings.samplePhotos = GetSamplePhotos() != 0;
+  settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
+  settings.sessionPath = GetAppFolder() + CLMSession::kFileName;
+  settings.profileIniPath = GetProfilePath();
+  return settings;
+}
+
+COrderPlacement::COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form, CPlacementSettings settings,
+                                 CUserInterface& ui, CXConnectSettings& xconnect, CLogSink& log,
+                                 CPlacementClients clients)
     : m_catalog(catalog),
       m_order(order),
-      m_store(store),
+      m_form(std::move(form)),
+      m_settings(std::move(settings)),
       m_ui(ui),
       m_xconnect(xconnect),
-      m_sessionPath(GetAppFolder() + CLMSession::kFileName) {}
+      m_log(log),
+      m_clients(std::move(clients)) {}
+
+int COrderPlacement::OpenSession(CProxyClient& client, bool secure) {
+  if (m_clients.openProxySession) return m_clients.openProxySession(client, secure);
+  return OpenProxySession(client, m_settings.proxy, m_settings.proxyCaFile, secure);
+}
+
+CWebServices COrderPlacement::WebServices() const {
+  return m_clients.webServices ? m_clients.webServices() : WebServicesFromProfile(CIniFile(m_settings.profileIniPath));
+}
 
 void COrderPlacement::Step(EPlacementStep step, int count) {
   if (m_observer) m_observer(step, count);
 }
 
 bool COrderPlacement::PaymentNeeded() const {
-  const bool pickup = m_store.GetInt("OrderForm", "pickup", 0) != 0;
-  return !m_order.Card.Number.empty() && m_catalog.Merchant.Enabled != 0 &&
+  const bool pickup = m_form.pickup != 0;
+  return !m_form.Card.Number.empty() && m_catalog.Merchant.Enabled != 0 &&
          CardDetailsAllowed(m_catalog.CardsAccepted, pickup);
 }
 
@@ -145,24 +166,25 @@ COrderPlacement::ECharge COrderPlacement::TakeCardPayment(bool repeat) {
   // The card and total come from the session, where they were stored with the charge under way:
   // a repeat after a restart has nothing else.
   const CLMSession& session = m_order.Session;
-  const std::unique_ptr<CCardGatewayClient> client = GatewayClientFromProfile(CIniFile(GetProfilePath()));
+  const std::unique_ptr<CCardGatewayClient> client =
+      m_clients.gateway ? m_clients.gateway() : GatewayClientFromProfile(CIniFile(m_settings.profileIniPath));
   CPaymentRequest request;
   request.loginId = m_catalog.Merchant.LoginID;
   request.transactionKey = m_catalog.Merchant.TransactionKey;
   request.captureMethod = m_catalog.Merchant.CaptureMethod;
   request.card = {session.CardNumber, session.ExpiryMonthIndex, session.ExpiryYearIndex, session.CardSecurityCode};
   request.totalPennies = session.Total;
-  request.customer = ReadPaymentCustomer(m_store);
+  request.customer = PaymentCustomerFrom(m_form);
   request.invoiceNumber = ChargeUnderWayInvoice(session);
   request.repeat = repeat;
-  if (TakePayment(*client, request, m_payment, m_ui)) return ECharge::kApproved;
+  if (TakePayment(*client, request, m_payment, m_ui, m_log)) return ECharge::kApproved;
   return client->TransportOk() || RequestNeverLeft(client->LastSystemError()) ? ECharge::kRefused
                                                                                : ECharge::kNoAnswer;
 }
 
 bool COrderPlacement::SaveSession() {
-  m_sessionUnsaved = !m_order.Session.Save(m_sessionPath);
-  if (m_sessionUnsaved) LogPrintf("Saving the order session failed: %s", m_sessionPath.c_str());
+  m_sessionUnsaved = !m_order.Session.Save(m_settings.sessionPath);
+  if (m_sessionUnsaved) m_log.Printf("Saving the order session failed: %s", m_settings.sessionPath.c_str());
   return !m_sessionUnsaved;
 }
 
@@ -176,7 +198,7 @@ void COrderPlacement::DiscardUnchargedAttempt(bool fileWritten) {
   session.OrderDocument.clear();
   if (!fileWritten) return;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(m_sessionPath, ec)) std::filesystem::remove(m_sessionPath, ec);
+  if (std::filesystem::is_regular_file(m_settings.sessionPath, ec)) std::filesystem::remove(m_settings.sessionPath, ec);
 }
 
 bool COrderPlacement::ChargeNewOrder() {
@@ -186,11 +208,11 @@ bool COrderPlacement::ChargeNewOrder() {
   // the next write then leads to a question instead of a second charge. What cannot be recorded
   // is not charged.
   if (session.OrderId.empty()) session.OrderId = NewLowerId();
-  session.CardNumber = m_order.Card.Number;
-  session.CardType = m_order.Card.Type;
-  session.ExpiryMonthIndex = m_order.Card.ExpiryMonthIndex;
-  session.ExpiryYearIndex = m_order.Card.ExpiryYearIndex;
-  session.CardSecurityCode = m_order.Card.SecurityCode;
+  session.CardNumber = m_form.Card.Number;
+  session.CardType = m_form.Card.Type;
+  session.ExpiryMonthIndex = m_form.Card.ExpiryMonthIndex;
+  session.ExpiryYearIndex = m_form.Card.ExpiryYearIndex;
+  session.CardSecurityCode = m_form.Card.SecurityCode;
   session.PromotionDiscount = m_order.Totals.Discount;
   session.Shipping = m_order.Totals.Shipping;
   session.Tax = m_order.Totals.Tax;
@@ -205,9 +227,9 @@ bool COrderPlacement::ChargeNewOrder() {
     return approved;
   }
   session.OrderDocument =
-      BuildOrderDocument(m_catalog, m_order, COrderFormValues::Read(m_store), {}, std::time(nullptr));
+      BuildOrderDocument(m_catalog, m_order, m_form, {}, std::time(nullptr));
   if (!SaveSession()) {
-    const std::string folder = std::filesystem::path(m_sessionPath).parent_path().string();
+    const std::string folder = std::filesystem::path(m_settings.sessionPath).parent_path().string();
     DiscardUnchargedAttempt(false);
     m_ui.MessageBox(FormatText(kSessionNotSavedText, folder), kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
     return false;
@@ -223,7 +245,7 @@ bool COrderPlacement::ChargeNewOrder() {
     case ECharge::kNoAnswer:
       // The charge may have gone through: the session file keeps it under way, and placing the
       // order again asks before charging.
-      LogPrintf("No answer from the payment gateway for invoice %s", ChargeUnderWayInvoice(session).c_str());
+      m_log.Printf("No answer from the payment gateway for invoice %s", ChargeUnderWayInvoice(session).c_str());
       return false;
   }
   return false;
@@ -232,14 +254,14 @@ bool COrderPlacement::ChargeNewOrder() {
 bool COrderPlacement::SettleChargeUnderWay() {
   CLMSession& session = m_order.Session;
   const std::string invoice = ChargeUnderWayInvoice(session);
-  LogPrintf("Charge under way for invoice %s has no recorded answer", invoice.c_str());
+  m_log.Printf("Charge under way for invoice %s has no recorded answer", invoice.c_str());
   if (m_ui.MessageBox(FormatText(kChargeUnderWayQuestion, invoice), kProgramTitle, EMsgButtons::YesNo,
                       EMsgIcon::Question) == IDYES) {
     if (TakeCardPayment(true) != ECharge::kApproved) return false;  // still under way; the card client told why
   } else {
     m_payment = {};
     m_payment.transactionDetails = FormatText(kPaymentUnconfirmedFormat, invoice);
-    LogPrintf("%s", m_payment.transactionDetails.c_str());
+    m_log.Printf("%s", m_payment.transactionDetails.c_str());
   }
   RecordPaymentInSession(session, m_payment);
   session.OrderDocument = AddPaymentToOrderDocument(session.OrderDocument, m_payment);
@@ -250,16 +272,17 @@ bool COrderPlacement::SettleChargeUnderWay() {
 
 SUploadSettings COrderPlacement::UploadSettings() const {
   SUploadSettings settings;
-  settings.samplePhotos = GetSamplePhotos() != 0;
-  settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
-  settings.shareChoice = m_store.GetInt("Share", "Type", 0);
+  settings.samplePhotos = m_settings.samplePhotos;
+  settings.sepia = m_settings.sepia;
+  settings.shareChoice = m_form.Share.Type;
+  settings.fileFolder = m_settings.pendingFolder;
   return settings;
 }
 
 bool COrderPlacement::PrepareUploads() {
   m_ui.ShowProgress(kPreparingText);
   m_ui.SetProgress(0, 100);
-  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, UploadSettings());
+  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, UploadSettings(), m_log);
   if (preparation.CreateUploadList() < 0) {
     m_ui.MessageBox(kPreparationErrorText, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
     return false;
@@ -272,7 +295,7 @@ bool COrderPlacement::EnsureOrderDocument() {
   CLMSession& session = m_order.Session;
   if (!session.OrderDocument.empty()) return true;
   session.OrderDocument =
-      BuildOrderDocument(m_catalog, m_order, COrderFormValues::Read(m_store), m_payment, std::time(nullptr));
+      BuildOrderDocument(m_catalog, m_order, m_form, m_payment, std::time(nullptr));
   if (!SaveSession()) return false;
   Step(EPlacementStep::kDocumentStored);
   return true;
@@ -289,7 +312,7 @@ int COrderPlacement::PlaceOrder() {
   m_busy = true;
   m_succeeded = false;
   m_uploadedThisRun = 0;
-  LogPrintf("Placing New Order");
+  m_log.Printf("Placing New Order");
   m_ui.BeginWaitCursor();
   m_ui.ShowProgress("Please Wait...");
   m_ui.SetProgress(0, 100);
@@ -332,7 +355,7 @@ int COrderPlacement::PlaceOrder() {
         session.TextA.clear();
         session.TextB.clear();
       }
-      session.OrderDocument = BuildOrderDocument(m_catalog, m_order, COrderFormValues::Read(m_store), m_payment,
+      session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, m_payment,
                                                  std::time(nullptr));
       // A failed write is tried again before the upload (the retry path); once charged, the order
       // goes on from what is known here.
@@ -355,8 +378,8 @@ int COrderPlacement::PlaceOrder() {
   }
 
   if (m_xconnect.m_enable) {
-    m_succeeded = ExportOrder(m_catalog, m_order, COrderFormValues::Read(m_store), m_xconnect, m_ui,
-                              std::time(nullptr), GetProfilePath()) == 1;
+    m_succeeded = ExportOrder(m_catalog, m_order, m_form, m_xconnect, m_ui,
+                              std::time(nullptr), m_settings.profileIniPath) == 1;
     // The export placed its copies in the order folder; nothing made for the order stays behind,
     // whatever the export's outcome (a new attempt prepares the files afresh).
     DiscardUploadFiles(session.Items);
@@ -372,18 +395,18 @@ int COrderPlacement::PlaceOrder() {
     std::string album = session.OrderId;
     // Nothing goes to the server while the session file is behind: a stop would lose what it sent.
     if ((m_sessionUnsaved && !SaveSession()) || !EnsureOrderDocument()) {
-      LogPrintf("Error Saving Order Session");
+      m_log.Printf("Error Saving Order Session");
     } else if (!MakeFilesReady()) {
       // Retrying cannot bring a photo back: the order waits in the session file for a later try.
-      RecordOrderOutcome(false, "", session, m_sessionPath, CIniFile(GetProfilePath()));
+      RecordOrderOutcome(false, "", session, m_settings.sessionPath, CIniFile(m_settings.profileIniPath));
       break;
     } else if (!UploadPhotos(album)) {
-      LogPrintf("Error Uploading Photos");
+      m_log.Printf("Error Uploading Photos");
     } else if (!SubmitOrderToServer(album)) {
-      LogPrintf("Error Submitting Order");
+      m_log.Printf("Error Submitting Order");
     } else {
       m_succeeded = true;
-      if (m_store.GetInt("Share", "Type", 0) != 0) ShareUploadedAlbum(album);
+      if (m_form.Share.Type != 0) ShareUploadedAlbum(album);
       break;
     }
     bool answered = true;
@@ -392,7 +415,7 @@ int COrderPlacement::PlaceOrder() {
                                             answered);
     if (answer != IDRETRY) {
       // Whatever failed, the order stays in the session file for the next start.
-      RecordOrderOutcome(false, "", session, m_sessionPath, CIniFile(GetProfilePath()));
+      RecordOrderOutcome(false, "", session, m_settings.sessionPath, CIniFile(m_settings.profileIniPath));
       break;
     }
   }
@@ -408,7 +431,7 @@ void COrderPlacement::KeepReplacement(const std::string& previousFile) {
 
 bool COrderPlacement::MakeFilesReady() {
   CLMSession& session = m_order.Session;
-  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, UploadSettings());
+  CUploadPreparation preparation(m_order, m_catalog.Products, m_ui, UploadSettings(), m_log);
   for (const auto& entry : session.Items) {
     CUploadItem& item = *entry;
     if (item.Uploaded) continue;
@@ -417,7 +440,7 @@ bool COrderPlacement::MakeFilesReady() {
     std::string previous;
     if (item.Rebuild) {
       if (!preparation.RestoreUploadFile(item, previous)) {
-        LogPrintf("Can't rebuild %s from %s", item.UploadFile.c_str(), item.SourcePath.c_str());
+        m_log.Printf("Can't rebuild %s from %s", item.UploadFile.c_str(), item.SourcePath.c_str());
         char text[1200];
         std::snprintf(text, sizeof text, kPhotoMissingFormat, item.SourcePath.c_str());
         m_ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
@@ -433,31 +456,31 @@ bool COrderPlacement::MakeFilesReady() {
 bool COrderPlacement::UploadPhotos(std::string& album) {
   CLMSession& session = m_order.Session;
   CProxyClient client;
-  std::string user;
-  LogPrintf("Opening Session");
-  const int opened = OpenProxySession(client, user, false);
+  const std::string& user = m_settings.proxy.m_user;
+  m_log.Printf("Opening Session");
+  const int opened = OpenSession(client, false);
   if (opened != 0) {
-    LogPrintf("OpenSession ret = %d", opened);
+    m_log.Printf("OpenSession ret = %d", opened);
     return false;
   }
-  if (session.OrderId.empty() && !session.SaveOrderIdIfEmpty(m_sessionPath)) {
+  if (session.OrderId.empty() && !session.SaveOrderIdIfEmpty(m_settings.sessionPath)) {
     m_sessionUnsaved = true;
-    LogPrintf("Saving the order session failed: %s", m_sessionPath.c_str());
+    m_log.Printf("Saving the order session failed: %s", m_settings.sessionPath.c_str());
     client.CloseSession();
     return false;
   }
   album = session.OrderId;
 
-  LogPrintf("Create Album %s", album.c_str());
+  m_log.Printf("Create Album %s", album.c_str());
   const int made = client.AddAlbum(user, album, album, "", kAlbumExpirySeconds, "");
   if (made != 0 && made != kAlbumExists) {
-    LogPrintf("AddAlbum ret = %d", made);
+    m_log.Printf("AddAlbum ret = %d", made);
     client.CloseSession();
     return false;
   }
 
   const long long total = TotalUploadSize(session.Items);
-  LogPrintf("Total Upload File Size = %d", static_cast<int>(total));
+  m_log.Printf("Total Upload File Size = %d", static_cast<int>(total));
   long long sent = 0;
   // A failed write of the session file stops the round: the retry box follows.
   auto stop = [&client]() {
@@ -473,18 +496,18 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
       const bool arrived = (item.ItemValue & kItemSendBegun) != 0 && !item.PhotoName.empty() &&
                            client.CheckImage(user, album, item.PhotoName, 0) == 0;
       if (arrived) {
-        LogPrintf("Image already on the server = %s, %s", item.FileName.c_str(), item.PhotoName.c_str());
+        m_log.Printf("Image already on the server = %s, %s", item.FileName.c_str(), item.PhotoName.c_str());
       } else {
         if (item.PhotoName.empty()) {
           item.PhotoName = NewLowerId();
           if (!SaveSession()) return stop();
         }
-        LogPrintf("Adding Photo = %s, %s", item.FileName.c_str(), item.PhotoName.c_str());
+        m_log.Printf("Adding Photo = %s, %s", item.FileName.c_str(), item.PhotoName.c_str());
         const std::string notes = item.CopyOfOriginal ? "<copyoforiginal>1</copyoforiginal>" : "";
         client.DeletePhoto(user, album, item.PhotoName);
         const int added = client.AddPhoto(user, album, item.PhotoName, item.FileName, notes);
         if (added != 0) {
-          LogPrintf("AddPhoto ret = %d", added);
+          m_log.Printf("AddPhoto ret = %d", added);
           return stop();
         }
         item.ItemValue |= kItemSendBegun;
@@ -493,15 +516,15 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
         int result = client.AttachImage(user, album, item.PhotoName, -1, -1, 0, true, item.UploadFile, nullptr,
                                         nullptr, true);
         if (result != 0) {
-          LogPrintf("AttachImage ret = %d", result);
+          m_log.Printf("AttachImage ret = %d", result);
         } else if ((result = client.CheckImage(user, album, item.PhotoName, 0)) != 0) {
-          LogPrintf("CheckImage ret = %d", result);
+          m_log.Printf("CheckImage ret = %d", result);
         }
         if (result != 0) {
           client.DeletePhoto(user, album, item.PhotoName);
           return stop();
         }
-        LogPrintf("Attach Image OK");
+        m_log.Printf("Attach Image OK");
         Step(EPlacementStep::kItemSent, position);
       }
       item.Uploaded = 1;
@@ -514,73 +537,73 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
     m_ui.PumpEvents();
   }
   client.CloseSession();
-  LogPrintf("Session Closed");
+  m_log.Printf("Session Closed");
   return true;
 }
 
 bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   CLMSession& session = m_order.Session;
   CProxyClient client;
-  std::string user;
-  LogPrintf("Opening Secure Session");
-  if (OpenProxySession(client, user, true) != 0) return false;
+  const std::string& user = m_settings.proxy.m_user;
+  m_log.Printf("Opening Secure Session");
+  if (OpenSession(client, true) != 0) return false;
 
-  const CIniFile profileIni(GetProfilePath());
+  const CIniFile profileIni(m_settings.profileIniPath);
   const int created = client.CreateOrder(user, "", session.OrderDocument);
   if (created != 0) {
-    LogPrintf("CreateOrder ret = %d", created);
-    RecordOrderOutcome(false, "", session, m_sessionPath, profileIni);
+    m_log.Printf("CreateOrder ret = %d", created);
+    RecordOrderOutcome(false, "", session, m_settings.sessionPath, profileIni);
     client.CloseSession();
     return false;
   }
   for (std::size_t i = session.Items.size(); i-- > 0;) {
     const CUploadItem& item = *session.Items[i];
     if (item.Share) continue;  // shared only, not printed
-    LogPrintf("Adding Job %d: %s, %d, %s", static_cast<int>(i), item.PhotoName.c_str(), item.Quantity,
+    m_log.Printf("Adding Job %d: %s, %d, %s", static_cast<int>(i), item.PhotoName.c_str(), item.Quantity,
               item.ProductName.c_str());
     client.AddJob(album, item.PhotoName, item.Quantity, item.ProductName);
-    LogPrintf("Job Added OK");
+    m_log.Printf("Job Added OK");
   }
   Step(EPlacementStep::kOrderCreated);
   std::string orderId;
   const int submitted = client.SubmitOrder(orderId);
   if (submitted != 0) {
-    LogPrintf("SubmitOrder ret = %d", submitted);
-    RecordOrderOutcome(false, "", session, m_sessionPath, profileIni);
+    m_log.Printf("SubmitOrder ret = %d", submitted);
+    RecordOrderOutcome(false, "", session, m_settings.sessionPath, profileIni);
     client.CloseSession();
     return false;
   }
   Step(EPlacementStep::kOrderSubmitted);
-  CWebServices services = WebServicesFromProfile(CIniFile(GetProfilePath()));
+  CWebServices services = WebServices();
   if (!m_xconnect.m_enable) services.LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
-  LogPrintf("Order Submitted OK");
+  m_log.Printf("Order Submitted OK");
   if (m_order.CouponItemsUsed > 0) UseCoupon(services, m_ui, m_order.CouponCodeUsed, user, m_order.CouponItemsUsed);
-  LogPrintf("Closing Secure Session");
+  m_log.Printf("Closing Secure Session");
   client.CloseSession();
 
   m_orderTime = FormatLocalTime(std::time(nullptr), "%B %d, %Y at %I:%M%p");
   m_orderNumber = orderId;
-  RecordOrderOutcome(true, orderId, session, m_sessionPath, profileIni);
-  LogPrintf("Order Complete");
+  RecordOrderOutcome(true, orderId, session, m_settings.sessionPath, profileIni);
+  m_log.Printf("Order Complete");
   return true;
 }
 
 void COrderPlacement::ShareUploadedAlbum(const std::string& album) {
-  CWebServices services = WebServicesFromProfile(CIniFile(GetProfilePath()));
-  const std::string user = GetProfileUser();
+  CWebServices services = WebServices();
+  const std::string user = m_settings.proxy.m_user;
   CAlbumCopy copy;
   copy.shareAccount = services.GetABAcctForLMAcct(user);
   copy.orderAccount = user;
   copy.uploadAlbum = album;
-  copy.albumTitle = m_store.GetString("Share", "AlbumName", "");
+  copy.albumTitle = m_form.Share.AlbumName;
   copy.memberId = m_memberId;
   CAlbumMail mail;
   mail.account = copy.shareAccount;
-  mail.senderEmail = m_store.GetString("Share", "Email", "");
-  mail.senderName = m_store.GetString("Share", "Name", "");
-  mail.subject = m_store.GetString("Share", "Subject", "");
-  mail.message = m_store.GetString("Share", "Message", "");
-  ShareAlbum(services, m_ui, copy, mail, Lines(m_store.GetString("Share", "ShareTo", "")));
+  mail.senderEmail = m_form.Share.Email;
+  mail.senderName = m_form.Share.Name;
+  mail.subject = m_form.Share.Subject;
+  mail.message = m_form.Share.Message;
+  ShareAlbum(services, m_ui, copy, mail, Lines(m_form.Share.ShareTo));
 }
 
 bool OfferResubmission(COrder& order, CUserInterface& ui, const std::string& sessionPath) {

@@ -3,16 +3,21 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "image/PhotoEdit.h"
+#include "model/OrderForm.h"
+#include "net/ProxySession.h"
 #include "net/CardGateway.h"
 
 class CCatalog;
 class COrder;
 class CLMSession;
-class CProfileStore;
+class CLogSink;
 class CProxyClient;
 class CUserInterface;
+class CWebServices;
 struct CXConnectSettings;
 struct SUploadSettings;
 
@@ -36,7 +41,8 @@ inline constexpr const char* kProxyCaFileSection = "Profile";
 inline constexpr const char* kProxyCaFileKey = "CaFile";
 
 // Opens client's session on the order server with profile.ini's settings (user, server, ports,
-// account group, name and password, CA file); user receives Profile/User. 0 when open.
+// account group, name and password, CA file); user receives Profile/User. 0 when open. The
+// session itself is opened by net's OpenProxySession with these values.
 int OpenProxySession(CProxyClient& client, std::string& user, bool secure);
 
 // Asked on a resubmission whose session records a charge sent to the gateway without a recorded
@@ -95,16 +101,41 @@ bool SessionRecordsChargeUnderWay(const CLMSession& session);
 // The invoice number of the charge under way; empty when none is.
 std::string ChargeUnderWayInvoice(const CLMSession& session);
 
-// Places one order of the application's catalog and order. The customer's entries come from the
-// profile store's OrderForm section; installation settings from profile.ini in the program folder.
+// The installation settings a placement works with, read from profile.ini once.
+struct CPlacementSettings {
+  CProxySessionSettings proxy;  // the order server's session (Profile/User, Server, ports, account)
+  std::string proxyCaFile;      // Profile/CaFile: a private order server's certificate is checked against it
+  bool samplePhotos = true;     // Profile/SamplePhotos
+  SSepiaTone sepia;             // Sepia/Hue and Sepia/Saturation
+  std::string pendingFolder;    // where print files and original copies are made (empty: PendingFolder())
+  std::string sessionPath;      // the saved session file
+  std::string profileIniPath;   // profile.ini: the gateway and web services are set up from it, and the
+                                // order's outcome is written to it
+};
+// The settings of profile.ini in the program folder; the session file is the program folder's.
+CPlacementSettings ReadPlacementSettings();
+
+// The clients a placement talks through. An empty one is made from the placement settings: the
+// proxy session by OpenProxySession with the settings' session values and CA file, the gateway
+// client and the web services from the settings' profile.ini.
+struct CPlacementClients {
+  // Opens client's session on the order server (secure or not); 0 when open.
+  std::function<int(CProxyClient& client, bool secure)> openProxySession;
+  std::function<std::unique_ptr<CCardGatewayClient>()> gateway;
+  std::function<CWebServices()> webServices;
+};
+
+// Places one order of the application's catalog and order with the customer's entries of form (the
+// card among them) and the installation settings.
 class COrderPlacement {
  public:
-  COrderPlacement(CCatalog& catalog, COrder& order, CProfileStore& store, CUserInterface& ui,
-                  CXConnectSettings& xconnect);
+  // Diagnostic lines go to log (the program passes the day log).
+  COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form, CPlacementSettings settings, CUserInterface& ui,
+                  CXConnectSettings& xconnect, CLogSink& log, CPlacementClients clients = {});
 
-  // Where the saved session lives (GetAppFolder() + "qbw_session.sss" unless set).
-  void SetSessionPath(std::string path) { m_sessionPath = std::move(path); }
-  const std::string& SessionPath() const { return m_sessionPath; }
+  // Where the saved session lives.
+  void SetSessionPath(std::string path) { m_settings.sessionPath = std::move(path); }
+  const std::string& SessionPath() const { return m_settings.sessionPath; }
   // Member-service id found by the share dialog's look-up (for sharing the album).
   void SetMemberId(std::string memberId) { m_memberId = std::move(memberId); }
   // Called after each recorded step; count is the number of items uploaded so far for kItemUploaded.
@@ -138,6 +169,9 @@ class COrderPlacement {
   bool SettleChargeUnderWay();
   void DiscardUnchargedAttempt(bool fileWritten);
   bool SaveSession();
+  // Opens client's session on the order server; 0 when open.
+  int OpenSession(CProxyClient& client, bool secure);
+  CWebServices WebServices() const;
   SUploadSettings UploadSettings() const;
   bool PrepareUploads();
   // Before each round of sending: remakes every unsent file that is missing or unreadable and
@@ -152,10 +186,12 @@ class COrderPlacement {
 
   CCatalog& m_catalog;
   COrder& m_order;
-  CProfileStore& m_store;
+  const COrderForm m_form;
+  CPlacementSettings m_settings;
   CUserInterface& m_ui;
   CXConnectSettings& m_xconnect;
-  std::string m_sessionPath;
+  CLogSink& m_log;
+  CPlacementClients m_clients;
   std::string m_memberId;
   std::function<void(EPlacementStep, int)> m_observer;
   bool m_busy = false;

@@ -14,7 +14,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/DayLog.h"
 #include "model/Session.h"
 #include "platform/TempFile.h"
 #include "submit/Framing.h"
@@ -102,8 +101,13 @@ struct CUploadPreparation::SPhotoResult {
 };
 
 CUploadPreparation::CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products,
-                                       CUserInterface& ui, SUploadSettings settings)
-    : m_order(order), m_products(products), m_ui(ui), m_settings(settings), m_open(std::make_unique<SOpenPhoto>()) {}
+                                       CUserInterface& ui, SUploadSettings settings, CLogSink& log)
+    : m_order(order),
+      m_products(products),
+      m_ui(ui),
+      m_settings(settings),
+      m_log(log),
+      m_open(std::make_unique<SOpenPhoto>()) {}
 
 CUploadPreparation::~CUploadPreparation() = default;
 
@@ -119,7 +123,7 @@ int CUploadPreparation::Refuse(const std::string& text) {
 }
 
 void CUploadPreparation::FlushLog(std::vector<std::string>& lines) {
-  for (const std::string& line : lines) LogPrintf("%s", line.c_str());
+  for (const std::string& line : lines) m_log.Printf("%s", line.c_str());
   lines.clear();
 }
 
@@ -343,7 +347,7 @@ void CUploadPreparation::PreparePhoto(std::size_t index, SPhotoResult& result) c
 }
 
 int CUploadPreparation::CreateUploadList() {
-  LogPrintf("Creating Upload List...");
+  m_log.Printf("Creating Upload List...");
   std::error_code ec;
   for (const auto& item : m_order.Uploads)
     if (item && !item->UploadFile.empty()) std::filesystem::remove(item->UploadFile, ec);
@@ -355,7 +359,7 @@ int CUploadPreparation::CreateUploadList() {
     if (photo)
       for (int slot = 0; slot < CPhoto::kSlots; ++slot)
         if (photo->Quantity[slot] > 0 && ProductAt(slot)) ++toMake;
-  LogPrintf("NumSamplesToMake = %d", toMake);
+  m_log.Printf("NumSamplesToMake = %d", toMake);
 
   if (MakeOriginalCopies() < 0) return -1;
 
@@ -441,11 +445,11 @@ bool CUploadPreparation::ReduceOriginal(CUploadItem& item, std::string& previous
   bool scaled = false, written = false;
   if (w > h && w > kOriginalLongSide) {
     const int nh = static_cast<int>(static_cast<long long>(h) * kOriginalLongSide / w);
-    LogPrintf("Resampling #2 to %d, %d", kOriginalLongSide, nh);
+    m_log.Printf("Resampling #2 to %d, %d", kOriginalLongSide, nh);
     scaled = raster.ScaleTo(kOriginalLongSide, std::max(nh, 1));
   } else if (h > kOriginalLongSide) {
     const int nw = static_cast<int>(static_cast<long long>(w) * kOriginalLongSide / h);
-    LogPrintf("Resampling #3 to %d, %d", nw, kOriginalLongSide);
+    m_log.Printf("Resampling #3 to %d, %d", nw, kOriginalLongSide);
     scaled = raster.ScaleTo(std::max(nw, 1), kOriginalLongSide);
   }
   if (scaled) written = TurnByRotation(raster, item.Rotation) && raster.RaiseBitDepth(24) && raster.WriteFile(path);
@@ -484,12 +488,12 @@ bool CUploadPreparation::RebuildPrintFile(CUploadItem& item, std::string& previo
   FlushLog(m_open->log);
   ClosePhoto();
   if (!ok) {
-    LogPrintf("Can't save %s, %s", path.c_str(), error.c_str());
+    m_log.Printf("Can't save %s, %s", path.c_str(), error.c_str());
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove(path, ec);
     return false;
   }
-  LogPrintf("Save %s OK", path.c_str());
+  m_log.Printf("Save %s OK", path.c_str());
   previousFile = item.UploadFile;
   item.UploadFile = path;
   photo.PrintFile[item.Slot] = path;

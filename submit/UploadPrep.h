@@ -11,6 +11,7 @@
 #include "image/Raster.h"
 #include "model/Order.h"
 #include "model/Product.h"
+#include "platform/LogSink.h"
 #include "platform/UserInterface.h"
 
 // Settings read at start-up that the preparation depends on.
@@ -33,9 +34,9 @@ std::string PhotoDisplayName(const CPhoto& photo);
 // is written. The user interface and the day log are used from the calling thread only.
 class CUploadPreparation {
  public:
-  // products is indexed by photo slot; messages and progress go to ui.
+  // products is indexed by photo slot; messages and progress go to ui, diagnostic lines to log.
   CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products, CUserInterface& ui,
-                     SUploadSettings settings);
+                     SUploadSettings settings, CLogSink& log = NullLogSink());
   ~CUploadPreparation();
   CUploadPreparation(const CUploadPreparation&) = delete;
   CUploadPreparation& operator=(const CUploadPreparation&) = delete;
@@ -75,7 +76,7 @@ class CUploadPreparation {
   bool OpenPhoto(SOpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const;
   void ClosePhoto();
   // Writes the log lines a photo's preparation collected (from the calling thread).
-  static void FlushLog(std::vector<std::string>& lines);
+  void FlushLog(std::vector<std::string>& lines);
   // The photo decode size that every ordered print of the photo still needs (0 × 0: full size).
   void DecodeHint(const CPhoto& photo, int& width, int& height) const;
   // The plain values of the slot's print from the open photo (its crop is set).
@@ -97,6 +98,7 @@ class CUploadPreparation {
   const std::vector<std::unique_ptr<CProduct>>& m_products;
   CUserInterface& m_ui;
   SUploadSettings m_settings;
+  CLogSink& m_log;
   std::unique_ptr<SOpenPhoto> m_open;
 };
 

@@ -36,7 +36,7 @@ TEST_F(ConfigTest, NoProfileIniGivesTheBuiltInInstallation) {
   EXPECT_EQ(GetXConnectLeftLogo(), "");
   EXPECT_EQ(GetXConnectTopLogo(), "");
 
-  CProxySessionSettings proxy = CProxySessionSettings::Read();
+  CProxySessionSettings proxy = ReadProxySessionSettings();
   EXPECT_EQ(proxy.m_user, "na");
   EXPECT_EQ(proxy.m_server, "orders.lumora-lab.example");
   EXPECT_EQ(proxy.Port(false), 80);

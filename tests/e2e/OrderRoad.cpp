@@ -157,16 +157,25 @@ std::unique_ptr<COrder> OrderRoad::MakeOrder() const {
   order->Totals.Shipping = 500;
   order->Totals.Tax = 19;
   order->Totals.Total = order->Totals.Subtotal - 29 + 500 + 19;
-  order->Card = {0, kGoodCard, 11, 25, "123"};  // December 2032
   order->CouponCodeUsed = "FREE1";
   order->CouponItemsUsed = 1;
   return order;
 }
 
-std::unique_ptr<COrderPlacement> OrderRoad::MakePlacement(COrder& order) {
-  auto placement = std::make_unique<COrderPlacement>(m_catalog, order, *m_store, m_ui, m_xconnect);
-  placement->SetSessionPath(SessionPath());
-  return placement;
+CPlacementSettings OrderRoad::Settings() const {
+  CPlacementSettings settings = ReadPlacementSettings();
+  settings.sessionPath = SessionPath();
+  return settings;
+}
+
+COrderForm OrderRoad::Form(const std::string& card) const {
+  COrderForm form = COrderForm::Read(*m_store);
+  form.Card = {0, card, 11, 25, "123"};
+  return form;
+}
+
+std::unique_ptr<COrderPlacement> OrderRoad::MakePlacement(COrder& order, const std::string& card) {
+  return std::make_unique<COrderPlacement>(m_catalog, order, Form(card), Settings(), m_ui, m_xconnect, DayLogSink());
 }
 
 void OrderRoad::PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder, EPlacementStep step,

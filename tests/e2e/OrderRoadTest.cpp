@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // What the placement had made when it was about to create the order: photo name -> file bytes.
 std::map<std::string, std::string> CaptureUploads(const COrder& order) {
@@ -335,7 +336,7 @@ TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
     if (readOnly && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(20);
     auto order = MakeOrder();
     CScriptedUserInterface ui;
-    COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
+    COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, m_xconnect, DayLogSink());
     placement.SetSessionPath(sessionPath);
     const int result = placement.PlaceOrder();
     std::string texts;
@@ -393,8 +394,7 @@ TEST_F(OrderRoad, FailedCheckpointSaveStopsTheRoundUntilTheSessionCanBeWritten) 
     fs::remove(SessionPath());
   });
   auto order = MakeOrder();
-  COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
-  placement.SetSessionPath(SessionPath());
+  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, m_xconnect, DayLogSink());
   placement.SetStepObserver([this](EPlacementStep step, int) {
     if (step != EPlacementStep::kDocumentStored) return;
     // From here on the file cannot be replaced: a folder stands where it was.
@@ -442,8 +442,7 @@ TEST_F(OrderRoad, ServerErrorsDuringUploadOfferTheRetryBoxWhichRetriesByItself) 
   m_server->State().FailNext("CRALBUM", 1000, 500);
   CFaultLiftingUserInterface ui(m_server->State(), "CRALBUM");
   auto order = MakeOrder();
-  COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
-  placement.SetSessionPath(SessionPath());
+  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, m_xconnect, DayLogSink());
 
   ASSERT_EQ(placement.PlaceOrder(), 1);
 
@@ -497,8 +496,7 @@ TEST_P(FaultyRequest, FailedRoundIsLoggedAndTheRetryCompletesTheOrder) {
   m_server->State().FailNext(GetParam().type, 1000, 500);
   CFaultLiftingUserInterface ui(m_server->State(), GetParam().type);
   auto order = MakeOrder();
-  COrderPlacement placement(m_catalog, *order, *m_store, ui, m_xconnect);
-  placement.SetSessionPath(SessionPath());
+  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, m_xconnect, DayLogSink());
 
   ASSERT_EQ(placement.PlaceOrder(), 1);
 
@@ -614,8 +612,7 @@ TEST_F(OrderRoad, LostGatewayAnswerKeepsTheChargeUnderWayAndTheNextTryIsNotCharg
 
 TEST_F(OrderRoad, DeclinedCardStartsNothing) {
   auto order = MakeOrder();
-  order->Card.Number = "4222222222222";  // the sandbox declines this card
-  auto placement = MakePlacement(*order);
+  auto placement = MakePlacement(*order, "4222222222222");  // the sandbox declines this card
 
   EXPECT_EQ(placement->PlaceOrder(), -1);
 
@@ -656,12 +653,17 @@ TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {
 
 namespace {
 
-// Runs lumora-cli with args; returns the exit status and fills output with what it printed.
-int RunCli(const std::vector<std::string>& args, std::string& output) {
-  std::string command = LUMORA_CLI_PATH;
+// Starts lumora-cli with args (after the environment assignments env, e.g. "XDG_CONFIG_HOME='/x'");
+// its output is read through the pipe.
+FILE* StartCli(const std::vector<std::string>& args, const std::string& env = "") {
+  std::string command = env + " " + LUMORA_CLI_PATH;
   for (const std::string& a : args) command += " '" + a + "'";
   command += " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
+  return popen(command.c_str(), "r");
+}
+
+// Waits for a started lumora-cli; returns its exit status and fills output with what it printed.
+int FinishCli(FILE* pipe, std::string& output) {
   if (!pipe) return -1;
   char buffer[4096];
   std::size_t n;
@@ -670,15 +672,20 @@ int RunCli(const std::vector<std::string>& args, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs lumora-cli with args; returns the exit status and fills output with what it printed.
+int RunCli(const std::vector<std::string>& args, std::string& output) { return FinishCli(StartCli(args), output); }
+
+const char* const kCliServerXml =
+    "<server><product><name>4x6</name><description>Glossy 4x6</description>"
+    "<widthinches1000>6000</widthinches1000><heightinches1000>4000</heightinches1000>"
+    "<unitpricepennies>29</unitpricepennies><SortOrder>1</SortOrder></product>"
+    "<product><name>5x7</name><widthinches1000>7000</widthinches1000>"
+    "<heightinches1000>5000</heightinches1000><unitpricepennies>99</unitpricepennies>"
+    "<SortOrder>2</SortOrder></product><taxpercent>6250</taxpercent><ccsupported>3</ccsupported>"
+    "</server>";
+
 TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
-  WriteFileBytes(m_temp / "server.xml",
-                 "<server><product><name>4x6</name><description>Glossy 4x6</description>"
-                 "<widthinches1000>6000</widthinches1000><heightinches1000>4000</heightinches1000>"
-                 "<unitpricepennies>29</unitpricepennies><SortOrder>1</SortOrder></product>"
-                 "<product><name>5x7</name><widthinches1000>7000</widthinches1000>"
-                 "<heightinches1000>5000</heightinches1000><unitpricepennies>99</unitpricepennies>"
-                 "<SortOrder>2</SortOrder></product><taxpercent>6250</taxpercent><ccsupported>3</ccsupported>"
-                 "</server>");
+  WriteFileBytes(m_temp / "server.xml", kCliServerXml);
   WriteFileBytes(m_temp / "order.json", "{\"catalog\": {\"kind\": \"server.xml\", \"path\": \"" +
                                             (m_temp / "server.xml").string() +
                                             "\"}, \"copies\": {\"4x6\": [2, 3, 0], \"5x7\": [1, 0, 1]}}");
@@ -708,6 +715,65 @@ TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
   EXPECT_EQ(Account().orders.size(), 2u);
   EXPECT_EQ(Events("GATEWAY").size(), 2u) << "one charge per order";
   EXPECT_FALSE(fs::exists(SessionPath()));
+}
+
+// Two orders placed side by side from the command line, each with its own customer given on the
+// command line: the user's store is only read (its bytes stay), and each order reaches the server
+// with its own customer, never the other's or the store's.
+TEST_F(OrderRoad, CommandLineOrdersSideBySideKeepTheirCustomersAndLeaveTheStoreAlone) {
+  WriteFileBytes(m_temp / "server.xml", kCliServerXml);
+  WriteFileBytes(m_temp / "order.json", "{\"catalog\": {\"kind\": \"server.xml\", \"path\": \"" +
+                                            (m_temp / "server.xml").string() +
+                                            "\"}, \"copies\": {\"4x6\": [2, 3, 0], \"5x7\": [1, 0, 1]}}");
+  // The user's store where the program looks for it, holding the customer Ann of SetUp.
+  const fs::path config = m_temp / "config";
+  fs::create_directories(config / "Tarnex");
+  const fs::path storeFile = config / "Tarnex" / "Brindle Camera Lumora.ini";
+  fs::copy_file(m_store->Path(), storeFile);
+  const std::string storeBytes = ReadFileBytes(storeFile);
+  ASSERT_NE(storeBytes.find("Ann"), std::string::npos);
+
+  struct SCustomer {
+    const char* first;
+    const char* last;
+    const char* email;
+  };
+  const SCustomer customers[] = {{"Bo", "Berg", "bo@example.com"}, {"Cy", "Chen", "cy@example.com"}};
+  std::vector<FILE*> runs;
+  for (const SCustomer& c : customers) {
+    // Each run has its own program folder (with the same profile.ini) and its own pending folder.
+    const fs::path folder = m_temp / (std::string("app-") + c.first);
+    const fs::path pending = m_temp / (std::string("pending-") + c.first);
+    fs::create_directories(folder);
+    fs::copy_file(ProfileIni(), folder / "profile.ini");
+    runs.push_back(StartCli({"order", (m_temp / "order.json").string(), "--photos", (m_temp / "photos").string(),
+                             "--folder", folder.string() + "/", "--pending", pending.string() + "/",
+                             "--form", std::string("namefirst=") + c.first, "--form",
+                             std::string("namelast=") + c.last, "--form", std::string("email=") + c.email},
+                            "XDG_CONFIG_HOME='" + config.string() + "'"));
+  }
+  for (FILE* run : runs) {
+    std::string output;
+    EXPECT_EQ(FinishCli(run, output), 0) << output;
+  }
+
+  EXPECT_EQ(ReadFileBytes(storeFile), storeBytes) << "the user's store was written";
+  const std::vector<CStoredOrder> orders = Account().orders;
+  ASSERT_EQ(orders.size(), 2u);
+  for (const SCustomer& c : customers) {
+    const std::string name = std::string("<BillToName>") + c.first + " " + c.last + "</BillToName>";
+    const std::string email = std::string("<Email>") + c.email + "</Email>";
+    const auto mine = std::count_if(orders.begin(), orders.end(), [&](const CStoredOrder& o) {
+      return o.details.find(name) != std::string::npos && o.details.find(email) != std::string::npos;
+    });
+    EXPECT_EQ(mine, 1) << c.first;
+  }
+  for (const CStoredOrder& o : orders) {
+    // The entries not given on the command line are the store's.
+    EXPECT_THAT(o.details, HasSubstr("<BillToCity>Salem</BillToCity>"));
+    EXPECT_THAT(o.details, Not(HasSubstr("<BillToName>Ann")));
+    EXPECT_THAT(o.details, Not(HasSubstr("ann@example.com")));
+  }
 }
 
 }  // namespace

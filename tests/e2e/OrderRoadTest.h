@@ -29,9 +29,13 @@ class OrderRoad : public ::testing::Test {
   void TearDown() override;
 
   // A fresh order of the three sample photos: 4x6 x2 and 5x7 x1 of the first, 4x6 x3 of the
-  // second, 5x7 x1 of the third (a BMP), with a card, tax and a coupon.
+  // second, 5x7 x1 of the third (a BMP), with tax and a coupon.
   std::unique_ptr<COrder> MakeOrder() const;
-  std::unique_ptr<COrderPlacement> MakePlacement(COrder& order);
+  // The customer's entries as saved in the store, paying with card (December 2032).
+  COrderForm Form(const std::string& card = kGoodCard) const;
+  // The placement settings of the program folder's profile.ini, with this test's session file.
+  CPlacementSettings Settings() const;
+  std::unique_ptr<COrderPlacement> MakePlacement(COrder& order, const std::string& card = kGoodCard);
   // Places the order that makeOrder gives in a child process that dies when the placement reports
   // step for the count-th time; the saved session file is then expected to be there.
   void PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder, EPlacementStep step, int count);

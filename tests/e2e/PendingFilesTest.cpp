@@ -257,8 +257,7 @@ class FinishedOrder : public PendingRoad, public ::testing::WithParamInterface<C
   // replace the old ones, which must not stay behind.
   void NewOrderAfterACancelledOne() {
     auto order = MakeCdOrder();
-    order->Card.Number.clear();
-    auto placement = MakePlacement(*order);
+    auto placement = MakePlacement(*order, "");
     m_server->State().FailNext("CRALBUM", 1000, 500);
     m_ui.answers = {IDCANCEL};
     ASSERT_EQ(placement->PlaceOrder(), 1);

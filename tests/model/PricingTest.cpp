@@ -727,7 +727,7 @@ TEST(OrderFormEntries, ReadFromTheProfileStore) {
   store.WriteString("OrderForm", "zip_s", "10001");
   store.WriteString("OrderForm", "m_shipmethod_str", "Ground");
   store.WriteString("OrderForm", "state", "CA");  // the bill-to state is not the ship-to one
-  const COrderFormEntries entries = COrderFormEntries::Read(store);
+  const COrderFormEntries entries = COrderFormEntries::From(COrderForm::Read(store));
   EXPECT_EQ(entries.State, "NY");
   EXPECT_EQ(entries.Zip, "10001");
   EXPECT_EQ(entries.ShipMethod, "Ground");

@@ -50,7 +50,7 @@ class GatewaySandboxTest : public ::testing::Test {
 };
 
 TEST_F(GatewaySandboxTest, CaptureIsApprovedAndChargedExactlyOnce) {
-  ASSERT_TRUE(TakePayment(*client, request, outcome, ui));
+  ASSERT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   ASSERT_EQ(Charges().size(), 1u);
   const std::string id = client->TransactionId();
   EXPECT_EQ(Charges()[0], id + " AUTH_CAPTURE 19.99 1 1111");
@@ -62,7 +62,7 @@ TEST_F(GatewaySandboxTest, CaptureIsApprovedAndChargedExactlyOnce) {
 
 TEST_F(GatewaySandboxTest, CaptureMethodZeroOnlyAuthorizes) {
   request.captureMethod = 0;
-  ASSERT_TRUE(TakePayment(*client, request, outcome, ui));
+  ASSERT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   EXPECT_NE(client->RequestBody().find("&x_type=AUTH_ONLY&"), std::string::npos);
   ASSERT_EQ(Charges().size(), 1u);
   EXPECT_NE(Charges()[0].find(" AUTH_ONLY 19.99 1 "), std::string::npos);
@@ -85,7 +85,7 @@ TEST_P(GatewayRefusalTest, ShowsGatewayReasonAndTakesNoPayment) {
   request.card.number = GetParam().card;
   request.totalPennies = GetParam().pennies;
   request.transactionKey = GetParam().key;
-  EXPECT_FALSE(TakePayment(*client, request, outcome, ui));
+  EXPECT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{GetParam().message});
   EXPECT_EQ(outcome.transactionDetails, GetParam().message);
   EXPECT_EQ(outcome.billingStatus, "");
@@ -125,7 +125,7 @@ class GatewayDuplicateTest : public GatewaySandboxTest, public ::testing::WithPa
 
 TEST_P(GatewayDuplicateTest, RepeatedInvoiceAndAmountIsNeverChargedTwice) {
   request.invoiceNumber = "INV-1";
-  ASSERT_TRUE(TakePayment(*client, request, outcome, ui));
+  ASSERT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   const std::string first = client->TransactionId();
   EXPECT_NE(client->RequestBody().find("&x_invoice_num=INV-1"), std::string::npos);
 
@@ -134,7 +134,7 @@ TEST_P(GatewayDuplicateTest, RepeatedInvoiceAndAmountIsNeverChargedTwice) {
   request.invoiceNumber = GetParam().invoice;
   request.totalPennies = GetParam().pennies;
   request.repeat = GetParam().repeat;
-  EXPECT_EQ(TakePayment(*again, request, outcome, ui), GetParam().paid);
+  EXPECT_EQ(TakePayment(*again, request, outcome, ui, DayLogSink()), GetParam().paid);
 
   const std::vector<std::string> records = Charges();
   ASSERT_EQ(records.size(), 2u);
@@ -171,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GatewaySandboxTest, DeclinedChargeLeavesNoInvoiceToRefuseLater) {
   request.invoiceNumber = "INV-9";
   request.card.number = "4222222222222";
-  ASSERT_FALSE(TakePayment(*client, request, outcome, ui));
+  ASSERT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   request.card.number = "4111111111111111";
-  EXPECT_TRUE(TakePayment(*client, request, outcome, ui)) << "the customer's next card is charged";
+  EXPECT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink())) << "the customer's next card is charged";
   EXPECT_EQ(client->ResponseCode(), 1);
 }
 
@@ -181,7 +181,7 @@ TEST_F(GatewaySandboxTest, CustomerFieldsAndOutcomeAreWrittenToTheDayLog) {
   CTempFolder logs;
   SetLogging(true, logs.Folder());
   request.customer.city = "Salem";
-  const bool paid = TakePayment(*client, request, outcome, ui);
+  const bool paid = TakePayment(*client, request, outcome, ui, DayLogSink());
   SetLogging(false, "");
   ASSERT_TRUE(paid);
   EXPECT_EQ(ReadFileBytes(logs / DayLogName(std::time(nullptr))),
@@ -192,7 +192,7 @@ TEST_F(GatewaySandboxTest, CustomerFieldsAndOutcomeAreWrittenToTheDayLog) {
 
 TEST_F(GatewaySandboxTest, GatewayWithUnknownCaIsRefusedAndNoCardDataSent) {
   CCardGatewayClient stranger(GatewayUrl(), "");  // trusts only the system's CAs
-  EXPECT_FALSE(TakePayment(stranger, request, outcome, ui));
+  EXPECT_FALSE(TakePayment(stranger, request, outcome, ui, DayLogSink()));
   EXPECT_TRUE(Charges().empty());
   ASSERT_EQ(ui.Texts().size(), 1u);
   EXPECT_EQ(ui.Texts()[0], std::string("Error Processing Credit Card Transaction") + kUnverifiedGatewayText);
@@ -201,7 +201,7 @@ TEST_F(GatewaySandboxTest, GatewayWithUnknownCaIsRefusedAndNoCardDataSent) {
 
 TEST_F(GatewaySandboxTest, UnreachableGatewayShowsProcessingError) {
   CCardGatewayClient nowhere("https://127.0.0.1:1/gateway/transact.dll", "");
-  EXPECT_FALSE(TakePayment(nowhere, request, outcome, ui));
+  EXPECT_FALSE(TakePayment(nowhere, request, outcome, ui, DayLogSink()));
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Processing Credit Card Transaction"});
 }
 
@@ -209,7 +209,7 @@ TEST_F(GatewaySandboxTest, TestModeUsesTheTestEndpoint) {
   CCardGatewayClient testClient("https://127.0.0.1:1/gateway/transact.dll", GatewayUrl());
   testClient.SetCaFile(server.CaFile());
   testClient.SetTestMode(true);
-  EXPECT_TRUE(TakePayment(testClient, request, outcome, ui));
+  EXPECT_TRUE(TakePayment(testClient, request, outcome, ui, DayLogSink()));
   EXPECT_EQ(Charges().size(), 1u);
 }
 
@@ -217,7 +217,7 @@ TEST_F(GatewaySandboxTest, PlainHttpRequestIsNotServed) {
   // The poster speaks TLS whatever the URL says, so the plain port cannot be used by mistake.
   CCardGatewayClient plain("http://127.0.0.1:" + std::to_string(server.Port()) + "/gateway/transact.dll", "");
   plain.SetCaFile(server.CaFile());
-  EXPECT_FALSE(TakePayment(plain, request, outcome, ui));
+  EXPECT_FALSE(TakePayment(plain, request, outcome, ui, DayLogSink()));
   EXPECT_TRUE(Charges().empty());
 }
 
@@ -251,7 +251,7 @@ class GatewayReplyReadingTest : public ::testing::Test {
 
 TEST_F(GatewayReplyReadingTest, SingleCharacterReplyIsAnUnknownError) {
   server->Reply({200, "3", "text/plain"});
-  EXPECT_FALSE(TakePayment(*client, request, outcome, ui));
+  EXPECT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Transaction Error: Unknown"});
   EXPECT_EQ(outcome.transactionCode, "Unknown");
   ASSERT_EQ(server->Requests().size(), 1u);
@@ -262,14 +262,14 @@ TEST_F(GatewayReplyReadingTest, SingleCharacterReplyIsAnUnknownError) {
 TEST_F(GatewayReplyReadingTest, ApprovalWithoutTransactionIdKeepsErrorAsCode) {
   server->Reply({200, "1|1|1|approved", "text/plain"});
   request.captureMethod = 1;
-  EXPECT_TRUE(TakePayment(*client, request, outcome, ui));
+  EXPECT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   EXPECT_EQ(outcome.transactionCode, "Error");
   EXPECT_EQ(outcome.transactionDetails, "Transaction Approved: Error");
 }
 
 TEST_F(GatewayReplyReadingTest, EmptyReplyIsAProcessingError) {
   server->Reply({200, "", "text/plain"});
-  EXPECT_FALSE(TakePayment(*client, request, outcome, ui));
+  EXPECT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Processing Credit Card Transaction"});
 }
 

@@ -61,7 +61,7 @@ class ExportOrderTest : public ::testing::Test {
   CTempFolder m_temp;
   CCatalog m_catalog;
   COrder m_order;
-  COrderFormValues m_form;
+  COrderForm m_form;
   CXConnectSettings m_settings;
   CScriptedUserInterface m_ui;
 };

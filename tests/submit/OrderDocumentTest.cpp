@@ -31,7 +31,7 @@ std::string Doc(std::initializer_list<const char*> lines) {
 
 struct CDocCase {
   const char* name;
-  std::function<void(CCatalog&, COrder&, COrderFormValues&, CPaymentOutcome&)> setUp;
+  std::function<void(CCatalog&, COrder&, COrderForm&, CPaymentOutcome&)> setUp;
   std::string expected;
 };
 // Tests are listed under the row name, not the row bytes.
@@ -57,7 +57,7 @@ CPhoto& AddPhoto(COrder& order, std::initializer_list<std::pair<int, int>> slotQ
 }
 
 // A shipped customer with one address line each side and everything else empty.
-void PlainCustomer(COrderFormValues& form) {
+void PlainCustomer(COrderForm& form) {
   form.email = "ann@example.com";
   form.namefirst = "Ann";
   form.namelast = "Lee";
@@ -109,7 +109,7 @@ TEST_P(OrderDocumentTest, MatchesHandWrittenDocument) {
   order.Totals.Tax = 53;
   order.Totals.Total = 1394;
   order.Totals.Shipping = 500;
-  COrderFormValues form;
+  COrderForm form;
   PlainCustomer(form);
   CPaymentOutcome payment;
   GetParam().setUp(catalog, order, form, payment);
@@ -136,7 +136,7 @@ TEST_P(OrderDocumentTest, MatchesHandWrittenDocument) {
 
 const CDocCase kDocCases[] = {
     {"SecondAddressLineWithoutCompanyMovesFirstLineToCompany",
-     [](CCatalog&, COrder& order, COrderFormValues& form, CPaymentOutcome&) {
+     [](CCatalog&, COrder& order, COrderForm& form, CPaymentOutcome&) {
        form.address2 = "Suite 5";
        form.address2_s = "Apt 2";
        form.company_s = "Acme";
@@ -155,12 +155,12 @@ const CDocCase kDocCases[] = {
           "<TaxPennies>53</TaxPennies>", "<TaxPercent>6250</TaxPercent>", "<DATETIME>2011-03-01T00:00:00</DATETIME>",
           "<TotalPrice>1394</TotalPrice>", "</laborder>"})},
     {"PickupWritesSevenEmptyShipToElementsAndNoShipping",
-     [](CCatalog& catalog, COrder& order, COrderFormValues& form, CPaymentOutcome&) {
+     [](CCatalog& catalog, COrder& order, COrderForm& form, CPaymentOutcome&) {
        form.pickup = 1;
        form.pickuploc = 1;
        form.m_promo = "SPRING";
        catalog.CardsAccepted = 1 | 0x1000;  // no card details for pickup orders
-       order.Card.Number = "4111111111111111";
+       form.Card.Number = "4111111111111111";
        order.Totals.Discount = 25;
        AddPhoto(order, {{2, 1}});
      },
@@ -174,7 +174,7 @@ const CDocCase kDocCases[] = {
           "<OrderItem>", "<Name>8x10</Name>", "<Description>Print 8x10</Description>", "<Qty>1</Qty>",
           "<UnitPrice>399</UnitPrice>", "<ProductTotal>399</ProductTotal>", "</OrderItem>" PLAIN_TOTAL_LINES})},
     {"PickupLocationOutsideListIsLeftOut",
-     [](CCatalog&, COrder&, COrderFormValues& form, CPaymentOutcome&) {
+     [](CCatalog&, COrder&, COrderForm& form, CPaymentOutcome&) {
        form.pickup = 1;
        form.pickuploc = 2;
      },
@@ -186,7 +186,7 @@ const CDocCase kDocCases[] = {
           "<ShipToZip></ShipToZip>", "<ShipToPhone></ShipToPhone>", "<PromoDiscount>0</PromoDiscount>",
           "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>", PLAIN_TOTAL_LINES})},
     {"TwoAndThreeCopiesOfOneProductMakeOneLineInOrderOfFirstUse",
-     [](CCatalog&, COrder& order, COrderFormValues& form, CPaymentOutcome&) {
+     [](CCatalog&, COrder& order, COrderForm& form, CPaymentOutcome&) {
        form.shipmethod = 3;  // outside the method list: no ShipMethod or Shipping
        AddPhoto(order, {{1, 2}});
        AddPhoto(order, {{0, 4}, {1, 3}});
@@ -197,7 +197,7 @@ const CDocCase kDocCases[] = {
           "<Name>4x6</Name>", "<Description>Print 4x6</Description>", "<Qty>4</Qty>", "<UnitPrice>29</UnitPrice>",
           "<ProductTotal>145</ProductTotal>", "</OrderItem>" PLAIN_TOTAL_LINES})},
     {"FreeDoublesShowTenForFiveOrderedCopies",
-     [](CCatalog& catalog, COrder& order, COrderFormValues& form, CPaymentOutcome&) {
+     [](CCatalog& catalog, COrder& order, COrderForm& form, CPaymentOutcome&) {
        form.shipmethod = -1;
        catalog.Products[0]->CopyMultiplier = 2;
        AddPhoto(order, {{0, 5}});
@@ -207,12 +207,12 @@ const CDocCase kDocCases[] = {
           "<Qty>10</Qty>", "<UnitPrice>29</UnitPrice>", "<ProductTotal>145</ProductTotal>",
           "</OrderItem>" PLAIN_TOTAL_LINES})},
     {"CardPaymentWithGatewayTextsCdAndInstructions",
-     [](CCatalog& catalog, COrder& order, COrderFormValues& form, CPaymentOutcome& payment) {
+     [](CCatalog& catalog, COrder& order, COrderForm& form, CPaymentOutcome& payment) {
        form.shipmethod = 9;
        form.SpecialInstructions = "Matte <please> & thanks";
        catalog.CardsAccepted = 1 | 2;
        catalog.CDOffer.PricePennies = 795;
-       order.Card = {1, "5500000000000004", 2, 5, "123"};
+       form.Card = {1, "5500000000000004", 2, 5, "123"};
        order.CDQuantity = 2;
        order.CDDone = 1;
        payment.transactionDetails = "Transaction Approved: 42";
@@ -226,25 +226,25 @@ const CDocCase kDocCases[] = {
           "<CDQTY>2</CDQTY>", "<CDUNITPRICEPENNIES>795</CDUNITPRICEPENNIES>", "<PromoDiscount>0</PromoDiscount>",
           "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>", PLAIN_TOTAL_LINES})},
     {"CardsNeverSentKeepsCardOutEvenWhenShipped",
-     [](CCatalog& catalog, COrder& order, COrderFormValues& form, CPaymentOutcome&) {
+     [](CCatalog& catalog, COrder&, COrderForm& form, CPaymentOutcome&) {
        form.shipmethod = 9;
        catalog.CardsAccepted = 1 | 0x2000;
-       order.Card = {7, "4111111111111111", 0, 0, "999"};
+       form.Card = {7, "4111111111111111", 0, 0, "999"};
      },
      Doc({PLAIN_CUSTOMER_LINES, "<PromoDiscount>0</PromoDiscount>", "<PromoCode></PromoCode>",
           "<APPVER>1276</APPVER>", PLAIN_TOTAL_LINES})},
     {"UnknownCardTypeIsCreditCardAndNotForPickupStillSendsShippedCard",
-     [](CCatalog& catalog, COrder& order, COrderFormValues& form, CPaymentOutcome&) {
+     [](CCatalog& catalog, COrder&, COrderForm& form, CPaymentOutcome&) {
        form.shipmethod = 9;
        catalog.CardsAccepted = 0x1000;
-       order.Card = {7, "4111111111111111", 11, 9, ""};
+       form.Card = {7, "4111111111111111", 11, 9, ""};
      },
      Doc({PLAIN_CUSTOMER_LINES, "<PaymentOption>CreditCard</PaymentOption>",
           "<CreditCardNumber>4111111111111111</CreditCardNumber>", "<CCExpMonth>12</CCExpMonth>",
           "<CCExpYear>2016</CCExpYear>", "<CCSecurityCode></CCSecurityCode>", "<PromoDiscount>0</PromoDiscount>",
           "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>", PLAIN_TOTAL_LINES})},
     {"MarkupAndAccentInCustomerValuesAreEscaped",
-     [](CCatalog&, COrder&, COrderFormValues& form, CPaymentOutcome&) {
+     [](CCatalog&, COrder&, COrderForm& form, CPaymentOutcome&) {
        form = {};
        form.namefirst = "Ren\xE9";
        form.namelast = "O'Hara & \"Sons\"";
@@ -325,8 +325,8 @@ TEST(MaskCardDetailsTest, BuiltDocumentDiffersOnlyInTheCardElements) {
   CCatalog catalog;
   catalog.CardsAccepted = 1;
   COrder order;
-  order.Card = {0, "4111111111111111", 2, 5, "737"};
-  COrderFormValues form;
+  COrderForm form;
+  form.Card = {0, "4111111111111111", 2, 5, "737"};
   form.namefirst = "Ann";
   const std::string document = BuildOrderDocument(catalog, order, form, CPaymentOutcome{}, kMarch1);
   ASSERT_NE(document.find("4111111111111111"), std::string::npos);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Session.h"
-#include "platform/ProfileStore.h"
+#include "model/OrderForm.h"
+#include "platform/LogSink.h"
 #include "submit/PlaceOrder.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,7 +60,7 @@ class PlacementRefusalTest : public ::testing::Test {
   }
 
   CTempFolder m_temp;
-  CProfileStore m_store{(m_temp / "store.ini").string()};
+  COrderForm m_form;
   CCatalog m_catalog;
   COrder m_order;
   CXConnectSettings m_xconnect;
@@ -71,9 +73,9 @@ TEST_F(PlacementRefusalTest, PhotoThatCannotBeOpenedStopsBeforePaymentAndLeavesN
   photo->FileName = "missing.jpg";
   photo->Quantity[0] = 1;
   m_order.Photos.push_back(std::move(photo));
-  m_order.Card.Number = "4111111111111111";
+  m_form.Card.Number = "4111111111111111";
   m_catalog.Merchant.Enabled = 1;  // a charge would go to an unreachable gateway and fail differently
-  COrderPlacement placement(m_catalog, m_order, m_store, m_ui, m_xconnect);
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), -1);
 
@@ -92,7 +94,7 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
   m_order.Session.OrderDocument = "<laborder></laborder>";
   m_order.Resubmission = true;
   m_ui.answers = {IDCANCEL};
-  COrderPlacement placement(m_catalog, m_order, m_store, m_ui, m_xconnect);
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), 1);
 
@@ -102,6 +104,26 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
   EXPECT_EQ(m_ui.messages[0].text, kSubmitProblemText);
   EXPECT_EQ(GetLastOrderStatus(), "Error");
   EXPECT_EQ(GetLastOrderConfirmation(), "");
+}
+
+TEST_F(PlacementRefusalTest, SessionsAreOpenedThroughTheGivenClient) {
+  AddReadyItem();
+  m_order.Session.OrderDocument = "<laborder></laborder>";
+  m_order.Resubmission = true;
+  m_ui.answers = {IDCANCEL};
+  std::vector<bool> opened;  // secure or not, per session asked for
+  CPlacementClients clients;
+  clients.openProxySession = [&opened](CProxyClient&, bool secure) {
+    opened.push_back(secure);
+    return -1;
+  };
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink(),
+                            clients);
+
+  EXPECT_EQ(placement.PlaceOrder(), 1);
+
+  EXPECT_FALSE(placement.Succeeded());
+  EXPECT_EQ(opened, std::vector<bool>{false}) << "the upload session, refused, and nothing after it";
 }
 
 TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
@@ -118,7 +140,7 @@ TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
       return IDCANCEL;
     }
   } ui;
-  COrderPlacement reentrant(m_catalog, m_order, m_store, ui, m_xconnect);
+  COrderPlacement reentrant(m_catalog, m_order, m_form, ReadPlacementSettings(), ui, m_xconnect, NullLogSink());
   ui.onBox = [&] { inner = reentrant.PlaceOrder(); };
 
   EXPECT_EQ(reentrant.PlaceOrder(), 1);

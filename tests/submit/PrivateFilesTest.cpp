@@ -48,8 +48,8 @@ bool ExportOrderDocument(const fs::path& file) {
   CCatalog catalog;
   catalog.CardsAccepted = 1;
   COrder order;
-  order.Card = {0, "4111111111111111", 2, 5, "123"};
-  COrderFormValues form;
+  COrderForm form;
+  form.Card = {0, "4111111111111111", 2, 5, "123"};
   form.namefirst = "Ann";
   CXConnectSettings settings;
   settings.m_enable = true;

@@ -83,7 +83,7 @@ class UploadPrep : public ::testing::Test {
     return *order.Photos.back();
   }
   int Run() {
-    CUploadPreparation prep(order, products, ui, settings);
+    CUploadPreparation prep(order, products, ui, settings, DayLogSink());
     return prep.CreateUploadList();
   }
   std::string Log() const { return ReadFileBytes(tmp / DayLogName(std::time(nullptr))); }
@@ -300,7 +300,7 @@ TEST_P(OriginalCopies, CdCopyAndItsReduction) {
   EXPECT_EQ(item.PhotoName.size(), 32u);
   EXPECT_EQ(ReadFileBytes(item.UploadFile), ReadFileBytes(tmp / "o.jpg"));
   EXPECT_EQ(item.NeedsReduction != 0, c.needsReduction);
-  CUploadPreparation prep(order, products, ui, settings);
+  CUploadPreparation prep(order, products, ui, settings, DayLogSink());
   const std::string copy = item.UploadFile;
   std::string previous;
   EXPECT_TRUE(prep.ReduceOriginal(item, previous));
@@ -362,7 +362,7 @@ TEST_F(UploadPrep, RebuildRemakesTheFileAndSizesAreSummed) {
   EXPECT_EQ(TotalUploadSize(order.Uploads), 0);
   // The catalog may have changed since: the item's own product is what the print is made for.
   products[slot]->iMediaWidthInches1000 = 8000;
-  CUploadPreparation prep(order, products, ui, settings);
+  CUploadPreparation prep(order, products, ui, settings, DayLogSink());
   std::string previous;
   ASSERT_TRUE(prep.RebuildPrintFile(item, previous));
   EXPECT_EQ(previous, gone);
@@ -411,7 +411,7 @@ TEST_P(RestoreFile, MissingOrUnreadableFilesAreRemadeFromThePhoto) {
   EXPECT_EQ(UploadFileUsable(item), c.usable);
   if (c.cd) item.NeedsReduction = 0;  // as after a reduction recorded before the copy was lost
 
-  CUploadPreparation prep(order, products, ui, settings);
+  CUploadPreparation prep(order, products, ui, settings, DayLogSink());
   item.Rebuild = 1;
   std::string previous;
   ASSERT_TRUE(prep.RestoreUploadFile(item, previous));
@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   t.order.CDQuantity = 1;
                                   t.AddPhoto("m.jpg");
                                   if (t.Run() != 0) return std::string();
-                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings);
+                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings, DayLogSink());
                                   std::string previous;
                                   prep.ReduceOriginal(*t.order.Uploads[0], previous);
                                   return previous.empty() ? "" : t.order.Uploads[0]->UploadFile;
@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SModeCase{"RebuiltPrint", [](UploadPrep& t) {
                                   t.AddPhoto("m.jpg").Quantity[t.AddProduct("4x6", 400, 600)] = 1;
                                   if (t.Run() != 1) return std::string();
-                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings);
+                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings, DayLogSink());
                                   std::string previous;
                                   prep.RebuildPrintFile(*t.order.Uploads[0], previous);
                                   return previous.empty() ? "" : t.order.Uploads[0]->UploadFile;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Config.h"
+#include "model/OrderForm.h"
 #include "platform/ProfileStore.h"
 #include "tools/cli/Command.h"
 #include "tools/cli/Json.h"
@@ -11,7 +12,7 @@
 namespace {
 // Sections of the per-user store that the program uses; "%d" stands for a decimal index.
 const char* const kStoreSections[] = {
-    "Kiosk",    "AppOptions", "PhotoEdit",        "Share",     "OrderForm",  "WebServices",
+    "Kiosk",    "AppOptions", "PhotoEdit",        kShareSection, kOrderFormSection,  "WebServices",
     "LogoFile", "LeftLogoFile", "Merchant",       "Product%d", "Product%d_Break%d",
     "ShipType%d", "ShipType%d_WeightBreak%d",     "Promotion%d"};
 

@@ -27,9 +27,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: lumora-cli order ORDER.json --photos DIR [--card NUMBER --expiry MM/YYYY [--cvv CODE] [--card-type N]]\n"
     "                        [--merchant LOGIN:KEY[:CAPTURE]] [--form KEY=VALUE]... [--store FILE] [--folder DIR]\n"
+    "                        [--pending DIR] [--retry N] [--yes]\n"
+    "       lumora-cli order --resume [--merchant LOGIN:KEY[:CAPTURE]] [--store FILE] [--folder DIR] [--pending DIR]\n"
     "                        [--retry N] [--yes]\n"
-    "       lumora-cli order --resume [--merchant LOGIN:KEY[:CAPTURE]] [--store FILE] [--folder DIR] [--retry N]\n"
-    "                        [--yes]\n";
+    "The store is read for the saved order form and never written; --form entries count for this order only.\n"
+    "Print files wait in --pending DIR (default: the user's pending folder).\n";
 
 // Answers the placement's questions from the command line and reports its progress on stderr.
 class CCommandLineUserInterface : public CUserInterface {
@@ -94,7 +96,7 @@ std::vector<std::string> PhotosOfFolder(const std::string& folder) {
 }
 
 struct COrderOptions {
-  std::string orderFile, photos, card, expiry, cvv, merchant, store, folder;
+  std::string orderFile, photos, card, expiry, cvv, merchant, store, folder, pending;
   std::vector<std::string> form;  // KEY=VALUE entries of the customer form
   int cardType = 0;
   int retries = 0;
@@ -120,6 +122,7 @@ bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
     else if (a == "--merchant") { if (!value(o.merchant)) return false; }
     else if (a == "--store") { if (!value(o.store)) return false; }
     else if (a == "--folder") { if (!value(o.folder)) return false; }
+    else if (a == "--pending") { if (!value(o.pending)) return false; }
     else if (a == "--form") {
       if (!value(number) || number.find('=') == std::string::npos || number[0] == '=') return false;
       o.form.push_back(number);
@@ -133,12 +136,12 @@ bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
   return !o.orderFile.empty() && !o.photos.empty();
 }
 
-// Card number, expiry "MM/YYYY", security code and brand into the order; false when malformed.
-bool SetCard(const COrderOptions& o, COrder& order) {
+// Card number, expiry "MM/YYYY", security code and brand into the form; false when malformed.
+bool SetCard(const COrderOptions& o, COrderForm& form) {
   if (o.card.empty()) return true;
   int month = 0, year = 0;
   if (std::sscanf(o.expiry.c_str(), "%d/%d", &month, &year) != 2 || month < 1 || month > 12 || year < 2007) return false;
-  order.Card = {o.cardType, o.card, month - 1, year - 2007, o.cvv};
+  form.Card = {o.cardType, o.card, month - 1, year - 2007, o.cvv};
   return true;
 }
 
@@ -176,12 +179,16 @@ int RunOrder(const std::vector<std::string>& args) {
   }
   if (!o.folder.empty()) SetAppFolderForTests(o.folder);
   SetLogging(GetDoLog() != 0, GetAppFolder());
-  CProfileStore store(o.store.empty() ? CProfileStore::DefaultPath() : o.store);
+  // The store is only read: the entries of this order travel in its form value, so orders placed
+  // side by side never see each other's customer.
+  COrderForm form = COrderForm::Read(CProfileStore(o.store.empty() ? CProfileStore::DefaultPath() : o.store));
   CXConnectSettings xconnect = CXConnectSettings::Read();
   CCommandLineUserInterface ui(o.retries, o.yes);
   CCatalog catalog;
   COrder order;
-  const std::string sessionPath = GetAppFolder() + CLMSession::kFileName;
+  CPlacementSettings settings = ReadPlacementSettings();
+  settings.pendingFolder = o.pending;
+  const std::string& sessionPath = settings.sessionPath;
 
   if (o.resume) {
     // The merchant keys are needed only to repeat a charge that got no recorded answer.
@@ -193,8 +200,7 @@ int RunOrder(const std::vector<std::string>& args) {
       std::fprintf(stderr, "order: no saved order to resubmit\n");
       return 1;
     }
-    COrderPlacement placement(catalog, order, store, ui, xconnect);
-    placement.SetSessionPath(sessionPath);
+    COrderPlacement placement(catalog, order, form, settings, ui, xconnect, DayLogSink());
     return Finish(placement, placement.PlaceOrder());
   }
 
@@ -217,12 +223,15 @@ int RunOrder(const std::vector<std::string>& args) {
     std::error_code ec;
     order.Photos[i]->FileSize = static_cast<std::int32_t>(fs::file_size(photos[i], ec));
   }
-  // Entries given here are saved as the order form saves them; the others stay as last saved.
+  // Entries given here replace the saved ones for this order only; the others are as last saved.
   for (const std::string& entry : o.form) {
     const std::size_t eq = entry.find('=');
-    store.WriteString("OrderForm", entry.substr(0, eq), entry.substr(eq + 1));
+    if (!form.Set(entry.substr(0, eq), entry.substr(eq + 1))) {
+      std::fprintf(stderr, "order: the order form has no entry %s\n", entry.substr(0, eq).c_str());
+      return 2;
+    }
   }
-  if (!SetCard(o, order) || !SetMerchant(o.merchant, catalog)) {
+  if (!SetCard(o, form) || !SetMerchant(o.merchant, catalog)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -235,9 +244,8 @@ int RunOrder(const std::vector<std::string>& args) {
   PriceOrder(catalog, order, input, *pricing);
   std::fprintf(stderr, "order: %zu photos, total %d pennies (tax %d, shipping %d, discount %d)\n", order.Photos.size(),
                order.Totals.Total, order.Totals.Tax, order.Totals.Shipping, order.Totals.Discount);
-  store.WriteInt("OrderForm", "pickup", input.Pickup ? 1 : 0);  // the file decides, as the form would
-  COrderPlacement placement(catalog, order, store, ui, xconnect);
-  placement.SetSessionPath(sessionPath);
+  form.pickup = input.Pickup ? 1 : 0;  // the file decides, as the form would
+  COrderPlacement placement(catalog, order, form, settings, ui, xconnect, DayLogSink());
   return Finish(placement, placement.PlaceOrder());
 }
 

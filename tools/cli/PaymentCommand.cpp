@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Config.h"
+#include "app/DayLog.h"
 #include "net/CardGateway.h"
 #include "net/CardValidation.h"
 #include "platform/IniFile.h"
@@ -128,7 +129,7 @@ int RunPay(const std::vector<std::string>& args) {
   client->SetTestMode(testMode);
   CConsoleMessages ui;
   CPaymentOutcome outcome;
-  const bool paid = TakePayment(*client, request, outcome, ui);
+  const bool paid = TakePayment(*client, request, outcome, ui, DayLogSink());
   if (!client->TransportOk()) {
     std::fprintf(stderr, "transport: %s\n", client->LastErrorText().c_str());
     return 1;
