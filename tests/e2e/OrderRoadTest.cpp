@@ -271,7 +271,7 @@ TEST_P(ChargeQuestionAnsweredNo, PlacesTheOrderWithoutChargingAndMarksThePayment
   EXPECT_EQ(Events("GATEWAY").size(), requestsBefore) << "nothing was sent to the gateway";
   EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), chargesBefore);
   ASSERT_EQ(Account().orders.size(), 1u);
-  const std::string& details = Account().orders[0].details;
+  const std::string details = Account().orders[0].details;
   EXPECT_THAT(details, HasSubstr("<TransactionDetails>Payment Unconfirmed: invoice " + invoice + "</TransactionDetails>"));
   EXPECT_EQ(details.find("<BillingStatus>"), std::string::npos);
   EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
