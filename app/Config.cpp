@@ -3,7 +3,6 @@
 
 #include <mutex>
 
-#include "model/OrderForm.h"
 #include "platform/IniFile.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProgramFolder.h"
@@ -112,23 +111,6 @@ CXConnectSettings CXConnectSettings::Read() {
   s.m_leftLogo = GetXConnectLeftLogo();
   s.m_topLogo = GetXConnectTopLogo();
   return s;
-}
-
-CProxySessionSettings ReadProxySessionSettings() {
-  CProxySessionSettings s;
-  s.m_user = GetProfileUser();
-  s.m_server = GetProfileServer();
-  s.m_stdPort = GetStdPort();
-  s.m_sslPort = GetSSLPort();
-  s.m_group = GetOrderGroup();
-  s.m_name = GetOrderName();
-  s.m_password = GetOrderPassword();
-  return s;
-}
-
-bool ShouldReuseUserData(CProfileStore& store) {
-  if (!TakeFormReuseMarker(store)) return false;
-  return GetReuseUserData() != 0;
 }
 
 int GetWarnOnNoProductSelect(const CProfileStore& store) { return store.GetInt("Kiosk", "WarnOnNoProductSelect", 1); }

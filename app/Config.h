@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "net/ProxySession.h"
 
 class CProfileStore;
 
@@ -79,14 +78,6 @@ struct CXConnectSettings {
 
   static CXConnectSettings Read();
 };
-
-// The proxy session settings of profile.ini (Profile/User, Server, ports, account group, name, password).
-CProxySessionSettings ReadProxySessionSettings();
-
-// Whether the customer form is filled from the saved entries. The first time a user reaches the
-// form with this version (profile store OrderForm/MyHotFix still 0) the marker is set and the
-// answer is no; afterwards profile.ini Profile/ReuseUserData decides.
-bool ShouldReuseUserData(CProfileStore& store);
 
 // Profile store options read at start-up and by the pages.
 int GetWarnOnNoProductSelect(const CProfileStore& store);  // Kiosk/WarnOnNoProductSelect, 1

@@ -126,3 +126,8 @@ bool COrderForm::Write(CProfileStore& store) const {
   }
   return store.Flush();
 }
+
+bool ShouldReuseUserData(CProfileStore& store, int reuseUserData) {
+  if (!TakeFormReuseMarker(store)) return false;
+  return reuseUserData != 0;
+}

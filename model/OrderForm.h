@@ -71,3 +71,8 @@ void WriteDefaultCDQuantity(CProfileStore& store, int quantity);
 // The first-run marker of the form section that decides whether earlier entries are offered for
 // reuse: false on the first call for a store (the marker is then written), true after that.
 bool TakeFormReuseMarker(CProfileStore& store);
+
+// Whether the customer form is filled from the saved entries. The first time a user reaches the
+// form with this version (the first-run marker still unset) the marker is set and the answer is
+// no; afterwards reuseUserData, profile.ini's Profile/ReuseUserData, decides.
+bool ShouldReuseUserData(CProfileStore& store, int reuseUserData);

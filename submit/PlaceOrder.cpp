@@ -79,6 +79,18 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
+CProxySessionSettings ReadProxySessionSettings() {
+  CProxySessionSettings s;
+  s.m_user = GetProfileUser();
+  s.m_server = GetProfileServer();
+  s.m_stdPort = GetStdPort();
+  s.m_sslPort = GetSSLPort();
+  s.m_group = GetOrderGroup();
+  s.m_name = GetOrderName();
+  s.m_password = GetOrderPassword();
+  return s;
+}
+
 int OpenProxySession(CProxyClient& client, std::string& user, bool secure) {
   const CProxySessionSettings s = ReadProxySessionSettings();
   user = s.m_user;

@@ -101,6 +101,9 @@ bool SessionRecordsChargeUnderWay(const CLMSession& session);
 // The invoice number of the charge under way; empty when none is.
 std::string ChargeUnderWayInvoice(const CLMSession& session);
 
+// The proxy session settings of profile.ini (Profile/User, Server, ports, account group, name, password).
+CProxySessionSettings ReadProxySessionSettings();
+
 // The installation settings a placement works with, read from profile.ini once.
 struct CPlacementSettings {
   CProxySessionSettings proxy;  // the order server's session (Profile/User, Server, ports, account)

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Config.h"
+#include "net/ProxySession.h"
 #include "model/Pricing.h"
 
 class CCatalog;

@@ -1,9 +1,11 @@
 // profile.ini accessors with their defaults, the folder rule and the customer-data reuse rule.
 #include "app/Config.h"
+#include "model/OrderForm.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/ProfileStore.h"
+#include "submit/PlaceOrder.h"
 #include "tests/app/AppFolderTest.h"
 
 namespace {
@@ -113,7 +115,7 @@ TEST_P(ReuseRuleTest, FirstRunNeverFillsTheForm) {
   WriteProfileIni(c.ini);
   CProfileStore store((m_dir / "store.ini").string());
   if (c.storedMarker >= 0) store.WriteInt("OrderForm", "MyHotFix", c.storedMarker);
-  EXPECT_EQ(ShouldReuseUserData(store), c.reuse);
+  EXPECT_EQ(ShouldReuseUserData(store, GetReuseUserData()), c.reuse);
   // Whatever the answer, the marker is set afterwards and on disk.
   EXPECT_NE(CProfileStore((m_dir / "store.ini").string()).GetInt("OrderForm", "MyHotFix", 0), 0);
 }
@@ -129,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigTest, ReuseRuleAcrossTwoRuns) {
   std::string storePath = (m_dir / "store.ini").string();
-  EXPECT_FALSE(ShouldReuseUserData(*std::make_unique<CProfileStore>(storePath)));
-  EXPECT_TRUE(ShouldReuseUserData(*std::make_unique<CProfileStore>(storePath)));
+  EXPECT_FALSE(ShouldReuseUserData(*std::make_unique<CProfileStore>(storePath), GetReuseUserData()));
+  EXPECT_TRUE(ShouldReuseUserData(*std::make_unique<CProfileStore>(storePath), GetReuseUserData()));
 }
 
 TEST_F(ConfigTest, ProfileStoreOptionsHaveTheirDefaults) {
