@@ -15,9 +15,11 @@ const T* At(const std::vector<std::unique_ptr<T>>& list, int index) {
 
 int CProxyClient::LoadBusinessRules(const std::string& user) {
   if (!m_open) return SetError(kProxyNotActive, "no active session");
-  // A failed fetch keeps the slot dirty and the rules held before, so the next accessor asks again.
+  // A failed fetch, or an account without the document, keeps the slot dirty and the rules held
+  // before, so the next accessor asks again.
   CBusinessRules rules;
-  if (FetchBusinessRules(*this, user, rules) == kProxyOk) {
+  bool found = false;
+  if (FetchBusinessRules(*this, user, rules, &found) == kProxyOk && found) {
     m_rules = std::move(rules);
     Filled(kSlotRules, user);
   }

@@ -23,11 +23,13 @@ int DownloadBinFile(CProxyClient& client, const std::string& user, const std::st
 
 std::string BusinessRulesFileName(const std::string& user) { return user + "_bizrules.xml"; }
 
-int FetchBusinessRules(CProxyClient& client, const std::string& user, CBusinessRules& rules) {
+int FetchBusinessRules(CProxyClient& client, const std::string& user, CBusinessRules& rules, bool* foundOut) {
   rules = CBusinessRules();
   std::string bytes;
   bool found = false;
-  if (int rc = DownloadBinFile(client, user, BusinessRulesFileName(user), bytes, found); rc != kProxyOk) return rc;
+  const int rc = DownloadBinFile(client, user, BusinessRulesFileName(user), bytes, found);
+  if (foundOut) *foundOut = found;
+  if (rc != kProxyOk) return rc;
   if (found && !ParseBusinessRules(bytes, rules)) {
     rules = CBusinessRules();
     return kProxyNotWellFormed;

@@ -19,7 +19,9 @@ inline constexpr const char* kMerchantKeysFileName = "bizrulesssl";
 //    usable, rules are empty.
 //  - kProxyNotWellFormed: the document is cut or not well-formed; rules are empty, so a partial
 //    list (a tax rate, a ship method) is never used.
-int FetchBusinessRules(CProxyClient& client, const std::string& user, CBusinessRules& rules);
+// found, when given, tells whether the account has the document at all.
+int FetchBusinessRules(CProxyClient& client, const std::string& user, CBusinessRules& rules,
+                       bool* found = nullptr);
 
 // The merchant keys from the account's "bizrulesssl" file, with the same policy: 0 with empty keys
 // when the account has no such file, kProxyBinListFailed when the list of files cannot be read,

@@ -81,7 +81,9 @@ TEST_P(RulesFetchTest, RulesAndKeysFollowOnePolicy) {
   // Both outputs start with stale values that must not survive any outcome.
   CBusinessRules rules;
   rules.TaxPercent = 999;
-  ExpectResult(FetchBusinessRules(m_client, "lab", rules), c.rulesResult);
+  bool found = true;
+  ExpectResult(FetchBusinessRules(m_client, "lab", rules, &found), c.rulesResult);
+  EXPECT_EQ(found, c.rules != nullptr && !c.serverDown);
   EXPECT_EQ(rules.TaxPercent, c.taxPercent);
   CMerchantInfo keys;
   keys.LoginID = "stale";
