@@ -10,6 +10,7 @@
 #include "app/LumoraApp.h"
 #include "model/Catalog.h"
 #include "net/ProxyClient.h"
+#include "net/RulesFetch.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
@@ -285,48 +286,14 @@ int CProxyCatalogSource::GetProducts(const std::string& user, std::vector<CServe
   return 0;
 }
 
-namespace {
-
-// Downloads one binary file of the account. A file the server does not have (an XML error answer
-// instead of the bytes, or the server's own error code) gives found = false and result 0.
-int DownloadBinFile(CProxyClient& client, const std::string& user, const std::string& name,
-                    std::string& bytes, bool& found) {
-  found = false;
-  const int rc = client.GetBinFileToMemory(user, name, bytes);
-  if (rc == 0) {
-    found = true;
-    return 0;
-  }
-  return rc == kProxyDownloadRefused || rc > 0 ? 0 : rc;
-}
-
-}  // namespace
-
 int CProxyCatalogSource::GetBusinessRules(const std::string& user, const CBusinessRules*& rules) {
   m_rules = std::make_unique<CBusinessRules>();
   rules = m_rules.get();
-  std::string bytes;
-  bool found = false;
-  if (int rc = DownloadBinFile(m_client, user, user + "_bizrules.xml", bytes, found); rc != 0) return rc;
-  if (found && !ParseBusinessRules(bytes, *m_rules)) return kProxyNotWellFormed;
-  return 0;
+  return FetchBusinessRules(m_client, user, *m_rules);
 }
 
 int CProxyCatalogSource::GetMerchantInfo(const std::string& user, CMerchantInfo& merchant) {
-  merchant = CMerchantInfo();
-  int count = 0;
-  if (m_client.GetBinFileCount(user, count) != 0) return -52;
-  for (int i = 0; i < count; ++i) {
-    std::string name, description;
-    int version = 0;
-    if (int rc = m_client.GetBinFileInfo(user, i, name, description, version); rc != 0) return rc;
-    if (name != "bizrulesssl") continue;
-    std::string bytes;
-    bool found = false;
-    if (int rc = DownloadBinFile(m_client, user, name, bytes, found); rc != 0) return rc;
-    if (found && !ParseMerchantInfo(bytes, merchant)) return kProxyNotWellFormed;
-  }
-  return 0;
+  return FetchMerchantInfo(m_client, user, merchant);
 }
 
 bool LoadCatalog(CCatalog& catalog, CProfileStore& store, CUserInterface& ui, const std::string& appFolder) {

@@ -34,15 +34,6 @@ volatile sig_atomic_t g_stop = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
 
-// Without windows, messages go to standard error and every question gets its default answer.
-class CConsoleUserInterface : public CSilentUserInterface {
- public:
-  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon) override {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return CSilentUserInterface::MessageBox(text, caption, buttons, icon);
-  }
-};
-
 void Say(const char* text) {
   std::printf("Lumora: %s\n", text);
   std::fflush(stdout);

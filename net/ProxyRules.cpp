@@ -1,6 +1,10 @@
 // CProxyClient's business-rules and merchant-key loading and accessors.
 #include "net/ProxyClient.h"
 
+#include <utility>
+
+#include "net/RulesFetch.h"
+
 namespace {
 template <typename T>
 const T* At(const std::vector<std::unique_ptr<T>>& list, int index) {
@@ -11,27 +15,25 @@ const T* At(const std::vector<std::unique_ptr<T>>& list, int index) {
 
 int CProxyClient::LoadBusinessRules(const std::string& user) {
   if (!m_open) return SetError(kProxyNotActive, "no active session");
-  std::string bytes;
-  if (GetBinFileToMemory(user, user + "_bizrules.xml", bytes) != kProxyOk) return kProxyOk;
-  std::string error;
-  if (ParseBusinessRules(bytes, m_rules, &error)) Filled(kSlotRules, user);
+  // A failed fetch, or an account without the document, keeps the slot dirty and the rules held
+  // before, so the next accessor asks again.
+  CBusinessRules rules;
+  bool found = false;
+  if (FetchBusinessRules(*this, user, rules, &found) == kProxyOk && found) {
+    m_rules = std::move(rules);
+    Filled(kSlotRules, user);
+  }
   return kProxyOk;
 }
 
 int CProxyClient::LoadMerchantInfo(const std::string& user) {
   if (!m_open) return SetError(kProxyNotActive, "no active session");
-  int count = 0;
-  if (GetBinFileCount(user, count) != kProxyOk) return kProxyBinListFailed;
-  if (count == 0) {
-    m_merchant = CMerchantInfo{};
+  CMerchantInfo merchant;
+  const int rc = FetchMerchantInfo(*this, user, merchant);
+  if (rc == kProxyBinListFailed) return rc;
+  if (rc == kProxyOk) {
+    m_merchant = std::move(merchant);
     Filled(kSlotMerchant, user);
-    return kProxyOk;
-  }
-  for (const auto& file : std::vector<CProxyBinFile>(m_binFiles)) {
-    if (file.name != "bizrulesssl") continue;
-    std::string bytes;
-    if (GetBinFileToMemory(user, file.name, bytes) != kProxyOk) continue;
-    if (ParseMerchantInfo(bytes, m_merchant)) Filled(kSlotMerchant, user);
   }
   return kProxyOk;
 }

@@ -1,5 +1,7 @@
-// Default answers of the unattended user interface.
+// Default answers of the unattended user interface and the console messages.
 #include "platform/UserInterface.h"
+
+#include <cstdio>
 
 int CSilentUserInterface::MessageBox(const std::string&, const std::string&, EMsgButtons buttons, EMsgIcon) {
   switch (buttons) {
@@ -15,4 +17,14 @@ int CSilentUserInterface::MessageBox(const std::string&, const std::string&, EMs
       return IDABORT;
   }
   return IDOK;
+}
+
+int CConsoleUserInterface::MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                                      EMsgIcon icon) {
+  if (m_showCaption) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  return CSilentUserInterface::MessageBox(text, caption, buttons, icon);
 }

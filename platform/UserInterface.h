@@ -68,3 +68,14 @@ class CSilentUserInterface : public CUserInterface {
   void HideProgress() override {}
   void PumpEvents() override {}
 };
+
+// For the programs run without windows: messages go to standard error ("caption: text", or the
+// text alone when showCaption is false) and every question gets the unattended default answer.
+class CConsoleUserInterface : public CSilentUserInterface {
+ public:
+  explicit CConsoleUserInterface(bool showCaption = true) : m_showCaption(showCaption) {}
+  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon) override;
+
+ private:
+  bool m_showCaption;
+};

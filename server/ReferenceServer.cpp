@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "server/Certificates.h"
+#include "server/ServerCertificates.h"
 #include "server/ProxyStore.h"
 #include "server/Routes.h"
 

@@ -3,6 +3,7 @@
 
 #include "model/Catalog.h"
 #include "net/ProxyClient.h"
+#include "net/RulesFetch.h"
 #include "net/WebServices.h"
 #include "rules/BusinessRules.h"
 #include "rules/SaxReading.h"
@@ -66,11 +67,9 @@ CTaxRuleSet CNetworkPricingServices::GetTaxRules() {
                          s.m_group, s.m_name, s.m_password, s.Port(false), false) != kProxyOk) {
     return set;
   }
-  std::string bytes;
   CBusinessRules rules;
   // Rules from a cut or broken document are not used: a partial list could tax at the wrong rate.
-  const bool loaded = client.GetBinFileToMemory(s.m_user, s.m_user + "_bizrules.xml", bytes) == kProxyOk &&
-                      ParseBusinessRules(bytes, rules);
+  const bool loaded = FetchBusinessRules(client, s.m_user, rules) == kProxyOk;
   client.CloseSession();
   if (!loaded) return set;
   set.Available = true;

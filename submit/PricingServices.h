@@ -22,7 +22,8 @@ bool ParseCouponInfo(std::string_view document, CCouponInfo& info);
 //  - Tax rules: in stand-alone mode the catalog's rules, read from server.xml; otherwise a fresh
 //    proxy session (plain connection, account settings) downloads the account's business-rules
 //    document again and its rules are used. When the session cannot be opened, the download fails
-//    or the document does not parse, no rules are available and the tax is 0.
+//    or the document does not parse, no rules are available and the tax is 0; an account without
+//    the document has no tax rules.
 class CNetworkPricingServices : public CPricingServices {
  public:
   CNetworkPricingServices(const CCatalog& catalog, bool standAlone, CWebServices* webServices,

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli/Command.h"
+#include "tools/cli/CliCommand.h"
 
 namespace {
 std::vector<CCliCommand>& Table() {

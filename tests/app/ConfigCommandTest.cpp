@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/TestSupport.h"
-#include "tools/cli/Json.h"
+#include "tools/cli/JsonWriter.h"
 
 namespace {
 // Runs the tool copied into a private folder (its program folder) and returns its standard output.

@@ -5,7 +5,7 @@
 
 #include "app/DayLog.h"
 #include "net/CardGateway.h"
-#include "server/Certificates.h"
+#include "server/ServerCertificates.h"
 #include "server/ReferenceServer.h"
 #include "tests/net/WebTestServer.h"
 #include "tests/support/TestSupport.h"

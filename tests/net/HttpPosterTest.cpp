@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/Certificates.h"
+#include "server/ServerCertificates.h"
 #include "tests/net/WebTestServer.h"
 #include "tests/support/TestSupport.h"
 

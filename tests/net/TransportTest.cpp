@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/Certificates.h"
+#include "server/ServerCertificates.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "app/Config.h"
 #include "model/OrderForm.h"
 #include "platform/ProfileStore.h"
-#include "tools/cli/Command.h"
-#include "tools/cli/Json.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/JsonWriter.h"
 
 namespace {
 // Sections of the per-user store that the program uses; "%d" stands for a decimal index.

@@ -14,9 +14,10 @@
 #include "image/Raster.h"
 #include "model/Order.h"
 #include "platform/AtomicFile.h"
+#include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
 #include "submit/UploadPrep.h"
-#include "tools/cli/Command.h"
+#include "tools/cli/CliCommand.h"
 
 namespace {
 
@@ -45,15 +46,6 @@ int RunImage(const std::vector<std::string>& args) {
   }
   return 0;
 }
-
-// Messages go to standard error; every question takes its default.
-class CConsoleUserInterface : public CSilentUserInterface {
- public:
-  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return CSilentUserInterface::MessageBox(text, caption, buttons, icon);
-  }
-};
 
 bool IsPictureName(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
@@ -173,7 +165,7 @@ int RunPrepare(const std::vector<std::string>& args) {
   if (!out.empty()) settings.fileFolder = std::filesystem::absolute(out).string();  // print files are made there
   settings.samplePhotos = GetSamplePhotos() != 0;
   settings.sepia = SSepiaTone{GetSepiaHue(), GetSepiaSaturation()};
-  CConsoleUserInterface ui;
+  CConsoleUserInterface ui(false);
   CUploadPreparation prep(order, products, ui, settings);
   const int made = prep.CreateUploadList();
   if (made < 0) return 1;

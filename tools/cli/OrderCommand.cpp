@@ -17,7 +17,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
 #include "submit/PlaceOrder.h"
-#include "tools/cli/Command.h"
+#include "tools/cli/CliCommand.h"
 #include "tools/cli/OrderFile.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "net/CardValidation.h"
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
-#include "tools/cli/Command.h"
+#include "tools/cli/CliCommand.h"
 
 namespace {
 
@@ -57,15 +57,6 @@ int RunCard(const std::vector<std::string>& args) {
   std::printf("%s\n", CardCheckText(result));
   return result == ECardCheck::kCardOk ? 0 : 1;
 }
-
-// Messages of the payment step go to standard error.
-class CConsoleMessages : public CSilentUserInterface {
- public:
-  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return CSilentUserInterface::MessageBox(text, caption, buttons, icon);
-  }
-};
 
 const char* const kPayUsage =
     "usage: lumora-cli pay --amount PENNIES --card NUMBER --expiry MM/YYYY --merchant LOGIN:KEY\n"
@@ -127,7 +118,7 @@ int RunPay(const std::vector<std::string>& args) {
   const CIniFile ini(GetProfilePath());
   std::unique_ptr<CCardGatewayClient> client = GatewayClientFromProfile(ini);
   client->SetTestMode(testMode);
-  CConsoleMessages ui;
+  CConsoleUserInterface ui(false);
   CPaymentOutcome outcome;
   const bool paid = TakePayment(*client, request, outcome, ui, DayLogSink());
   if (!client->TransportOk()) {

@@ -13,10 +13,10 @@
 #include "platform/ProfileStore.h"
 #include "rules/BusinessRules.h"
 #include "rules/SaxReading.h"
-#include "tools/cli/Command.h"
-#include "tools/cli/Json.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/JsonWriter.h"
 #include "tools/cli/OrderFile.h"
-#include "tools/cli/JsonRead.h"
+#include "tools/cli/JsonValue.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
-#include "tools/cli/Command.h"
-#include "tools/cli/Json.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/JsonWriter.h"
 
 namespace {
 
@@ -269,16 +269,6 @@ std::string CatalogJson(const CCatalog& c) {
   j.Close('}');
   return j.Str();
 }
-
-// Messages go to standard error; questions get their default answer.
-class CConsoleUserInterface : public CSilentUserInterface {
- public:
-  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
-                 EMsgIcon icon) override {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return CSilentUserInterface::MessageBox(text, caption, buttons, icon);
-  }
-};
 
 // catalog refresh [--folder DIR] [--store FILE]: the start-up refresh against the configured server.
 int RunCatalog(const std::vector<std::string>& args) {

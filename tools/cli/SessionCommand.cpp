@@ -10,8 +10,8 @@
 #include "platform/ProfileStore.h"
 #include "platform/ProgramFolder.h"
 #include "submit/OrderDocument.h"
-#include "tools/cli/Command.h"
-#include "tools/cli/Json.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/JsonWriter.h"
 
 namespace {
 

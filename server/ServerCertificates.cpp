@@ -1,5 +1,5 @@
 // Certificate making with the OpenSSL API: an EC P-256 CA and a server certificate it signs.
-#include "server/Certificates.h"
+#include "server/ServerCertificates.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

@@ -1,0 +1,110 @@
+// The one failure policy for fetching an account's business rules and merchant keys, against the
+// reference order server on loopback.
+#include "net/RulesFetch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+#include "model/MerchantInfo.h"
+#include "net/ProxyClient.h"
+#include "rules/BusinessRules.h"
+#include "server/ReferenceServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr const char* kGoodRules = "<BIZRULES><TAXPERCENT>6250</TAXPERCENT></BIZRULES>";
+constexpr const char* kGoodKeys = "<bizrulesssl><MerchantLoginID>lab123</MerchantLoginID></bizrulesssl>";
+// Expected result "a negative client code": which one depends on the step that broke.
+constexpr int kAnyClientFailure = -1000;
+
+void ExpectResult(int result, int expected) {
+  if (expected == kAnyClientFailure) {
+    EXPECT_LT(result, 0);
+  } else {
+    EXPECT_EQ(result, expected);
+  }
+}
+
+struct SRulesFetchCase {
+  const char* name;
+  const char* rules;  // the account's rules document; nullptr: the account has none
+  const char* keys;   // the account's merchant-keys file; nullptr: the account has none
+  bool serverDown;
+  int rulesResult;
+  int taxPercent;  // what the fetched rules hold
+  int keysResult;
+  const char* loginId;  // what the fetched keys hold
+};
+
+std::ostream& operator<<(std::ostream& out, const SRulesFetchCase& c) { return out << c.name; }
+
+class RulesFetchTest : public ::testing::TestWithParam<SRulesFetchCase> {
+ protected:
+  void SetUp() override {
+    const SRulesFetchCase& c = GetParam();
+    namespace fs = std::filesystem;
+    const fs::path store = m_folder / "store";
+    fs::create_directories(store / "accounts/lab/binfiles");
+    WriteFileBytes(store / "logins.txt", "labgroup:labhost:secret\n");
+    std::string list;
+    if (c.rules) {
+      list += "lab_bizrules.xml\t1\tBusiness rules\n";
+      WriteFileBytes(store / "accounts/lab/binfiles/lab_bizrules.xml", c.rules);
+    }
+    if (c.keys) {
+      list += "bizrulesssl\t1\tMerchant keys\n";
+      WriteFileBytes(store / "accounts/lab/binfiles/bizrulesssl", c.keys);
+    }
+    WriteFileBytes(store / "accounts/lab/binfiles.txt", list);
+    m_server = std::make_unique<CReferenceServer>(m_folder / "data");
+    ASSERT_TRUE(m_server->Seed(store)) << m_server->LastError();
+    ASSERT_TRUE(m_server->Start()) << m_server->LastError();
+    m_client.SetSleeper([](int) {});
+    m_client.SetTimeouts(2000, 5000);
+    ASSERT_EQ(m_client.OpenSession("127.0.0.1", "/Base/Quenby/ProxyServ", "tarnexhost", "labgroup", "labhost",
+                                   "secret", m_server->Port(), false),
+              0);
+    if (c.serverDown) m_server->Stop();
+  }
+
+  CTempFolder m_folder;
+  std::unique_ptr<CReferenceServer> m_server;
+  CProxyClient m_client;
+};
+
+TEST_P(RulesFetchTest, RulesAndKeysFollowOnePolicy) {
+  const SRulesFetchCase& c = GetParam();
+  // Both outputs start with stale values that must not survive any outcome.
+  CBusinessRules rules;
+  rules.TaxPercent = 999;
+  bool found = true;
+  ExpectResult(FetchBusinessRules(m_client, "lab", rules, &found), c.rulesResult);
+  EXPECT_EQ(found, c.rules != nullptr && !c.serverDown);
+  EXPECT_EQ(rules.TaxPercent, c.taxPercent);
+  CMerchantInfo keys;
+  keys.LoginID = "stale";
+  ExpectResult(FetchMerchantInfo(m_client, "lab", keys), c.keysResult);
+  EXPECT_EQ(keys.LoginID, c.loginId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RulesFetchTest,
+    ::testing::Values(
+        SRulesFetchCase{"BothRead", kGoodRules, kGoodKeys, false, 0, 6250, 0, "lab123"},
+        SRulesFetchCase{"ServerUnreachable", kGoodRules, kGoodKeys, true, kAnyClientFailure, 0,
+                        kProxyBinListFailed, ""},
+        SRulesFetchCase{"DocumentMissingMeansNoRules", nullptr, kGoodKeys, false, 0, 0, 0, "lab123"},
+        // The tax percent is complete before the document breaks off; it must not be used.
+        SRulesFetchCase{"DocumentCutHalfWay", "<BIZRULES><TAXPERCENT>6250</TAXPERCENT><SHIPMETHOD><SHIP", kGoodKeys,
+                        false, kProxyNotWellFormed, 0, 0, "lab123"},
+        SRulesFetchCase{"DocumentNotXml", "error", kGoodKeys, false, kProxyNotWellFormed, 0, 0, "lab123"},
+        SRulesFetchCase{"MerchantKeysMissingMeansNoKeys", kGoodRules, nullptr, false, 0, 6250, 0, ""},
+        SRulesFetchCase{"MerchantKeysCutHalfWay", kGoodRules, "<bizrulesssl><MerchantLoginID>lab123</MerchantLoginID><Merch", false,
+                        0, 6250, kProxyNotWellFormed, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
