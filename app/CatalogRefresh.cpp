@@ -6,8 +6,8 @@
 #include <fstream>
 #include <utility>
 
-#include "app/Config.h"
 #include "app/LumoraApp.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "net/ProxyClient.h"
 #include "net/RulesFetch.h"
@@ -308,7 +308,7 @@ bool LoadCatalog(CCatalog& catalog, CProfileStore& store, CUserInterface& ui, co
   return ok;
 }
 
-void SetCatalogHooks(SStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog) {
+void SetCatalogHooks(CStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog) {
   hooks.loadCatalog = [&app, &catalog] {
     return LoadCatalog(catalog, app.ProfileStore(), app.UserInterface(), GetAppFolder());
   };

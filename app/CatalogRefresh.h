@@ -12,7 +12,7 @@
 class CBusinessRules;
 class CCatalog;
 class CLumoraApp;
-struct SStartupHooks;
+struct CStartupHooks;
 class CMerchantInfo;
 class CProfileStore;
 class CProxyClient;
@@ -103,7 +103,7 @@ bool LoadCatalog(CCatalog& catalog, CProfileStore& store, CUserInterface& ui, co
 // Fills the catalog steps of start-up for catalog, held by the caller for the program's life:
 // loading in both modes, the product count, the snapshot taken just before runWizard (which must
 // already be set), the cache save after the wizard and the clearing of the lists.
-void SetCatalogHooks(SStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog);
+void SetCatalogHooks(CStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog);
 
 // Offline mode: reads folder + "server.xml" into the catalog's products, ship methods, promotions,
 // tax rules, pickup locations, CD products, tax values and card flags (replacing what they held),

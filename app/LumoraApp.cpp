@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-#include "app/DayLog.h"
+#include "appcore/DayLog.h"
 #include "model/Session.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
@@ -47,7 +47,7 @@ bool CLumoraApp::CheckSingleInstance() {
   return true;
 }
 
-EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const SStartupHooks& hooks) {
+EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const CStartupHooks& hooks) {
   if (hooks.createSheet) hooks.createSheet();
 
   bool only = hooks.checkSingleInstance ? hooks.checkSingleInstance() : CheckSingleInstance();
@@ -82,7 +82,8 @@ EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const
 
   if (!m_xconnect.m_enable && hooks.lookupMember) hooks.lookupMember(GetProfileUser());
 
-  if (GetCheckForUpdates() != 0 && m_updateCheckAllowed != 0 && hooks.checkForUpdate && hooks.checkForUpdate()) {
+  if (GetCheckForUpdates() != 0 && m_updateCheckAllowed != 0 && hooks.checkForUpdate &&
+      hooks.checkForUpdate()) {
     return EStartupEnd::RelauncherStarted;
   }
 

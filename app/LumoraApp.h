@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/Config.h"
+#include "appcore/CommandLine.h"
+#include "appcore/Config.h"
 
 class CProfileStore;
 class CSingleInstance;
@@ -18,7 +18,7 @@ int ProductPageCount(int products);
 
 // The steps of start-up that belong to the subsystems above the core. Every hook may be left
 // empty; the comment says what an empty hook means.
-struct SStartupHooks {
+struct CStartupHooks {
   // Makes the wizard sheet object, which asks the resubmission question. Empty: nothing.
   std::function<void()> createSheet;
   // The single-instance test. Empty: CLumoraApp::CheckSingleInstance.
@@ -75,7 +75,7 @@ class CLumoraApp {
   static CLumoraApp* Current();
 
   // The start-up sequence, run once. args: the command line without the program name.
-  EStartupEnd InitInstance(const std::vector<std::string>& args, const SStartupHooks& hooks);
+  EStartupEnd InitInstance(const std::vector<std::string>& args, const CStartupHooks& hooks);
 
   // true when this is the only running instance. Otherwise the running one is asked to come to the
   // front and false is returned. The lock is held until this object is destroyed.

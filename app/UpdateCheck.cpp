@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/Config.h"
-#include "app/DayLog.h"
+#include "appcore/Config.h"
+#include "appcore/DayLog.h"
 #include "net/ProxyClient.h"
 #include "platform/Process.h"
 #include "platform/UserInterface.h"
@@ -19,16 +19,16 @@
 namespace {
 
 // Class, byte order and machine of an ELF file, or all zero when it is not a whole executable.
-struct SElfIdentity {
+struct CElfIdentity {
   unsigned char elfClass = 0;
   unsigned char byteOrder = 0;
   unsigned machine = 0;
 
-  bool operator==(const SElfIdentity&) const = default;
+  bool operator==(const CElfIdentity&) const = default;
 };
 
 template <typename Header>
-bool ReadHeaderTables(std::ifstream& in, unsigned long long fileSize, SElfIdentity& id) {
+bool ReadHeaderTables(std::ifstream& in, unsigned long long fileSize, CElfIdentity& id) {
   Header header{};
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
@@ -43,13 +43,14 @@ bool ReadHeaderTables(std::ifstream& in, unsigned long long fileSize, SElfIdenti
   return true;
 }
 
-SElfIdentity ReadElfIdentity(const std::string& path) {
-  SElfIdentity id;
+CElfIdentity ReadElfIdentity(const std::string& path) {
+  CElfIdentity id;
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
   unsigned char ident[EI_NIDENT];
-  if (ec || !in.read(reinterpret_cast<char*>(ident), sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
+  if (ec || !in.read(reinterpret_cast<char*>(ident), sizeof ident) ||
+      std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
     return {};
   }
   id.elfClass = ident[EI_CLASS];
@@ -58,7 +59,7 @@ SElfIdentity ReadElfIdentity(const std::string& path) {
   const bool whole = id.elfClass == ELFCLASS64   ? ReadHeaderTables<Elf64_Ehdr>(in, size, id)
                      : id.elfClass == ELFCLASS32 ? ReadHeaderTables<Elf32_Ehdr>(in, size, id)
                                                  : false;
-  return whole ? id : SElfIdentity{};
+  return whole ? id : CElfIdentity{};
 }
 
 // Why this installation cannot replace its own program, or nullptr when it can.
@@ -71,20 +72,20 @@ const char* WhyNotInstallable(const std::string& appFolder) {
 
 }  // namespace
 
-SRelauncherCommand RelauncherCommand(const std::string& appFolder, const std::string& photoFolder) {
-  SRelauncherCommand command{appFolder + kRelauncherName, {kUpdateDownloadName, kProgramName, kProgramName}};
+CRelauncherCommand RelauncherCommand(const std::string& appFolder, const std::string& photoFolder) {
+  CRelauncherCommand command{appFolder + kRelauncherName, {kUpdateDownloadName, kProgramName, kProgramName}};
   if (!photoFolder.empty()) command.args.push_back(photoFolder);
   return command;
 }
 
 bool IsExecutableForThisMachine(const std::string& path) {
-  const SElfIdentity theirs = ReadElfIdentity(path);
+  const CElfIdentity theirs = ReadElfIdentity(path);
   return theirs.elfClass != 0 && theirs == ReadElfIdentity("/proc/self/exe");
 }
 
-bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const SUpdateCheckContext& context) {
+bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const CUpdateCheckContext& context) {
   if (context.updateCheckAllowed == 0) return false;
-  const SRelauncherCommand relauncher = RelauncherCommand(context.appFolder, context.photoFolder);
+  const CRelauncherCommand relauncher = RelauncherCommand(context.appFolder, context.photoFolder);
 
   ui.BeginWaitCursor();
   ui.ShowProgress(kCheckingForUpdateText);
@@ -147,7 +148,7 @@ int OpenUpdateSession(CProxyClient& client) {
 }
 
 bool CheckForUpdate(CLumoraApp& app) {
-  SUpdateCheckContext context;
+  CUpdateCheckContext context;
   context.updateCheckAllowed = app.m_updateCheckAllowed;
   context.appFolder = GetAppFolder();
   context.photoFolder = app.m_photoFolder;

@@ -18,9 +18,11 @@ inline constexpr const char* kNewerVersionQuestion = "A newer version of Lumora 
 inline constexpr const char* kUpdateCaption = "Lumora";
 // Said instead of the question where this installation cannot replace its own program.
 inline constexpr const char* kUpdateByPackageManagerText =
-    "A newer version of Lumora is available.  This installation is updated through the system's package manager.";
+    "A newer version of Lumora is available.  This installation is updated through the system's package "
+    "manager.";
 inline constexpr const char* kUpdateFolderReadOnlyText =
-    "A newer version of Lumora is available, but the program folder cannot be written.  Ask whoever installed "
+    "A newer version of Lumora is available, but the program folder cannot be written.  Ask whoever "
+    "installed "
     "Lumora to update it.";
 
 // Where builds are published and what they are called there. The server's name for this build is
@@ -36,7 +38,7 @@ inline constexpr const char* kSystemPackageMarker = "system-package";
 
 // What one update check works with; the program fills it from the application object, tests with
 // their own folders, sessions and process starter.
-struct SUpdateCheckContext {
+struct CUpdateCheckContext {
   int updateCheckAllowed = 1;  // 0 when the command line carried a flag beginning "nu"
   std::string appFolder;       // the program folder, with a trailing '/'
   std::string photoFolder;     // the command line's photo folder (may be empty)
@@ -50,11 +52,11 @@ struct SUpdateCheckContext {
 
 // The relauncher and its arguments: the download, the program to replace, the program to start
 // and, when there is one, the photo folder as one argument (blanks and all).
-struct SRelauncherCommand {
+struct CRelauncherCommand {
   std::string exe;
   std::vector<std::string> args;
 };
-SRelauncherCommand RelauncherCommand(const std::string& appFolder, const std::string& photoFolder);
+CRelauncherCommand RelauncherCommand(const std::string& appFolder, const std::string& photoFolder);
 
 // True when path holds a whole executable (ELF, header tables inside the file) for the machine and
 // word size this program runs on.
@@ -65,7 +67,7 @@ bool IsExecutableForThisMachine(const std::string& path);
 // the program must end at once; false in every other case (no newer build, No, a failed session,
 // list, download or start), after which start-up goes on. Nothing is shown but the wait dialog and
 // the question (or, where the program cannot replace itself, why it will not be updated here).
-bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const SUpdateCheckContext& context);
+bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const CUpdateCheckContext& context);
 
 // Opens client's session for the update check: the order server of profile.ini over the verified
 // secure session only (a program fetched in the clear could be swapped by anyone on the path and

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/CatalogRefresh.h"
-#include "app/Config.h"
 #include "app/LumoraApp.h"
 #include "app/UpdateCheck.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "net/Transport.h"
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   COrder order;
   std::string memberAccount;  // kept for the sharing page
 
-  SStartupHooks hooks;
+  CStartupHooks hooks;
   hooks.createSheet = [&] {
     if (!CXConnectSettings::Read().m_enable) {
       if (OfferResubmission(order, ui, GetAppFolder() + "qbw_session.sss")) {

@@ -100,7 +100,8 @@ bool CDelayedNamespace::Create(int delayMs, std::string& error) {
 bool CDelayedNamespace::CreateWithNetem(int delayMs) {
   const std::string delay = std::to_string(delayMs) + "ms";
   const std::string inNs = "ip netns exec " + m_name + " ";
-  if (!Run("ip link add " + m_outside + " type veth peer name " + m_inside + " netns " + m_name)) return false;
+  if (!Run("ip link add " + m_outside + " type veth peer name " + m_inside + " netns " + m_name))
+    return false;
   bool ok = Run("tc qdisc add dev " + m_outside + " root netem delay " + delay) &&
             Run(inNs + "tc qdisc add dev " + m_inside + " root netem delay " + delay) &&
             Run("ip addr add " + std::string(kOutsideAddress) + "/24 dev " + m_outside) &&
@@ -119,12 +120,13 @@ bool CDelayedNamespace::CreateWithTun(int delayMs, std::string& error) {
   const std::string inNs = "ip netns exec " + m_name + " ";
   // Both devices are made here; the inside one then moves into the namespace, its descriptor
   // still reading and writing its packets.
-  bool ok = m_outsideFd >= 0 && m_insideFd >= 0 && m_wakeFd >= 0 &&
-            Run("ip link set " + m_inside + " netns " + m_name) &&
-            Run("ip addr add " + std::string(kOutsideAddress) + " peer " + InsideAddress() + " dev " + m_outside) &&
-            Run("ip link set " + m_outside + " up") &&
-            Run(inNs + "ip addr add " + InsideAddress() + " peer " + kOutsideAddress + " dev " + m_inside) &&
-            Run(inNs + "ip link set " + m_inside + " up");
+  bool ok =
+      m_outsideFd >= 0 && m_insideFd >= 0 && m_wakeFd >= 0 &&
+      Run("ip link set " + m_inside + " netns " + m_name) &&
+      Run("ip addr add " + std::string(kOutsideAddress) + " peer " + InsideAddress() + " dev " + m_outside) &&
+      Run("ip link set " + m_outside + " up") &&
+      Run(inNs + "ip addr add " + InsideAddress() + " peer " + kOutsideAddress + " dev " + m_inside) &&
+      Run(inNs + "ip link set " + m_inside + " up");
   if (!ok) {
     error = "neither tc netem nor TUN devices are available for the delayed link";
     return false;
@@ -147,7 +149,8 @@ void CDelayedNamespace::Relay(int delayMs) {
     timespec wait{};
     const timespec* timeout = nullptr;
     if (next != Clock::time_point::max()) {
-      const auto ns = std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count());
+      const auto ns =
+          std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count());
       wait.tv_sec = static_cast<time_t>(ns / 1000000000);
       wait.tv_nsec = static_cast<long>(ns % 1000000000);
       timeout = &wait;

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -35,17 +35,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 // Processor time (user + system) of this process or of its waited-for children. The machine is
 // shared, so processor time is steadier than wall clock; both are printed.
 double CpuSeconds(int who) {
   rusage u{};
   getrusage(who, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-struct STime {
+struct CTime {
   double wall = -1;
   double cpu = -1;
 };
@@ -55,7 +58,7 @@ bool HasTool(const std::string& name) {
 }
 
 // Wall and processor time of a shell command; negative when it failed.
-STime TimeCommand(const std::string& command) {
+CTime TimeCommand(const std::string& command) {
   const double c0 = CpuSeconds(RUSAGE_CHILDREN);
   const auto a = Clock::now();
   const int rc = std::system((command + " >/dev/null 2>&1").c_str());
@@ -104,7 +107,7 @@ bool MakePhoto(const std::string& path, int w, int h) {
   return r.WriteFile(path, RASTER_FORMAT_JPEG);
 }
 
-struct SStages {
+struct CStages {
   double decode = 0, make = 0, encode = 0;  // processor time
   double wall = 0;
   double Total() const { return decode + make + encode; }
@@ -113,7 +116,7 @@ struct SStages {
 // The print-file path: decode with an exact DCT scale no smaller than the 400 ppi size, then the
 // print-file operation that upload preparation and the preview use: area-average to that size, cut
 // the print's shape from the middle, write JPEG at 90.
-bool MakePrint(const std::string& photo, int photoW, int photoH, const std::string& out, SStages& s) {
+bool MakePrint(const std::string& photo, int photoW, int photoH, const std::string& out, CStages& s) {
   const int printLong = 6000, printShort = 4000;  // thousandths of an inch
   // Fill framing: crop the photo to 3:2 around its middle.
   const double aspect = double(printShort) / printLong;
@@ -124,7 +127,7 @@ bool MakePrint(const std::string& photo, int photoW, int photoH, const std::stri
   }
   const double r = std::min(cropW, cropH) * 1000.0 / printShort;
   const double k = r > 400 ? 400.0 / r : 1.0;
-  SPrintFile print;
+  CPrintFile print;
   print.reduceWidth = int(photoW * k + 0.5);
   print.reduceHeight = int(photoH * k + 0.5);
   print.cutLeft = int(((photoW - cropW) / 2) * k + 0.5);
@@ -151,10 +154,10 @@ bool MakePrint(const std::string& photo, int photoW, int photoH, const std::stri
 }
 
 // Best processor time and best wall time over the runs.
-STime Best(int runs, const std::function<STime()>& once) {
-  STime best;
+CTime Best(int runs, const std::function<CTime()>& once) {
+  CTime best;
   for (int i = 0; i < runs; ++i) {
-    const STime t = once();
+    const CTime t = once();
     if (t.cpu < 0) return {};
     if (best.cpu < 0 || t.cpu < best.cpu) best.cpu = t.cpu;
     if (best.wall < 0 || t.wall < best.wall) best.wall = t.wall;
@@ -162,25 +165,25 @@ STime Best(int runs, const std::function<STime()>& once) {
   return best;
 }
 
-void Row(const char* name, STime t, STime floor) {
+void Row(const char* name, CTime t, CTime floor) {
   if (t.cpu < 0) {
     std::printf("  %-34s %s\n", name, "n/a (tool not installed)");
     return;
   }
-  std::printf("  %-34s cpu %6.3f s %5.2fx   wall %6.3f s %5.2fx\n", name, t.cpu, floor.cpu > 0 ? t.cpu / floor.cpu : 0.0,
-              t.wall, floor.wall > 0 ? t.wall / floor.wall : 0.0);
+  std::printf("  %-34s cpu %6.3f s %5.2fx   wall %6.3f s %5.2fx\n", name, t.cpu,
+              floor.cpu > 0 ? t.cpu / floor.cpu : 0.0, t.wall, floor.wall > 0 ? t.wall / floor.wall : 0.0);
 }
 
 // One upload preparation of `count` copies of a photo on a 4 × 6 and a 5 × 7 product with the
 // given number of workers, run in a child process so that each figure (wall time, processor time,
 // peak resident memory) stands alone.
-struct SPreparation {
+struct CPreparation {
   double wall = -1;
   double cpu = -1;
   long peakKb = -1;
 };
 
-SPreparation Prepare(const std::string& photo, const std::string& work, int count, int workers) {
+CPreparation Prepare(const std::string& photo, const std::string& work, int count, int workers) {
   const std::string folder = work + "/order" + std::to_string(count);
   std::filesystem::create_directories(folder + "/prints");
   std::vector<std::string> paths;
@@ -210,7 +213,7 @@ SPreparation Prepare(const std::string& photo, const std::string& work, int coun
       order.Photos.push_back(std::move(item));
     }
     CSilentUserInterface ui;
-    SUploadSettings settings;
+    CUploadSettings settings;
     settings.fileFolder = folder + "/prints";
     settings.workers = workers;
     CUploadPreparation prep(order, products, ui, settings);
@@ -220,7 +223,8 @@ SPreparation Prepare(const std::string& photo, const std::string& work, int coun
   }
   int status = 0;
   rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {};
   const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return {Seconds(a, Clock::now()), cpu, usage.ru_maxrss};
@@ -228,9 +232,10 @@ SPreparation Prepare(const std::string& photo, const std::string& work, int coun
 
 // Best processor and wall time of decoding the photo's bytes with libjpeg at exactly n/8 of its
 // size (8: whole), into BGR rows as the raster keeps them.
-STime DecodeAt(const std::string& photo, int n, int runs) {
+CTime DecodeAt(const std::string& photo, int n, int runs) {
   std::ifstream in(photo, std::ios::binary);
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
   return Best(runs, [&] {
     const auto a = Clock::now();
     const double c0 = CpuSeconds(RUSAGE_SELF);
@@ -251,11 +256,11 @@ STime DecodeAt(const std::string& photo, int n, int runs) {
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return STime{Seconds(a, Clock::now()), CpuSeconds(RUSAGE_SELF) - c0};
+    return CTime{Seconds(a, Clock::now()), CpuSeconds(RUSAGE_SELF) - c0};
   });
 }
 
-void RatioRow(const char* name, STime t, STime base) {
+void RatioRow(const char* name, CTime t, CTime base) {
   if (t.cpu < 0 || base.cpu <= 0) {
     std::printf("  %-34s %s\n", name, "n/a");
     return;
@@ -281,22 +286,23 @@ int main(int argc, char** argv) {
   const bool floorTools = HasTool("djpeg") && HasTool("cjpeg");
   std::printf("Print file 6 x 4 in (2400 x 1600 at 400 ppi), best of %d runs, wall clock\n", runs);
 
-  struct SPhotoSize {
+  struct CPhotoSize {
     const char* name;
     int w, h;
   };
-  for (const SPhotoSize& size : {SPhotoSize{"12 MP", 4000, 3000}, SPhotoSize{"24 MP", 6000, 4000}}) {
-    const std::string photo = work + "/photo-" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".jpg";
+  for (const CPhotoSize& size : {CPhotoSize{"12 MP", 4000, 3000}, CPhotoSize{"24 MP", 6000, 4000}}) {
+    const std::string photo =
+        work + "/photo-" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".jpg";
     if (!std::filesystem::exists(photo) && !MakePhoto(photo, size.w, size.h)) {
       std::fprintf(stderr, "cannot make %s\n", photo.c_str());
       return 1;
     }
     if (onlyWorkers) continue;  // the photo is made for the preparation figures below
     const std::string out = work + "/print.jpg";
-    SStages best;
-    STime ours;
+    CStages best;
+    CTime ours;
     for (int i = 0; i < runs; ++i) {
-      SStages s;
+      CStages s;
       if (!MakePrint(photo, size.w, size.h, out, s)) {
         std::fprintf(stderr, "print file failed for %s\n", photo.c_str());
         return 1;
@@ -308,33 +314,36 @@ int main(int argc, char** argv) {
       if (ours.wall < 0 || s.wall < ours.wall) ours.wall = s.wall;
     }
     // The yardstick: a plain full-size decode of the same photo, here and as a whole process.
-    const STime plain = DecodeAt(photo, 8, runs);
+    const CTime plain = DecodeAt(photo, 8, runs);
     const std::string prepareOut = work + "/prepare";
     const std::string folder = work + "/one-" + std::to_string(size.w);
     std::filesystem::create_directories(folder);
     std::error_code ec;
-    if (!std::filesystem::exists(folder + "/photo.jpg")) std::filesystem::create_hard_link(photo, folder + "/photo.jpg", ec);
-    const STime prepare = Best(runs, [&] {
+    if (!std::filesystem::exists(folder + "/photo.jpg"))
+      std::filesystem::create_hard_link(photo, folder + "/photo.jpg", ec);
+    const CTime prepare = Best(runs, [&] {
       std::filesystem::remove_all(prepareOut);
-      return TimeCommand(std::string(LUMORA_CLI_PATH) + " prepare --folder " + folder + " --product 6x4=1 --out " +
-                         prepareOut);
+      return TimeCommand(std::string(LUMORA_CLI_PATH) + " prepare --folder " + folder +
+                         " --product 6x4=1 --out " + prepareOut);
     });
-    const STime djpeg = floorTools ? Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); }) : STime{};
+    const CTime djpeg =
+        floorTools ? Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); }) : CTime{};
     // The floor: libjpeg-turbo decoding the photo, plus encoding a picture of the print's size.
-    STime floor, floorDecode, floorEncode;
+    CTime floor, floorDecode, floorEncode;
     if (floorTools) {
       const std::string ppm = work + "/print.ppm";
       if (std::system(("djpeg -outfile " + ppm + " " + out).c_str()) != 0) return 1;
       floorDecode = Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); });
-      floorEncode = Best(runs, [&] { return TimeCommand("cjpeg -quality 90 -outfile " + work + "/floor.jpg " + ppm); });
+      floorEncode =
+          Best(runs, [&] { return TimeCommand("cjpeg -quality 90 -outfile " + work + "/floor.jpg " + ppm); });
       if (floorDecode.cpu >= 0 && floorEncode.cpu >= 0)
         floor = {floorDecode.wall + floorEncode.wall, floorDecode.cpu + floorEncode.cpu};
     }
     std::printf("\n%s photo (%d x %d, %lld bytes)\n", size.name, size.w, size.h,
                 static_cast<long long>(std::filesystem::file_size(photo)));
     Row("Lumora print file", ours, floor);
-    std::printf("    cpu: decode %.3f s (DCT-scaled), reduce and cut %.3f s, encode %.3f s\n", best.decode, best.make,
-                best.encode);
+    std::printf("    cpu: decode %.3f s (DCT-scaled), reduce and cut %.3f s, encode %.3f s\n", best.decode,
+                best.make, best.encode);
     std::printf("  against a plain full-size decode of the photo:\n");
     RatioRow("plain libjpeg decode (in process)", plain, plain);
     RatioRow("Lumora print file (in process)", ours, plain);
@@ -343,7 +352,8 @@ int main(int argc, char** argv) {
     std::printf("  libjpeg decode alone at n/8:\n");
     for (int n = 1; n <= 8; ++n) {
       char name[64];
-      std::snprintf(name, sizeof name, "decode at %d/8 (%d x %d)", n, (size.w * n + 7) / 8, (size.h * n + 7) / 8);
+      std::snprintf(name, sizeof name, "decode at %d/8 (%d x %d)", n, (size.w * n + 7) / 8,
+                    (size.h * n + 7) / 8);
       RatioRow(name, DecodeAt(photo, n, runs), plain);
     }
     Row("floor (djpeg + cjpeg 2400x1600)", floor, floor);
@@ -353,15 +363,16 @@ int main(int argc, char** argv) {
   std::printf("\nUpload preparation of %d 12 MP photos x 2 products (4 x 6, 5 x 7), %u cores\n", photos,
               std::thread::hardware_concurrency());
   const std::string photo12 = work + "/photo-4000x3000.jpg";
-  SPreparation byWorkers[3];
+  CPreparation byWorkers[3];
   for (int workers : {1, 2}) {
-    const SPreparation p = Prepare(photo12, work, photos, workers);
+    const CPreparation p = Prepare(photo12, work, photos, workers);
     byWorkers[workers] = p;
     if (p.wall < 0) {
       std::printf("  %d worker(s): failed\n", workers);
       continue;
     }
-    std::printf("  %d worker(s): wall %6.2f s   cpu %6.2f s   peak %ld MB\n", workers, p.wall, p.cpu, p.peakKb / 1024);
+    std::printf("  %d worker(s): wall %6.2f s   cpu %6.2f s   peak %ld MB\n", workers, p.wall, p.cpu,
+                p.peakKb / 1024);
   }
   if (byWorkers[1].wall > 0 && byWorkers[2].wall > 0)
     std::printf("  speed-up with 2 workers: %.2fx wall (processor time %.2fx of one worker's)\n",

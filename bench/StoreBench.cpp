@@ -37,9 +37,10 @@ int FillCatalog(CProfileStore& store, int products) {
     store.WriteString(section, "Name", "Print " + std::to_string(d));
     store.WriteString(section, "DisplayName", "Glossy print " + std::to_string(d));
     store.WriteString(section, "Description", "A glossy print on premium paper, size " + std::to_string(d));
-    for (const char* key : {"iUnitPricePennies", "iWeightOunces100", "iNumPriceBreaks", "iMediaWidthInches1000",
-                            "iMediaHeightInches1000", "iDefSizing", "iSortOrder", "bUsePriceBreaks", "iProductType",
-                            "iProductStyle", "iProductTemplate", "iRevShareCategory", "iBasePricePennies"})
+    for (const char* key :
+         {"iUnitPricePennies", "iWeightOunces100", "iNumPriceBreaks", "iMediaWidthInches1000",
+          "iMediaHeightInches1000", "iDefSizing", "iSortOrder", "bUsePriceBreaks", "iProductType",
+          "iProductStyle", "iProductTemplate", "iRevShareCategory", "iBasePricePennies"})
       store.WriteInt(section, key, d * 7 + 3);
     values += 16;
     for (int k = 0; k < 10; ++k) {
@@ -55,16 +56,22 @@ int FillCatalog(CProfileStore& store, int products) {
   return values + 1;
 }
 
-constexpr const char* kFormKeys[] = {
-    "email",     "namefirst",   "namelast",  "company",  "address",      "address2",      "city",      "state",
-    "zip",       "phone",       "namefirst_s", "namelast_s", "company_s", "address_s",  "address2_s", "city_s",
-    "state_s",   "zip_s",       "phone_s",   "m_pickup_str", "m_shipmethod_str", "m_promo", "statelist",
-    "statelist_s", "countrylist", "countrylist_s", "m_usebill", "pickup", "pickuploc", "shipmethod"};
+constexpr const char* kFormKeys[] = {"email",       "namefirst",     "namelast",
+                                     "company",     "address",       "address2",
+                                     "city",        "state",         "zip",
+                                     "phone",       "namefirst_s",   "namelast_s",
+                                     "company_s",   "address_s",     "address2_s",
+                                     "city_s",      "state_s",       "zip_s",
+                                     "phone_s",     "m_pickup_str",  "m_shipmethod_str",
+                                     "m_promo",     "statelist",     "statelist_s",
+                                     "countrylist", "countrylist_s", "m_usebill",
+                                     "pickup",      "pickuploc",     "shipmethod"};
 
 void SaveForm(CProfileStore& store, int round, bool batched) {
   std::unique_ptr<CProfileStore::Batch> batch;
   if (batched) batch = std::make_unique<CProfileStore::Batch>(store);
-  for (const char* key : kFormKeys) store.WriteString(kOrderFormSection, key, std::string(key) + " value " + std::to_string(round));
+  for (const char* key : kFormKeys)
+    store.WriteString(kOrderFormSection, key, std::string(key) + " value " + std::to_string(round));
 }
 
 }  // namespace
@@ -82,13 +89,16 @@ int main(int argc, char** argv) {
   const std::string path = work + "/store.ini";
   CProfileStore store(path);
   const int values = FillCatalog(store, 400);
-  std::printf("Profile store with a catalog cache of %d values (%lld bytes), best of %d runs, wall clock\n", values,
-              static_cast<long long>(std::filesystem::file_size(path)), runs);
+  std::printf("Profile store with a catalog cache of %d values (%lld bytes), best of %d runs, wall clock\n",
+              values, static_cast<long long>(std::filesystem::file_size(path)), runs);
 
   int round = 0;
-  std::printf("  %-52s %8.2f ms\n", "30 form values in one batch", BestMs(runs, [&] { SaveForm(store, ++round, true); }));
-  std::printf("  %-52s %8.2f ms\n", "30 form values as single writes", BestMs(runs, [&] { SaveForm(store, ++round, false); }));
-  std::printf("  %-52s %8.2f ms\n", "whole catalog cache saved in one batch", BestMs(runs, [&] { FillCatalog(store, 400); }));
+  std::printf("  %-52s %8.2f ms\n", "30 form values in one batch",
+              BestMs(runs, [&] { SaveForm(store, ++round, true); }));
+  std::printf("  %-52s %8.2f ms\n", "30 form values as single writes",
+              BestMs(runs, [&] { SaveForm(store, ++round, false); }));
+  std::printf("  %-52s %8.2f ms\n", "whole catalog cache saved in one batch",
+              BestMs(runs, [&] { FillCatalog(store, 400); }));
 
   CProfileStore other(path);
   std::printf("  %-52s %8.2f ms\n", "30 form values in one batch after another's write", BestMs(runs, [&] {

@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 double CpuSeconds(int who) {
   rusage u{};
   ::getrusage(who, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 const char* kProxyPath = "/Base/Quenby/ProxyServ";
@@ -40,7 +41,7 @@ const char* kGroup = "lumora";
 const char* kName = "vkqxxjz";
 const char* kPassword = "rvb275";
 
-struct SOptions {
+struct COptions {
   int items = 300;          // upload files on loopback (150 photos in two products)
   int delayedItems = 60;    // upload files over the delayed link
   long long size = 550000;  // bytes per file, about a 6 × 4 inch print file
@@ -55,7 +56,7 @@ struct SOptions {
 class CServerProcess {
  public:
   ~CServerProcess() { Stop(); }
-  bool Start(const SOptions& o, const fs::path& data, const std::string& address, const std::string& netns) {
+  bool Start(const COptions& o, const fs::path& data, const std::string& address, const std::string& netns) {
     m_data = data;
     std::vector<std::string> args;
     if (!netns.empty()) args = {"ip", "netns", "exec", netns};
@@ -126,30 +127,30 @@ class CServerProcess {
   std::string m_ca;
 };
 
-struct SRun {
+struct CRun {
   bool ok = false;
   double seconds = 0;
   long long bytes = 0;
-  long long requests = 0;         // counted by the client
-  long long connections = 0;      // opened by the client
-  long long serverRequests = 0;   // proxy requests and uploads the server served
+  long long requests = 0;        // counted by the client
+  long long connections = 0;     // opened by the client
+  long long serverRequests = 0;  // proxy requests and uploads the server served
   long long serverConnections = 0;
-  double cpu = 0;                 // processor seconds of the client (this process) or of curl
+  double cpu = 0;  // processor seconds of the client (this process) or of curl
   double serverCpu = 0;
 };
 
-struct SServerCounts {
+struct CServerCounts {
   long long requests, connections;
   double cpu;
 };
 
-SServerCounts CountServer(const CServerProcess& server) {
+CServerCounts CountServer(const CServerProcess& server) {
   return {server.CountEvents("REQUEST") + server.CountEvents("UPLOAD"), server.CountEvents("CONNECTION"),
           server.CpuSeconds()};
 }
 
-void NoteServer(SRun& run, const SServerCounts& before, const CServerProcess& server) {
-  const SServerCounts after = CountServer(server);
+void NoteServer(CRun& run, const CServerCounts& before, const CServerProcess& server) {
+  const CServerCounts after = CountServer(server);
   run.serverRequests = after.requests - before.requests;
   run.serverConnections = after.connections - before.connections;
   run.serverCpu = after.cpu - before.cpu;
@@ -173,7 +174,8 @@ std::vector<std::string> MakeFiles(const fs::path& dir, int count, long long siz
 
 int OpenSession(CProxyClient& client, const CServerProcess& server, const std::string& address, bool secure) {
   client.SetCaFile(server.Ca());
-  return client.OpenSession(address, kProxyPath, "tarnexhost", kGroup, kName, kPassword, server.Port(secure), secure);
+  return client.OpenSession(address, kProxyPath, "tarnexhost", kGroup, kName, kPassword, server.Port(secure),
+                            secure);
 }
 
 // Every run uploads into an album of its own name in an account of the same name, so that no run
@@ -181,10 +183,10 @@ int OpenSession(CProxyClient& client, const CServerProcess& server, const std::s
 // every change).
 // What the order placement does for each upload file: delete and add the photo, attach the image
 // (ADDIMAGE, the PUT, CHECKIMAGE) and check it once more.
-SRun RunClient(const CServerProcess& server, const std::string& address, bool secure,
+CRun RunClient(const CServerProcess& server, const std::string& address, bool secure,
                const std::vector<std::string>& files, const std::string& album) {
-  SRun run;
-  const SServerCounts before = CountServer(server);
+  CRun run;
+  const CServerCounts before = CountServer(server);
   CProxyClient client;
   const double cpu0 = CpuSeconds(RUSAGE_THREAD);
   const auto start = Clock::now();
@@ -197,7 +199,8 @@ SRun RunClient(const CServerProcess& server, const std::string& address, bool se
     const std::string photo = "p" + std::to_string(i);
     client.DeletePhoto(album, album, photo);
     int code = client.AddPhoto(album, album, photo, fs::path(files[i]).filename().string(), "");
-    if (code == 0) code = client.AttachImage(album, album, photo, -1, -1, 0, true, files[i], &run.bytes, nullptr, true);
+    if (code == 0)
+      code = client.AttachImage(album, album, photo, -1, -1, 0, true, files[i], &run.bytes, nullptr, true);
     if (code == 0) code = client.CheckImage(album, album, photo, 0);
     if (code != 0) {
       std::fprintf(stderr, "item %zu: %d %s\n", i, code, client.LastError().c_str());
@@ -223,9 +226,10 @@ std::string UploadToken(CTransport& transport, const std::string& url, const CSe
   rq.caFile = server.Ca();
   rq.headers = {"Content-Type: text/xml",
                 std::string("Authorization: tarnexhost:") + kGroup + ":" + kName + ":" + kPassword};
-  rq.body = "<tarnex:REQUEST type=\"ADDIMAGE\">\r\n<USERNAME>" + album + "</USERNAME>\r\n<ALBUMNAME>" +
-            album + "</ALBUMNAME>\r\n<PHOTONAME>" + photo + "</PHOTONAME>\r\n<SIZE>" + std::to_string(size) +
-            "</SIZE>\r\n<DATETIME>2024-05-01T12:00:00</DATETIME>\r\n<TARGET>0</TARGET>\r\n</tarnex:REQUEST>\r\n";
+  rq.body =
+      "<tarnex:REQUEST type=\"ADDIMAGE\">\r\n<USERNAME>" + album + "</USERNAME>\r\n<ALBUMNAME>" + album +
+      "</ALBUMNAME>\r\n<PHOTONAME>" + photo + "</PHOTONAME>\r\n<SIZE>" + std::to_string(size) +
+      "</SIZE>\r\n<DATETIME>2024-05-01T12:00:00</DATETIME>\r\n<TARGET>0</TARGET>\r\n</tarnex:REQUEST>\r\n";
   CHttpResponse rs;
   CProxyResponse answer;
   if (transport.Perform(rq, rs) != kTransportOk || !ParseProxyAnswer(rs.body, answer)) return {};
@@ -233,7 +237,8 @@ std::string UploadToken(CTransport& transport, const std::string& url, const CSe
 }
 
 std::string ProxyUrl(const std::string& address, const CServerProcess& server, bool secure) {
-  return std::string(secure ? "https://" : "http://") + address + ":" + std::to_string(server.Port(secure)) + kProxyPath;
+  return std::string(secure ? "https://" : "http://") + address + ":" + std::to_string(server.Port(secure)) +
+         kProxyPath;
 }
 
 // Adds a photo per file to a fresh album and asks for its upload token (not timed), so that the PUTs
@@ -241,7 +246,8 @@ std::string ProxyUrl(const std::string& address, const CServerProcess& server, b
 std::vector<std::string> PrepareTokens(const CServerProcess& server, const std::string& address, bool secure,
                                        const std::vector<std::string>& files, const std::string& album) {
   CProxyClient client;
-  if (OpenSession(client, server, address, secure) != 0 || client.AddAlbum(album, album, album, "", 604800, "") != 0)
+  if (OpenSession(client, server, address, secure) != 0 ||
+      client.AddAlbum(album, album, album, "", 604800, "") != 0)
     return {};
   CTransport transport;
   std::vector<std::string> tokens;
@@ -256,9 +262,9 @@ std::vector<std::string> PrepareTokens(const CServerProcess& server, const std::
 }
 
 // One curl process PUTs every file (one transfer each, on the connection it keeps).
-SRun RunCurl(const CServerProcess& server, const std::string& address, bool secure,
+CRun RunCurl(const CServerProcess& server, const std::string& address, bool secure,
              const std::vector<std::string>& files, const std::string& album, const fs::path& work) {
-  SRun run;
+  CRun run;
   const std::vector<std::string> tokens = PrepareTokens(server, address, secure, files, album);
   if (tokens.empty()) return run;
   const fs::path config = work / "curl.config";
@@ -269,12 +275,13 @@ SRun RunCurl(const CServerProcess& server, const std::string& address, bool secu
       out << "url = \"" << ProxyUrl(address, server, secure) << "\"\nupload-file = \"" << files[i] << "\"\n"
           << "header = \"X-Tarnex-Token: " << tokens[i] << "\"\nheader = \"Content-Type: image/jpeg\"\n"
           << "header = \"Authorization: tarnexhost:" << kGroup << ":" << kName << ":" << kPassword << "\"\n"
-          << "header = \"Expect:\"\noutput = \"/dev/null\"\nwrite-out = \"%{http_code} %{num_connects}\\n\"\n";
+          << "header = \"Expect:\"\noutput = \"/dev/null\"\nwrite-out = \"%{http_code} "
+             "%{num_connects}\\n\"\n";
       if (secure) out << "cacert = \"" << server.Ca() << "\"\n";
       run.bytes += static_cast<long long>(fs::file_size(files[i]));
     }
   }
-  const SServerCounts before = CountServer(server);
+  const CServerCounts before = CountServer(server);
   const fs::path results = work / "curl.out";
   const std::string command = "curl -s --config '" + config.string() + "' > '" + results.string() + "'";
   const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
@@ -298,12 +305,12 @@ SRun RunCurl(const CServerProcess& server, const std::string& address, bool secu
 
 // The client's transport PUTting the same files the way the image upload does (the file read in
 // pieces of 32,000 bytes), without the protocol's other requests: the transport beside curl.
-SRun RunTransportPuts(const CServerProcess& server, const std::string& address, bool secure,
+CRun RunTransportPuts(const CServerProcess& server, const std::string& address, bool secure,
                       const std::vector<std::string>& files, const std::string& album) {
-  SRun run;
+  CRun run;
   const std::vector<std::string> tokens = PrepareTokens(server, address, secure, files, album);
   if (tokens.empty()) return run;
-  const SServerCounts before = CountServer(server);
+  const CServerCounts before = CountServer(server);
   const double cpu0 = CpuSeconds(RUSAGE_THREAD);
   const auto start = Clock::now();
   CTransport transport;
@@ -335,25 +342,26 @@ SRun RunTransportPuts(const CServerProcess& server, const std::string& address, 
   return run;
 }
 
-void PrintRow(const char* network, bool secure, const char* who, const SRun& run, size_t items) {
+void PrintRow(const char* network, bool secure, const char* who, const CRun& run, size_t items) {
   if (!run.ok) {
     std::printf("%-10s %-5s %-7s failed\n", network, secure ? "https" : "http", who);
     return;
   }
   const double n = static_cast<double>(items);
   std::printf("%-10s %-5s %-7s %6zu %7.1f %7.2f %7.2f %8.2f %8.2f %8.2f %8.2f %9.3f %9.3f\n", network,
-              secure ? "https" : "http", who, items, run.bytes / 1e6, run.seconds, run.bytes / 1e6 / run.seconds,
-              1000 * run.seconds / n, 1000 * run.cpu / n, 1000 * run.serverCpu / n, run.requests / n,
-              run.connections / n, run.serverConnections / n);
+              secure ? "https" : "http", who, items, run.bytes / 1e6, run.seconds,
+              run.bytes / 1e6 / run.seconds, 1000 * run.seconds / n, 1000 * run.cpu / n,
+              1000 * run.serverCpu / n, run.requests / n, run.connections / n, run.serverConnections / n);
 }
 
-void Scenario(const SOptions& o, const char* network, const CServerProcess& server, const std::string& address,
-              const std::vector<std::string>& files, const fs::path& work, int& serial, double rttMs) {
+void Scenario(const COptions& o, const char* network, const CServerProcess& server,
+              const std::string& address, const std::vector<std::string>& files, const fs::path& work,
+              int& serial, double rttMs) {
   for (bool secure : {false, true}) {
     if (secure && !o.tls) continue;
     // Client and curl take turns; the fastest of each is kept (the machine may be shared).
-    SRun client, curl, puts;
-    auto keep = [](SRun& best, const SRun& run) {
+    CRun client, curl, puts;
+    auto keep = [](CRun& best, const CRun& run) {
       if (run.ok && (!best.ok || run.seconds < best.seconds)) best = run;
     };
     for (int r = 0; r < o.repeat; ++r) {
@@ -367,47 +375,62 @@ void Scenario(const SOptions& o, const char* network, const CServerProcess& serv
     PrintRow(network, secure, "puts", puts, files.size());
     if (!client.ok || !curl.ok) continue;
     const double ratio = (client.bytes / client.seconds) / (curl.bytes / curl.seconds);
-    std::printf("  client rate = %.2f x curl's; server saw %lld requests on %lld connections for the client\n", ratio,
-                client.serverRequests, client.serverConnections);
+    std::printf(
+        "  client rate = %.2f x curl's; server saw %lld requests on %lld connections for the client\n", ratio,
+        client.serverRequests, client.serverConnections);
     if (puts.ok)
       std::printf("  the transport's PUTs alone = %.2f x curl's rate\n",
                   (puts.bytes / puts.seconds) / (curl.bytes / curl.seconds));
     if (rttMs > 0) {
       const double extra = 1000 * (client.seconds - curl.seconds) / static_cast<double>(files.size()) / rttMs;
-      std::printf("  client time per item beyond curl's single PUT: %.2f round trips of %.0f ms "
-                  "(client requests per item beyond the PUT: %.2f)\n",
-                  extra, rttMs, client.requests / static_cast<double>(files.size()) - 1);
+      std::printf(
+          "  client time per item beyond curl's single PUT: %.2f round trips of %.0f ms "
+          "(client requests per item beyond the PUT: %.2f)\n",
+          extra, rttMs, client.requests / static_cast<double>(files.size()) - 1);
     }
   }
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: lumora-bench-upload [--items N] [--delayed-items N] [--size BYTES] [--delay MS] [--repeat N]\n"
-               "                           [--no-loopback] [--no-delay] [--no-tls] [--server PATH] [--store DIR]\n");
+  std::fprintf(
+      stderr,
+      "usage: lumora-bench-upload [--items N] [--delayed-items N] [--size BYTES] [--delay MS] [--repeat N]\n"
+      "                           [--no-loopback] [--no-delay] [--no-tls] [--server PATH] [--store DIR]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  SOptions o;
+  COptions o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
-    if (a == "--no-loopback") o.loopback = false;
-    else if (a == "--no-delay") o.delayed = false;
-    else if (a == "--no-tls") o.tls = false;
-    else if ((v = value()) == nullptr) return Usage();
-    else if (a == "--items") o.items = std::atoi(v);
-    else if (a == "--delayed-items") o.delayedItems = std::atoi(v);
-    else if (a == "--size") o.size = std::atoll(v);
-    else if (a == "--delay") o.delayMs = std::atoi(v);
-    else if (a == "--repeat") o.repeat = std::atoi(v);
-    else if (a == "--server") o.server = v;
-    else if (a == "--store") o.store = v;
-    else return Usage();
+    if (a == "--no-loopback")
+      o.loopback = false;
+    else if (a == "--no-delay")
+      o.delayed = false;
+    else if (a == "--no-tls")
+      o.tls = false;
+    else if ((v = value()) == nullptr)
+      return Usage();
+    else if (a == "--items")
+      o.items = std::atoi(v);
+    else if (a == "--delayed-items")
+      o.delayedItems = std::atoi(v);
+    else if (a == "--size")
+      o.size = std::atoll(v);
+    else if (a == "--delay")
+      o.delayMs = std::atoi(v);
+    else if (a == "--repeat")
+      o.repeat = std::atoi(v);
+    else if (a == "--server")
+      o.server = v;
+    else if (a == "--store")
+      o.store = v;
+    else
+      return Usage();
   }
   if (o.items <= 0 || o.delayedItems <= 0 || o.size < 4 || o.delayMs < 0 || o.repeat <= 0) return Usage();
   if (!CTransport::GlobalInit()) return 1;
@@ -416,15 +439,17 @@ int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / ("lumora-bench-upload-" + std::to_string(::getpid()));
   fs::create_directories(work);
   const std::vector<std::string> files = MakeFiles(work / "files", std::max(o.items, o.delayedItems), o.size);
-  std::printf("Order upload, files of %lld bytes. Per item the client sends DELPHOTO, ADDPHOTO, ADDIMAGE, the PUT,\n"
-              "CHECKIMAGE and CHECKIMAGE again; curl sends the PUT alone (photos and tokens made beforehand, not\n"
-              "timed), and so does the client's transport in the puts rows.\n\n",
-              o.size);
-  std::printf("%-10s %-5s %-7s %6s %7s %7s %7s %8s %8s %8s %8s %9s %9s\n", "network", "conn", "who", "items", "MB",
-              "seconds", "MB/s", "ms/item", "cpu ms", "srv cpu", "req/item", "conn/item", "srvconn/it");
-  std::printf("(fastest of %d runs each; cpu ms: processor time per item of the client or of curl; srv cpu: of the "
-              "server)\n",
-              o.repeat);
+  std::printf(
+      "Order upload, files of %lld bytes. Per item the client sends DELPHOTO, ADDPHOTO, ADDIMAGE, the PUT,\n"
+      "CHECKIMAGE and CHECKIMAGE again; curl sends the PUT alone (photos and tokens made beforehand, not\n"
+      "timed), and so does the client's transport in the puts rows.\n\n",
+      o.size);
+  std::printf("%-10s %-5s %-7s %6s %7s %7s %7s %8s %8s %8s %8s %9s %9s\n", "network", "conn", "who", "items",
+              "MB", "seconds", "MB/s", "ms/item", "cpu ms", "srv cpu", "req/item", "conn/item", "srvconn/it");
+  std::printf(
+      "(fastest of %d runs each; cpu ms: processor time per item of the client or of curl; srv cpu: of the "
+      "server)\n",
+      o.repeat);
   int serial = 0;
   if (o.loopback) {
     CServerProcess server;

@@ -20,7 +20,8 @@ EDecodeResult DecodeWbmp(const uint8_t* data, std::size_t size, CRaster& raster)
 EDecodeResult DecodeWmf(const uint8_t* data, std::size_t size, CRaster& raster);
 // A device-independent bitmap (header, palette, pixels) as icons and metafiles embed it. An icon
 // bitmap carries its AND mask below the picture, so its header height counts both.
-EDecodeResult DecodeDib(const uint8_t* data, std::size_t size, CRaster& raster, bool iconHeight, const char* what);
+EDecodeResult DecodeDib(const uint8_t* data, std::size_t size, CRaster& raster, bool iconHeight,
+                        const char* what);
 
 // Wrappers of libjpeg, libpng, libtiff and giflib; their error exits end inside the wrapper.
 EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster);
@@ -36,7 +37,9 @@ class CByteSpan {
   CByteSpan(const uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
   std::size_t Size() const { return m_size; }
   const uint8_t* Data() const { return m_data; }
-  bool Has(std::size_t offset, std::size_t count) const { return offset <= m_size && count <= m_size - offset; }
+  bool Has(std::size_t offset, std::size_t count) const {
+    return offset <= m_size && count <= m_size - offset;
+  }
   uint8_t U8(std::size_t at) const { return m_data[at]; }
   uint16_t U16(std::size_t at) const { return static_cast<uint16_t>(m_data[at] | (m_data[at + 1] << 8)); }
   uint32_t U32(std::size_t at) const {

@@ -10,11 +10,11 @@ namespace {
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
 // One channel of a 16- or 32-bit pixel described by a bit mask, scaled to 0..255.
-struct SChannelMask {
+struct CChannelMask {
   uint32_t mask = 0;
   int shift = 0;
   uint32_t max = 0;
-  explicit SChannelMask(uint32_t m = 0) : mask(m) {
+  explicit CChannelMask(uint32_t m = 0) : mask(m) {
     if (!m) return;
     while (!((m >> shift) & 1)) ++shift;
     max = m >> shift;
@@ -25,7 +25,7 @@ struct SChannelMask {
   }
 };
 
-struct SDibHeader {
+struct CDibHeader {
   int width = 0;
   int height = 0;  // rows of the picture, always positive
   bool topDown = false;
@@ -33,7 +33,7 @@ struct SDibHeader {
   uint32_t compression = kBiRgb;
   uint32_t colours = 0;
   std::size_t headerSize = 0;
-  bool core = false;  // the 12-byte header of old bitmaps: three-byte palette entries
+  bool core = false;              // the 12-byte header of old bitmaps: three-byte palette entries
   uint32_t masks[3] = {0, 0, 0};  // red, green, blue
 };
 
@@ -42,7 +42,8 @@ bool Fail(CRaster& raster, const char* what, const char* text) {
 }
 
 // Reads the information header and, for bit-field bitmaps, the masks that follow a 40-byte one.
-bool ReadDibHeader(const CByteSpan& in, SDibHeader& h, std::size_t& afterHeader, CRaster& raster, const char* what) {
+bool ReadDibHeader(const CByteSpan& in, CDibHeader& h, std::size_t& afterHeader, CRaster& raster,
+                   const char* what) {
   if (!in.Has(0, 4)) return Fail(raster, what, "bitmap header cut short");
   h.headerSize = in.U32(0);
   if (h.headerSize == 12) {
@@ -54,7 +55,8 @@ bool ReadDibHeader(const CByteSpan& in, SDibHeader& h, std::size_t& afterHeader,
     afterHeader = 12;
     return true;
   }
-  if (h.headerSize < 40 || h.headerSize > 1024 || !in.Has(0, h.headerSize)) return Fail(raster, what, "unsupported bitmap header");
+  if (h.headerSize < 40 || h.headerSize > 1024 || !in.Has(0, h.headerSize))
+    return Fail(raster, what, "unsupported bitmap header");
   const int32_t w = in.I32(4), ht = in.I32(8);
   if (w <= 0 || ht == 0 || ht == INT32_MIN) return Fail(raster, what, "bad picture size");
   h.width = w;
@@ -78,14 +80,15 @@ bool ReadDibHeader(const CByteSpan& in, SDibHeader& h, std::size_t& afterHeader,
 }
 
 // Decodes run-length rows (4 or 8 bits per pixel) into a palette raster, bottom row first.
-bool DecodeRle(const CByteSpan& in, std::size_t at, const SDibHeader& h, CRaster& raster, const char* what) {
+bool DecodeRle(const CByteSpan& in, std::size_t at, const CDibHeader& h, CRaster& raster, const char* what) {
   const bool four = h.compression == kBiRle4;
   int x = 0, y = 0;
   auto put = [&](uint8_t index) {
     if (x < h.width && y < h.height) {
       uint8_t* row = raster.Row(y);
       if (four)
-        row[x >> 1] = static_cast<uint8_t>((x & 1) ? ((row[x >> 1] & 0xF0) | (index & 0x0F)) : ((row[x >> 1] & 0x0F) | (index << 4)));
+        row[x >> 1] = static_cast<uint8_t>((x & 1) ? ((row[x >> 1] & 0xF0) | (index & 0x0F))
+                                                   : ((row[x >> 1] & 0x0F) | (index << 4)));
       else
         row[x] = index;
     }
@@ -124,15 +127,15 @@ bool DecodeRle(const CByteSpan& in, std::size_t at, const SDibHeader& h, CRaster
 }
 
 // Decodes the pixel rows that start at pixelOffset (after the header and palette).
-bool DecodeDibPixels(const CByteSpan& in, std::size_t pixelOffset, const SDibHeader& h, CRaster& raster, const char* what) {
+bool DecodeDibPixels(const CByteSpan& in, std::size_t pixelOffset, const CDibHeader& h, CRaster& raster,
+                     const char* what) {
   const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
   const std::size_t remaining = pixelOffset <= in.Size() ? in.Size() - pixelOffset : 0;
   const uint64_t fileRow = ((static_cast<uint64_t>(h.width) * h.bits + 31) >> 5) << 2;
   const int outBits = h.bits <= 8 ? h.bits : 24;
   // Uncompressed rows must all be there; a run of run-length data yields at most 255 pixels per
   // two bytes, and row skips are refused beyond that packing as well.
-  if (!CheckClaimedSize(raster, what, h.width, h.height, outBits, remaining, rle ? 128 : 8))
-    return false;
+  if (!CheckClaimedSize(raster, what, h.width, h.height, outBits, remaining, rle ? 128 : 8)) return false;
   if (!rle && fileRow * h.height > remaining) return Fail(raster, what, "pixel data cut short");
   if (rle && h.topDown) return Fail(raster, what, "a compressed bitmap cannot be stored top row first");
   if (!raster.Create(h.width, h.height, outBits, RASTER_FORMAT_BMP)) return false;
@@ -140,15 +143,15 @@ bool DecodeDibPixels(const CByteSpan& in, std::size_t pixelOffset, const SDibHea
 
   const uint8_t* base = in.Data() + pixelOffset;
   const bool fields = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
-  SChannelMask red, green, blue;
+  CChannelMask red, green, blue;
   if (h.bits == 16) {
-    red = SChannelMask(fields ? h.masks[0] : 0x7C00);
-    green = SChannelMask(fields ? h.masks[1] : 0x03E0);
-    blue = SChannelMask(fields ? h.masks[2] : 0x001F);
+    red = CChannelMask(fields ? h.masks[0] : 0x7C00);
+    green = CChannelMask(fields ? h.masks[1] : 0x03E0);
+    blue = CChannelMask(fields ? h.masks[2] : 0x001F);
   } else if (h.bits == 32) {
-    red = SChannelMask(fields ? h.masks[0] : 0x00FF0000);
-    green = SChannelMask(fields ? h.masks[1] : 0x0000FF00);
-    blue = SChannelMask(fields ? h.masks[2] : 0x000000FF);
+    red = CChannelMask(fields ? h.masks[0] : 0x00FF0000);
+    green = CChannelMask(fields ? h.masks[1] : 0x0000FF00);
+    blue = CChannelMask(fields ? h.masks[2] : 0x000000FF);
   }
   for (int r = 0; r < h.height; ++r) {
     const uint8_t* src = base + fileRow * r;
@@ -158,9 +161,10 @@ bool DecodeDibPixels(const CByteSpan& in, std::size_t pixelOffset, const SDibHea
       continue;
     }
     for (int x = 0; x < h.width; ++x) {
-      const uint32_t v = h.bits == 16 ? static_cast<uint32_t>(src[2 * x] | (src[2 * x + 1] << 8))
-                                      : static_cast<uint32_t>(src[4 * x] | (src[4 * x + 1] << 8) | (src[4 * x + 2] << 16) |
-                                                              (static_cast<uint32_t>(src[4 * x + 3]) << 24));
+      const uint32_t v =
+          h.bits == 16 ? static_cast<uint32_t>(src[2 * x] | (src[2 * x + 1] << 8))
+                       : static_cast<uint32_t>(src[4 * x] | (src[4 * x + 1] << 8) | (src[4 * x + 2] << 16) |
+                                               (static_cast<uint32_t>(src[4 * x + 3]) << 24));
       dst[3 * x] = blue.Of(v);
       dst[3 * x + 1] = green.Of(v);
       dst[3 * x + 2] = red.Of(v);
@@ -170,8 +174,9 @@ bool DecodeDibPixels(const CByteSpan& in, std::size_t pixelOffset, const SDibHea
 }
 
 // Header checks shared by every container; returns the palette's byte offset through afterHeader.
-bool CheckDibKind(const SDibHeader& h, CRaster& raster, const char* what) {
-  const bool bitsOk = h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 || h.bits == 32;
+bool CheckDibKind(const CDibHeader& h, CRaster& raster, const char* what) {
+  const bool bitsOk =
+      h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 || h.bits == 32;
   if (!bitsOk) return Fail(raster, what, "unsupported bits per pixel");
   switch (h.compression) {
     case kBiRgb:
@@ -189,16 +194,17 @@ bool CheckDibKind(const SDibHeader& h, CRaster& raster, const char* what) {
 }
 
 // Reads the palette into the already created raster.
-void ReadPalette(const CByteSpan& in, std::size_t at, const SDibHeader& h, int count, CRaster& raster) {
-  SRgbQuad* pal = raster.Palette();
+void ReadPalette(const CByteSpan& in, std::size_t at, const CDibHeader& h, int count, CRaster& raster) {
+  CRgbQuad* pal = raster.Palette();
   const std::size_t entry = h.core ? 3 : 4;
-  for (int i = 0; i < count; ++i) pal[i] = SRgbQuad{in.U8(at + i * entry), in.U8(at + i * entry + 1), in.U8(at + i * entry + 2), 0};
+  for (int i = 0; i < count; ++i)
+    pal[i] = CRgbQuad{in.U8(at + i * entry), in.U8(at + i * entry + 1), in.U8(at + i * entry + 2), 0};
 }
 
 // Decodes a bitmap whose pixels start at pixelOffset, or right after the palette when it is 0.
-EDecodeResult DecodeDibAt(const CByteSpan& dib, std::size_t pixelOffset, const CByteSpan& whole, std::size_t dibAt,
-                          CRaster& raster, bool iconHeight, const char* what) {
-  SDibHeader h;
+EDecodeResult DecodeDibAt(const CByteSpan& dib, std::size_t pixelOffset, const CByteSpan& whole,
+                          std::size_t dibAt, CRaster& raster, bool iconHeight, const char* what) {
+  CDibHeader h;
   std::size_t afterHeader = 0;
   if (!ReadDibHeader(dib, h, afterHeader, raster, what)) return EDecodeResult::Failed;
   if (iconHeight) h.height /= 2;
@@ -210,7 +216,8 @@ EDecodeResult DecodeDibAt(const CByteSpan& dib, std::size_t pixelOffset, const C
     paletteCount = static_cast<int>(h.colours == 0 || h.colours > full ? full : h.colours);
   }
   const std::size_t paletteBytes = static_cast<std::size_t>(paletteCount) * (h.core ? 3 : 4);
-  if (!dib.Has(afterHeader, paletteBytes)) return Fail(raster, what, "palette cut short"), EDecodeResult::Failed;
+  if (!dib.Has(afterHeader, paletteBytes))
+    return Fail(raster, what, "palette cut short"), EDecodeResult::Failed;
   if (pixelOffset == 0) pixelOffset = dibAt + afterHeader + paletteBytes;
   if (!DecodeDibPixels(whole, pixelOffset, h, raster, what)) {
     raster.Release();
@@ -222,7 +229,8 @@ EDecodeResult DecodeDibAt(const CByteSpan& dib, std::size_t pixelOffset, const C
 
 }  // namespace
 
-EDecodeResult DecodeDib(const uint8_t* data, std::size_t size, CRaster& raster, bool iconHeight, const char* what) {
+EDecodeResult DecodeDib(const uint8_t* data, std::size_t size, CRaster& raster, bool iconHeight,
+                        const char* what) {
   const CByteSpan dib(data, size);
   return DecodeDibAt(dib, 0, dib, 0, raster, iconHeight, what);
 }
@@ -241,9 +249,11 @@ EDecodeResult DecodeBmp(const uint8_t* data, std::size_t size, CRaster& raster) 
 
 EDecodeResult DecodeIcon(const uint8_t* data, std::size_t size, CRaster& raster) {
   const CByteSpan in(data, size);
-  if (!in.Has(0, 6) || in.U16(0) != 0 || (in.U16(2) != 1 && in.U16(2) != 2) || in.U16(4) == 0) return EDecodeResult::NotMine;
+  if (!in.Has(0, 6) || in.U16(0) != 0 || (in.U16(2) != 1 && in.U16(2) != 2) || in.U16(4) == 0)
+    return EDecodeResult::NotMine;
   const int count = in.U16(4);
-  if (!in.Has(6, static_cast<std::size_t>(count) * 16)) return Fail(raster, "Icon", "directory cut short"), EDecodeResult::Failed;
+  if (!in.Has(6, static_cast<std::size_t>(count) * 16))
+    return Fail(raster, "Icon", "directory cut short"), EDecodeResult::Failed;
   // The largest picture of the icon, the deepest one among equals.
   int best = -1;
   uint64_t bestArea = 0;
@@ -260,12 +270,14 @@ EDecodeResult DecodeIcon(const uint8_t* data, std::size_t size, CRaster& raster)
   }
   const std::size_t e = 6 + static_cast<std::size_t>(best) * 16;
   const uint32_t length = in.U32(e + 8), offset = in.U32(e + 12);
-  if (!in.Has(offset, length) || length < 8) return Fail(raster, "Icon", "picture lies outside the file"), EDecodeResult::Failed;
+  if (!in.Has(offset, length) || length < 8)
+    return Fail(raster, "Icon", "picture lies outside the file"), EDecodeResult::Failed;
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   EDecodeResult result;
   if (std::memcmp(data + offset, kPng, 8) == 0) {
     result = DecodePng(data + offset, length, raster);
-    if (result == EDecodeResult::NotMine) result = (Fail(raster, "Icon", "bad embedded picture"), EDecodeResult::Failed);
+    if (result == EDecodeResult::NotMine)
+      result = (Fail(raster, "Icon", "bad embedded picture"), EDecodeResult::Failed);
   } else {
     result = DecodeDib(data + offset, length, raster, true, "Icon");
   }
@@ -279,22 +291,33 @@ EDecodeResult DecodeWmf(const uint8_t* data, std::size_t size, CRaster& raster) 
   if (in.Has(0, 22) && in.U32(0) == 0x9AC6CDD7u) at = 22;  // the placeable header in front
   if (!in.Has(at, 18)) return EDecodeResult::NotMine;
   const uint16_t type = in.U16(at), headerWords = in.U16(at + 2), version = in.U16(at + 4);
-  if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300)) return EDecodeResult::NotMine;
+  if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300))
+    return EDecodeResult::NotMine;
   at += 18;
   // Walk the records for the first one that carries a device-independent bitmap.
   while (in.Has(at, 6)) {
     const uint64_t words = in.U32(at);
     const uint16_t function = in.U16(at + 4);
     if (function == 0) break;  // end of file record
-    if (words < 3 || !in.Has(at, words * 2)) return Fail(raster, "WMF", "record cut short"), EDecodeResult::Failed;
+    if (words < 3 || !in.Has(at, words * 2))
+      return Fail(raster, "WMF", "record cut short"), EDecodeResult::Failed;
     const std::size_t recordBytes = static_cast<std::size_t>(words * 2);
     std::size_t params = 0;
     switch (function) {
-      case 0x0F43: params = 22; break;  // stretch a bitmap to the device
-      case 0x0B41: params = 20; break;  // stretch-blit with a bitmap
-      case 0x0940: params = 16; break;  // bit-blit with a bitmap
-      case 0x0D33: params = 18; break;  // set bitmap bits to the device
-      default: break;
+      case 0x0F43:
+        params = 22;
+        break;  // stretch a bitmap to the device
+      case 0x0B41:
+        params = 20;
+        break;  // stretch-blit with a bitmap
+      case 0x0940:
+        params = 16;
+        break;  // bit-blit with a bitmap
+      case 0x0D33:
+        params = 18;
+        break;  // set bitmap bits to the device
+      default:
+        break;
     }
     if (params && recordBytes > 6 + params) {
       const std::size_t dibAt = at + 6 + params;

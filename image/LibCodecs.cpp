@@ -21,7 +21,7 @@ namespace {
 
 // ---- JPEG ----
 
-struct SJpegError {
+struct CJpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char text[JMSG_LENGTH_MAX];
@@ -29,7 +29,7 @@ struct SJpegError {
 };
 
 void JpegErrorExit(j_common_ptr info) {
-  SJpegError* err = reinterpret_cast<SJpegError*>(info->err);
+  CJpegError* err = reinterpret_cast<CJpegError*>(info->err);
   (*info->err->format_message)(info, err->text);
   std::longjmp(err->jump, 1);
 }
@@ -40,11 +40,11 @@ void JpegQuiet(j_common_ptr, int) {}
 // grey or smeared blocks. These warnings mean the decoded picture is not the photo.
 bool IsDamageWarning(const jpeg_error_mgr& manager) {
   switch (manager.msg_code) {
-    case JWRN_JPEG_EOF:           // the file ends before the picture does
-    case JWRN_HIT_MARKER:         // a data segment cut short
-    case JWRN_HUFF_BAD_CODE:      // entropy data that decodes to nothing
+    case JWRN_JPEG_EOF:       // the file ends before the picture does
+    case JWRN_HIT_MARKER:     // a data segment cut short
+    case JWRN_HUFF_BAD_CODE:  // entropy data that decodes to nothing
     case JWRN_ARITH_BAD_CODE:
-    case JWRN_MUST_RESYNC:        // a restart marker out of place: blocks were skipped
+    case JWRN_MUST_RESYNC:  // a restart marker out of place: blocks were skipped
     case JWRN_NOT_SEQUENTIAL:
     case JWRN_BOGUS_PROGRESSION:  // progressive scans that do not add up to the picture
     case JWRN_EXTRANEOUS_DATA:    // entropy data left over: the scan decoded to the wrong blocks
@@ -57,9 +57,10 @@ bool IsDamageWarning(const jpeg_error_mgr& manager) {
 // Keeps the first damage warning; every other message is dropped.
 void JpegNoteDamage(j_common_ptr info, int level) {
   if (level >= 0) return;  // trace messages, not warnings
-  SJpegError* err = reinterpret_cast<SJpegError*>(info->err);
+  CJpegError* err = reinterpret_cast<CJpegError*>(info->err);
   ++err->manager.num_warnings;
-  if (err->damage[0] == '\0' && IsDamageWarning(err->manager)) (*info->err->format_message)(info, err->damage);
+  if (err->damage[0] == '\0' && IsDamageWarning(err->manager))
+    (*info->err->format_message)(info, err->damage);
 }
 
 // Processor cost of decoding a file at n/8 of its size, a whole-size decode counting 1 (index n).
@@ -96,7 +97,7 @@ int JpegScale(int width, int height, int minWidth, int minHeight) {
 EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return EDecodeResult::NotMine;
   jpeg_decompress_struct info;
-  SJpegError err;
+  CJpegError err;
   info.err = jpeg_std_error(&err.manager);
   err.manager.error_exit = JpegErrorExit;
   err.manager.emit_message = JpegNoteDamage;
@@ -112,7 +113,8 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   const int fileWidth = static_cast<int>(info.image_width), fileHeight = static_cast<int>(info.image_height);
-  info.scale_num = static_cast<unsigned>(JpegScale(fileWidth, fileHeight, raster.HintWidth(), raster.HintHeight()));
+  info.scale_num =
+      static_cast<unsigned>(JpegScale(fileWidth, fileHeight, raster.HintWidth(), raster.HintHeight()));
   info.scale_denom = 8;
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   const bool cmykFile = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -163,7 +165,7 @@ bool CRaster::PeekJpegSize(const std::string& path, int& width, int& height) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   jpeg_decompress_struct info;
-  SJpegError err;
+  CJpegError err;
   info.err = jpeg_std_error(&err.manager);
   err.manager.error_exit = JpegErrorExit;
   err.manager.emit_message = JpegQuiet;
@@ -186,14 +188,14 @@ bool EncodeJpeg(CRaster& raster, const std::string& path) {
   if (!raster.HasPixels()) return raster.Fail("null image!!!");
   bool greyOk = raster.Bits() == 8;
   for (int i = 0; greyOk && i < 256; ++i) {
-    const SRgbQuad q = raster.Palette()[i];
+    const CRgbQuad q = raster.Palette()[i];
     greyOk = q.red == q.green && q.green == q.blue;
   }
   if (raster.Bits() != 24 && !greyOk) return raster.Fail("JPEG can save only RGB or GreyScale images");
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return raster.Fail("null file handler");
   jpeg_compress_struct info;
-  SJpegError err;
+  CJpegError err;
   info.err = jpeg_std_error(&err.manager);
   err.manager.error_exit = JpegErrorExit;
   err.manager.emit_message = JpegQuiet;
@@ -235,7 +237,7 @@ bool EncodeJpeg(CRaster& raster, const std::string& path) {
 
 namespace {
 
-struct SPngSource {
+struct CPngSource {
   const uint8_t* data;
   std::size_t size;
   std::size_t at;
@@ -243,14 +245,14 @@ struct SPngSource {
 };
 
 void PngRead(png_structp png, png_bytep out, png_size_t length) {
-  SPngSource* src = static_cast<SPngSource*>(png_get_io_ptr(png));
+  CPngSource* src = static_cast<CPngSource*>(png_get_io_ptr(png));
   if (length > src->size - src->at) png_error(png, "data cut short");
   std::memcpy(out, src->data + src->at, length);
   src->at += length;
 }
 
 void PngError(png_structp png, png_const_charp message) {
-  SPngSource* src = static_cast<SPngSource*>(png_get_io_ptr(png));
+  CPngSource* src = static_cast<CPngSource*>(png_get_io_ptr(png));
   if (src) std::snprintf(src->text, sizeof src->text, "%s", message);
   png_longjmp(png, 1);
 }
@@ -258,13 +260,15 @@ void PngError(png_structp png, png_const_charp message) {
 void PngWarning(png_structp, png_const_charp) {}
 
 // Composites a pixel with coverage alpha onto white paper.
-uint8_t OnWhite(int value, int alpha) { return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); }
+uint8_t OnWhite(int value, int alpha) {
+  return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
 
 }  // namespace
 
 EDecodeResult DecodePng(const uint8_t* data, std::size_t size, CRaster& raster) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return EDecodeResult::NotMine;
-  SPngSource src{data, size, 0, "bad file"};
+  CPngSource src{data, size, 0, "bad file"};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return raster.Fail("PNG: out of memory"), EDecodeResult::Failed;
   png_infop info = png_create_info_struct(png);
@@ -292,7 +296,8 @@ EDecodeResult DecodePng(const uint8_t* data, std::size_t size, CRaster& raster) 
   const int channels = png_get_channels(png, info);
   // Deflate packs at most about 1,032 bytes into one.
   if (!CheckClaimedSize(raster, "PNG", static_cast<int>(std::min<png_uint_32>(width, INT32_MAX)),
-                        static_cast<int>(std::min<png_uint_32>(height, INT32_MAX)), palette || grey ? 8 : 24, size, 1100)) {
+                        static_cast<int>(std::min<png_uint_32>(height, INT32_MAX)), palette || grey ? 8 : 24,
+                        size, 1100)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return EDecodeResult::Failed;
   }
@@ -307,7 +312,8 @@ EDecodeResult DecodePng(const uint8_t* data, std::size_t size, CRaster& raster) 
     png_colorp entries = nullptr;
     int count = 0;
     png_get_PLTE(png, info, &entries, &count);
-    for (int i = 0; i < count && i < 256; ++i) raster.Palette()[i] = MakeQuad(entries[i].red, entries[i].green, entries[i].blue);
+    for (int i = 0; i < count && i < 256; ++i)
+      raster.Palette()[i] = MakeQuad(entries[i].red, entries[i].green, entries[i].blue);
   } else if (grey) {
     raster.SetGreyPalette();
   }
@@ -343,14 +349,14 @@ EDecodeResult DecodePng(const uint8_t* data, std::size_t size, CRaster& raster) 
 
 namespace {
 
-struct STiffSource {
+struct CTiffSource {
   const uint8_t* data;
   toff_t size;
   toff_t at;
 };
 
 tmsize_t TiffRead(thandle_t h, void* out, tmsize_t n) {
-  STiffSource* s = static_cast<STiffSource*>(h);
+  CTiffSource* s = static_cast<CTiffSource*>(h);
   if (n < 0) return 0;
   const toff_t left = s->at < s->size ? s->size - s->at : 0;
   const toff_t take = std::min<toff_t>(left, static_cast<toff_t>(n));
@@ -360,13 +366,13 @@ tmsize_t TiffRead(thandle_t h, void* out, tmsize_t n) {
 }
 tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
 toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
-  STiffSource* s = static_cast<STiffSource*>(h);
+  CTiffSource* s = static_cast<CTiffSource*>(h);
   const toff_t base = whence == SEEK_CUR ? s->at : whence == SEEK_END ? s->size : 0;
   s->at = base + off;
   return s->at;
 }
 int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t h) { return static_cast<STiffSource*>(h)->size; }
+toff_t TiffSize(thandle_t h) { return static_cast<CTiffSource*>(h)->size; }
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
@@ -382,8 +388,9 @@ EDecodeResult DecodeTiff(const uint8_t* data, std::size_t size, CRaster& raster)
     return true;
   }();
   (void)quiet;
-  STiffSource src{data, size, 0};
-  TIFF* tif = TIFFClientOpen("memory", "rm", &src, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
+  CTiffSource src{data, size, 0};
+  TIFF* tif = TIFFClientOpen("memory", "rm", &src, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                             TiffMap, TiffUnmap);
   if (!tif) return raster.Fail("TIFF: bad file"), EDecodeResult::Failed;
   uint32_t width = 0, height = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -423,14 +430,14 @@ EDecodeResult DecodeTiff(const uint8_t* data, std::size_t size, CRaster& raster)
 
 namespace {
 
-struct SGifSource {
+struct CGifSource {
   const uint8_t* data;
   std::size_t size;
   std::size_t at;
 };
 
 int GifRead(GifFileType* gif, GifByteType* out, int n) {
-  SGifSource* s = static_cast<SGifSource*>(gif->UserData);
+  CGifSource* s = static_cast<CGifSource*>(gif->UserData);
   const std::size_t take = std::min<std::size_t>(n < 0 ? 0 : static_cast<std::size_t>(n), s->size - s->at);
   std::memcpy(out, s->data + s->at, take);
   s->at += take;
@@ -441,7 +448,7 @@ int GifRead(GifFileType* gif, GifByteType* out, int n) {
 
 EDecodeResult DecodeGif(const uint8_t* data, std::size_t size, CRaster& raster) {
   if (size < 6 || std::memcmp(data, "GIF8", 4) != 0) return EDecodeResult::NotMine;
-  SGifSource src{data, size, 0};
+  CGifSource src{data, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&src, GifRead, &error);
   if (!gif) return raster.Fail(std::string("GIF: ") + GifErrorString(error)), EDecodeResult::Failed;
@@ -468,7 +475,8 @@ EDecodeResult DecodeGif(const uint8_t* data, std::size_t size, CRaster& raster) 
   }
   for (int i = 0; i < map->ColorCount && i < 256; ++i)
     raster.Palette()[i] = MakeQuad(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
-  for (int y = 0; y < h; ++y) std::memcpy(raster.Row(h - 1 - y), frame.RasterBits + static_cast<std::size_t>(y) * w, w);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(raster.Row(h - 1 - y), frame.RasterBits + static_cast<std::size_t>(y) * w, w);
   DGifCloseFile(gif, &error);
   return EDecodeResult::Decoded;
 }

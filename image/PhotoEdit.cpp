@@ -12,7 +12,8 @@ int MulDiv(int a, int b, int c) {
   if (c == 0) return -1;
   const long long p = static_cast<long long>(a) * b;
   const long long half = std::llabs(c) / 2;
-  const long long q = ((p < 0) != (c < 0)) ? -((std::llabs(p) + half) / std::llabs(c)) : (std::llabs(p) + half) / std::llabs(c);
+  const long long q = ((p < 0) != (c < 0)) ? -((std::llabs(p) + half) / std::llabs(c))
+                                           : (std::llabs(p) + half) / std::llabs(c);
   return static_cast<int>(q);
 }
 
@@ -20,14 +21,14 @@ int RoundHalfUp(double v) { return static_cast<int>(v + 0.5); }
 
 }  // namespace
 
-SRasterRect TurnRect(const SRasterRect& r, int width, int height, int rotation) {
+CRasterRect TurnRect(const CRasterRect& r, int width, int height, int rotation) {
   switch (rotation) {
     case 90:
-      return SRasterRect{height - r.bottom, r.left, height - r.top, r.right};
+      return CRasterRect{height - r.bottom, r.left, height - r.top, r.right};
     case 180:
-      return SRasterRect{width - r.right, height - r.bottom, width - r.left, height - r.top};
+      return CRasterRect{width - r.right, height - r.bottom, width - r.left, height - r.top};
     case 270:
-      return SRasterRect{r.top, width - r.right, r.bottom, width - r.left};
+      return CRasterRect{r.top, width - r.right, r.bottom, width - r.left};
     default:
       return r;
   }
@@ -45,12 +46,12 @@ int RedEyeCorrectedRed(int red, int green, int blue, int tolerance) {
 
 namespace {
 
-bool RemoveRedEyes(CRaster& raster, const std::vector<SRedEyeMark>& marks, int rotation, bool turn) {
+bool RemoveRedEyes(CRaster& raster, const std::vector<CRedEyeMark>& marks, int rotation, bool turn) {
   if (!raster.RaiseBitDepth(24) || !raster.MaskCreate()) return false;
   const int w = raster.Width(), h = raster.Height();
   int boxLeft = w, boxRight = -1, boxBottom = h, boxTop = -1;
-  for (const SRedEyeMark& mark : marks) {
-    SRasterRect rc = mark.circle;
+  for (const CRedEyeMark& mark : marks) {
+    CRasterRect rc = mark.circle;
     int refW = mark.reference.right - mark.reference.left;
     int refH = mark.reference.bottom - mark.reference.top;
     if (turn && rotation != 0) {
@@ -73,7 +74,7 @@ bool RemoveRedEyes(CRaster& raster, const std::vector<SRedEyeMark>& marks, int r
   for (int y = std::max(0, boxBottom); y <= std::min(h - 1, boxTop); ++y) {
     for (int x = std::max(0, boxLeft); x <= std::min(w - 1, boxRight); ++x) {
       if (!raster.MaskContains(x, y)) continue;
-      SRgbQuad c = raster.PixelAt(x, y);
+      CRgbQuad c = raster.PixelAt(x, y);
       const int red = RedEyeCorrectedRed(c.red, c.green, c.blue, tolerance);
       if (red < 0) continue;
       c.red = static_cast<uint8_t>(red);
@@ -86,7 +87,8 @@ bool RemoveRedEyes(CRaster& raster, const std::vector<SRedEyeMark>& marks, int r
 
 }  // namespace
 
-bool ApplyPhotoEdits(CRaster& raster, const SPhotoEdits& edits, const SSepiaTone& sepia, int rotation, bool turnRedEye) {
+bool ApplyPhotoEdits(CRaster& raster, const CPhotoEdits& edits, const CSepiaTone& sepia, int rotation,
+                     bool turnRedEye) {
   if (!raster.HasPixels()) return false;
   if (edits.grey && !raster.ToGrey()) return false;
   if (edits.sepia) {

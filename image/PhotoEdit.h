@@ -7,24 +7,24 @@
 
 // A red-eye circle as the customer marked it: its bounding rectangle in the pixels of the view it
 // was drawn in (rows from the top), that view's rectangle, and the colour tolerance.
-struct SRedEyeMark {
-  SRasterRect circle;
-  SRasterRect reference;
+struct CRedEyeMark {
+  CRasterRect circle;
+  CRasterRect reference;
   int tolerance = 30;
 };
 
 // The edits of one photo as plain values (the order model converts its edit record into this).
-struct SPhotoEdits {
+struct CPhotoEdits {
   bool grey = false;
   bool sepia = false;
   bool autoFix = false;
   int brightness = 0;
   int contrast = 0;
-  std::vector<SRedEyeMark> redEyes;
+  std::vector<CRedEyeMark> redEyes;
 };
 
 // Hue and saturation of the sepia tone (configurable; 20 and 75 by default).
-struct SSepiaTone {
+struct CSepiaTone {
   int hue = 20;
   int saturation = 75;
 };
@@ -32,12 +32,12 @@ struct SSepiaTone {
 // Applies grey, sepia, automatic fix, brightness, contrast and red-eye, in that order. rotation
 // (0, 90, 180, 270) turns the red-eye marks onto an already turned raster when turnRedEye is set.
 // Returns false when a step fails (a flat picture failing the automatic levels does not count).
-bool ApplyPhotoEdits(CRaster& raster, const SPhotoEdits& edits, const SSepiaTone& sepia, int rotation = 0,
+bool ApplyPhotoEdits(CRaster& raster, const CPhotoEdits& edits, const CSepiaTone& sepia, int rotation = 0,
                      bool turnRedEye = false);
 
 // Turns a rectangle of a w × h picture (rows from the top) with the picture by 90, 180 or 270
 // degrees clockwise; other angles leave it unchanged.
-SRasterRect TurnRect(const SRasterRect& r, int width, int height, int rotation);
+CRasterRect TurnRect(const CRasterRect& r, int width, int height, int rotation);
 
 // Red-eye correction of one pixel: the new red channel, or -1 when the pixel is left alone.
 int RedEyeCorrectedRed(int red, int green, int blue, int tolerance);

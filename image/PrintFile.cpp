@@ -5,14 +5,18 @@
 
 bool TurnByRotation(CRaster& raster, int rotation) {
   switch (rotation) {
-    case 90: return raster.TurnClockwise();
-    case 180: return raster.TurnHalf();
-    case 270: return raster.TurnCounterClockwise();
-    default: return true;
+    case 90:
+      return raster.TurnClockwise();
+    case 180:
+      return raster.TurnHalf();
+    case 270:
+      return raster.TurnCounterClockwise();
+    default:
+      return true;
   }
 }
 
-bool MakePrintRaster(CRaster& picture, const SPrintFile& print, CRaster& out, std::string& error) {
+bool MakePrintRaster(CRaster& picture, const CPrintFile& print, CRaster& out, std::string& error) {
   CRaster reduced;
   CRaster* source = &picture;
   if (print.reduceWidth > 0 && print.reduceHeight > 0) {
@@ -41,7 +45,7 @@ bool MakePrintRaster(CRaster& picture, const SPrintFile& print, CRaster& out, st
   return ok;
 }
 
-bool WritePrintFile(CRaster& picture, const SPrintFile& print, const std::string& path, std::string& error) {
+bool WritePrintFile(CRaster& picture, const CPrintFile& print, const std::string& path, std::string& error) {
   CRaster out;
   if (!MakePrintRaster(picture, print, out, error)) return false;
   if (out.WriteFile(path, RASTER_FORMAT_JPEG)) return true;

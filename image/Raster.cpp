@@ -28,7 +28,7 @@ int RoundBits(int bits) {
 
 }  // namespace
 
-void CRaster::SFree::operator()(uint8_t* p) const {
+void CRaster::CFree::operator()(uint8_t* p) const {
   if (mappedBytes != 0)
     ::munmap(p, mappedBytes);
   else
@@ -59,7 +59,8 @@ bool CRaster::CheckValid() {
 bool CRaster::ExceedsMemoryLimit(int width, int height, int bits) {
   // The product is formed in 64 bits: a 32-bit product wraps for big headers and would let
   // them through the limit.
-  const uint64_t product = static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0)) *
+  const uint64_t product = static_cast<uint64_t>(std::max(width, 0)) *
+                           static_cast<uint64_t>(std::max(height, 0)) *
                            static_cast<uint64_t>(RoundBits(bits));
   return (product >> 8) > kRasterMaxMemory;
 }
@@ -77,11 +78,13 @@ uint8_t* CRaster::Create(int width, int height, int bits, int imageType) {
   }
   const uint64_t rowSize = ((static_cast<uint64_t>(width) * bits + 31) >> 5) << 2;
   const int paletteSize = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
-  const uint64_t total = kRasterHeaderSize + static_cast<uint64_t>(paletteSize) * 4 + rowSize * static_cast<uint64_t>(height);
+  const uint64_t total =
+      kRasterHeaderSize + static_cast<uint64_t>(paletteSize) * 4 + rowSize * static_cast<uint64_t>(height);
   uint8_t* block = nullptr;
-  SFree free{};
+  CFree free{};
   if (total >= kMappedBlockBytes) {
-    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(total), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(total), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped != MAP_FAILED) {
       ::madvise(mapped, static_cast<std::size_t>(total), MADV_HUGEPAGE);  // a hint: refused is fine
       block = static_cast<uint8_t*>(mapped);
@@ -94,7 +97,7 @@ uint8_t* CRaster::Create(int width, int height, int bits, int imageType) {
     Fail("CRaster::Create can't allocate memory");
     return nullptr;
   }
-  m_block = std::unique_ptr<uint8_t, SFree>(block, free);
+  m_block = std::unique_ptr<uint8_t, CFree>(block, free);
   m_width = width;
   m_height = height;
   m_bits = bits;
@@ -129,12 +132,12 @@ bool CRaster::Release() {
 }
 
 void CRaster::SetGreyPalette() {
-  SRgbQuad* pal = Palette();
+  CRgbQuad* pal = Palette();
   if (!pal) return;
   const int n = m_paletteSize;
   for (int i = 0; i < n; ++i) {
     const uint8_t v = static_cast<uint8_t>(n == 1 ? 0 : i * 255 / (n - 1));
-    pal[i] = SRgbQuad{v, v, v, 0};
+    pal[i] = CRgbQuad{v, v, v, 0};
   }
 }
 
@@ -218,7 +221,7 @@ void SetIndexIn(uint8_t* row, int bits, int x, uint8_t index) {
   }
 }
 
-int NearestIndex(const SRgbQuad* pal, int count, SRgbQuad c) {
+int NearestIndex(const CRgbQuad* pal, int count, CRgbQuad c) {
   int best = 0;
   long bestDistance = -1;
   for (int i = 0; i < count; ++i) {
@@ -234,12 +237,12 @@ int NearestIndex(const SRgbQuad* pal, int count, SRgbQuad c) {
 
 }  // namespace
 
-SRgbQuad CRaster::PixelAt(int x, int y, bool withAlpha) const {
-  if (!IsValid() || x < 0 || y < 0 || x >= m_width || y >= m_height) return SRgbQuad{};
+CRgbQuad CRaster::PixelAt(int x, int y, bool withAlpha) const {
+  if (!IsValid() || x < 0 || y < 0 || x >= m_width || y >= m_height) return CRgbQuad{};
   const uint8_t* row = Row(y);
-  SRgbQuad c;
+  CRgbQuad c;
   if (m_bits == 24) {
-    c = SRgbQuad{row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0};
+    c = CRgbQuad{row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0};
   } else {
     c = Palette()[GetIndex(row, x)];
   }
@@ -247,7 +250,7 @@ SRgbQuad CRaster::PixelAt(int x, int y, bool withAlpha) const {
   return c;
 }
 
-void CRaster::SetPixel(int x, int y, SRgbQuad colour, bool setAlpha) {
+void CRaster::SetPixel(int x, int y, CRgbQuad colour, bool setAlpha) {
   (void)setAlpha;  // a 24-bit row has no alpha byte; palette entries are not changed by one pixel
   if (!IsValid() || x < 0 || y < 0 || x >= m_width || y >= m_height) return;
   uint8_t* row = Row(y);
@@ -286,7 +289,7 @@ bool CRaster::CropTo(int left, int top, int right, int bottom, CRaster* destinat
   return Deliver(result, destination);
 }
 
-bool CRaster::AddMargins(int newWidth, int newHeight, SRgbQuad canvas, CRaster* destination) {
+bool CRaster::AddMargins(int newWidth, int newHeight, CRgbQuad canvas, CRaster* destination) {
   if (!CheckValid()) return false;
   const int dx = newWidth - m_width;
   const int dy = newHeight - m_height;
@@ -358,7 +361,13 @@ bool CRaster::TurnClockwise(CRaster* destination) {
   CRaster result;
   const int w = m_width;
   // The left edge becomes the top: result (x, y) shows source column w-1-y of source row x.
-  if (!TurnInto(*this, result, m_height, m_width, [w](int x, int y, int& sx, int& sy) { sx = w - 1 - y; sy = x; }, m_bits))
+  if (!TurnInto(
+          *this, result, m_height, m_width,
+          [w](int x, int y, int& sx, int& sy) {
+            sx = w - 1 - y;
+            sy = x;
+          },
+          m_bits))
     return Fail(result.LastErrorText());
   return Deliver(result, destination);
 }
@@ -367,7 +376,13 @@ bool CRaster::TurnCounterClockwise(CRaster* destination) {
   if (!CheckValid()) return false;
   CRaster result;
   const int h = m_height;
-  if (!TurnInto(*this, result, m_height, m_width, [h](int x, int y, int& sx, int& sy) { sx = y; sy = h - 1 - x; }, m_bits))
+  if (!TurnInto(
+          *this, result, m_height, m_width,
+          [h](int x, int y, int& sx, int& sy) {
+            sx = y;
+            sy = h - 1 - x;
+          },
+          m_bits))
     return Fail(result.LastErrorText());
   return Deliver(result, destination);
 }
@@ -376,7 +391,13 @@ bool CRaster::TurnHalf(CRaster* destination) {
   if (!CheckValid()) return false;
   CRaster result;
   const int w = m_width, h = m_height;
-  if (!TurnInto(*this, result, w, h, [w, h](int x, int y, int& sx, int& sy) { sx = w - 1 - x; sy = h - 1 - y; }, m_bits))
+  if (!TurnInto(
+          *this, result, w, h,
+          [w, h](int x, int y, int& sx, int& sy) {
+            sx = w - 1 - x;
+            sy = h - 1 - y;
+          },
+          m_bits))
     return Fail(result.LastErrorText());
   return Deliver(result, destination);
 }
@@ -386,19 +407,19 @@ bool CRaster::RaiseBitDepth(int bits) {
   if (bits <= m_bits) return true;
   CRaster result;
   if (!result.Create(m_width, m_height, 24, m_type)) return Fail(result.LastErrorText());
-  const SRgbQuad* pal = Palette();
+  const CRgbQuad* pal = Palette();
   for (int y = 0; y < m_height; ++y) {
     const uint8_t* src = Row(y);
     uint8_t* dst = result.Row(y);
     for (int x = 0; x < m_width; ++x) {
-      const SRgbQuad c = pal[GetIndex(src, x)];
+      const CRgbQuad c = pal[GetIndex(src, x)];
       dst[x * 3] = c.blue;
       dst[x * 3 + 1] = c.green;
       dst[x * 3 + 2] = c.red;
     }
   }
   std::unique_ptr<uint8_t[]> mask = std::move(m_mask);
-  const SRasterRect box = m_selectionBox;
+  const CRasterRect box = m_selectionBox;
   Deliver(result, nullptr);
   m_mask = std::move(mask);
   m_selectionBox = box;
@@ -408,7 +429,7 @@ bool CRaster::RaiseBitDepth(int bits) {
 bool CRaster::MaskCreate() {
   if (!CheckValid()) return false;
   m_mask.reset(new uint8_t[static_cast<std::size_t>(m_width) * m_height]());
-  m_selectionBox = SRasterRect{m_width, 0, 0, m_height};  // empty: grows with every ellipse
+  m_selectionBox = CRasterRect{m_width, 0, 0, m_height};  // empty: grows with every ellipse
   return true;
 }
 

@@ -22,25 +22,25 @@ enum ERasterFormat : int {
 };
 
 // A colour quad as it lies in memory: blue, green, red, alpha.
-struct SRgbQuad {
+struct CRgbQuad {
   uint8_t blue = 0;
   uint8_t green = 0;
   uint8_t red = 0;
   uint8_t alpha = 0;
-  bool operator==(const SRgbQuad&) const = default;
+  bool operator==(const CRgbQuad&) const = default;
 };
 
-inline SRgbQuad MakeQuad(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 0) {
-  return SRgbQuad{blue, green, red, alpha};
+inline CRgbQuad MakeQuad(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 0) {
+  return CRgbQuad{blue, green, red, alpha};
 }
 
 // Rectangle of the selection box and of red-eye marks (integer pixels).
-struct SRasterRect {
+struct CRasterRect {
   int left = 0;
   int top = 0;
   int right = 0;
   int bottom = 0;
-  bool operator==(const SRasterRect&) const = default;
+  bool operator==(const CRasterRect&) const = default;
 };
 
 // Size of the 40-byte bitmap header that starts every pixel block.
@@ -85,9 +85,11 @@ class CRaster {
   const uint8_t* Row(int fromBottom) const {
     return m_bits8 + static_cast<std::size_t>(fromBottom) * m_rowSize;
   }
-  SRgbQuad* Palette() { return m_paletteSize ? reinterpret_cast<SRgbQuad*>(m_block.get() + kRasterHeaderSize) : nullptr; }
-  const SRgbQuad* Palette() const {
-    return m_paletteSize ? reinterpret_cast<const SRgbQuad*>(m_block.get() + kRasterHeaderSize) : nullptr;
+  CRgbQuad* Palette() {
+    return m_paletteSize ? reinterpret_cast<CRgbQuad*>(m_block.get() + kRasterHeaderSize) : nullptr;
+  }
+  const CRgbQuad* Palette() const {
+    return m_paletteSize ? reinterpret_cast<const CRgbQuad*>(m_block.get() + kRasterHeaderSize) : nullptr;
   }
   void SetGreyPalette();
 
@@ -119,7 +121,7 @@ class CRaster {
 
   bool CopyFrom(const CRaster& source);
   bool CropTo(int left, int top, int right, int bottom, CRaster* destination = nullptr);
-  bool AddMargins(int newWidth, int newHeight, SRgbQuad canvas, CRaster* destination = nullptr);
+  bool AddMargins(int newWidth, int newHeight, CRgbQuad canvas, CRaster* destination = nullptr);
   bool ScaleTo(int newWidth, int newHeight, int mode = 0, CRaster* destination = nullptr);
   bool TurnClockwise(CRaster* destination = nullptr);
   bool TurnCounterClockwise(CRaster* destination = nullptr);
@@ -137,10 +139,10 @@ class CRaster {
   bool MaskAddEllipse(int left, int top, int right, int bottom);
   bool MaskContains(int x, int y) const;
   bool HasMask() const { return m_mask != nullptr; }
-  const SRasterRect& SelectionBox() const { return m_selectionBox; }
+  const CRasterRect& SelectionBox() const { return m_selectionBox; }
 
-  SRgbQuad PixelAt(int x, int y, bool withAlpha = false) const;
-  void SetPixel(int x, int y, SRgbQuad colour, bool setAlpha = false);
+  CRgbQuad PixelAt(int x, int y, bool withAlpha = false) const;
+  void SetPixel(int x, int y, CRgbQuad colour, bool setAlpha = false);
 
   // Used by the decoders: records an error text (cut at 255 bytes) and returns false.
   bool Fail(const std::string& text);
@@ -153,7 +155,7 @@ class CRaster {
 
  private:
   // Frees a pixel block: from the heap, or a mapping of mappedBytes when the block was mapped.
-  struct SFree {
+  struct CFree {
     std::size_t mappedBytes;  // 0: a heap block (value-initialised deleters hold 0)
     void operator()(uint8_t* p) const;
   };
@@ -170,7 +172,7 @@ class CRaster {
   uint8_t GetIndex(const uint8_t* row, int x) const;
   void ApplyChannelTables(const uint8_t* red, const uint8_t* green, const uint8_t* blue, bool maskOnly);
 
-  std::unique_ptr<uint8_t, SFree> m_block;
+  std::unique_ptr<uint8_t, CFree> m_block;
   uint8_t* m_bits8 = nullptr;
   int m_width = 0;
   int m_height = 0;
@@ -183,7 +185,7 @@ class CRaster {
   int m_progress = 0;
   int m_escape = 0;
   std::unique_ptr<uint8_t[]> m_mask;
-  SRasterRect m_selectionBox;
+  CRasterRect m_selectionBox;
   int m_hintWidth = 0;
   int m_hintHeight = 0;
   int m_sourceWidth = 0;

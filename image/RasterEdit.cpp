@@ -25,15 +25,15 @@ uint8_t GreyOf(uint8_t red, uint8_t green, uint8_t blue) {
 // [start[i], start[i + 1]) with start[i] = source × 1000 × i / target; source pixel s covers
 // [1000 s, 1000 s + 1000). Each target is given the same number of taps, `taps`, starting at its
 // first source pixel: tap k weighs pixel first[i] + k by its covered length, 0 past the footprint.
-struct SAxisTaps {
+struct CAxisTaps {
   int taps = 0;
   std::vector<int> first;        // per target: first source pixel it covers
   std::vector<uint32_t> weight;  // per target × taps: covered lengths
   std::vector<long long> size;   // per target: footprint length
 };
 
-SAxisTaps MakeTaps(int source, int target) {
-  SAxisTaps s;
+CAxisTaps MakeTaps(int source, int target) {
+  CAxisTaps s;
   const long long total = static_cast<long long>(source) * 1000;
   auto start = [&](int i) { return total * i / target; };
   s.first.resize(target);
@@ -94,7 +94,7 @@ namespace {
 // All sums are exact integers, so the order of the additions does not change the result. Every
 // source row is read once, or twice when it straddles two target rows.
 template <typename Acc>
-void SumRowsInto(const CRaster& src, const SAxisTaps& ys, int ty, Acc* out) {
+void SumRowsInto(const CRaster& src, const CAxisTaps& ys, int ty, Acc* out) {
   const std::size_t n = static_cast<std::size_t>(src.Width()) * 3;
   const uint32_t* weights = &ys.weight[static_cast<std::size_t>(ty) * ys.taps];
   const uint8_t* row = src.Row(ys.first[ty]);
@@ -108,7 +108,7 @@ void SumRowsInto(const CRaster& src, const SAxisTaps& ys, int ty, Acc* out) {
 
 // Any shrink: sums in Acc (32 or 64 bits as the footprints require) and 64-bit quotients.
 template <typename Acc>
-void AreaAverageRows(const CRaster& src, CRaster& result, const SAxisTaps& xs, const SAxisTaps& ys,
+void AreaAverageRows(const CRaster& src, CRaster& result, const CAxisTaps& xs, const CAxisTaps& ys,
                      const int& escape, int& progress) {
   const int newWidth = result.Width(), newHeight = result.Height();
   // Column sums, then 3 × taps zeros for the taps of the last pixels that lie past the picture.
@@ -150,14 +150,14 @@ void AreaAverageRows(const CRaster& src, CRaster& result, const SAxisTaps& xs, c
 // three channels are summed and divided in one register.
 class CAreaAverageAvx2 {
  public:
-  static bool Fits(const SAxisTaps& xs, const SAxisTaps& ys) {
+  static bool Fits(const CAxisTaps& xs, const CAxisTaps& ys) {
     const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
     const long long widest = *std::max_element(xs.size.begin(), xs.size.end());
     return __builtin_cpu_supports("avx2") && xs.taps <= 4 && tallest * 255 < (1LL << 31) &&
            tallest * widest < 1000000000LL;
   }
 
-  CAreaAverageAvx2(const CRaster& src, CRaster& result, const SAxisTaps& xs, const SAxisTaps& ys)
+  CAreaAverageAvx2(const CRaster& src, CRaster& result, const CAxisTaps& xs, const CAxisTaps& ys)
       : m_src(src),
         m_result(result),
         m_xs(xs),
@@ -231,15 +231,15 @@ class CAreaAverageAvx2 {
 
   // Per target column, for one footprint height: half the footprint area and its inverse.
   // Footprint heights take one or two values, so two tables serve every row.
-  struct SDivisors {
+  struct CDivisors {
     long long rowSize = -1;
     std::vector<double> half, inverse;
   };
 
-  const SDivisors& DivisorsFor(long long rowSize) {
-    for (const SDivisors& d : m_divisors)
+  const CDivisors& DivisorsFor(long long rowSize) {
+    for (const CDivisors& d : m_divisors)
       if (d.rowSize == rowSize) return d;
-    SDivisors& d = m_divisors[m_nextDivisors];
+    CDivisors& d = m_divisors[m_nextDivisors];
     m_nextDivisors ^= 1;
     const double inverseY = 1.0 / static_cast<double>(rowSize);
     d.rowSize = rowSize;
@@ -257,7 +257,7 @@ class CAreaAverageAvx2 {
   // 64-bit path.
   template <int Taps>
   __attribute__((target("avx2"))) void SumColumns(int ty) {
-    const SDivisors& divisors = DivisorsFor(m_ys.size[ty]);
+    const CDivisors& divisors = DivisorsFor(m_ys.size[ty]);
     const double* columns = m_columns.data();
     const double* weights = m_weightX.data();
     const int* first = m_xs.first.data();
@@ -289,13 +289,13 @@ class CAreaAverageAvx2 {
 
   const CRaster& m_src;
   CRaster& m_result;
-  const SAxisTaps& m_xs;
-  const SAxisTaps& m_ys;
+  const CAxisTaps& m_xs;
+  const CAxisTaps& m_ys;
   std::vector<double> m_columns;           // column sums, then zeros that the last pixels' taps may read
   std::vector<double> m_weightX;           // the horizontal weights as doubles
   std::vector<const uint8_t*> m_pairRows;  // per pair of source rows: the two rows
   std::vector<int32_t> m_pairWeights;      // and their two 16-bit weights
-  SDivisors m_divisors[2];
+  CDivisors m_divisors[2];
   int m_nextDivisors = 0;
 };
 
@@ -305,8 +305,8 @@ class CAreaAverageAvx2 {
 
 bool CRaster::ScaleAreaAverage(int newWidth, int newHeight, CRaster& result) {
   if (!result.Create(newWidth, newHeight, 24, m_type)) return Fail(result.LastErrorText());
-  const SAxisTaps xs = MakeTaps(m_width, newWidth);
-  const SAxisTaps ys = MakeTaps(m_height, newHeight);
+  const CAxisTaps xs = MakeTaps(m_width, newWidth);
+  const CAxisTaps ys = MakeTaps(m_height, newHeight);
 #if defined(__x86_64__)
   if (CAreaAverageAvx2::Fits(xs, ys)) {
     CAreaAverageAvx2 shrink(*this, result, xs, ys);
@@ -339,7 +339,7 @@ bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {
   bool blend = m_bits == 24;
   if (m_bits == 8) {
     blend = true;
-    const SRgbQuad* pal = Palette();
+    const CRgbQuad* pal = Palette();
     for (int i = 0; i < 256 && blend; ++i) blend = pal[i].red == i && pal[i].green == i && pal[i].blue == i;
   }
   const int channels = m_bits == 24 ? 3 : 1;
@@ -363,7 +363,8 @@ bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {
         if (m_bits == 8)
           dst[x] = index;
         else if (m_bits == 4)
-          dst[x >> 1] = static_cast<uint8_t>((x & 1) ? ((dst[x >> 1] & 0xF0) | index) : ((dst[x >> 1] & 0x0F) | (index << 4)));
+          dst[x >> 1] = static_cast<uint8_t>((x & 1) ? ((dst[x >> 1] & 0xF0) | index)
+                                                     : ((dst[x >> 1] & 0x0F) | (index << 4)));
         else if (index)
           dst[x >> 3] = static_cast<uint8_t>(dst[x >> 3] | (0x80 >> (x & 7)));
         continue;
@@ -371,7 +372,8 @@ bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {
       for (int c = 0; c < channels; ++c) {
         const double p00 = r0[x0 * channels + c], p10 = r0[x1 * channels + c];
         const double p01 = r1[x0 * channels + c], p11 = r1[x1 * channels + c];
-        const double v = (1 - dx) * (1 - dy) * p00 + dx * (1 - dy) * p10 + (1 - dx) * dy * p01 + dx * dy * p11;
+        const double v =
+            (1 - dx) * (1 - dy) * p00 + dx * (1 - dy) * p10 + (1 - dx) * dy * p01 + dx * dy * p11;
         dst[x * channels + c] = ClampByte(v);
       }
     }
@@ -383,10 +385,10 @@ bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {
 bool CRaster::ToGrey() {
   if (!CheckValid()) return false;
   if (m_bits != 24) {
-    SRgbQuad* pal = Palette();
+    CRgbQuad* pal = Palette();
     for (int i = 0; i < m_paletteSize; ++i) {
       const uint8_t g = GreyOf(pal[i].red, pal[i].green, pal[i].blue);
-      pal[i] = SRgbQuad{g, g, g, 0};
+      pal[i] = CRgbQuad{g, g, g, 0};
     }
     if (m_bits == 8) return true;
     CRaster wide;
@@ -426,13 +428,13 @@ float HueToChannel(float m1, float m2, float h) {
   return m1;
 }
 
-SRgbQuad HslToRgb(int hue, int saturation, int lightness) {
+CRgbQuad HslToRgb(int hue, int saturation, int lightness) {
   const float h = static_cast<float>(hue) * 360 / 255;
   const float s = static_cast<float>(saturation) / 255;
   const float l = static_cast<float>(lightness) / 255;
   if (saturation == 0) {
     const uint8_t v = static_cast<uint8_t>(l * 255);
-    return SRgbQuad{v, v, v, 0};
+    return CRgbQuad{v, v, v, 0};
   }
   const float m2 = l <= 0.5f ? l * (1 + s) : l + s - l * s;
   const float m1 = 2 * l - m2;
@@ -440,8 +442,8 @@ SRgbQuad HslToRgb(int hue, int saturation, int lightness) {
                   ClampByte(HueToChannel(m1, m2, h - 120) * 255));
 }
 
-SRgbQuad TintOne(SRgbQuad old, int hue, int saturation, float blend, int b) {
-  const SRgbQuad t = HslToRgb(hue, saturation, Lightness(old.red, old.green, old.blue));
+CRgbQuad TintOne(CRgbQuad old, int hue, int saturation, float blend, int b) {
+  const CRgbQuad t = HslToRgb(hue, saturation, Lightness(old.red, old.green, old.blue));
   if (blend > 0.999f) return t;
   auto mix = [b](int n, int o) { return static_cast<uint8_t>((b * n + (256 - b) * o) >> 8); };
   return MakeQuad(mix(t.red, old.red), mix(t.green, old.green), mix(t.blue, old.blue));
@@ -454,7 +456,7 @@ bool CRaster::Tint(uint8_t hue, uint8_t saturation, float blend) {
   blend = std::clamp(blend, 0.0f, 1.0f);
   const int b = static_cast<int>(blend * 256);
   if (m_bits != 24) {
-    SRgbQuad* pal = Palette();
+    CRgbQuad* pal = Palette();
     for (int i = 0; i < m_paletteSize; ++i) pal[i] = TintOne(pal[i], hue, saturation, blend, b);
     return true;
   }
@@ -464,7 +466,8 @@ bool CRaster::Tint(uint8_t hue, uint8_t saturation, float blend) {
     uint8_t* row = Row(y);
     for (int x = 0; x < m_width; ++x) {
       if (!MaskContains(x, y)) continue;
-      const SRgbQuad c = TintOne(SRgbQuad{row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0}, hue, saturation, blend, b);
+      const CRgbQuad c =
+          TintOne(CRgbQuad{row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0}, hue, saturation, blend, b);
       row[x * 3] = c.blue;
       row[x * 3 + 1] = c.green;
       row[x * 3 + 2] = c.red;
@@ -474,10 +477,12 @@ bool CRaster::Tint(uint8_t hue, uint8_t saturation, float blend) {
   return true;
 }
 
-void CRaster::ApplyChannelTables(const uint8_t* red, const uint8_t* green, const uint8_t* blue, bool maskOnly) {
+void CRaster::ApplyChannelTables(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                                 bool maskOnly) {
   if (m_bits != 24) {
-    SRgbQuad* pal = Palette();
-    for (int i = 0; i < m_paletteSize; ++i) pal[i] = MakeQuad(red[pal[i].red], green[pal[i].green], blue[pal[i].blue]);
+    CRgbQuad* pal = Palette();
+    for (int i = 0; i < m_paletteSize; ++i)
+      pal[i] = MakeQuad(red[pal[i].red], green[pal[i].green], blue[pal[i].blue]);
     return;
   }
   for (int y = 0; y < m_height; ++y) {
@@ -498,7 +503,8 @@ bool CRaster::BrightnessContrast(int brightness, int contrast) {
   if (!CheckValid()) return false;
   const float c = static_cast<float>(100 + contrast) / 100.0f;
   uint8_t table[256];
-  for (int i = 0; i < 256; ++i) table[i] = ClampByte(static_cast<float>(i - 128) * c + static_cast<float>(brightness + 128));
+  for (int i = 0; i < 256; ++i)
+    table[i] = ClampByte(static_cast<float>(i - 128) * c + static_cast<float>(brightness + 128));
   ApplyChannelTables(table, table, table, true);
   return true;
 }
@@ -518,7 +524,7 @@ bool CRaster::StretchChannels() {
       if (m_bits == 24) {
         see(row + x * 3);
       } else {
-        const SRgbQuad q = Palette()[GetIndex(row, x)];
+        const CRgbQuad q = Palette()[GetIndex(row, x)];
         const uint8_t bgr[3] = {q.blue, q.green, q.red};
         see(bgr);
       }
@@ -543,7 +549,7 @@ bool CRaster::NormalizeLuma() {
   long long histogram[256] = {};
   for (int y = 0; y < m_height; ++y) {
     for (int x = 0; x < m_width; ++x) {
-      const SRgbQuad c = PixelAt(x, y);
+      const CRgbQuad c = PixelAt(x, y);
       ++histogram[GreyOf(c.red, c.green, c.blue)];
     }
   }
@@ -569,7 +575,8 @@ bool CRaster::NormalizeLuma() {
   if (low >= high) return Fail("NormalizeLuma: the picture has one grey level only");
   if (!RaiseBitDepth(24)) return false;
   uint8_t map[256];
-  for (int i = 0; i < 256; ++i) map[i] = i < low ? 0 : i > high ? 255 : static_cast<uint8_t>(254 * (i - low) / (high - low));
+  for (int i = 0; i < 256; ++i)
+    map[i] = i < low ? 0 : i > high ? 255 : static_cast<uint8_t>(254 * (i - low) / (high - low));
   for (int y = 0; y < m_height; ++y) {
     if (ShouldStop()) return true;
     uint8_t* row = Row(y);

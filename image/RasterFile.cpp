@@ -10,32 +10,45 @@ using FDecoder = EDecodeResult (*)(const uint8_t*, std::size_t, CRaster&);
 
 FDecoder DecoderFor(int format) {
   switch (format) {
-    case RASTER_FORMAT_BMP: return DecodeBmp;
-    case RASTER_FORMAT_GIF: return DecodeGif;
-    case RASTER_FORMAT_JPEG: return DecodeJpeg;
-    case RASTER_FORMAT_PNG: return DecodePng;
-    case RASTER_FORMAT_ICON: return DecodeIcon;
-    case RASTER_FORMAT_TIFF: return DecodeTiff;
-    case RASTER_FORMAT_TGA: return DecodeTga;
-    case RASTER_FORMAT_PCX: return DecodePcx;
-    case RASTER_FORMAT_WBMP: return DecodeWbmp;
-    case RASTER_FORMAT_WMF: return DecodeWmf;
-    default: return nullptr;
+    case RASTER_FORMAT_BMP:
+      return DecodeBmp;
+    case RASTER_FORMAT_GIF:
+      return DecodeGif;
+    case RASTER_FORMAT_JPEG:
+      return DecodeJpeg;
+    case RASTER_FORMAT_PNG:
+      return DecodePng;
+    case RASTER_FORMAT_ICON:
+      return DecodeIcon;
+    case RASTER_FORMAT_TIFF:
+      return DecodeTiff;
+    case RASTER_FORMAT_TGA:
+      return DecodeTga;
+    case RASTER_FORMAT_PCX:
+      return DecodePcx;
+    case RASTER_FORMAT_WBMP:
+      return DecodeWbmp;
+    case RASTER_FORMAT_WMF:
+      return DecodeWmf;
+    default:
+      return nullptr;
   }
 }
 
 // The order in which an unknown file is tried.
-constexpr int kDecodeOrder[] = {RASTER_FORMAT_BMP, RASTER_FORMAT_JPEG, RASTER_FORMAT_ICON, RASTER_FORMAT_GIF,
-                                RASTER_FORMAT_PNG, RASTER_FORMAT_TIFF, RASTER_FORMAT_TGA,  RASTER_FORMAT_PCX,
+constexpr int kDecodeOrder[] = {RASTER_FORMAT_BMP,  RASTER_FORMAT_JPEG, RASTER_FORMAT_ICON, RASTER_FORMAT_GIF,
+                                RASTER_FORMAT_PNG,  RASTER_FORMAT_TIFF, RASTER_FORMAT_TGA,  RASTER_FORMAT_PCX,
                                 RASTER_FORMAT_WBMP, RASTER_FORMAT_WMF};
 
 }  // namespace
 
 bool CheckClaimedSize(CRaster& raster, const char* what, int width, int height, int bits, std::size_t bytes,
                       uint64_t pixelsPerByte) {
-  if (width <= 0 || height <= 0) return raster.Fail("CRaster::Create : width and height must be greater than zero");
+  if (width <= 0 || height <= 0)
+    return raster.Fail("CRaster::Create : width and height must be greater than zero");
   if (CRaster::ExceedsMemoryLimit(width, height, bits)) return raster.Fail("RASTER_MAX_MEMORY exceeded");
-  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > static_cast<uint64_t>(bytes) * pixelsPerByte)
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >
+      static_cast<uint64_t>(bytes) * pixelsPerByte)
     return raster.Fail(std::string(what) + ": the header claims more pixels than the file holds");
   return true;
 }
@@ -72,7 +85,8 @@ bool CRaster::ReadMemory(const uint8_t* data, std::size_t size, int format) {
       return true;
     }
     Release();
-    if (r == EDecodeResult::Failed && firstBroken.empty()) firstBroken = m_lastError.empty() ? "Decode: failed" : m_lastError;
+    if (r == EDecodeResult::Failed && firstBroken.empty())
+      firstBroken = m_lastError.empty() ? "Decode: failed" : m_lastError;
   }
   m_type = savedType;
   if (!specificError.empty()) return Fail(specificError);

@@ -15,7 +15,7 @@ EDecodeResult Broken(CRaster& raster, const char* what, const char* text) {
 }
 
 // A 15- or 16-bit TGA colour (five bits per channel, red highest) as a quad.
-SRgbQuad Quad555(uint16_t v) {
+CRgbQuad Quad555(uint16_t v) {
   auto five = [](int c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); };
   return MakeQuad(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
 }
@@ -32,36 +32,42 @@ EDecodeResult DecodeTga(const uint8_t* data, std::size_t size, CRaster& raster) 
   const bool rle = (type & 8) != 0;
   // TGA has no signature: only a consistent header is taken as one.
   const bool mapped = base == 1;
-  bool plausible = (base == 1 || base == 2 || base == 3) && type <= 11 && mapType <= 1 && (descriptor & 0xC0) == 0;
+  bool plausible =
+      (base == 1 || base == 2 || base == 3) && type <= 11 && mapType <= 1 && (descriptor & 0xC0) == 0;
   if (mapped) plausible = plausible && mapType == 1 && depth == 8 && mapLength > 0;
   if (base == 2) plausible = plausible && (depth == 15 || depth == 16 || depth == 24 || depth == 32);
   if (base == 3) plausible = plausible && depth == 8;
-  if (mapType == 1) plausible = plausible && (mapEntryBits == 15 || mapEntryBits == 16 || mapEntryBits == 24 || mapEntryBits == 32);
+  if (mapType == 1)
+    plausible =
+        plausible && (mapEntryBits == 15 || mapEntryBits == 16 || mapEntryBits == 24 || mapEntryBits == 32);
   if (!plausible || width == 0 || height == 0) return EDecodeResult::NotMine;
 
   std::size_t at = 18 + static_cast<std::size_t>(idLength);
-  std::vector<SRgbQuad> colourMap;
+  std::vector<CRgbQuad> colourMap;
   if (mapType == 1) {
     const std::size_t entryBytes = (mapEntryBits + 7) / 8;
     if (!in.Has(at, entryBytes * mapLength)) return Broken(raster, "TGA", "colour map cut short");
     for (int i = 0; i < mapLength; ++i) {
       const std::size_t e = at + i * entryBytes;
-      colourMap.push_back(entryBytes == 2 ? Quad555(in.U16(e)) : SRgbQuad{in.U8(e), in.U8(e + 1), in.U8(e + 2), 0});
+      colourMap.push_back(entryBytes == 2 ? Quad555(in.U16(e))
+                                          : CRgbQuad{in.U8(e), in.U8(e + 1), in.U8(e + 2), 0});
     }
     at += entryBytes * mapLength;
   }
   const int pixelBytes = (depth + 7) / 8;
   const std::size_t remaining = size - std::min(size, at);
   const int outBits = base == 2 ? 24 : 8;
-  if (!CheckClaimedSize(raster, "TGA", width, height, outBits, remaining, rle ? 128 : 1)) return EDecodeResult::Failed;
-  if (!rle && static_cast<uint64_t>(width) * height * pixelBytes > remaining) return Broken(raster, "TGA", "pixel data cut short");
+  if (!CheckClaimedSize(raster, "TGA", width, height, outBits, remaining, rle ? 128 : 1))
+    return EDecodeResult::Failed;
+  if (!rle && static_cast<uint64_t>(width) * height * pixelBytes > remaining)
+    return Broken(raster, "TGA", "pixel data cut short");
   if (!raster.Create(width, height, outBits, RASTER_FORMAT_TGA)) return EDecodeResult::Failed;
   if (base == 3) raster.SetGreyPalette();
   if (mapped) {
-    SRgbQuad* pal = raster.Palette();
+    CRgbQuad* pal = raster.Palette();
     for (int i = 0; i < 256; ++i) {
       const int m = i - mapFirst;
-      pal[i] = m >= 0 && m < mapLength ? colourMap[m] : SRgbQuad{};
+      pal[i] = m >= 0 && m < mapLength ? colourMap[m] : CRgbQuad{};
     }
   }
   const bool topFirst = (descriptor & 0x20) != 0;
@@ -74,7 +80,7 @@ EDecodeResult DecodeTga(const uint8_t* data, std::size_t size, CRaster& raster) 
     if (outBits == 8) {
       dst[x] = p[0];
     } else if (pixelBytes == 2) {
-      const SRgbQuad q = Quad555(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+      const CRgbQuad q = Quad555(static_cast<uint16_t>(p[0] | (p[1] << 8)));
       dst[3 * x] = q.blue;
       dst[3 * x + 1] = q.green;
       dst[3 * x + 2] = q.red;
@@ -109,7 +115,8 @@ EDecodeResult DecodePcx(const uint8_t* data, std::size_t size, CRaster& raster) 
   const CByteSpan in(data, size);
   if (!in.Has(0, 128) || in.U8(0) != 0x0A || in.U8(2) != 1) return EDecodeResult::NotMine;
   const int version = in.U8(1);
-  if (version != 0 && version != 2 && version != 3 && version != 4 && version != 5) return EDecodeResult::NotMine;
+  if (version != 0 && version != 2 && version != 3 && version != 4 && version != 5)
+    return EDecodeResult::NotMine;
   const int bits = in.U8(3), planes = in.U8(65), bytesPerLine = in.U16(66);
   const int width = static_cast<int>(in.U16(8)) - in.U16(4) + 1;
   const int height = static_cast<int>(in.U16(10)) - in.U16(6) + 1;
@@ -129,11 +136,13 @@ EDecodeResult DecodePcx(const uint8_t* data, std::size_t size, CRaster& raster) 
     return Broken(raster, "PCX", "scan line shorter than the picture");
   // A run byte pair yields at most 63 bytes of a scan line.
   const uint64_t lineBytes = static_cast<uint64_t>(bytesPerLine) * planes;
-  if (!CheckClaimedSize(raster, "PCX", width, height, outBits, size - 128, 63 * 8)) return EDecodeResult::Failed;
-  if (lineBytes * height > static_cast<uint64_t>(size - 128) * 63) return Broken(raster, "PCX", "pixel data cut short");
+  if (!CheckClaimedSize(raster, "PCX", width, height, outBits, size - 128, 63 * 8))
+    return EDecodeResult::Failed;
+  if (lineBytes * height > static_cast<uint64_t>(size - 128) * 63)
+    return Broken(raster, "PCX", "pixel data cut short");
   if (!raster.Create(width, height, outBits, RASTER_FORMAT_PCX)) return EDecodeResult::Failed;
 
-  SRgbQuad* pal = raster.Palette();
+  CRgbQuad* pal = raster.Palette();
   if (outBits == 1) {
     pal[0] = MakeQuad(0, 0, 0);
     pal[1] = MakeQuad(255, 255, 255);
@@ -141,7 +150,8 @@ EDecodeResult DecodePcx(const uint8_t* data, std::size_t size, CRaster& raster) 
     for (int i = 0; i < 16; ++i) pal[i] = MakeQuad(in.U8(16 + 3 * i), in.U8(17 + 3 * i), in.U8(18 + 3 * i));
   } else if (outBits == 8) {
     if (size >= 128 + 769 && in.U8(size - 769) == 0x0C) {
-      for (int i = 0; i < 256; ++i) pal[i] = MakeQuad(in.U8(size - 768 + 3 * i), in.U8(size - 767 + 3 * i), in.U8(size - 766 + 3 * i));
+      for (int i = 0; i < 256; ++i)
+        pal[i] = MakeQuad(in.U8(size - 768 + 3 * i), in.U8(size - 767 + 3 * i), in.U8(size - 766 + 3 * i));
     } else {
       raster.SetGreyPalette();
     }
@@ -213,10 +223,13 @@ EDecodeResult DecodeWbmp(const uint8_t* data, std::size_t size, CRaster& raster)
   const std::size_t rowBytes = (width + 7) / 8;
   if (!CheckClaimedSize(raster, "WBMP", static_cast<int>(width), static_cast<int>(height), 1, size - at, 8))
     return EDecodeResult::Failed;
-  if (static_cast<uint64_t>(rowBytes) * height > size - at) return Broken(raster, "WBMP", "pixel data cut short");
-  if (!raster.Create(static_cast<int>(width), static_cast<int>(height), 1, RASTER_FORMAT_WBMP)) return EDecodeResult::Failed;
+  if (static_cast<uint64_t>(rowBytes) * height > size - at)
+    return Broken(raster, "WBMP", "pixel data cut short");
+  if (!raster.Create(static_cast<int>(width), static_cast<int>(height), 1, RASTER_FORMAT_WBMP))
+    return EDecodeResult::Failed;
   raster.Palette()[0] = MakeQuad(0, 0, 0);
   raster.Palette()[1] = MakeQuad(255, 255, 255);
-  for (uint32_t r = 0; r < height; ++r) std::memcpy(raster.Row(static_cast<int>(height - 1 - r)), data + at + r * rowBytes, rowBytes);
+  for (uint32_t r = 0; r < height; ++r)
+    std::memcpy(raster.Row(static_cast<int>(height - 1 - r)), data + at + r * rowBytes, rowBytes);
   return EDecodeResult::Decoded;
 }

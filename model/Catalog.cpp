@@ -66,7 +66,7 @@ class CCacheReader {
 // One stored value of a record: its key and the text or integer member it fills. Read-only keys are
 // read when present and never written back.
 template <class R>
-struct SCacheKey {
+struct CCacheKey {
   const char* key;
   std::string R::*text = nullptr;
   std::int32_t R::*number = nullptr;
@@ -74,32 +74,37 @@ struct SCacheKey {
 };
 
 template <class R>
-constexpr SCacheKey<R> TextKey(const char* key, std::string R::*member, bool readOnly = false) {
+constexpr CCacheKey<R> TextKey(const char* key, std::string R::*member, bool readOnly = false) {
   return {key, member, nullptr, readOnly};
 }
 template <class R>
-constexpr SCacheKey<R> IntKey(const char* key, std::int32_t R::*member) {
+constexpr CCacheKey<R> IntKey(const char* key, std::int32_t R::*member) {
   return {key, nullptr, member, false};
 }
 
 template <class R, std::size_t N>
-void ReadKeys(const CCacheReader& in, const std::string& section, const SCacheKey<R> (&keys)[N], R& record) {
-  for (const SCacheKey<R>& k : keys) {
-    if (k.text) record.*k.text = in.Text(section, k.key);
-    else record.*k.number = in.Int(section, k.key);
+void ReadKeys(const CCacheReader& in, const std::string& section, const CCacheKey<R> (&keys)[N], R& record) {
+  for (const CCacheKey<R>& k : keys) {
+    if (k.text)
+      record.*k.text = in.Text(section, k.key);
+    else
+      record.*k.number = in.Int(section, k.key);
   }
 }
 
 template <class R, std::size_t N>
-void WriteKeys(CProfileStore& out, const std::string& section, const SCacheKey<R> (&keys)[N], const R& record) {
-  for (const SCacheKey<R>& k : keys) {
+void WriteKeys(CProfileStore& out, const std::string& section, const CCacheKey<R> (&keys)[N],
+               const R& record) {
+  for (const CCacheKey<R>& k : keys) {
     if (k.readOnly) continue;
-    if (k.text) out.WriteString(section, k.key, record.*k.text);
-    else out.WriteInt(section, k.key, record.*k.number);
+    if (k.text)
+      out.WriteString(section, k.key, record.*k.text);
+    else
+      out.WriteInt(section, k.key, record.*k.number);
   }
 }
 
-constexpr SCacheKey<CProduct> kProductKeys[] = {
+constexpr CCacheKey<CProduct> kProductKeys[] = {
     TextKey("Name", &CProduct::Name),
     TextKey("DisplayName", &CProduct::DisplayName),
     TextKey("Description", &CProduct::Description),
@@ -171,7 +176,7 @@ void WriteShipMethod(CProfileStore& out, int d, const CShipMethod& m) {
 }
 
 // The times are kept as integers beside these keys.
-constexpr SCacheKey<CPromotion> kPromotionKeys[] = {
+constexpr CCacheKey<CPromotion> kPromotionKeys[] = {
     TextKey("csName", &CPromotion::Name),       TextKey("csDescription", &CPromotion::Description),
     TextKey("csCode", &CPromotion::Code),       TextKey("csApplyTo", &CPromotion::ApplyTo),
     IntKey("iType", &CPromotion::Type),         IntKey("iAmount", &CPromotion::Amount),

@@ -16,13 +16,13 @@ std::string RangeMessage() {
   return text;
 }
 
-struct SRequired {
+struct CRequired {
   std::string COrderForm::*field;
   const char* message;
   int control;
 };
 
-constexpr SRequired kBillTo[] = {
+constexpr CRequired kBillTo[] = {
     {&COrderForm::namefirst, "You must enter a billing name", 1093},
     {&COrderForm::namelast, "You must enter a billing name", 1096},
     {&COrderForm::phone, "You must enter a billing phone number", 1105},
@@ -31,7 +31,7 @@ constexpr SRequired kBillTo[] = {
     {&COrderForm::zip, "You must enter a billing zip", 1097},
 };
 
-constexpr SRequired kShipTo[] = {
+constexpr CRequired kShipTo[] = {
     {&COrderForm::namefirst_s, "You must enter a shipping name", 1094},
     {&COrderForm::namelast_s, "You must enter a shipping name", 1099},
     {&COrderForm::phone_s, "You must enter a shipping phone number", 1106},
@@ -74,11 +74,11 @@ bool IsEmailValid(const std::string& email) {
 
 CFormRefusal CheckRequiredEntries(const COrderForm& form) {
   if (!IsEmailValid(form.email)) return {"You must enter a valid email", 1027};
-  for (const SRequired& r : kBillTo) {
+  for (const CRequired& r : kBillTo) {
     if ((form.*r.field).empty()) return {r.message, r.control};
   }
   if (form.pickup != 0 || form.m_usebill != 0) return {};
-  for (const SRequired& r : kShipTo) {
+  for (const CRequired& r : kShipTo) {
     if ((form.*r.field).empty()) return {r.message, r.control};
   }
   return {};

@@ -12,26 +12,26 @@ namespace {
 
 const char* const kFormSection = kOrderFormSection;
 
-struct STextKey {
+struct CTextKey {
   const char* section;
   const char* key;
   std::string COrderForm::*field;
 };
-struct SIntKey {
+struct CIntKey {
   const char* section;
   const char* key;
   int COrderForm::*field;
 };
-struct SShareText {
+struct CShareText {
   const char* key;
   std::string CShareEntries::*field;
 };
-struct SShareInt {
+struct CShareInt {
   const char* key;
   int CShareEntries::*field;
 };
 
-constexpr STextKey kTextKeys[] = {
+constexpr CTextKey kTextKeys[] = {
     {kFormSection, "email", &COrderForm::email},
     {kFormSection, "namefirst", &COrderForm::namefirst},
     {kFormSection, "namelast", &COrderForm::namelast},
@@ -57,7 +57,7 @@ constexpr STextKey kTextKeys[] = {
     {kFormSection, "SpecialInstructions", &COrderForm::SpecialInstructions},
 };
 
-constexpr SIntKey kIntKeys[] = {
+constexpr CIntKey kIntKeys[] = {
     {kFormSection, "statelist", &COrderForm::statelist},
     {kFormSection, "countrylist", &COrderForm::countrylist},
     {kFormSection, "statelist_s", &COrderForm::statelist_s},
@@ -70,13 +70,13 @@ constexpr SIntKey kIntKeys[] = {
     {kFormSection, "cdqty", &COrderForm::cdqty},
 };
 
-constexpr SShareText kShareTexts[] = {
+constexpr CShareText kShareTexts[] = {
     {"Name", &CShareEntries::Name},           {"Email", &CShareEntries::Email},
     {"Message", &CShareEntries::Message},     {"Subject", &CShareEntries::Subject},
     {"AlbumName", &CShareEntries::AlbumName}, {"ShareTo", &CShareEntries::ShareTo},
 };
 
-constexpr SShareInt kShareInts[] = {
+constexpr CShareInt kShareInts[] = {
     {"Type", &CShareEntries::Type},
     {"Also", &CShareEntries::Also},
 };
@@ -85,21 +85,21 @@ constexpr SShareInt kShareInts[] = {
 
 COrderForm COrderForm::Read(const CProfileStore& store) {
   COrderForm form;
-  for (const STextKey& k : kTextKeys) form.*k.field = store.GetString(k.section, k.key, "");
-  for (const SIntKey& k : kIntKeys) form.*k.field = store.GetInt(k.section, k.key, 0);
-  for (const SShareText& k : kShareTexts) form.Share.*k.field = store.GetString(kShareSection, k.key, "");
-  for (const SShareInt& k : kShareInts) form.Share.*k.field = store.GetInt(kShareSection, k.key, 0);
+  for (const CTextKey& k : kTextKeys) form.*k.field = store.GetString(k.section, k.key, "");
+  for (const CIntKey& k : kIntKeys) form.*k.field = store.GetInt(k.section, k.key, 0);
+  for (const CShareText& k : kShareTexts) form.Share.*k.field = store.GetString(kShareSection, k.key, "");
+  for (const CShareInt& k : kShareInts) form.Share.*k.field = store.GetInt(kShareSection, k.key, 0);
   return form;
 }
 
 bool COrderForm::Set(const std::string& key, const std::string& value) {
-  for (const STextKey& k : kTextKeys) {
+  for (const CTextKey& k : kTextKeys) {
     if (key == k.key) {
       this->*k.field = value;
       return true;
     }
   }
-  for (const SIntKey& k : kIntKeys) {
+  for (const CIntKey& k : kIntKeys) {
     if (key == k.key) {
       this->*k.field = std::atoi(value.c_str());
       return true;
@@ -108,7 +108,9 @@ bool COrderForm::Set(const std::string& key, const std::string& value) {
   return false;
 }
 
-void WriteDefaultCDQuantity(CProfileStore& store, int quantity) { store.WriteInt(kFormSection, "cdqty", quantity); }
+void WriteDefaultCDQuantity(CProfileStore& store, int quantity) {
+  store.WriteInt(kFormSection, "cdqty", quantity);
+}
 
 bool TakeFormReuseMarker(CProfileStore& store) {
   if (store.GetInt(kFormSection, "MyHotFix", 0) != 0) return true;
@@ -119,10 +121,10 @@ bool TakeFormReuseMarker(CProfileStore& store) {
 bool COrderForm::Write(CProfileStore& store) const {
   {
     CProfileStore::Batch batch(store);
-    for (const STextKey& k : kTextKeys) store.WriteString(k.section, k.key, this->*k.field);
-    for (const SIntKey& k : kIntKeys) store.WriteInt(k.section, k.key, this->*k.field);
-    for (const SShareText& k : kShareTexts) store.WriteString(kShareSection, k.key, Share.*k.field);
-    for (const SShareInt& k : kShareInts) store.WriteInt(kShareSection, k.key, Share.*k.field);
+    for (const CTextKey& k : kTextKeys) store.WriteString(k.section, k.key, this->*k.field);
+    for (const CIntKey& k : kIntKeys) store.WriteInt(k.section, k.key, this->*k.field);
+    for (const CShareText& k : kShareTexts) store.WriteString(kShareSection, k.key, Share.*k.field);
+    for (const CShareInt& k : kShareInts) store.WriteInt(kShareSection, k.key, Share.*k.field);
   }
   return store.Flush();
 }

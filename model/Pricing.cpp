@@ -41,7 +41,8 @@ std::int32_t PinFloor(long double value) {
 // the products formed in extended precision: 10 % of 1,005 gives 100, not 101.
 std::int32_t PercentOf(std::int32_t value, std::int32_t percent) {
   constexpr float kPercentFactor = 0.01f;
-  return PinFloor(static_cast<long double>(value) * percent * static_cast<long double>(kPercentFactor) + 0.5L);
+  return PinFloor(static_cast<long double>(value) * percent * static_cast<long double>(kPercentFactor) +
+                  0.5L);
 }
 
 std::string UpperCase(std::string text) {
@@ -56,7 +57,8 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
 }
 
 bool ListHasNoCase(const std::vector<std::string>& list, const std::string& name) {
-  return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return EqualsNoCase(entry, name); });
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& entry) { return EqualsNoCase(entry, name); });
 }
 
 // Integer by the C atoi rules (leading blanks, optional sign, leading digits), pinned to 32 bits.
@@ -180,7 +182,8 @@ void ComputeSubtotal(CCatalog& catalog, COrder& order) {
 }
 
 std::int32_t ListDiscount(const CCatalog& catalog, const COrder& order, bool percent, bool wholeOrder,
-                          const std::vector<std::string>& applyTo, std::int32_t amount, std::int32_t subtotal) {
+                          const std::vector<std::string>& applyTo, std::int32_t amount,
+                          std::int32_t subtotal) {
   if (wholeOrder) return percent ? PercentOf(subtotal, amount) : amount;
   Int64 discount = 0;
   for (const std::string& entry : applyTo) {
@@ -191,14 +194,16 @@ std::int32_t ListDiscount(const CCatalog& catalog, const COrder& order, bool per
     }
     // A product may also be called "CD"; it is looked up either way.
     if (const CProduct* product = FindProduct(catalog, entry)) {
-      const Int64 off = percent ? PercentOf(product->ProductTotal, amount) : Int64{product->TotalCopies} * amount;
+      const Int64 off =
+          percent ? PercentOf(product->ProductTotal, amount) : Int64{product->TotalCopies} * amount;
       discount += std::min<Int64>(off, product->ProductTotal);
     }
   }
   return Pin(discount);
 }
 
-std::int32_t ApplyCoupon(CCatalog& catalog, COrder& order, const std::string& code, CPricingServices& services) {
+std::int32_t ApplyCoupon(CCatalog& catalog, COrder& order, const std::string& code,
+                         CPricingServices& services) {
   order.Totals.Discount = 0;
   if (code.empty()) return 0;
   const std::string upper = UpperCase(code);
@@ -212,9 +217,11 @@ std::int32_t ApplyCoupon(CCatalog& catalog, COrder& order, const std::string& co
     const bool wholeOrder = (promotion.Type & kPromoWholeOrder) != 0;
     const std::int32_t subtotal = order.Totals.Subtotal;
     if ((promotion.Type & kPromoPercent) != 0) {
-      discount = ListDiscount(catalog, order, true, wholeOrder, promotion.ApplyToList, promotion.Amount, subtotal);
+      discount =
+          ListDiscount(catalog, order, true, wholeOrder, promotion.ApplyToList, promotion.Amount, subtotal);
     } else if ((promotion.Type & kPromoFixed) != 0) {
-      discount = ListDiscount(catalog, order, false, wholeOrder, promotion.ApplyToList, promotion.Amount, subtotal);
+      discount =
+          ListDiscount(catalog, order, false, wholeOrder, promotion.ApplyToList, promotion.Amount, subtotal);
     } else if ((promotion.Type & kPromoFreeDoubles) != 0) {
       // The discount is what the doubled products were worth; the doubled copies are then priced
       // again, through their price breaks.
@@ -288,8 +295,8 @@ void ComputeShipping(const CCatalog& catalog, COrder& order, int methodIndex) {
   order.Totals.Shipping = Pin(shipping);
 }
 
-std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile, const COrderFormEntries& entries,
-                          std::int32_t base, std::int32_t shipping) {
+std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile,
+                          const COrderFormEntries& entries, std::int32_t base, std::int32_t shipping) {
   const bool shipped = !entries.ShipMethod.empty();
   const bool pickupMode = !entries.Pickup.empty();
   // Both flags stay set from one rule to the next once set.
@@ -310,7 +317,8 @@ std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile, co
     if (localFile) {
       // The stand-alone rules use 0.00001 as a float holds it (0.0000099999997473787516).
       constexpr float kLocalFactor = 0.00001f;
-      return PinFloor(static_cast<long double>(rule.Percent) * taxed * static_cast<long double>(kLocalFactor) + 0.5L);
+      return PinFloor(
+          static_cast<long double>(rule.Percent) * taxed * static_cast<long double>(kLocalFactor) + 0.5L);
     }
     return PinFloor(static_cast<long double>(taxed) * rule.Percent / 100000.0L + 0.5L);
   }
@@ -331,7 +339,8 @@ void ComputeTax(COrder& order, bool pickup, const COrderFormEntries& entries, CP
   order.Totals.Tax = TaxFromRules(rules.Rules, rules.LocalFile, effective, base, order.Totals.Shipping);
 }
 
-void PriceOrder(CCatalog& catalog, COrder& order, const COrderPricingInput& input, CPricingServices& services) {
+void PriceOrder(CCatalog& catalog, COrder& order, const COrderPricingInput& input,
+                CPricingServices& services) {
   ResetCopyMultipliers(catalog);
   ComputeSubtotal(catalog, order);
   ApplyCoupon(catalog, order, input.CouponText, services);
@@ -374,6 +383,7 @@ std::string FormatPriceWith(std::int32_t amount, bool deduction, bool withSymbol
 }
 
 std::string FormatPrice(std::int32_t amount, bool deduction, bool withSymbol) {
-  return FormatPriceWith(amount, deduction, withSymbol, withSymbol ? GetLocaleCurrencySymbol() : std::string(),
+  return FormatPriceWith(amount, deduction, withSymbol,
+                         withSymbol ? GetLocaleCurrencySymbol() : std::string(),
                          GetLocaleMonetaryDecimalSeparator());
 }

@@ -25,9 +25,9 @@ struct COrderFormEntries {
 
 // The coupon service's answer for one code.
 struct CCouponInfo {
-  std::int32_t FreeCopies = 0;             // "Amt"
-  std::int32_t OneTime = 0;                // "OneTime" (not used for pricing)
-  std::vector<std::string> ProductNames;   // one "anyType" element each, in document order
+  std::int32_t FreeCopies = 0;            // "Amt"
+  std::int32_t OneTime = 0;               // "OneTime" (not used for pricing)
+  std::vector<std::string> ProductNames;  // one "anyType" element each, in document order
 };
 
 // Tax rules to price with, and which formula goes with them.
@@ -84,14 +84,16 @@ void ComputeSubtotal(CCatalog& catalog, COrder& order);
 // listed products, once for the whole order). Percentages are rounded with the single-precision
 // 0.01 factor, so 10 % of 1,005 is 100.
 std::int32_t ListDiscount(const CCatalog& catalog, const COrder& order, bool percent, bool wholeOrder,
-                          const std::vector<std::string>& applyTo, std::int32_t amount, std::int32_t subtotal);
+                          const std::vector<std::string>& applyTo, std::int32_t amount,
+                          std::int32_t subtotal);
 
 // The promotion or coupon discount of code; stores it in the order's totals and returns it.
 // Promotions match when their code equals the upper-cased code and the current time lies in their
 // window. A free-doubles promotion doubles the copy multipliers of what it applies to and reprices
 // the subtotal. Below 1 penny of discount the coupon service is asked; its free copies are taken
 // from the named products in catalog order, and the items used and the code are stored.
-std::int32_t ApplyCoupon(CCatalog& catalog, COrder& order, const std::string& code, CPricingServices& services);
+std::int32_t ApplyCoupon(CCatalog& catalog, COrder& order, const std::string& code,
+                         CPricingServices& services);
 
 // Whether the customer may go on with code: empty, a promotion in its window (the current time
 // moved by the local offset from UTC; the minimum order is not looked at), or a coupon the service
@@ -106,8 +108,8 @@ void ComputeShipping(const CCatalog& catalog, COrder& order, int methodIndex);
 // The tax on base from the rules, for an order in pickup mode (entries.Pickup set) or shipped mode
 // (entries.ShipMethod set); 0 when no rule matches. shipping is added to the base when the
 // matching rule taxes shipping and the order is shipped.
-std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile, const COrderFormEntries& entries,
-                          std::int32_t base, std::int32_t shipping);
+std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile,
+                          const COrderFormEntries& entries, std::int32_t base, std::int32_t shipping);
 
 // Stores the tax of the order: rules from services, base = subtotal - discount. For a pickup order
 // the shipping-method entry is ignored, else the pickup entry is.
@@ -123,7 +125,8 @@ struct COrderPricingInput {
 
 // The whole order: copy multipliers reset, subtotal, coupon, shipping (0 for pickup), tax and
 // total = tax + shipping + subtotal - discount, all stored in the order's totals.
-void PriceOrder(CCatalog& catalog, COrder& order, const COrderPricingInput& input, CPricingServices& services);
+void PriceOrder(CCatalog& catalog, COrder& order, const COrderPricingInput& input,
+                CPricingServices& services);
 
 // Display text of a price: symbol + amount / 100 with two decimals, in parentheses for a
 // deduction, every '.' replaced by decimalSeparator. symbol is cut to nine characters; an empty

@@ -1,12 +1,13 @@
-// The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step of an order.
+// The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step
+// of an order.
 #include "net/CardGateway.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/IniFile.h"
 #include "model/OrderForm.h"
+#include "platform/IniFile.h"
 #include "platform/LogSink.h"
 #include "platform/UserInterface.h"
 
@@ -78,7 +79,8 @@ CCardGatewayClient::CCardGatewayClient(std::string liveUrl, std::string testUrl)
 std::string CCardGatewayClient::BuildRequestBody(const std::string& type, const std::string& login,
                                                  const std::string& key, const std::string& cardNumber,
                                                  const std::string& expiry, const std::string& amount,
-                                                 const std::string& cardCode, const std::string& transactionId) const {
+                                                 const std::string& cardCode,
+                                                 const std::string& transactionId) const {
   std::string body = "x_login=" + GatewayValue(login) + "&x_tran_key=" + GatewayValue(key);
   if (!transactionId.empty()) body += "&x_trans_id=" + GatewayValue(transactionId);
   body += "&x_method=" + m_method + "&x_type=" + type + "&x_card_num=" + GatewayValue(cardNumber) +
@@ -122,11 +124,13 @@ std::string CCardGatewayClient::TransactionId() const { return m_fields.size() <
 
 std::string CCardGatewayClient::ReasonText() const { return m_fields.size() < 4 ? "Unknown" : m_fields[3]; }
 
-int CCardGatewayClient::ReasonCode() const { return m_fields.size() < 3 ? -1 : std::atoi(m_fields[2].c_str()); }
+int CCardGatewayClient::ReasonCode() const {
+  return m_fields.size() < 3 ? -1 : std::atoi(m_fields[2].c_str());
+}
 
 bool CCardGatewayClient::Run(const char* type, const std::string& login, const std::string& key,
-                             const std::string& cardNumber, const std::string& expiry, const std::string& amount,
-                             const std::string& cardCode) {
+                             const std::string& cardNumber, const std::string& expiry,
+                             const std::string& amount, const std::string& cardCode) {
   m_fields.clear();
   m_requestBody = BuildRequestBody(type, login, key, cardNumber, expiry, amount, cardCode);
   m_poster.SetRequestBody(m_requestBody);
@@ -135,8 +139,9 @@ bool CCardGatewayClient::Run(const char* type, const std::string& login, const s
   return m_transportOk;
 }
 
-bool CCardGatewayClient::Authorize(const std::string& login, const std::string& key, const std::string& cardNumber,
-                                   const std::string& expiry, const std::string& amount, const std::string& cardCode) {
+bool CCardGatewayClient::Authorize(const std::string& login, const std::string& key,
+                                   const std::string& cardNumber, const std::string& expiry,
+                                   const std::string& amount, const std::string& cardCode) {
   return Run("AUTH_ONLY", login, key, cardNumber, expiry, amount, cardCode);
 }
 
@@ -173,8 +178,8 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
   const std::string amount = FormatGatewayAmount(request.totalPennies);
   const bool capture = request.captureMethod == 1;
   const bool sent =
-      capture ? client.AuthorizeAndCapture(request.loginId, request.transactionKey, request.card.number, expiry,
-                                           amount, request.card.securityCode)
+      capture ? client.AuthorizeAndCapture(request.loginId, request.transactionKey, request.card.number,
+                                           expiry, amount, request.card.securityCode)
               : client.Authorize(request.loginId, request.transactionKey, request.card.number, expiry, amount,
                                  request.card.securityCode);
   if (!sent) {
@@ -204,13 +209,15 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
     const std::string id = client.TransactionId();
     outcome.transactionCode = id == "Error" || id == "0" ? request.invoiceNumber : id;
     outcome.billingStatus = capture ? "Paid" : "Authorized";
-    outcome.transactionDetails = (capture ? "Transaction Approved Earlier: " : "Transaction Authorized Earlier: ") +
-                                 outcome.transactionCode;
+    outcome.transactionDetails =
+        (capture ? "Transaction Approved Earlier: " : "Transaction Authorized Earlier: ") +
+        outcome.transactionCode;
     log.Line(outcome.transactionDetails + " (" + client.ReasonText() + ")");
     return true;
   }
   outcome.transactionCode = client.ReasonText();
-  outcome.transactionDetails = (code == 2 ? "Transaction Declined: " : "Transaction Error: ") + outcome.transactionCode;
+  outcome.transactionDetails =
+      (code == 2 ? "Transaction Declined: " : "Transaction Error: ") + outcome.transactionCode;
   log.Line(outcome.transactionDetails);
   ui.MessageBox(outcome.transactionDetails, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
   return false;

@@ -1,4 +1,5 @@
-// The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step of an order.
+// The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step
+// of an order.
 #pragma once
 
 #include <memory>
@@ -18,8 +19,10 @@ inline constexpr const char* kGatewaySection = "Gateway";
 inline constexpr const char* kGatewayLiveUrlKey = "LiveUrl";
 inline constexpr const char* kGatewayTestUrlKey = "TestUrl";
 inline constexpr const char* kGatewayCaFileKey = "CaFile";
-inline constexpr const char* kDefaultGatewayLiveUrl = "https://gateway.lumora-lab.example/gateway/transact.dll";
-inline constexpr const char* kDefaultGatewayTestUrl = "https://test-gateway.lumora-lab.example/gateway/transact.dll";
+inline constexpr const char* kDefaultGatewayLiveUrl =
+    "https://gateway.lumora-lab.example/gateway/transact.dll";
+inline constexpr const char* kDefaultGatewayTestUrl =
+    "https://test-gateway.lumora-lab.example/gateway/transact.dll";
 
 // Added to the payment error when the gateway's certificate could not be verified.
 inline constexpr const char* kUnverifiedGatewayText =
@@ -69,7 +72,8 @@ std::string CutGatewayBody(const std::string& body, std::size_t maxChars);
 class CCardGatewayClient {
  public:
   // The gateway's live and test endpoints; the test one is used only after SetTestMode(true).
-  CCardGatewayClient(std::string liveUrl = kDefaultGatewayLiveUrl, std::string testUrl = kDefaultGatewayTestUrl);
+  CCardGatewayClient(std::string liveUrl = kDefaultGatewayLiveUrl,
+                     std::string testUrl = kDefaultGatewayTestUrl);
 
   void SetTestMode(bool test) { m_testMode = test; }
   void SetCaFile(const std::string& caFile) { m_poster.SetCaFile(caFile); }

@@ -11,27 +11,38 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 bool LengthFits(int brand, size_t length) {
   switch (brand) {
-    case kCardVisa: return length == 13 || length == 16;
-    case kCardMastercard: return length == 16;
-    case kCardAmericanExpress: return length == 15;
-    case kCardDinersClub: return length == 14;
-    case kCardDiscover: return length == 16;
-    default: return false;
+    case kCardVisa:
+      return length == 13 || length == 16;
+    case kCardMastercard:
+      return length == 16;
+    case kCardAmericanExpress:
+      return length == 15;
+    case kCardDinersClub:
+      return length == 14;
+    case kCardDiscover:
+      return length == 16;
+    default:
+      return false;
   }
 }
 
 bool PrefixFits(int brand, const std::string& number) {
   switch (brand) {
-    case kCardVisa: return StartsWith(number, "4");
-    case kCardMastercard: return number.size() >= 2 && number[0] == '5' && number[1] >= '1' && number[1] <= '5';
-    case kCardAmericanExpress: return StartsWith(number, "34") || StartsWith(number, "37");
+    case kCardVisa:
+      return StartsWith(number, "4");
+    case kCardMastercard:
+      return number.size() >= 2 && number[0] == '5' && number[1] >= '1' && number[1] <= '5';
+    case kCardAmericanExpress:
+      return StartsWith(number, "34") || StartsWith(number, "37");
     case kCardDinersClub:
       for (const char* prefix : {"300", "301", "302", "303", "36", "38"}) {
         if (StartsWith(number, prefix)) return true;
       }
       return false;
-    case kCardDiscover: return StartsWith(number, "6011");
-    default: return false;
+    case kCardDiscover:
+      return StartsWith(number, "6011");
+    default:
+      return false;
   }
 }
 
@@ -54,7 +65,8 @@ bool ChecksumFits(const std::string& number) {
 
 }  // namespace
 
-ECardCheck CheckCard(int brand, const std::string& number, int month, int year, int currentYear, int currentMonth) {
+ECardCheck CheckCard(int brand, const std::string& number, int month, int year, int currentYear,
+                     int currentMonth) {
   if (year < currentYear || (year == currentYear && month < currentMonth)) return ECardCheck::kCardExpired;
   if (brand < kCardVisa || brand > kCardDiscover) return ECardCheck::kCardUnknownBrand;
   if (!LengthFits(brand, number.size())) return ECardCheck::kCardBadLength;
@@ -81,13 +93,20 @@ bool IsCardValid(int brand, const std::string& number, int month, int year) {
 
 const char* CardCheckText(ECardCheck result) {
   switch (result) {
-    case ECardCheck::kCardOk: return "valid";
-    case ECardCheck::kCardExpired: return "expired";
-    case ECardCheck::kCardUnknownBrand: return "unknown card type";
-    case ECardCheck::kCardBadLength: return "wrong number of digits for this card type";
-    case ECardCheck::kCardBadPrefix: return "number does not start like this card type";
-    case ECardCheck::kCardNotDigits: return "number holds characters other than digits";
-    case ECardCheck::kCardBadChecksum: return "checksum does not match";
+    case ECardCheck::kCardOk:
+      return "valid";
+    case ECardCheck::kCardExpired:
+      return "expired";
+    case ECardCheck::kCardUnknownBrand:
+      return "unknown card type";
+    case ECardCheck::kCardBadLength:
+      return "wrong number of digits for this card type";
+    case ECardCheck::kCardBadPrefix:
+      return "number does not start like this card type";
+    case ECardCheck::kCardNotDigits:
+      return "number holds characters other than digits";
+    case ECardCheck::kCardBadChecksum:
+      return "checksum does not match";
   }
   return "invalid";
 }

@@ -1,4 +1,5 @@
-// The payment card check shared by the order form and the payment step: brand, length, prefix, expiry, checksum.
+// The payment card check shared by the order form and the payment step: brand, length, prefix, expiry,
+// checksum.
 #pragma once
 
 #include <string>
@@ -14,12 +15,21 @@ enum ECardBrand : int {
 };
 
 // Why a card was refused, in the order the checks run; kCardOk when it passes them all.
-enum class ECardCheck { kCardOk, kCardExpired, kCardUnknownBrand, kCardBadLength, kCardBadPrefix, kCardNotDigits, kCardBadChecksum };
+enum class ECardCheck {
+  kCardOk,
+  kCardExpired,
+  kCardUnknownBrand,
+  kCardBadLength,
+  kCardBadPrefix,
+  kCardNotDigits,
+  kCardBadChecksum
+};
 
 // Checks a card against a given "today". month is 1..12, year the full year (2012). The number is
 // taken exactly as typed: nothing is removed, so blanks between digit groups fail the length rule.
 // A card is good through its expiry month.
-ECardCheck CheckCard(int brand, const std::string& number, int month, int year, int currentYear, int currentMonth);
+ECardCheck CheckCard(int brand, const std::string& number, int month, int year, int currentYear,
+                     int currentMonth);
 
 // The same check against the local calendar date of now.
 ECardCheck CheckCard(int brand, const std::string& number, int month, int year);

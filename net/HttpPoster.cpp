@@ -67,8 +67,8 @@ bool CHttpPoster::Post(const std::string& path) {
 
   CHttpRequest request;
   request.method = "POST";
-  request.url = "https://" + m_host + ":" + std::to_string(m_port) +
-                (path.empty() || path[0] != '/' ? "/" : "") + path;
+  request.url =
+      "https://" + m_host + ":" + std::to_string(m_port) + (path.empty() || path[0] != '/' ? "/" : "") + path;
   request.body = m_requestBody;
   request.userAgent = m_agent;
   request.caFile = m_caFile;

@@ -69,7 +69,7 @@ class CHttpPoster {
   int m_port = 0;
   std::unique_ptr<CTransport> m_transport;  // set between Open and Close
   bool m_posted = false;
-  std::string m_pendingBody;     // what Post received, bounded while it arrives
+  std::string m_pendingBody;  // what Post received, bounded while it arrives
   std::string m_pendingHeaders;
   std::string m_responseBody;
   std::string m_responseHeaders;

@@ -9,29 +9,32 @@ namespace {
 
 // Where one scratch value of a record goes: a text or an integer member.
 template <class R>
-struct SRecordField {
+struct CRecordField {
   const char* element;
   std::string R::*text = nullptr;
   int R::*number = nullptr;
 };
 
 template <class R>
-constexpr SRecordField<R> Text(const char* element, std::string R::*member) {
+constexpr CRecordField<R> Text(const char* element, std::string R::*member) {
   return {element, member, nullptr};
 }
 template <class R>
-constexpr SRecordField<R> Number(const char* element, int R::*member) {
+constexpr CRecordField<R> Number(const char* element, int R::*member) {
   return {element, nullptr, member};
 }
 
 // The records of an answer and the scratch elements each takes its members from.
-constexpr SRecordField<CProxyAlbum> kAlbumFields[] = {
-    Text("ALBUMNAME", &CProxyAlbum::name),          Number("LASTMODTIME", &CProxyAlbum::modTime),
-    Text("ALBUMDISPLAYNAME", &CProxyAlbum::displayName), Text("ALBUMNOTES", &CProxyAlbum::notes),
-    Text("ALBUMOWNER", &CProxyAlbum::owner),        Number("EXPIRES", &CProxyAlbum::expires),
+constexpr CRecordField<CProxyAlbum> kAlbumFields[] = {
+    Text("ALBUMNAME", &CProxyAlbum::name),
+    Number("LASTMODTIME", &CProxyAlbum::modTime),
+    Text("ALBUMDISPLAYNAME", &CProxyAlbum::displayName),
+    Text("ALBUMNOTES", &CProxyAlbum::notes),
+    Text("ALBUMOWNER", &CProxyAlbum::owner),
+    Number("EXPIRES", &CProxyAlbum::expires),
     Text("CREATED", &CProxyAlbum::created),
 };
-constexpr SRecordField<CProxyPhoto> kPhotoFields[] = {
+constexpr CRecordField<CProxyPhoto> kPhotoFields[] = {
     Text("PHOTONAME", &CProxyPhoto::name),
     Text("PHOTONOTES", &CProxyPhoto::notes),
     Text("PHOTODISPLAYNAME", &CProxyPhoto::displayName),
@@ -45,23 +48,23 @@ constexpr SRecordField<CProxyPhoto> kPhotoFields[] = {
     Text("META_DATETIME", &CProxyPhoto::dateTime),
     Number("PICSORTORDER", &CProxyPhoto::sortOrder),
 };
-constexpr SRecordField<CProxyImage> kImageFields[] = {
-    Text("DATETIME", &CProxyImage::dateTime),   Number("SIZE", &CProxyImage::size),
-    Number("TARGET", &CProxyImage::target),     Number("IMAGEWIDTH", &CProxyImage::width),
+constexpr CRecordField<CProxyImage> kImageFields[] = {
+    Text("DATETIME", &CProxyImage::dateTime),    Number("SIZE", &CProxyImage::size),
+    Number("TARGET", &CProxyImage::target),      Number("IMAGEWIDTH", &CProxyImage::width),
     Number("IMAGEHEIGHT", &CProxyImage::height), Text("IMAGEPATH", &CProxyImage::imagePath),
     Text("FILENAME", &CProxyImage::fileName),
 };
-constexpr SRecordField<CProxyOrder> kOrderFields[] = {
+constexpr CRecordField<CProxyOrder> kOrderFields[] = {
     Text("ORDERID", &CProxyOrder::orderId), Text("USERNAME", &CProxyOrder::user),
     Text("DETAILS", &CProxyOrder::details), Text("STATUS", &CProxyOrder::status),
     Text("STOREID", &CProxyOrder::storeId), Number("LASTSTATUS", &CProxyOrder::lastStatus),
 };
-constexpr SRecordField<CProxyJob> kJobFields[] = {
+constexpr CRecordField<CProxyJob> kJobFields[] = {
     Text("ALBUMNAME", &CProxyJob::album),     Text("PHOTONAME", &CProxyJob::photo),
     Text("PRODUCTNAME", &CProxyJob::product), Number("COPIES", &CProxyJob::copies),
     Text("JOBNOTES", &CProxyJob::notes),
 };
-constexpr SRecordField<CProxyProduct> kProductFields[] = {
+constexpr CRecordField<CProxyProduct> kProductFields[] = {
     Text("PRODUCTNAME", &CProxyProduct::name),
     Text("PRODUCTDESC", &CProxyProduct::description),
     Number("PRICE", &CProxyProduct::price),
@@ -72,14 +75,16 @@ constexpr SRecordField<CProxyProduct> kProductFields[] = {
     Text("PRODUCTPRICEBREAKS", &CProxyProduct::priceBreaks),
     Text("PRODUCTEXTRA", &CProxyProduct::extra),
 };
-constexpr SRecordField<CProxyBinFile> kBinFileFields[] = {
+constexpr CRecordField<CProxyBinFile> kBinFileFields[] = {
     Text("FILENAME", &CProxyBinFile::name),
     Text("FILEDESC", &CProxyBinFile::description),
     Number("FILEVERSION", &CProxyBinFile::version),
 };
-constexpr SRecordField<CProxyAlert> kAlertFields[] = {
-    Text("ALERTNAME", &CProxyAlert::name),         Text("ALERTTEXT", &CProxyAlert::text),
-    Number("IMPORTANCE", &CProxyAlert::importance), Text("STARTTIME", &CProxyAlert::start),
+constexpr CRecordField<CProxyAlert> kAlertFields[] = {
+    Text("ALERTNAME", &CProxyAlert::name),
+    Text("ALERTTEXT", &CProxyAlert::text),
+    Number("IMPORTANCE", &CProxyAlert::importance),
+    Text("STARTTIME", &CProxyAlert::start),
     Text("ENDTIME", &CProxyAlert::end),
 };
 
@@ -91,7 +96,8 @@ class CProxyAnswerHandler : public CSaxTextHandler {
   void OnStartElement(const std::string& name, xercesc::AttributeList& attributes) override {
     // The last attribute of every start tag is kept; ERRCODE and RESPONSE are read from it.
     m_attrValue.clear();
-    if (attributes.getLength() > 0) m_attrValue = ToSingleByte(attributes.getValue(attributes.getLength() - 1));
+    if (attributes.getLength() > 0)
+      m_attrValue = ToSingleByte(attributes.getValue(attributes.getLength() - 1));
     m_hasAttr = attributes.getLength() > 0;
     if (name == "ERRCODE" && m_hasAttr) {
       m_r.errorCode = ReadInt(m_attrValue);
@@ -159,14 +165,22 @@ class CProxyAnswerHandler : public CSaxTextHandler {
       m_r.users.push_back(text);
     } else {
       m_scratch[name] = text;
-      if (name == "ORDERID") m_r.orderId = text;
-      else if (name == "NEWNAME") m_r.newName = text;
-      else if (name == "TYPE") m_r.type = text;
-      else if (name == "NAME") m_r.name = text;
-      else if (name == "LASTMODTIME" && !m_inAlbum) m_r.account.lastModTime = ReadInt(text);
-      else if (name == "LASTPRDMODTIME") m_r.account.lastPrdModTime = ReadInt(text);
-      else if (name == "LASTBINMODTIME") m_r.account.lastBinModTime = ReadInt(text);
-      else if (name == "LASTORDMODTIME") m_r.account.lastOrdModTime = ReadInt(text);
+      if (name == "ORDERID")
+        m_r.orderId = text;
+      else if (name == "NEWNAME")
+        m_r.newName = text;
+      else if (name == "TYPE")
+        m_r.type = text;
+      else if (name == "NAME")
+        m_r.name = text;
+      else if (name == "LASTMODTIME" && !m_inAlbum)
+        m_r.account.lastModTime = ReadInt(text);
+      else if (name == "LASTPRDMODTIME")
+        m_r.account.lastPrdModTime = ReadInt(text);
+      else if (name == "LASTBINMODTIME")
+        m_r.account.lastBinModTime = ReadInt(text);
+      else if (name == "LASTORDMODTIME")
+        m_r.account.lastOrdModTime = ReadInt(text);
     }
   }
 
@@ -177,14 +191,16 @@ class CProxyAnswerHandler : public CSaxTextHandler {
     return it == m_scratch.end() ? std::string() : it->second;
   }
   template <class R, std::size_t N>
-  void Fill(R& record, const SRecordField<R> (&fields)[N]) {
-    for (const SRecordField<R>& f : fields) {
-      if (f.text) record.*f.text = S(f.element);
-      else record.*f.number = ReadInt(S(f.element));
+  void Fill(R& record, const CRecordField<R> (&fields)[N]) {
+    for (const CRecordField<R>& f : fields) {
+      if (f.text)
+        record.*f.text = S(f.element);
+      else
+        record.*f.number = ReadInt(S(f.element));
     }
   }
   template <class R, std::size_t N>
-  R Made(const SRecordField<R> (&fields)[N]) {
+  R Made(const CRecordField<R> (&fields)[N]) {
     R record{};
     Fill(record, fields);
     return record;

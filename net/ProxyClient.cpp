@@ -22,7 +22,7 @@ const int kAttachSleepsMs[] = {100, 200, 400};
 
 // Codes after which a whole request is repeated.
 bool IsRetryCode(int code) {
-  static const int codes[] = {-1,  -2,  -4,  -5,  -7,  -8,  -9,  -14, -16, -18, -20,
+  static const int codes[] = {-1,  -2,  -4,  -5,  -7,  -8,  -9,  -14, -16, -18,  -20,
                               -21, -22, -29, -30, -31, -32, -36, -37, -49, -9999};
   return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
@@ -62,7 +62,8 @@ CProxyClient::CProxyClient() {
 
 CProxyClient::~CProxyClient() { CloseSession(); }
 
-void CProxyClient::SetProxy(bool use, const std::string& name, const std::string& user, const std::string& password) {
+void CProxyClient::SetProxy(bool use, const std::string& name, const std::string& user,
+                            const std::string& password) {
   m_useProxy = use;
   m_proxyName = name;
   m_proxyUser = user;
@@ -117,9 +118,10 @@ int CProxyClient::OpenSession(const std::string& host, const std::string& path, 
   m_secure = secure;
   InvalidateAll();
   m_authorization = "Authorization: " + authFirst + ":" + group + ":" + name + ":" + password;
-  m_headerBlock = {"Accept: image/jpeg, image/pjpeg, application/octet-stream, text/xml", "Content-Type: text/xml",
-                   m_authorization};
-  if (!CTransport::GlobalInit()) return SetError(kProxyNoSession, "Can't instantiate internet session, Error# 2");
+  m_headerBlock = {"Accept: image/jpeg, image/pjpeg, application/octet-stream, text/xml",
+                   "Content-Type: text/xml", m_authorization};
+  if (!CTransport::GlobalInit())
+    return SetError(kProxyNoSession, "Can't instantiate internet session, Error# 2");
   m_transport = std::make_unique<CTransport>();
   m_sendProxyCredentials = false;
   m_open = true;
@@ -140,7 +142,8 @@ int CProxyClient::CloseSession() {
 
 // ---- requests -----------------------------------------------------------------------------------
 
-std::string CProxyClient::BuildBody(const std::string& type, const Elements& elements, const std::string& tail) {
+std::string CProxyClient::BuildBody(const std::string& type, const Elements& elements,
+                                    const std::string& tail) {
   std::string body = "<tarnex:REQUEST type=\"" + type + "\">\r\n";
   for (const auto& e : elements) {
     if (e.isInt)
@@ -153,7 +156,8 @@ std::string CProxyClient::BuildBody(const std::string& type, const Elements& ele
   return body;
 }
 
-CHttpRequest CProxyClient::MakeRequest(const std::string& method, const std::vector<std::string>& headers) const {
+CHttpRequest CProxyClient::MakeRequest(const std::string& method,
+                                       const std::vector<std::string>& headers) const {
   CHttpRequest rq;
   rq.method = method;
   rq.url = Url();
@@ -212,7 +216,8 @@ int CProxyClient::AnswerCode(const std::string& bytes) {
   return kProxyOk;
 }
 
-int CProxyClient::RequestOnce(const std::string& type, const std::string& body, EReadMode mode, CDownload* download) {
+int CProxyClient::RequestOnce(const std::string& type, const std::string& body, EReadMode mode,
+                              CDownload* download) {
   if (!m_open || !m_transport) return SetError(kProxyNotActive, "no active session");
   if (mode == EReadMode::ToFile) {
     // The target is created (or emptied) before anything is asked.
@@ -225,7 +230,8 @@ int CProxyClient::RequestOnce(const std::string& type, const std::string& body, 
   if (sent != kTransportOk) return kProxyUnexpected;  // the text was set by SendOurRequest
 
   if (mode == EReadMode::Text) {
-    if (response.status == 401) return SetError(kProxyUnauthorised, "the server refused the account's credentials (401)");
+    if (response.status == 401)
+      return SetError(kProxyUnauthorised, "the server refused the account's credentials (401)");
     if (response.status != 200)
       return SetError(kProxyBadStatus, type + " failed: HTTP status " + std::to_string(response.status));
     return AnswerCode(response.body);
@@ -250,7 +256,8 @@ int CProxyClient::RequestOnce(const std::string& type, const std::string& body, 
   return kProxyOk;
 }
 
-int CProxyClient::Request(const std::string& type, const std::string& body, EReadMode mode, CDownload* download) {
+int CProxyClient::Request(const std::string& type, const std::string& body, EReadMode mode,
+                          CDownload* download) {
   int code = RequestOnce(type, body, mode, download);
   for (int repeat = 0; repeat < 5 && IsRetryCode(code); ++repeat) {
     Sleep(kRetrySleepsMs[repeat]);
@@ -286,29 +293,31 @@ int CProxyClient::AddAlbum(const std::string& user, const std::string& album, co
                            const std::string& notes, int expires, const std::string& owner) {
   m_albums.clear();
   m_slots[kSlotAlbums].dirty = true;
-  Elements e = {{"USERNAME", user}, {"ALBUMNAME", album}, {"ALBUMDISPLAYNAME", displayName}, {"ALBUMNOTES", notes}};
+  Elements e = {
+      {"USERNAME", user}, {"ALBUMNAME", album}, {"ALBUMDISPLAYNAME", displayName}, {"ALBUMNOTES", notes}};
   if (!owner.empty()) e.push_back({"ALBUMOWNER", owner});
   if (expires != 0) e.push_back({"EXPIRES", "", true, expires});
   return Request("CRALBUM", BuildBody("CRALBUM", e), EReadMode::Text);
 }
 
-int CProxyClient::CheckImage(const std::string& user, const std::string& album, const std::string& photo, int target) {
+int CProxyClient::CheckImage(const std::string& user, const std::string& album, const std::string& photo,
+                             int target) {
   m_slots[kSlotAlbums].dirty = true;
-  return Request("CHECKIMAGE",
-                 BuildBody("CHECKIMAGE", {{"USERNAME", user},
-                                          {"ALBUMNAME", album},
-                                          {"PHOTONAME", photo},
-                                          {"TARGET", "", true, target}}),
-                 EReadMode::Text);
+  return Request(
+      "CHECKIMAGE",
+      BuildBody(
+          "CHECKIMAGE",
+          {{"USERNAME", user}, {"ALBUMNAME", album}, {"PHOTONAME", photo}, {"TARGET", "", true, target}}),
+      EReadMode::Text);
 }
 
 int CProxyClient::AttachImage(const std::string& user, const std::string& album, const std::string& photo,
                               long long size, std::time_t time, int target, bool upload,
-                              const std::string& localPath, long long* byteCounter, const std::atomic<bool>* stop,
-                              bool check) {
+                              const std::string& localPath, long long* byteCounter,
+                              const std::atomic<bool>* stop, bool check) {
   if (!m_open) return SetError(kProxyNotActive, "no active session");
   if (size == -1 || time == -1) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(localPath.c_str(), &st) != 0) {
       if (upload) return SetError(kProxyFileNotFound, Format("File not found: %s", localPath));
     } else {
@@ -326,13 +335,15 @@ int CProxyClient::AttachImage(const std::string& user, const std::string& album,
 }
 
 int CProxyClient::AttachOnce(const std::string& user, const std::string& album, const std::string& photo,
-                             long long size, std::time_t time, int target, bool upload, const std::string& localPath,
-                             long long* byteCounter, const std::atomic<bool>* stop, bool check) {
+                             long long size, std::time_t time, int target, bool upload,
+                             const std::string& localPath, long long* byteCounter,
+                             const std::atomic<bool>* stop, bool check) {
   m_albums.clear();
   m_slots[kSlotAlbums].dirty = true;
   if (upload) {
-    struct stat st{};
-    if (::stat(localPath.c_str(), &st) != 0) return SetError(kProxyFileNotFound, Format("File not found: %s", localPath));
+    struct stat st {};
+    if (::stat(localPath.c_str(), &st) != 0)
+      return SetError(kProxyFileNotFound, Format("File not found: %s", localPath));
   }
   Elements e = {{"USERNAME", user},
                 {"ALBUMNAME", album},
@@ -349,9 +360,10 @@ int CProxyClient::AttachOnce(const std::string& user, const std::string& album, 
   return CheckImage(user, album, photo, target);
 }
 
-int CProxyClient::PutImage(const std::string& token, const std::string& localPath,
-                           long long* byteCounter, const std::atomic<bool>* stop) {
-  std::vector<std::string> headers = {"X-Tarnex-Token: " + token, "Content-Type: image/jpeg", m_authorization};
+int CProxyClient::PutImage(const std::string& token, const std::string& localPath, long long* byteCounter,
+                           const std::atomic<bool>* stop) {
+  std::vector<std::string> headers = {"X-Tarnex-Token: " + token, "Content-Type: image/jpeg",
+                                      m_authorization};
   FILE* file = nullptr;
   long long sentThisAttempt = 0;
   auto readPiece = [&](char* buffer, size_t capacity) -> long long {
@@ -371,8 +383,9 @@ int CProxyClient::PutImage(const std::string& token, const std::string& localPat
     return std::fseek(file, 0, SEEK_SET) == 0;
   };
   // The body is the whole file, whatever size ADDIMAGE declared; the server compares the two.
-  struct stat st{};
-  if (::stat(localPath.c_str(), &st) != 0) return SetError(kProxyFileNotFound, Format("File not found: %s", localPath));
+  struct stat st {};
+  if (::stat(localPath.c_str(), &st) != 0)
+    return SetError(kProxyFileNotFound, Format("File not found: %s", localPath));
   const long long fileSize = st.st_size;
   CHttpResponse response;
   ETransportResult sent = kTransportFailed;
@@ -393,12 +406,14 @@ int CProxyClient::PutImage(const std::string& token, const std::string& localPat
     NoteStatus(response.status);
   }
   // A refused upload is a failure, not an accepted one: the image was not stored.
-  if (sent != kTransportOk || response.status >= 400) return SetError(kProxySendFailed, Format("Error sending %s", localPath));
+  if (sent != kTransportOk || response.status >= 400)
+    return SetError(kProxySendFailed, Format("Error sending %s", localPath));
   return kProxyOk;
 }
 
-int CProxyClient::GetImage(const std::string& user, const std::string& album, const std::string& photo, int target,
-                           const std::string& localFile, bool meter, const std::atomic<bool>* stop) {
+int CProxyClient::GetImage(const std::string& user, const std::string& album, const std::string& photo,
+                           int target, const std::string& localFile, bool meter,
+                           const std::atomic<bool>* stop) {
   Elements e = {{"USERNAME", user}, {"ALBUMNAME", album}, {"PHOTONAME", photo}};
   if (meter) e.push_back({"BWMETER", "", true, 1});
   e.push_back({"TARGET", "", true, target});
@@ -419,8 +434,8 @@ int CProxyClient::ListAlbums(const std::string& user, const std::string& owner) 
   return kProxyOk;
 }
 
-int CProxyClient::GetImageInfo(const std::string& user, const std::string& album, const std::string& photo, int target,
-                               CProxyImageInfo& info) {
+int CProxyClient::GetImageInfo(const std::string& user, const std::string& album, const std::string& photo,
+                               int target, CProxyImageInfo& info) {
   info = CProxyImageInfo{};
   if (!m_open) return SetError(kProxyNotActive, "no active session");
   if (album.empty()) return SetError(kProxyNoAlbum, Format("can't find album: %s", album));
@@ -428,25 +443,31 @@ int CProxyClient::GetImageInfo(const std::string& user, const std::string& album
     int code = ListAlbums(user, m_secondaryKey);
     if (code != kProxyOk) return code;
   }
-  auto al = std::find_if(m_albums.begin(), m_albums.end(), [&](const CProxyAlbum& a) { return SameNoCase(a.name, album); });
+  auto al = std::find_if(m_albums.begin(), m_albums.end(),
+                         [&](const CProxyAlbum& a) { return SameNoCase(a.name, album); });
   if (al == m_albums.end()) return SetError(kProxyNoAlbum, Format("can't find album: %s", album));
   if (!al->photosListed) {
-    int code = Request("LISTALBUM",
-                       BuildBody("LISTALBUM", {{"USERNAME", user}, {"ALBUMNAME", al->name}, {"PHOTOLIST", "", true, 1}}),
-                       EReadMode::Text);
+    int code = Request(
+        "LISTALBUM",
+        BuildBody("LISTALBUM", {{"USERNAME", user}, {"ALBUMNAME", al->name}, {"PHOTOLIST", "", true, 1}}),
+        EReadMode::Text);
     if (code != kProxyOk) return code;
     al->photos.clear();
     for (auto& listed : m_response.albums) {
       if (SameNoCase(listed.name, al->name)) al->photos = std::move(listed.photos);
     }
-    std::stable_sort(al->photos.begin(), al->photos.end(),
-                     [](const CProxyPhoto& a, const CProxyPhoto& b) { return a.displayName < b.displayName; });
+    std::stable_sort(al->photos.begin(), al->photos.end(), [](const CProxyPhoto& a, const CProxyPhoto& b) {
+      return a.displayName < b.displayName;
+    });
     al->photosListed = true;
   }
-  auto ph = std::find_if(al->photos.begin(), al->photos.end(), [&](const CProxyPhoto& p) { return SameNoCase(p.name, photo); });
+  auto ph = std::find_if(al->photos.begin(), al->photos.end(),
+                         [&](const CProxyPhoto& p) { return SameNoCase(p.name, photo); });
   if (ph == al->photos.end()) return SetError(kProxyNoPhoto, Format("can't find photo %s", photo));
-  auto im = std::find_if(ph->images.begin(), ph->images.end(), [&](const CProxyImage& i) { return i.target == target; });
-  if (im == ph->images.end()) return SetError(kProxyNoImage, FormatInt("can't find image at index %d", target));
+  auto im = std::find_if(ph->images.begin(), ph->images.end(),
+                         [&](const CProxyImage& i) { return i.target == target; });
+  if (im == ph->images.end())
+    return SetError(kProxyNoImage, FormatInt("can't find image at index %d", target));
   info.size = im->size;
   info.time = ReadDocTime(im->dateTime, false);
   info.width = im->width;
@@ -459,9 +480,10 @@ int CProxyClient::GetImageInfo(const std::string& user, const std::string& album
 // ---- products -----------------------------------------------------------------------------------
 
 int CProxyClient::ListProducts(const std::string& user) {
-  int code = Request("LISTPRODUCTS",
-                     BuildBody("LISTPRODUCTS", {{"USERNAME", user}, {"LISTALLPRODUCTS", m_allProducts ? "1" : "0"}}),
-                     EReadMode::Text);
+  int code =
+      Request("LISTPRODUCTS",
+              BuildBody("LISTPRODUCTS", {{"USERNAME", user}, {"LISTALLPRODUCTS", m_allProducts ? "1" : "0"}}),
+              EReadMode::Text);
   if (code != kProxyOk) return code;
   m_products = std::move(m_response.products);
   m_response.products.clear();
@@ -518,8 +540,8 @@ int CProxyClient::GetAccountModTime(const std::string& user, int selection, int&
 
 // ---- binary files -------------------------------------------------------------------------------
 
-int CProxyClient::GetBinFile(const std::string& user, const std::string& fileName, const std::string& localFile,
-                             const std::atomic<bool>* stop) {
+int CProxyClient::GetBinFile(const std::string& user, const std::string& fileName,
+                             const std::string& localFile, const std::atomic<bool>* stop) {
   CDownload download;
   download.filePath = localFile;
   download.stop = stop;
@@ -527,7 +549,8 @@ int CProxyClient::GetBinFile(const std::string& user, const std::string& fileNam
                  EReadMode::ToFile, &download);
 }
 
-int CProxyClient::GetBinFileToMemory(const std::string& user, const std::string& fileName, std::string& bytes) {
+int CProxyClient::GetBinFileToMemory(const std::string& user, const std::string& fileName,
+                                     std::string& bytes) {
   bytes.clear();
   CDownload download;
   download.memory = &bytes;
@@ -554,8 +577,8 @@ int CProxyClient::GetBinFileCount(const std::string& user, int& count) {
   return kProxyOk;
 }
 
-int CProxyClient::GetBinFileInfo(const std::string& user, int index, std::string& name, std::string& description,
-                                 int& version) {
+int CProxyClient::GetBinFileInfo(const std::string& user, int index, std::string& name,
+                                 std::string& description, int& version) {
   name.clear();
   description.clear();
   version = 0;
@@ -574,7 +597,8 @@ int CProxyClient::GetBinFileInfo(const std::string& user, int index, std::string
 
 // ---- orders -------------------------------------------------------------------------------------
 
-int CProxyClient::CreateOrder(const std::string& user, const std::string& status, const std::string& details) {
+int CProxyClient::CreateOrder(const std::string& user, const std::string& status,
+                              const std::string& details) {
   m_jobs.clear();
   m_orderUser = user;
   m_orderStatus = status;
@@ -583,8 +607,8 @@ int CProxyClient::CreateOrder(const std::string& user, const std::string& status
   return kProxyOk;
 }
 
-int CProxyClient::AddJob(const std::string& album, const std::string& photo, int copies, const std::string& product,
-                         const std::string& notes) {
+int CProxyClient::AddJob(const std::string& album, const std::string& photo, int copies,
+                         const std::string& product, const std::string& notes) {
   if (!m_orderOpen) return SetError(kProxyNoOpenOrder, "There is no open order");
   m_jobs.push_back({album, photo, product, copies, notes});
   return kProxyOk;

@@ -16,15 +16,15 @@
 // Result codes of the proxy client (0 success; positive codes are the server's ERRCODE).
 enum EProxyResult : int {
   kProxyOk = 0,
-  kProxyNoSession = -1,          // the session could not be made
-  kProxySessionOpen = -2,        // "A session is already open"
-  kProxyBadStatus = -4,          // the request did not end with status 200
+  kProxyNoSession = -1,    // the session could not be made
+  kProxySessionOpen = -2,  // "A session is already open"
+  kProxyBadStatus = -4,    // the request did not end with status 200
   kProxyNoMemory = -5,
-  kProxyFileNotFound = -6,       // image to upload is missing
-  kProxyNoToken = -7,            // "piccode not in parsed data"
-  kProxySendFailed = -8,         // the image body could not be sent
-  kProxyNotActive = -9,          // "no active session"
-  kProxyCannotOpenFile = -11,    // download target cannot be written
+  kProxyFileNotFound = -6,     // image to upload is missing
+  kProxyNoToken = -7,          // "piccode not in parsed data"
+  kProxySendFailed = -8,       // the image body could not be sent
+  kProxyNotActive = -9,        // "no active session"
+  kProxyCannotOpenFile = -11,  // download target cannot be written
   kProxyNoAlbum = -12,
   kProxyNoPhoto = -13,
   kProxyNoOpenOrder = -34,
@@ -32,14 +32,14 @@ enum EProxyResult : int {
   kProxyNoProduct = -39,
   kProxyNoImage = -42,
   kProxyNoBinFile = -50,
-  kProxyBinListFailed = -52,     // the binary-file list could not be read (merchant keys)
-  kProxyNoShipMethod = -54,      // no shipping method of that name
+  kProxyBinListFailed = -52,  // the binary-file list could not be read (merchant keys)
+  kProxyNoShipMethod = -54,   // no shipping method of that name
   kProxyNoPromotion = -57,
-  kProxyDownloadRefused = -56,   // the server answered a download with an XML error
-  kProxyStopped = -59,           // stopped by the caller
-  kProxyUnauthorised = -62,      // status 401
-  kProxyNotWellFormed = 109,     // the answer is not well-formed XML
-  kProxyUnexpected = -9999,      // the transport failed unexpectedly
+  kProxyDownloadRefused = -56,  // the server answered a download with an XML error
+  kProxyStopped = -59,          // stopped by the caller
+  kProxyUnauthorised = -62,     // status 401
+  kProxyNotWellFormed = 109,    // the answer is not well-formed XML
+  kProxyUnexpected = -9999,     // the transport failed unexpectedly
 };
 
 // Cache slots of the client's lists.
@@ -108,7 +108,8 @@ class CProxyClient {
   // follows a successful upload and gives the result. Tried up to three times.
   int AttachImage(const std::string& user, const std::string& album, const std::string& photo, long long size,
                   std::time_t time, int target, bool upload, const std::string& localPath,
-                  long long* byteCounter = nullptr, const std::atomic<bool>* stop = nullptr, bool check = false);
+                  long long* byteCounter = nullptr, const std::atomic<bool>* stop = nullptr,
+                  bool check = false);
   int GetImage(const std::string& user, const std::string& album, const std::string& photo, int target,
                const std::string& localFile, bool meter = false, const std::atomic<bool>* stop = nullptr);
   int CheckImage(const std::string& user, const std::string& album, const std::string& photo, int target);
@@ -132,7 +133,8 @@ class CProxyClient {
   int GetBinFileToMemory(const std::string& user, const std::string& fileName, std::string& bytes);
   int ListBinFiles(const std::string& user);
   int GetBinFileCount(const std::string& user, int& count);
-  int GetBinFileInfo(const std::string& user, int index, std::string& name, std::string& description, int& version);
+  int GetBinFileInfo(const std::string& user, int index, std::string& name, std::string& description,
+                     int& version);
 
   // ---- orders ----
   int CreateOrder(const std::string& user, const std::string& status, const std::string& details);
@@ -154,8 +156,10 @@ class CProxyClient {
   // of range gives empty outputs and 0 unless a code is named.
   int GetShipMethodCount(const std::string& user, int& count);
   int GetShipMethod(const std::string& user, int index, std::string& name, int& basePrice);
-  int GetWeightBreakCount(const std::string& user, const std::string& method, int& count);  // -54: no such method
-  int GetWeightBreak(const std::string& user, const std::string& method, int index, int& from, int& to, int& price);
+  int GetWeightBreakCount(const std::string& user, const std::string& method,
+                          int& count);  // -54: no such method
+  int GetWeightBreak(const std::string& user, const std::string& method, int index, int& from, int& to,
+                     int& price);
   int GetPickupLocationCount(const std::string& user, int& count);
   int GetPickupLocation(const std::string& user, int index, std::string& location);
   int GetProductGroupNameCount(const std::string& user, int& count);
@@ -164,7 +168,8 @@ class CProxyClient {
   int GetTaxShipping(const std::string& user, int& taxShipping);
   int GetTaxStates(const std::string& user, std::string& states);
   int GetCardsSupported(const std::string& user, int& cards);
-  int GetCDOffer(const std::string& user, int& offer, int& byDefault, std::string& description, int& price, int& weight);
+  int GetCDOffer(const std::string& user, int& offer, int& byDefault, std::string& description, int& price,
+                 int& weight);
   int GetPromotionCount(const std::string& user, int& count);
   int GetPromotion(const std::string& user, int index, CPromotion& promotion);  // -57: out of range
   int GetProductGroupCount(const std::string& user, int& count);
@@ -176,8 +181,8 @@ class CProxyClient {
   int GetTaxRule(const std::string& user, int index, CTaxRule& rule);
   // The whole model after loading, for callers that copy it (the catalog refresh, pricing).
   int GetBusinessRules(const std::string& user, const CBusinessRules*& rules);
-  int GetMerchantInfo(const std::string& user, int& enabled, std::string& loginId, std::string& transactionKey,
-                      int& captureMethod, int& processOption);
+  int GetMerchantInfo(const std::string& user, int& enabled, std::string& loginId,
+                      std::string& transactionKey, int& captureMethod, int& processOption);
   int GetMerchantInfo(const std::string& user, const CMerchantInfo*& merchant);
 
   // ---- state ----
@@ -200,26 +205,30 @@ class CProxyClient {
   };
   using Elements = std::vector<CElement>;
   struct CDownload {
-    std::string filePath;       // ToFile
+    std::string filePath;           // ToFile
     std::string* memory = nullptr;  // ToMemory
     const std::atomic<bool>* stop = nullptr;
   };
 
-  static std::string BuildBody(const std::string& type, const Elements& elements, const std::string& tail = "");
-  int Request(const std::string& type, const std::string& body, EReadMode mode, CDownload* download = nullptr);
+  static std::string BuildBody(const std::string& type, const Elements& elements,
+                               const std::string& tail = "");
+  int Request(const std::string& type, const std::string& body, EReadMode mode,
+              CDownload* download = nullptr);
   int RequestOnce(const std::string& type, const std::string& body, EReadMode mode, CDownload* download);
   CHttpRequest MakeRequest(const std::string& method, const std::vector<std::string>& headers) const;
   void NoteStatus(int status);
   // POSTs body with up to five attempts, stopping at the first status 200; the final attempt's
   // transport result and response.
-  ETransportResult SendOurRequest(const std::string& body, CHttpResponse& response, const std::atomic<bool>* stop);
+  ETransportResult SendOurRequest(const std::string& body, CHttpResponse& response,
+                                  const std::atomic<bool>* stop);
   int AnswerCode(const std::string& bytes);
   int AttachOnce(const std::string& user, const std::string& album, const std::string& photo, long long size,
-                 std::time_t time, int target, bool upload, const std::string& localPath, long long* byteCounter,
-                 const std::atomic<bool>* stop, bool check);
+                 std::time_t time, int target, bool upload, const std::string& localPath,
+                 long long* byteCounter, const std::atomic<bool>* stop, bool check);
   int PutImage(const std::string& token, const std::string& localPath, long long* byteCounter,
                const std::atomic<bool>* stop);
-  // Compares user (and the secondary key for the album slot) with the slot's; marks it dirty when they differ.
+  // Compares user (and the secondary key for the album slot) with the slot's; marks it dirty when they
+  // differ.
   bool NeedsRefill(int slot, const std::string& user, const std::string& secondary = "");
   void Filled(int slot, const std::string& user, const std::string& secondary = "");
   int SetError(int code, const std::string& text);
@@ -245,8 +254,8 @@ class CProxyClient {
   bool m_allProducts = false;
   long m_connectTimeoutMs = 15000;
   long m_timeoutMs = 0;
-  std::string m_authorization;            // "Authorization: ..."
-  std::vector<std::string> m_headerBlock; // header lines of every request
+  std::string m_authorization;             // "Authorization: ..."
+  std::vector<std::string> m_headerBlock;  // header lines of every request
   std::string m_lastError;
   long long m_bytesReceived = 0;
   std::function<void(int)> m_sleep;

@@ -89,7 +89,7 @@ struct CProxyResponse {
   bool unchanged = false;    // RESPONSE of type UNCHANGED
   std::string responseText;  // RESPONSE of any other type
   std::string newName, type, name;
-  std::string orderId;       // the last ORDERID read
+  std::string orderId;  // the last ORDERID read
 
   std::vector<CProxyAlbum> albums;
   std::vector<CProxyOrder> orders;

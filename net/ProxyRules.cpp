@@ -1,8 +1,7 @@
 // CProxyClient's business-rules and merchant-key loading and accessors.
-#include "net/ProxyClient.h"
-
 #include <utility>
 
+#include "net/ProxyClient.h"
 #include "net/RulesFetch.h"
 
 namespace {
@@ -85,8 +84,8 @@ int CProxyClient::GetWeightBreakCount(const std::string& user, const std::string
   return SetError(kProxyNoShipMethod, "can't find ship method " + method);
 }
 
-int CProxyClient::GetWeightBreak(const std::string& user, const std::string& method, int index, int& from, int& to,
-                                 int& price) {
+int CProxyClient::GetWeightBreak(const std::string& user, const std::string& method, int index, int& from,
+                                 int& to, int& price) {
   from = to = price = 0;
   if (int code = EnsureRules(user)) return code;
   for (const auto& m : m_rules.ShipMethods) {
@@ -165,8 +164,8 @@ int CProxyClient::GetCardsSupported(const std::string& user, int& cards) {
   return kProxyOk;
 }
 
-int CProxyClient::GetCDOffer(const std::string& user, int& offer, int& byDefault, std::string& description, int& price,
-                             int& weight) {
+int CProxyClient::GetCDOffer(const std::string& user, int& offer, int& byDefault, std::string& description,
+                             int& price, int& weight) {
   offer = byDefault = price = weight = 0;
   description.clear();
   if (int code = EnsureRules(user)) return code;

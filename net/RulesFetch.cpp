@@ -8,8 +8,8 @@ namespace {
 
 // Downloads one binary file of the account. A file the server does not have (an XML error answer
 // instead of the bytes, or the server's own error code) gives found = false and result 0.
-int DownloadBinFile(CProxyClient& client, const std::string& user, const std::string& name, std::string& bytes,
-                    bool& found) {
+int DownloadBinFile(CProxyClient& client, const std::string& user, const std::string& name,
+                    std::string& bytes, bool& found) {
   found = false;
   const int rc = client.GetBinFileToMemory(user, name, bytes);
   if (rc == kProxyOk) {

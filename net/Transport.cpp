@@ -229,7 +229,8 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
   if (code == CURLE_OK) return kTransportOk;
   m_lastCode = static_cast<int>(code);
   m_lastError = errorText[0] ? errorText : curl_easy_strerror(code);
-  while (!m_lastError.empty() && (m_lastError.back() == '\n' || m_lastError.back() == '\r')) m_lastError.pop_back();
+  while (!m_lastError.empty() && (m_lastError.back() == '\n' || m_lastError.back() == '\r'))
+    m_lastError.pop_back();
   if (exchange.stoppedBySink || exchange.stoppedBySource) return kTransportStopped;
   return MapCurlCode(code);
 }

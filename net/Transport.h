@@ -22,10 +22,10 @@ enum ETransportResult : int {
 };
 
 struct CHttpRequest {
-  std::string method = "GET";          // "GET", "POST", "PUT" or any other verb
-  std::string url;                     // full URL, http:// or https://
-  std::vector<std::string> headers;    // complete header lines without CR LF, e.g. "Content-Type: text/xml"
-  std::string body;                    // sent when readBody is not set (POST/PUT)
+  std::string method = "GET";        // "GET", "POST", "PUT" or any other verb
+  std::string url;                   // full URL, http:// or https://
+  std::vector<std::string> headers;  // complete header lines without CR LF, e.g. "Content-Type: text/xml"
+  std::string body;                  // sent when readBody is not set (POST/PUT)
 
   // Sends the body in pieces instead of `body`: called with a buffer and its capacity, returns the
   // number of bytes written into it, 0 at the end, or -1 to abandon the request (kTransportStopped).
@@ -43,8 +43,8 @@ struct CHttpRequest {
 
   std::string userAgent;
   long connectTimeoutMs = 15000;
-  long timeoutMs = 0;                  // whole exchange; 0 waits as long as data keeps coming
-  long lowSpeedSeconds = 60;           // abandon when under 1 byte/s for this long (0: never)
+  long timeoutMs = 0;         // whole exchange; 0 waits as long as data keeps coming
+  long lowSpeedSeconds = 60;  // abandon when under 1 byte/s for this long (0: never)
 
   // TLS is always verified. caFile names an extra PEM bundle to trust (a private server's CA);
   // empty uses the system's trust store.
@@ -57,10 +57,10 @@ struct CHttpRequest {
 };
 
 struct CHttpResponse {
-  int status = 0;              // HTTP status of the final answer; 0 when none arrived
-  std::string rawHeaders;      // status line and header lines of the final answer, each ended by CR LF
-  std::string body;            // the body, unless the request had onBody
-  long long bytesReceived = 0; // body bytes received (also counted when onBody took them)
+  int status = 0;               // HTTP status of the final answer; 0 when none arrived
+  std::string rawHeaders;       // status line and header lines of the final answer, each ended by CR LF
+  std::string body;             // the body, unless the request had onBody
+  long long bytesReceived = 0;  // body bytes received (also counted when onBody took them)
 
   // Value of the first header of that name (case-insensitive), without surrounding blanks.
   std::string Header(const std::string& name) const;

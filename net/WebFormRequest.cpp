@@ -1,4 +1,5 @@
-// One form POST to a web-service host: name=value fields, the reply kept raw and read as XML text or whole text.
+// One form POST to a web-service host: name=value fields, the reply kept raw and read as XML text or whole
+// text.
 #include "net/WebFormRequest.h"
 
 #include <expat.h>
@@ -17,7 +18,9 @@ constexpr size_t kMaxText = 4095;
 constexpr size_t kMaxReply = 4 * 1024 * 1024;
 constexpr const char* kAgent = "Brindle Camera Lumora";
 
-bool IsFormBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsFormBlank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string Trim(const std::string& text) {
   size_t begin = 0;
@@ -47,11 +50,14 @@ struct CXmlTextState {
 
 void XMLCALL OnCharacters(void* userData, const XML_Char* text, int length) {
   auto* state = static_cast<CXmlTextState*>(userData);
-  if (state->run.size() < kMaxText) state->run.append(text, std::min<size_t>(length, kMaxText - state->run.size()));
+  if (state->run.size() < kMaxText)
+    state->run.append(text, std::min<size_t>(length, kMaxText - state->run.size()));
   state->hasText = true;
 }
 
-void XMLCALL OnStart(void* userData, const XML_Char*, const XML_Char**) { static_cast<CXmlTextState*>(userData)->EndRun(); }
+void XMLCALL OnStart(void* userData, const XML_Char*, const XML_Char**) {
+  static_cast<CXmlTextState*>(userData)->EndRun();
+}
 void XMLCALL OnEnd(void* userData, const XML_Char*) { static_cast<CXmlTextState*>(userData)->EndRun(); }
 
 // A reply has no use for a document type; refusing one keeps entity definitions out entirely.
@@ -61,11 +67,16 @@ void XMLCALL OnDoctype(void* userData, const XML_Char*, const XML_Char*, const X
 
 }  // namespace
 
-CWebFormRequest::CWebFormRequest(std::string host, std::string path) : m_host(std::move(host)), m_path(std::move(path)) {}
+CWebFormRequest::CWebFormRequest(std::string host, std::string path)
+    : m_host(std::move(host)), m_path(std::move(path)) {}
 
-void CWebFormRequest::AddField(const std::string& name, const std::string& text) { m_fields.emplace_back(name, text); }
+void CWebFormRequest::AddField(const std::string& name, const std::string& text) {
+  m_fields.emplace_back(name, text);
+}
 
-void CWebFormRequest::AddField(const std::string& name, int value) { m_fields.emplace_back(name, std::to_string(value)); }
+void CWebFormRequest::AddField(const std::string& name, int value) {
+  m_fields.emplace_back(name, std::to_string(value));
+}
 
 std::string CWebFormRequest::UrlEncode(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -107,7 +118,8 @@ std::vector<std::string> CWebFormRequest::InterpretXmlText(const std::string& re
   XML_SetCharacterDataHandler(parser, OnCharacters);
   XML_SetElementHandler(parser, OnStart, OnEnd);
   XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
-  const bool parsed = XML_Parse(parser, reply.data(), static_cast<int>(reply.size()), XML_TRUE) == XML_STATUS_OK;
+  const bool parsed =
+      XML_Parse(parser, reply.data(), static_cast<int>(reply.size()), XML_TRUE) == XML_STATUS_OK;
   XML_ParserFree(parser);
   if (!parsed) return {};
   state.EndRun();

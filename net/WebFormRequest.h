@@ -1,4 +1,5 @@
-// One form POST to a web-service host: name=value fields, the reply kept raw and read as XML text or whole text.
+// One form POST to a web-service host: name=value fields, the reply kept raw and read as XML text or whole
+// text.
 #pragma once
 
 #include <string>

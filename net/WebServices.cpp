@@ -115,7 +115,8 @@ bool IsMemberAnswerAcceptable(const std::string& answer) {
          answer.find("Error") == std::string::npos;
 }
 
-bool LookUpMember(CWebServices& services, CUserInterface& ui, const std::string& email, std::string& memberId) {
+bool LookUpMember(CWebServices& services, CUserInterface& ui, const std::string& email,
+                  std::string& memberId) {
   std::string answer;
   services.GetMemberID(email, answer);
   if (!IsMemberAnswerAcceptable(answer)) {
@@ -155,8 +156,8 @@ bool ShareAlbum(CWebServices& services, CUserInterface& ui, CAlbumCopy copy, CAl
   return ok;
 }
 
-bool UseCoupon(CWebServices& services, CUserInterface& ui, const std::string& code, const std::string& orderAccount,
-               int uses) {
+bool UseCoupon(CWebServices& services, CUserInterface& ui, const std::string& code,
+               const std::string& orderAccount, int uses) {
   if (uses <= 0) return false;
   ui.BeginWaitCursor();
   services.UpdateCoupon(code, orderAccount, uses);

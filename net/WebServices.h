@@ -23,29 +23,30 @@ inline constexpr const char* kWebServicePath = "/orvanet/QBWebService.asmx/";
 
 // The copy of an uploaded order album to the member service.
 struct CAlbumCopy {
-  std::string shareAccount;    // member-service account the share goes to ("qbAccount")
-  std::string orderAccount;    // "lmAccount"
-  std::string uploadAlbum;     // album name used for the upload ("LMAlbumID")
-  std::string newAlbumId;      // "ABAlbumID": 32 lower-case hex digits
-  std::string albumTitle;      // "AlbumName"
-  std::string memberId;        // "MemberID", in braces
+  std::string shareAccount;  // member-service account the share goes to ("qbAccount")
+  std::string orderAccount;  // "lmAccount"
+  std::string uploadAlbum;   // album name used for the upload ("LMAlbumID")
+  std::string newAlbumId;    // "ABAlbumID": 32 lower-case hex digits
+  std::string albumTitle;    // "AlbumName"
+  std::string memberId;      // "MemberID", in braces
 };
 
 // One album mail to one recipient.
 struct CAlbumMail {
-  std::string account;     // the application's member-service account ("qbAccount")
-  std::string albumId;     // the id sent as "ABAlbumID"
-  std::string senderEmail; // "EmailSrc" and "EmailOwner"
-  std::string senderName;  // "NameSrc"
+  std::string account;      // the application's member-service account ("qbAccount")
+  std::string albumId;      // the id sent as "ABAlbumID"
+  std::string senderEmail;  // "EmailSrc" and "EmailOwner"
+  std::string senderName;   // "NameSrc"
   std::string subject;
-  std::string message;     // "Msg"
-  std::string recipient;   // "EmailDest"
+  std::string message;    // "Msg"
+  std::string recipient;  // "EmailDest"
 };
 
 // One client of the web-service host; each call is one form request made and destroyed inside it.
 class CWebServices {
  public:
-  explicit CWebServices(std::string host = kDefaultWebServiceHost, bool secure = false, std::string caFile = "");
+  explicit CWebServices(std::string host = kDefaultWebServiceHost, bool secure = false,
+                        std::string caFile = "");
 
   // The member-service account of an order account; empty when unknown or unreachable.
   std::string GetABAcctForLMAcct(const std::string& orderAccount);
@@ -60,7 +61,8 @@ class CWebServices {
   // Record uses of a coupon; the reply is not examined (false only when the host was not reached).
   bool UpdateCoupon(const std::string& code, const std::string& orderAccount, int uses);
   // Log a placed order; the reply is not examined (false only when the host was not reached).
-  bool LogLumoraOrder(const std::string& orderId, const std::string& orderAccount, const std::string& orderXml);
+  bool LogLumoraOrder(const std::string& orderId, const std::string& orderAccount,
+                      const std::string& orderXml);
 
   // true when the last call was refused because the host's certificate could not be verified.
   bool CertificateRefused() const { return m_certificateRefused; }
@@ -88,7 +90,8 @@ bool IsMemberAnswerAcceptable(const std::string& answer);
 
 // Looks the e-mail up; on success memberId is the answer in braces. Otherwise shows
 // "Can't find member with the email: <email>" and returns false.
-bool LookUpMember(CWebServices& services, CUserInterface& ui, const std::string& email, std::string& memberId);
+bool LookUpMember(CWebServices& services, CUserInterface& ui, const std::string& email,
+                  std::string& memberId);
 
 // A new member-service album id: 32 random lower-case hexadecimal digits.
 std::string NewShareAlbumId();
@@ -101,5 +104,5 @@ bool ShareAlbum(CWebServices& services, CUserInterface& ui, CAlbumCopy copy, CAl
 
 // Marks a coupon used after a placed order: calls UpdateCoupon only when uses is above 0, with the
 // wait cursor showing. Returns whether the service was asked.
-bool UseCoupon(CWebServices& services, CUserInterface& ui, const std::string& code, const std::string& orderAccount,
-               int uses);
+bool UseCoupon(CWebServices& services, CUserInterface& ui, const std::string& code,
+               const std::string& orderAccount, int uses);

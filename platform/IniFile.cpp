@@ -21,15 +21,14 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-
 // One physical line of the file: its text without the line break, and the break itself.
-struct SLine {
+struct CLine {
   std::string_view text;
   std::string_view newline;
 };
 
-std::vector<SLine> SplitLines(std::string_view bytes) {
-  std::vector<SLine> lines;
+std::vector<CLine> SplitLines(std::string_view bytes) {
+  std::vector<CLine> lines;
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
@@ -66,13 +65,13 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 }
 
 // Where a key was found: the index of its line, or of the last line of the first matching section.
-struct SLocation {
+struct CLocation {
   std::optional<size_t> keyLine;
   std::optional<size_t> sectionEnd;  // last non-blank line of the first matching section
 };
 
-SLocation Find(const std::vector<SLine>& lines, std::string_view section, std::string_view key) {
-  SLocation where;
+CLocation Find(const std::vector<CLine>& lines, std::string_view section, std::string_view key) {
+  CLocation where;
   bool inSection = false;
   bool firstSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -99,12 +98,13 @@ std::string_view WithoutByteOrderMark(std::string_view bytes) {
   return bytes;
 }
 
-std::optional<std::string> Lookup(const std::string& path, const std::string& section, const std::string& key) {
+std::optional<std::string> Lookup(const std::string& path, const std::string& section,
+                                  const std::string& key) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return std::nullopt;
-  std::vector<SLine> lines = SplitLines(WithoutByteOrderMark(bytes));
+  std::vector<CLine> lines = SplitLines(WithoutByteOrderMark(bytes));
   // Names are trimmed as the writer trims them, so a name read finds what the same name wrote.
-  SLocation where = Find(lines, Trim(section), Trim(key));
+  CLocation where = Find(lines, Trim(section), Trim(key));
   if (!where.keyLine) return std::nullopt;
   std::string_view k, value;
   KeyValue(lines[*where.keyLine].text, k, value);
@@ -118,7 +118,8 @@ std::optional<std::string> Lookup(const std::string& path, const std::string& se
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 }  // namespace
 
-std::string CIniFile::GetString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string CIniFile::GetString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
   std::optional<std::string> value = Lookup(m_path, section, key);
   return value ? *value : def;
 }
@@ -134,7 +135,8 @@ int CIniFile::GetInt(const std::string& section, const std::string& key, int def
   long long n = 0;
   for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
     n = n * 10 + (s[i] - '0');
-    if (n > static_cast<long long>(INT_MAX) + 1) n = static_cast<long long>(INT_MAX) + 1;  // saturate, no overflow
+    if (n > static_cast<long long>(INT_MAX) + 1)
+      n = static_cast<long long>(INT_MAX) + 1;  // saturate, no overflow
   }
   if (negative) n = -n;
   if (n > INT_MAX) return INT_MAX;
@@ -142,7 +144,8 @@ int CIniFile::GetInt(const std::string& section, const std::string& key, int def
   return static_cast<int>(n);
 }
 
-bool CIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) const {
+bool CIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) const {
   // A line break, a stray bracket or an equals sign in a name would write a different file than
   // asked for (and could plant keys); such writes are refused.
   std::string_view cleanSection = Trim(section), cleanKey = Trim(key);
@@ -156,10 +159,10 @@ bool CIniFile::WriteString(const std::string& section, const std::string& key, c
   ReadWholeFile(m_path, bytes);  // a missing file is written from scratch
   std::string_view view = WithoutByteOrderMark(bytes);
   std::string_view bom(bytes.data(), bytes.size() - view.size());
-  std::vector<SLine> lines = SplitLines(view);
+  std::vector<CLine> lines = SplitLines(view);
 
   std::string_view newline = "\n";
-  for (const SLine& line : lines) {
+  for (const CLine& line : lines) {
     if (!line.newline.empty()) {
       newline = line.newline;
       break;
@@ -167,7 +170,7 @@ bool CIniFile::WriteString(const std::string& section, const std::string& key, c
   }
   std::string entry = std::string(cleanKey) + "=" + value;
 
-  SLocation where = Find(lines, cleanSection, cleanKey);
+  CLocation where = Find(lines, cleanSection, cleanKey);
   std::string out(bom);
   out.reserve(bytes.size() + entry.size() + section.size() + 8);
   auto append = [&](size_t i) {

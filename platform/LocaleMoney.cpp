@@ -1,19 +1,20 @@
 // Locale money queries that do not depend on (or change) the process-wide locale.
 #include "platform/LocaleMoney.h"
 
-#include <clocale>
 #include <locale.h>
 
+#include <clocale>
+
 namespace {
-struct SMoneyFormat {
+struct CMoneyFormat {
   std::string symbol;
   std::string decimal;
 };
 
 // Reads the monetary conventions of the environment's locale through a thread-local switch, so the
 // answer does not depend on whether main() called setlocale, and other threads are not disturbed.
-SMoneyFormat ReadMoneyFormat() {
-  SMoneyFormat format;
+CMoneyFormat ReadMoneyFormat() {
+  CMoneyFormat format;
   locale_t user = ::newlocale(LC_MONETARY_MASK, "", static_cast<locale_t>(0));
   if (user == static_cast<locale_t>(0)) user = ::newlocale(LC_MONETARY_MASK, "C", static_cast<locale_t>(0));
   if (user == static_cast<locale_t>(0)) return {"", "."};

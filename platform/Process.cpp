@@ -5,7 +5,6 @@
 #include <spawn.h>
 #include <unistd.h>
 
-
 #include "platform/AtomicFile.h"
 #include "platform/TextCompare.h"
 
@@ -35,7 +34,6 @@ std::string BaseName(std::string path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
 
 // Executable file name of one process, or empty (kernel threads, zombies, vanished processes).
 std::string ExecutableName(const std::string& procDir) {

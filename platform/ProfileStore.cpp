@@ -36,11 +36,21 @@ void AppendEscaped(std::string& out, std::string_view text) {
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f || c == ']' || c == '[') {
           char hex[8];
@@ -65,11 +75,21 @@ bool ReadEscaped(std::string_view s, size_t& pos, char terminator, std::string& 
     if (pos >= s.size()) return false;
     char e = s[pos++];
     switch (e) {
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'x': {
         if (pos + 2 > s.size()) return false;
         int hi = HexDigit(s[pos]), lo = HexDigit(s[pos + 1]);
@@ -112,7 +132,6 @@ bool ParseValueLine(std::string_view line, std::string& key, CProfileStore::Valu
   value = std::move(text);
   return true;
 }
-
 
 using SectionMap = std::map<std::string, std::map<std::string, CProfileStore::Value>>;
 
@@ -210,8 +229,8 @@ std::string CProfileStore::DefaultPath() {
   return base + "/Tarnex/Brindle Camera Lumora.ini";
 }
 
-CProfileStore::SFileIdentity CProfileStore::IdentityOf(const struct stat& st) {
-  SFileIdentity id;
+CProfileStore::CFileIdentity CProfileStore::IdentityOf(const struct stat& st) {
+  CFileIdentity id;
   id.device = st.st_dev;
   id.inode = st.st_ino;
   id.size = st.st_size;
@@ -220,9 +239,9 @@ CProfileStore::SFileIdentity CProfileStore::IdentityOf(const struct stat& st) {
   return id;
 }
 
-void CProfileStore::ReadWithIdentity(const std::string& path, std::string& bytes, SFileIdentity& id) {
+void CProfileStore::ReadWithIdentity(const std::string& path, std::string& bytes, CFileIdentity& id) {
   bytes.clear();
-  id = SFileIdentity{};
+  id = CFileIdentity{};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
@@ -244,7 +263,7 @@ void CProfileStore::ReadWithIdentity(const std::string& path, std::string& bytes
 
 void CProfileStore::Refresh() const {
   struct stat st {};
-  const SFileIdentity now = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf(st) : SFileIdentity{};
+  const CFileIdentity now = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf(st) : CFileIdentity{};
   if (now == m_seen) return;
   std::string bytes;
   ReadWithIdentity(m_path, bytes, m_seen);
@@ -254,10 +273,10 @@ void CProfileStore::Refresh() const {
 
 void CProfileStore::Rebuild(const std::string& bytes) const {
   m_sections = Parse(bytes);
-  for (const SChange& change : m_pending) Apply(m_sections, change);
+  for (const CChange& change : m_pending) Apply(m_sections, change);
 }
 
-void CProfileStore::Apply(SectionMap& sections, const SChange& change) {
+void CProfileStore::Apply(SectionMap& sections, const CChange& change) {
   if (change.value) {
     sections[change.section][change.key] = *change.value;
     return;
@@ -273,7 +292,8 @@ const std::map<std::string, std::map<std::string, CProfileStore::Value>>& CProfi
   return m_sections;
 }
 
-std::optional<CProfileStore::Value> CProfileStore::Get(const std::string& section, const std::string& key) const {
+std::optional<CProfileStore::Value> CProfileStore::Get(const std::string& section,
+                                                       const std::string& key) const {
   Refresh();
   auto s = m_sections.find(section);
   if (s == m_sections.end()) return std::nullopt;
@@ -299,19 +319,20 @@ std::string CProfileStore::GetString(const std::string& section, const std::stri
 }
 
 bool CProfileStore::WriteInt(const std::string& section, const std::string& key, int value) {
-  return Change(SChange{section, key, Value(value)});
+  return Change(CChange{section, key, Value(value)});
 }
 
-bool CProfileStore::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  return Change(SChange{section, key, Value(value)});
+bool CProfileStore::WriteString(const std::string& section, const std::string& key,
+                                const std::string& value) {
+  return Change(CChange{section, key, Value(value)});
 }
 
 bool CProfileStore::DeleteValue(const std::string& section, const std::string& key) {
   if (!Has(section, key)) return true;
-  return Change(SChange{section, key, std::nullopt});
+  return Change(CChange{section, key, std::nullopt});
 }
 
-bool CProfileStore::Change(SChange change) {
+bool CProfileStore::Change(CChange change) {
   Refresh();
   Apply(m_sections, change);
   m_pending.push_back(std::move(change));
@@ -325,7 +346,7 @@ bool CProfileStore::Flush() {
   if (!lock.Held()) return false;
   // Another process may have replaced the file since it was last read: merge into what is there now.
   std::string bytes;
-  SFileIdentity id;
+  CFileIdentity id;
   ReadWithIdentity(m_path, bytes, id);
   if (bytes != m_seenBytes) Rebuild(bytes);
   m_seen = id;
@@ -335,7 +356,7 @@ bool CProfileStore::Flush() {
   if (!WriteFileAtomically(m_path, out, 0600)) return false;
   m_pending.clear();
   struct stat st {};
-  m_seen = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf(st) : SFileIdentity{};
+  m_seen = ::stat(m_path.c_str(), &st) == 0 ? IdentityOf(st) : CFileIdentity{};
   m_seenBytes = std::move(out);
   return true;
 }

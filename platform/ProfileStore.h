@@ -69,36 +69,36 @@ class CProfileStore {
 
  private:
   // A change of this store not yet on disk: a value to set, or none to delete the key.
-  struct SChange {
+  struct CChange {
     std::string section;
     std::string key;
     std::optional<Value> value;
   };
   // Device, inode, size and modification and change times of the file as last read or written.
-  struct SFileIdentity {
+  struct CFileIdentity {
     unsigned long long device = 0, inode = 0;
     long long size = -1, modified = 0, changed = 0;
-    bool operator==(const SFileIdentity&) const = default;
+    bool operator==(const CFileIdentity&) const = default;
   };
   using SectionMap = std::map<std::string, std::map<std::string, Value>>;
 
-  static SFileIdentity IdentityOf(const struct stat& st);
+  static CFileIdentity IdentityOf(const struct stat& st);
   // Reads the file with the identity of exactly the bytes read (a missing file: size -1, no bytes).
-  static void ReadWithIdentity(const std::string& path, std::string& bytes, SFileIdentity& id);
-  bool Change(SChange change);
+  static void ReadWithIdentity(const std::string& path, std::string& bytes, CFileIdentity& id);
+  bool Change(CChange change);
   // Reloads the file when its identity differs from the one last seen, then lays the pending
   // changes over it.
   void Refresh() const;
   // Makes m_sections the parse of bytes with the pending changes applied.
   void Rebuild(const std::string& bytes) const;
-  static void Apply(SectionMap& sections, const SChange& change);
+  static void Apply(SectionMap& sections, const CChange& change);
 
   std::string m_path;
   mutable SectionMap m_sections;
-  mutable SFileIdentity m_seen;
+  mutable CFileIdentity m_seen;
   // The bytes of the file as last read or written: under the lock they tell at once whether the
   // file changed, also when a new file happens to get the old one's inode, size and times.
   mutable std::string m_seenBytes;
-  std::vector<SChange> m_pending;
+  std::vector<CChange> m_pending;
   int m_batchDepth = 0;
 };

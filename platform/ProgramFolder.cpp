@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <vector>
 
 std::string GetExecutableFolder() {
@@ -17,7 +16,8 @@ std::string GetExecutableFolder() {
       std::string path(buffer.data(), static_cast<size_t>(n));
       // After an update copied a new build over the file, the link reads "<path> (deleted)".
       constexpr std::string_view kDeleted = " (deleted)";
-      if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+      if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
+        path.resize(path.size() - kDeleted.size());
       size_t slash = path.rfind('/');
       if (slash == std::string::npos) return {};
       return path.substr(0, slash + 1);
@@ -32,7 +32,8 @@ std::string UserHomeFolder() {
   struct passwd pw {};
   struct passwd* found = nullptr;
   char buffer[4096];
-  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr && found->pw_dir != nullptr) {
+  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
     return found->pw_dir;
   }
   return "/tmp";

@@ -18,8 +18,8 @@ class CSingleInstance {
   static constexpr const char* kMessage = "Quenby Lumora App";
 
   // runtimeFolder: where lock and socket live. Empty: $XDG_RUNTIME_DIR, or when that is unset a
-  // folder lumora-<uid> in $TMPDIR (default /tmp) made private to the user (so that users neither block nor spoof each
-  // other); if that folder is not private, the start is not blocked.
+  // folder lumora-<uid> in $TMPDIR (default /tmp) made private to the user (so that users neither block nor
+  // spoof each other); if that folder is not private, the start is not blocked.
   explicit CSingleInstance(std::string runtimeFolder = {});
   ~CSingleInstance();
   CSingleInstance(const CSingleInstance&) = delete;

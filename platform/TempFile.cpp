@@ -42,7 +42,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 std::string PendingFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
-  const std::string base = (state != nullptr && state[0] == '/') ? std::string(state) : UserHomeFolder() + "/.local/state";
+  const std::string base =
+      (state != nullptr && state[0] == '/') ? std::string(state) : UserHomeFolder() + "/.local/state";
   return WithSlash(base) + "Lumora/pending/";
 }
 

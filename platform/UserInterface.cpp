@@ -19,8 +19,8 @@ int CSilentUserInterface::MessageBox(const std::string&, const std::string&, EMs
   return IDOK;
 }
 
-int CConsoleUserInterface::MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
-                                      EMsgIcon icon) {
+int CConsoleUserInterface::MessageBox(const std::string& text, const std::string& caption,
+                                      EMsgButtons buttons, EMsgIcon icon) {
   if (m_showCaption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   } else {

@@ -74,7 +74,8 @@ class CSilentUserInterface : public CUserInterface {
 class CConsoleUserInterface : public CSilentUserInterface {
  public:
   explicit CConsoleUserInterface(bool showCaption = true) : m_showCaption(showCaption) {}
-  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon) override;
+  int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                 EMsgIcon icon) override;
 
  private:
   bool m_showCaption;

@@ -1,4 +1,5 @@
-// The card-payment gateway sandbox of the reference server: name/value requests (protocol 3.1), delimited replies.
+// The card-payment gateway sandbox of the reference server: name/value requests (protocol 3.1), delimited
+// replies.
 //
 // POST "/gateway/transact.dll", over HTTPS only (a plain request gets 403 and is not looked at).
 // Merchants: "gateway/merchants.txt" in the data folder, lines "<login>|<transaction key>".
@@ -99,7 +100,8 @@ bool ExpiryCurrent(const std::string& expiry) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return month >= 1 && month <= 12 && (year > local.tm_year + 1900 || (year == local.tm_year + 1900 && month >= local.tm_mon + 1));
+  return month >= 1 && month <= 12 &&
+         (year > local.tm_year + 1900 || (year == local.tm_year + 1900 && month >= local.tm_mon + 1));
 }
 
 CDecision Decide(const CServerState& state, const std::map<std::string, std::string>& fields) {
@@ -115,7 +117,8 @@ CDecision Decide(const CServerState& state, const std::map<std::string, std::str
   if (!CardNumberValid(card)) return {3, 6, "The credit card number is invalid."};
   if (!ExpiryCurrent(Field(fields, "x_exp_date"))) return {3, 8, "The credit card has expired."};
   if (card == "4222222222222" || pennies % 100 == 2) return {2, 2, "This transaction has been declined."};
-  if (pennies % 100 == 3) return {3, 19, "An error occurred during processing. Please try again in 5 minutes."};
+  if (pennies % 100 == 3)
+    return {3, 19, "An error occurred during processing. Please try again in 5 minutes."};
   return {1, 1, "This transaction has been approved."};
 }
 
@@ -189,23 +192,35 @@ void RegisterGatewayRoutes(httplib::Server& server, CServerState& state) {
     const std::string amount = Field(fields, "x_amount");
     // Refused merchants and malformed requests get no transaction; decisions on a card do.
     const bool onCard = decision.code != 3 || decision.reason == 19;
-    const std::string id = !earlier.empty() ? earlier : onCard ? std::to_string(NextTransactionId(state)) : "0";
+    const std::string id = !earlier.empty() ? earlier
+                           : onCard         ? std::to_string(NextTransactionId(state))
+                                            : "0";
     if (decision.code == 1 && !invoice.empty()) {
       std::string invoices;
       state.ReadFile(kInvoicesFile, invoices);
       state.WriteFile(kInvoicesFile, invoices + std::to_string(static_cast<long long>(now)) + " " +
-                                         Field(fields, "x_login") + " " + invoice + " " + Field(fields, "x_amount") +
-                                         " " + id + "\n");
+                                         Field(fields, "x_login") + " " + invoice + " " +
+                                         Field(fields, "x_amount") + " " + id + "\n");
     }
     const std::string authCode = decision.code == 1 ? "A" + id.substr(id.size() - 5) : "";
 
-    const std::string replyFields[] = {std::to_string(decision.code), "1", std::to_string(decision.reason), decision.text,
-                                       authCode, decision.code == 1 ? "Y" : "P", id, Field(fields, "x_invoice_num"),
-                                       Field(fields, "x_description"), amount, "CC", type};
+    const std::string replyFields[] = {std::to_string(decision.code),
+                                       "1",
+                                       std::to_string(decision.reason),
+                                       decision.text,
+                                       authCode,
+                                       decision.code == 1 ? "Y" : "P",
+                                       id,
+                                       Field(fields, "x_invoice_num"),
+                                       Field(fields, "x_description"),
+                                       amount,
+                                       "CC",
+                                       type};
     std::string reply;
     for (size_t i = 0; i < std::size(replyFields); ++i) reply += (i == 0 ? "" : delimiter) + replyFields[i];
-    const std::string record = id + " " + (type.empty() ? "-" : type) + " " + (amount.empty() ? "-" : amount) + " " +
-                               std::to_string(decision.code) + " " + (lastFour.empty() ? "-" : lastFour);
+    const std::string record = id + " " + (type.empty() ? "-" : type) + " " +
+                               (amount.empty() ? "-" : amount) + " " + std::to_string(decision.code) + " " +
+                               (lastFour.empty() ? "-" : lastFour);
     state.RecordEvent("GATEWAY", record);
     std::string ledger;
     state.ReadFile("gateway/transactions.txt", ledger);

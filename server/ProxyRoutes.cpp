@@ -32,7 +32,8 @@ void RegisterProxyRoutes(httplib::Server& server, CServerState& state, CProxySto
       return;
     }
     long long declared = -1;
-    if (req.has_header("Content-Length")) declared = std::atoll(req.get_header_value("Content-Length").c_str());
+    if (req.has_header("Content-Length"))
+      declared = std::atoll(req.get_header_value("Content-Length").c_str());
     res.status = store.HandleUpload(req.get_header_value("X-Tarnex-Token"), req.body, declared);
     SendBody(res, res.status == 200 ? "OK\r\n" : "rejected\r\n", "text/plain", cut);
   });

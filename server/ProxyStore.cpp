@@ -32,7 +32,9 @@ struct CElement {
   std::string raw;  // everything between the start and the end tag, unchanged
 };
 
-bool IsNameChar(char c) { return !std::isspace(static_cast<unsigned char>(c)) && c != '>' && c != '/' && c != '<'; }
+bool IsNameChar(char c) {
+  return !std::isspace(static_cast<unsigned char>(c)) && c != '>' && c != '/' && c != '<';
+}
 
 // The child elements of raw[begin, end) at the first level.
 std::vector<CElement> TopElements(const std::string& raw, size_t begin, size_t end) {
@@ -182,10 +184,18 @@ std::string Escape(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         if (c >= 0x80) {
           out += "&#" + std::to_string(c) + ";";
@@ -275,7 +285,8 @@ std::string LocalTimeText(std::time_t t) {
 void JpegSize(const std::string& bytes, int& width, int& height) {
   width = height = 0;
   size_t i = 2;
-  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+      static_cast<unsigned char>(bytes[1]) != 0xD8)
     return;
   auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
   while (i + 4 <= bytes.size()) {
@@ -310,11 +321,16 @@ std::string NewToken() {
 std::string EscField(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -358,8 +374,8 @@ class CLineWriter {
 void WritePhoto(CLineWriter& w, const CStoredPhoto& p) {
   (w << "PHOTO" << p.name << p.displayName << p.notes << p.flags << p.sortOrder).End();
   for (const auto& [t, im] : p.images) {
-    (w << "IMAGE" << im.target << im.size << im.dateTime << im.width << im.height << im.imagePath << im.fileName
-       << (im.received ? 1 : 0))
+    (w << "IMAGE" << im.target << im.size << im.dateTime << im.width << im.height << im.imagePath
+       << im.fileName << (im.received ? 1 : 0))
         .End();
   }
 }
@@ -367,10 +383,13 @@ void WritePhoto(CLineWriter& w, const CStoredPhoto& p) {
 // generation: which journal belongs to this record (the journal's JOURNAL line names it).
 std::string AccountText(const CStoredAccount& a, int generation) {
   CLineWriter w;
-  (w << "ACCOUNT" << a.user << a.lastModTime << a.lastPrdModTime << a.lastBinModTime << a.lastOrdModTime).End();
+  (w << "ACCOUNT" << a.user << a.lastModTime << a.lastPrdModTime << a.lastBinModTime << a.lastOrdModTime)
+      .End();
   (w << "GENERATION" << generation).End();
   for (const auto& [key, al] : a.albums) {
-    (w << "ALBUM" << al.name << al.displayName << al.notes << al.owner << al.created << al.expires << al.modTime).End();
+    (w << "ALBUM" << al.name << al.displayName << al.notes << al.owner << al.created << al.expires
+       << al.modTime)
+        .End();
     for (const auto& [pkey, p] : al.photos) WritePhoto(w, p);
   }
   for (const auto& p : a.products)
@@ -421,7 +440,8 @@ void ApplyRecords(CStoredAccount& a, const std::string& text) {
       a.lastBinModTime = ToInt(f, 4);
       a.lastOrdModTime = ToInt(f, 5);
     } else if (tag == "ALBUM") {
-      CStoredAlbum al{Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 4), Field(f, 5), ToInt(f, 6), ToInt(f, 7), {}};
+      CStoredAlbum al{Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 4),
+                      Field(f, 5), ToInt(f, 6), ToInt(f, 7), {}};
       album = &(a.albums[Lower(al.name)] = al);
       photo = nullptr;
     } else if (tag == "INALBUM") {
@@ -501,8 +521,8 @@ std::string CProxyStore::RequestType(const std::string& body) {
 
 std::string CProxyStore::BlobPath(const std::string& user, const std::string& album, const std::string& photo,
                                   int target) const {
-  return "accounts/" + CServerState::SafeName(user) + "/images/" + CServerState::SafeName(Lower(album)) + "/" +
-         CServerState::SafeName(Lower(photo)) + "/" + std::to_string(target) + ".jpg";
+  return "accounts/" + CServerState::SafeName(user) + "/images/" + CServerState::SafeName(Lower(album)) +
+         "/" + CServerState::SafeName(Lower(photo)) + "/" + std::to_string(target) + ".jpg";
 }
 
 std::string CProxyStore::BinPath(const std::string& user, const std::string& file) const {
@@ -529,7 +549,8 @@ void CProxyStore::Load() {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(m_state.DataFolder() / "accounts", ec)) {
     std::string accountText;
-    if (!m_state.ReadFile("accounts/" + entry.path().filename().string() + "/account.txt", accountText)) continue;
+    if (!m_state.ReadFile("accounts/" + entry.path().filename().string() + "/account.txt", accountText))
+      continue;
     CStoredAccount account = ParseAccount(accountText);
     if (account.user.empty()) continue;
     const int generation = GenerationOf(accountText, "GENERATION");
@@ -584,10 +605,12 @@ void CProxyStore::Journal(const CStoredAccount& account, const std::string& reco
   }
   std::size_t& journalled = started->second;
   journalled += records.size();
-  if (journalled > std::max<std::size_t>(kJournalFoldBytes, m_accountBytes[account.user])) SaveAccount(account);
+  if (journalled > std::max<std::size_t>(kJournalFoldBytes, m_accountBytes[account.user]))
+    SaveAccount(account);
 }
 
-void CProxyStore::JournalPhoto(const CStoredAccount& account, const CStoredAlbum& album, const CStoredPhoto& photo) {
+void CProxyStore::JournalPhoto(const CStoredAccount& account, const CStoredAlbum& album,
+                               const CStoredPhoto& photo) {
   Journal(account, PhotoRecords(album, photo));
 }
 
@@ -694,11 +717,14 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
         }
       }
       auto fields = [](const CStoredProduct& p) {
-        return std::tie(p.name, p.description, p.priceBreaks, p.extra, p.price, p.width, p.height, p.weight, p.sortOrder);
+        return std::tie(p.name, p.description, p.priceBreaks, p.extra, p.price, p.width, p.height, p.weight,
+                        p.sortOrder);
       };
       bool same = products.size() == account.products.size() &&
                   std::equal(products.begin(), products.end(), account.products.begin(),
-                             [&](const CStoredProduct& a, const CStoredProduct& b) { return fields(a) == fields(b); });
+                             [&](const CStoredProduct& a, const CStoredProduct& b) {
+                               return fields(a) == fields(b);
+                             });
       if (!same) {
         account.products = std::move(products);
         account.lastPrdModTime = now;
@@ -720,8 +746,8 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
                                 [&](const CStoredBinFile& b) { return b.name == listed.name; });
         std::string oldBytes;
         bool same = old != account.binFiles.end() && old->description == listed.description &&
-                    old->version == listed.version && m_state.ReadFile(BinPath(user, listed.name), oldBytes) &&
-                    oldBytes == bytes;
+                    old->version == listed.version &&
+                    m_state.ReadFile(BinPath(user, listed.name), oldBytes) && oldBytes == bytes;
         if (same) continue;
         if (old != account.binFiles.end()) account.binFiles.erase(old);
         account.binFiles.push_back(listed);
@@ -748,8 +774,8 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
         std::string photoName = file.stem().string();
         std::string oldBytes;
         auto known = album.photos.find(Lower(photoName));
-        if (known != album.photos.end() && m_state.ReadFile(BlobPath(user, albumName, photoName, 0), oldBytes) &&
-            oldBytes == bytes)
+        if (known != album.photos.end() &&
+            m_state.ReadFile(BlobPath(user, albumName, photoName, 0), oldBytes) && oldBytes == bytes)
           continue;
         album.modTime = now;
         CStoredPhoto& photo = album.photos[Lower(photoName)];
@@ -791,7 +817,8 @@ int CProxyStore::HandleUpload(const std::string& token, const std::string& bytes
           long long got = static_cast<long long>(bytes.size());
           if (got != image.size || (declaredLength >= 0 && declaredLength != got)) {
             m_state.RecordEvent("UPLOAD-REJECTED", user + "/" + album.name + "/" + photo.name + " got " +
-                                                       std::to_string(got) + " of " + std::to_string(image.size));
+                                                       std::to_string(got) + " of " +
+                                                       std::to_string(image.size));
             return 400;
           }
           if (!m_state.WriteFile(BlobPath(user, album.name, photo.name, target), bytes)) return 500;
@@ -800,7 +827,8 @@ int CProxyStore::HandleUpload(const std::string& token, const std::string& bytes
           JpegSize(bytes, image.width, image.height);
           album.modTime = Now();
           JournalPhoto(account, album, photo);
-          m_state.RecordEvent("UPLOAD", user + "/" + album.name + "/" + photo.name + " " + std::to_string(got));
+          m_state.RecordEvent("UPLOAD",
+                              user + "/" + album.name + "/" + photo.name + " " + std::to_string(got));
           return 200;
         }
       }
@@ -871,7 +899,8 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
   if (t == "GETBINFILE") {
     CStoredAccount& a = Touch(user);
     std::string name = rq.Get("FILENAME");
-    bool listed = std::any_of(a.binFiles.begin(), a.binFiles.end(), [&](const CStoredBinFile& b) { return b.name == name; });
+    bool listed = std::any_of(a.binFiles.begin(), a.binFiles.end(),
+                              [&](const CStoredBinFile& b) { return b.name == name; });
     std::string bytes;
     if (!listed || !m_state.ReadFile(BinPath(user, name), bytes)) return ErrorAnswer(kServerNoSuchFile);
     return CProxyAnswer{200, "application/octet-stream", bytes};
@@ -979,7 +1008,8 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     std::string requested = rq.Get("ORDERID");
     CStoredOrder* order = nullptr;
     for (auto& o : a.orders) {
-      if ((!requested.empty() && o.id == requested) || (requested.empty() && Lower(o.album) == Lower(album))) order = &o;
+      if ((!requested.empty() && o.id == requested) || (requested.empty() && Lower(o.album) == Lower(album)))
+        order = &o;
     }
     bool repeat = order != nullptr;
     if (!order) {
@@ -998,7 +1028,8 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     order->jobs.clear();
     for (const auto& job : rq.jobs) {
       auto get = [&](const char* k) { return job.count(k) ? job.at(k) : std::string(); };
-      order->jobs.push_back({get("ALBUMNAME"), get("PHOTONAME"), get("PRODUCT"), get("NOTES"), std::atoi(get("COPIES").c_str())});
+      order->jobs.push_back({get("ALBUMNAME"), get("PHOTONAME"), get("PRODUCT"), get("NOTES"),
+                             std::atoi(get("COPIES").c_str())});
     }
     a.lastOrdModTime = Now();
     SaveAccount(a);

@@ -9,14 +9,14 @@
 
 struct CStoredImage {
   int target = 0;
-  long long size = 0;        // declared by ADDIMAGE
+  long long size = 0;  // declared by ADDIMAGE
   std::string dateTime;
   int width = 0;
   int height = 0;
-  std::string imagePath;     // where the image lives when it was not uploaded
+  std::string imagePath;  // where the image lives when it was not uploaded
   std::string fileName;
-  bool received = false;     // bytes (of the declared size) are stored, or a path was given
-  std::string token;         // upload token while the bytes are awaited
+  bool received = false;  // bytes (of the declared size) are stored, or a path was given
+  std::string token;      // upload token while the bytes are awaited
 };
 
 struct CStoredPhoto {
@@ -121,7 +121,8 @@ class CProxyStore {
   void JournalPhoto(const CStoredAccount& account, const CStoredAlbum& album, const CStoredPhoto& photo);
   static std::string JournalPath(const std::string& user);
   void SaveLogins() const;
-  std::string BlobPath(const std::string& user, const std::string& album, const std::string& photo, int target) const;
+  std::string BlobPath(const std::string& user, const std::string& album, const std::string& photo,
+                       int target) const;
   std::string BinPath(const std::string& user, const std::string& file) const;
 
   CServerState& m_state;

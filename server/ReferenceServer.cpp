@@ -6,9 +6,9 @@
 
 #include <chrono>
 
-#include "server/ServerCertificates.h"
 #include "server/ProxyStore.h"
 #include "server/Routes.h"
+#include "server/ServerCertificates.h"
 
 CReferenceServer::CReferenceServer(std::filesystem::path dataFolder)
     : m_state(std::move(dataFolder)), m_store(std::make_unique<CProxyStore>(m_state)) {
@@ -20,7 +20,8 @@ CReferenceServer::~CReferenceServer() { Stop(); }
 std::string CReferenceServer::CaFile() const { return (m_state.DataFolder() / "ca.pem").string(); }
 
 bool CReferenceServer::Seed(const std::filesystem::path& storeFolder) {
-  return m_store->Seed(storeFolder.string(), m_lastError) && SeedWebServiceHost(m_state, storeFolder, m_lastError) &&
+  return m_store->Seed(storeFolder.string(), m_lastError) &&
+         SeedWebServiceHost(m_state, storeFolder, m_lastError) &&
          SeedGatewaySandbox(m_state, storeFolder, m_lastError);
 }
 
@@ -57,8 +58,8 @@ bool CReferenceServer::Start(int port, int tlsPort, const std::string& address) 
     s->set_tcp_nodelay(true);
     // A connection is known by its client address and port; the first request on it records it.
     s->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-      std::string text = req.remote_addr + ":" + std::to_string(req.remote_port) + " via " +
-                         std::to_string(req.local_port);
+      std::string text =
+          req.remote_addr + ":" + std::to_string(req.remote_port) + " via " + std::to_string(req.local_port);
       bool fresh = false;
       {
         std::lock_guard<std::mutex> lock(m_connectionMutex);

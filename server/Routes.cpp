@@ -12,8 +12,9 @@ bool BeginFault(CServerState& state, const std::string& type, httplib::Response&
   auto fault = state.TakeFault(type);
   if (!fault) return false;
   // Recorded before the delay, so a client that gave up waiting already finds it.
-  state.RecordEvent("FAULT", type + (fault->status ? " status " + std::to_string(fault->status)
-                                                   : fault->cutBody ? " cut" : " delay"));
+  state.RecordEvent("FAULT", type + (fault->status    ? " status " + std::to_string(fault->status)
+                                     : fault->cutBody ? " cut"
+                                                      : " delay"));
   if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
   if (fault->status != 0) {
     res.status = fault->status;

@@ -4,11 +4,12 @@
 #include <string>
 
 struct CServerCertificates {
-  std::string caPem;        // the CA certificate, for clients to trust
-  std::string certPem;      // server certificate for localhost, 127.0.0.1 and the extra address, signed by the CA
-  std::string keyPem;       // the server certificate's private key
+  std::string caPem;    // the CA certificate, for clients to trust
+  std::string certPem;  // server certificate for localhost, 127.0.0.1 and the extra address, signed by the CA
+  std::string keyPem;   // the server certificate's private key
 };
 
 // false when OpenSSL fails; error then says why. extraAddress (an IPv4 or IPv6 literal) is named in
 // the server certificate besides the loopback names, for a server listening on another address.
-bool MakeServerCertificates(CServerCertificates& out, std::string& error, const std::string& extraAddress = "");
+bool MakeServerCertificates(CServerCertificates& out, std::string& error,
+                            const std::string& extraAddress = "");

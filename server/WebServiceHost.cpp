@@ -1,4 +1,5 @@
-// The web-service host's form methods on the reference server: member accounts, members, album sharing, coupons, order log.
+// The web-service host's form methods on the reference server: member accounts, members, album sharing,
+// coupons, order log.
 //
 // Data below the data folder, "webservice/":
 //   member-accounts.txt  lines "<order account>|<member-service account>"
@@ -39,7 +40,8 @@ std::string Decode(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+               HexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
     } else {
@@ -77,7 +79,8 @@ std::vector<std::vector<std::string>> ReadTable(const CServerState& state, const
 
 // Second column of the first row whose first column equals key (exactly, or without regard to
 // case for e-mail addresses).
-std::string Lookup(const CServerState& state, const std::string& table, const std::string& key, bool anyCase) {
+std::string Lookup(const CServerState& state, const std::string& table, const std::string& key,
+                   bool anyCase) {
   for (const auto& row : ReadTable(state, table)) {
     if (row.size() < 2) continue;
     const bool same = anyCase ? strcasecmp(row[0].c_str(), key.c_str()) == 0 : row[0] == key;
@@ -90,10 +93,17 @@ std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -101,8 +111,8 @@ std::string Escape(const std::string& text) {
 
 // The single element an ASP.NET web service answers with.
 std::string Element(const char* type, const std::string& value) {
-  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<") + type + " xmlns=\"http://tarnex.com/orvanet/\">" +
-         Escape(value) + "</" + type + ">";
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<") + type +
+         " xmlns=\"http://tarnex.com/orvanet/\">" + Escape(value) + "</" + type + ">";
 }
 
 std::string ErrorReply() { return Element("string", "error"); }
@@ -153,8 +163,9 @@ bool IsKnownMemberAccount(const CServerState& state, const std::string& account)
 
 std::string CopyToAB(CServerState& state, const CFields& fields) {
   const std::string id = Field(fields, "ABAlbumID");
-  if (!IsKnownMemberAccount(state, Field(fields, "qbAccount")) || !IsKnownMember(state, Field(fields, "MemberID")) ||
-      !IsAlbumId(id) || Field(fields, "LMAlbumID").empty()) {
+  if (!IsKnownMemberAccount(state, Field(fields, "qbAccount")) ||
+      !IsKnownMember(state, Field(fields, "MemberID")) || !IsAlbumId(id) ||
+      Field(fields, "LMAlbumID").empty()) {
     return ErrorReply();
   }
   std::string record;
@@ -193,8 +204,10 @@ std::string GetCouponInfo(CServerState& state, const CFields& fields) {
     const bool oneTime = std::atoi(row[2].c_str()) != 0;
     // A one-time coupon that has been used offers nothing more.
     const int copies = oneTime && CouponUses(state, code) > 0 ? 0 : std::atoi(row[1].c_str());
-    std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CouponInfo xmlns=\"http://tarnex.com/orvanet/\">\r\n";
-    doc += "  <Amt>" + std::to_string(copies) + "</Amt>\r\n  <OneTime>" + (oneTime ? "1" : "0") + "</OneTime>\r\n";
+    std::string doc =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CouponInfo xmlns=\"http://tarnex.com/orvanet/\">\r\n";
+    doc += "  <Amt>" + std::to_string(copies) + "</Amt>\r\n  <OneTime>" + (oneTime ? "1" : "0") +
+           "</OneTime>\r\n";
     doc += "  <Products>\r\n";
     for (size_t i = 3; i < row.size(); ++i) doc += "    <anyType>" + Escape(row[i]) + "</anyType>\r\n";
     doc += "  </Products>\r\n</CouponInfo>";
@@ -240,9 +253,12 @@ struct CMethodEntry {
 };
 
 const CMethodEntry kMethods[] = {
-    {"GetABAcctForLMAcct", GetABAcctForLMAcct, true}, {"GetMemberID", GetMemberID, true},
-    {"CopyToAB", CopyToAB, true},                     {"SendAlbumMail", SendAlbumMail, true},
-    {"GetCouponInfo", GetCouponInfo, true},           {"UpdateCoupon", UpdateCoupon, true},
+    {"GetABAcctForLMAcct", GetABAcctForLMAcct, true},
+    {"GetMemberID", GetMemberID, true},
+    {"CopyToAB", CopyToAB, true},
+    {"SendAlbumMail", SendAlbumMail, true},
+    {"GetCouponInfo", GetCouponInfo, true},
+    {"UpdateCoupon", UpdateCoupon, true},
     {"LogLumoraOrder", LogLumoraOrder, false},
 };
 

@@ -1,11 +1,12 @@
 // lumora-server: runs the reference order server until interrupted.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "server/ProxyStore.h"
 #include "server/ReferenceServer.h"
@@ -32,21 +33,31 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
     std::string value = argv[++i];
-    if (arg == "--data") data = value;
-    else if (arg == "--address") address = value;
-    else if (arg == "--port") port = std::atoi(value.c_str());
-    else if (arg == "--tls-port") tlsPort = std::atoi(value.c_str());
-    else if (arg == "--seed") seed = value;
-    else if (arg == "--publish") publish = value;
-    else if (arg == "--publish-version") publishVersion = std::atoi(value.c_str());
-    else if (arg == "--publish-as") publishAs = value;
-    else return Usage();
+    if (arg == "--data")
+      data = value;
+    else if (arg == "--address")
+      address = value;
+    else if (arg == "--port")
+      port = std::atoi(value.c_str());
+    else if (arg == "--tls-port")
+      tlsPort = std::atoi(value.c_str());
+    else if (arg == "--seed")
+      seed = value;
+    else if (arg == "--publish")
+      publish = value;
+    else if (arg == "--publish-version")
+      publishVersion = std::atoi(value.c_str());
+    else if (arg == "--publish-as")
+      publishAs = value;
+    else
+      return Usage();
   }
   if (data.empty() || (!publish.empty() && publishVersion < 0)) return Usage();
 
   CReferenceServer server(data);
   if (!seed.empty() && !server.Seed(seed)) {
-    std::fprintf(stderr, "lumora-server: cannot seed from %s: %s\n", seed.c_str(), server.LastError().c_str());
+    std::fprintf(stderr, "lumora-server: cannot seed from %s: %s\n", seed.c_str(),
+                 server.LastError().c_str());
     return 1;
   }
   if (!publish.empty()) {

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "platform/AtomicFile.h"
@@ -22,15 +22,18 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::path(path), ec);
 }
 
-void Text(const char* name, const std::string& value, std::string& doc) { WriteTextElement(name, value, doc); }
+void Text(const char* name, const std::string& value, std::string& doc) {
+  WriteTextElement(name, value, doc);
+}
 
 // A byte copy that never replaces an existing file, with plain owner read/write permissions (the
 // closest thing here to a file whose only attribute is "archive").
 bool CopyPlain(const std::string& source, const std::string& target) {
   std::error_code ec;
   if (!fs::copy_file(source, target, fs::copy_options::none, ec)) return false;
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                  fs::perm_options::replace, ec);
+  fs::permissions(
+      target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+      fs::perm_options::replace, ec);
   return true;
 }
 
@@ -67,7 +70,8 @@ std::string FreeImageName(const std::string& folder, const std::string& sourcePa
 }
 
 int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& form,
-                CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now, const std::string& profileIniPath) {
+                CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now,
+                const std::string& profileIniPath) {
   const std::string& folder = xconnect.m_folder;
   // The document name is settled first so that a full folder leaves nothing behind.
   const std::string documentPath = FreeExportDocumentName(folder);

@@ -32,4 +32,5 @@ std::string FreeImageName(const std::string& folder, const std::string& sourcePa
 // at profileIniPath. With no free document name nothing is written and the customer is told.
 // 1 on success, 0 on failure.
 int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& form,
-                CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now, const std::string& profileIniPath);
+                CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now,
+                const std::string& profileIniPath);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-CFRect FrameCrop(const SFraming& f) {
+CFRect FrameCrop(const CFraming& f) {
   // The frame is oriented like the picture (at least as wide as tall: landscape), unless turned.
   const double longSide = std::max(f.printWidth, f.printHeight);
   const double shortSide = std::min(f.printWidth, f.printHeight);
@@ -36,11 +36,14 @@ CFRect FrameCrop(const SFraming& f) {
   const double ox = (p - frameW) / 2;
   const double oy = (q - frameH) / 2;
   // A pan moves the picture at most to its edge; a picture smaller than the frame is centred.
-  auto clampPan = [](double pan, double overflow) { return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow); };
+  auto clampPan = [](double pan, double overflow) {
+    return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow);
+  };
   const double panX = clampPan(f.panX, ox);
   const double panY = clampPan(f.panY, oy);
   const double s = f.imageWidth / p;
-  return CFRect{float(s * (ox + panX)), float(s * (oy + panY)), float(s * (ox + panX + frameW)), float(s * (oy + panY + frameH))};
+  return CFRect{float(s * (ox + panX)), float(s * (oy + panY)), float(s * (ox + panX + frameW)),
+                float(s * (oy + panY + frameH))};
 }
 
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product) {
@@ -62,7 +65,7 @@ double PrintResolution(const CFRect& crop, const CProduct& product) {
 
 CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
   if (photo.Crop[slot].IsSet()) return photo.Crop[slot];
-  SFraming f;
+  CFraming f;
   f.imageWidth = imageWidth;
   f.imageHeight = imageHeight;
   f.printWidth = product.iMediaWidthInches1000;
@@ -75,7 +78,8 @@ CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imag
   return FrameCrop(f);
 }
 
-bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
+bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth,
+                        int imageHeight) {
   if (slot < 0 || slot >= CPhoto::kSlots) return false;
   const double r = PrintResolution(SlotCrop(photo, slot, product, imageWidth, imageHeight), product);
   const int longSide = std::max(product.iMediaWidthInches1000, product.iMediaHeightInches1000);
@@ -90,15 +94,16 @@ void CutAxis(double lo, double hi, int source, int picture, double scale, int& s
   size = std::max(1, RoundToInt((hi - lo) * scale));
   const double f = source > 0 ? double(picture) / source : 0;
   // The part of the crop that lies on the picture; the rest of the print is white padding.
-  const int inside = std::clamp(RoundToInt((std::min<double>(hi, source) - std::max(lo, 0.0)) * f), 0, std::min(size, picture));
+  const int inside = std::clamp(RoundToInt((std::min<double>(hi, source) - std::max(lo, 0.0)) * f), 0,
+                                std::min(size, picture));
   start = std::clamp(RoundToInt(std::max(lo, 0.0) * f), 0, picture - inside);
   end = start + inside;
 }
 }  // namespace
 
-SPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
+CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
                    double scale) {
-  SPrintCut cut;
+  CPrintCut cut;
   CutAxis(crop.left, crop.right, sourceWidth, pictureWidth, scale, cut.left, cut.right, cut.width);
   CutAxis(crop.top, crop.bottom, sourceHeight, pictureHeight, scale, cut.top, cut.bottom, cut.height);
   return cut;

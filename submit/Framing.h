@@ -5,21 +5,21 @@
 #include "model/Product.h"
 
 // Inputs of the framing rule for one photo and product, in plain values.
-struct SFraming {
-  int imageWidth = 0;   // pixels of the raster the rectangle applies to
+struct CFraming {
+  int imageWidth = 0;  // pixels of the raster the rectangle applies to
   int imageHeight = 0;
-  int printWidth = 0;   // thousandths of an inch, as the product lists them
+  int printWidth = 0;  // thousandths of an inch, as the product lists them
   int printHeight = 0;
-  bool fill = true;     // false: fit with white borders
-  bool turn = false;    // the photo's flip flag: portrait and landscape of the frame swapped
-  int zoom = 1000;      // thousandths
-  float panX = 0;       // frame units
+  bool fill = true;   // false: fit with white borders
+  bool turn = false;  // the photo's flip flag: portrait and landscape of the frame swapped
+  int zoom = 1000;    // thousandths
+  float panX = 0;     // frame units
   float panY = 0;
 };
 
 // The crop rectangle of the framing rule. In fit mode left or top may be negative: the picture is
 // then padded with white up to the frame's shape.
-CFRect FrameCrop(const SFraming& framing);
+CFRect FrameCrop(const CFraming& framing);
 
 // The slot's crop mode with -1 resolved to the product's default sizing: true for fill.
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product);
@@ -35,10 +35,11 @@ double PrintResolution(const CFRect& crop, const CProduct& product);
 
 // False when the resolution is below 128 ppi for prints whose long side exceeds 7,000 (seven
 // inches), or below 150 ppi for other prints. An unset crop is framed for the given raster size.
-bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
+bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth,
+                        int imageHeight);
 
 // Where a print file's pixels come from, and its exact size.
-struct SPrintCut {
+struct CPrintCut {
   int left = 0;  // the part of the picture inside the frame, in the picture's pixels
   int top = 0;
   int right = 0;
@@ -51,5 +52,5 @@ struct SPrintCut {
 // in fit mode) from a picture of pictureWidth × pictureHeight made from it by scaling. The print's
 // size is the rectangle's size times scale, rounded once, so the file has the frame's shape to the
 // pixel however the picture's own size was rounded.
-SPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
+CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
                    double scale);

@@ -14,7 +14,9 @@
 
 namespace {
 
-void Text(const char* name, const std::string& value, std::string& doc) { WriteTextElement(name, value, doc); }
+void Text(const char* name, const std::string& value, std::string& doc) {
+  WriteTextElement(name, value, doc);
+}
 
 void TextIfAny(const char* name, const std::string& value, std::string& doc) {
   if (!value.empty()) Text(name, value, doc);

@@ -32,8 +32,8 @@ CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2,
 // The text shown for a card brand code (0 Visa ... 4 Discover), "CreditCard" for anything else.
 std::string PaymentOptionName(int cardType);
 
-// Appends the customer, delivery and payment elements (the card is the form's). payment holds what the card gateway left
-// (its empty texts are left out).
+// Appends the customer, delivery and payment elements (the card is the form's). payment holds what the card
+// gateway left (its empty texts are left out).
 void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                        const CPaymentOutcome& payment, std::string& doc);
 

@@ -2,12 +2,12 @@
 #include "submit/PlaceOrder.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Session.h"
@@ -53,7 +53,8 @@ std::string FormatText(const char* format, const std::string& value) {
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -94,8 +95,8 @@ CProxySessionSettings ReadProxySessionSettings() {
 int OpenProxySession(CProxyClient& client, std::string& user, bool secure) {
   const CProxySessionSettings s = ReadProxySessionSettings();
   user = s.m_user;
-  return OpenProxySession(client, s, CIniFile(GetProfilePath()).GetString(kProxyCaFileSection, kProxyCaFileKey, ""),
-                          secure);
+  return OpenProxySession(
+      client, s, CIniFile(GetProfilePath()).GetString(kProxyCaFileSection, kProxyCaFileKey, ""), secure);
 }
 
 bool SessionRecordsPayment(const CLMSession& session) { return session.TextA == kPaidMarker; }
@@ -106,7 +107,9 @@ void RecordPaymentInSession(CLMSession& session, const CPaymentOutcome& outcome)
                   outcome.transactionCode;
 }
 
-std::string OrderInvoiceNumber(const CLMSession& session) { return session.OrderId.substr(0, kInvoiceLength); }
+std::string OrderInvoiceNumber(const CLMSession& session) {
+  return session.OrderId.substr(0, kInvoiceLength);
+}
 
 void RecordChargeUnderWay(CLMSession& session, const std::string& invoice) {
   session.TextA = kChargingMarker;
@@ -124,7 +127,8 @@ CPaymentOutcome PaymentFromSession(const CLMSession& session) {
   if (!SessionRecordsPayment(session)) return outcome;
   const std::string& b = session.TextB;
   const std::size_t first = b.find(kFieldSeparator);
-  const std::size_t second = first == std::string::npos ? std::string::npos : b.find(kFieldSeparator, first + 1);
+  const std::size_t second =
+      first == std::string::npos ? std::string::npos : b.find(kFieldSeparator, first + 1);
   if (second == std::string::npos) return outcome;
   outcome.billingStatus = b.substr(0, first);
   outcome.transactionDetails = b.substr(first + 1, second - first - 1);
@@ -143,9 +147,9 @@ CPlacementSettings ReadPlacementSettings() {
   return settings;
 }
 
-COrderPlacement::COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form, CPlacementSettings settings,
-                                 CUserInterface& ui, CXConnectSettings& xconnect, CLogSink& log,
-                                 CPlacementClients clients)
+COrderPlacement::COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form,
+                                 CPlacementSettings settings, CUserInterface& ui, CXConnectSettings& xconnect,
+                                 CLogSink& log, CPlacementClients clients)
     : m_catalog(catalog),
       m_order(order),
       m_form(std::move(form)),
@@ -161,7 +165,8 @@ int COrderPlacement::OpenSession(CProxyClient& client, bool secure) {
 }
 
 CWebServices COrderPlacement::WebServices() const {
-  return m_clients.webServices ? m_clients.webServices() : WebServicesFromProfile(CIniFile(m_settings.profileIniPath));
+  return m_clients.webServices ? m_clients.webServices()
+                               : WebServicesFromProfile(CIniFile(m_settings.profileIniPath));
 }
 
 void COrderPlacement::Step(EPlacementStep step, int count) {
@@ -184,14 +189,15 @@ COrderPlacement::ECharge COrderPlacement::TakeCardPayment(bool repeat) {
   request.loginId = m_catalog.Merchant.LoginID;
   request.transactionKey = m_catalog.Merchant.TransactionKey;
   request.captureMethod = m_catalog.Merchant.CaptureMethod;
-  request.card = {session.CardNumber, session.ExpiryMonthIndex, session.ExpiryYearIndex, session.CardSecurityCode};
+  request.card = {session.CardNumber, session.ExpiryMonthIndex, session.ExpiryYearIndex,
+                  session.CardSecurityCode};
   request.totalPennies = session.Total;
   request.customer = PaymentCustomerFrom(m_form);
   request.invoiceNumber = ChargeUnderWayInvoice(session);
   request.repeat = repeat;
   if (TakePayment(*client, request, m_payment, m_ui, m_log)) return ECharge::kApproved;
   return client->TransportOk() || RequestNeverLeft(client->LastSystemError()) ? ECharge::kRefused
-                                                                               : ECharge::kNoAnswer;
+                                                                              : ECharge::kNoAnswer;
 }
 
 bool COrderPlacement::SaveSession() {
@@ -210,7 +216,8 @@ void COrderPlacement::DiscardUnchargedAttempt(bool fileWritten) {
   session.OrderDocument.clear();
   if (!fileWritten) return;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(m_settings.sessionPath, ec)) std::filesystem::remove(m_settings.sessionPath, ec);
+  if (std::filesystem::is_regular_file(m_settings.sessionPath, ec))
+    std::filesystem::remove(m_settings.sessionPath, ec);
 }
 
 bool COrderPlacement::ChargeNewOrder() {
@@ -238,12 +245,12 @@ bool COrderPlacement::ChargeNewOrder() {
     if (!approved) DiscardUnchargedAttempt(false);  // an exported order keeps no session file
     return approved;
   }
-  session.OrderDocument =
-      BuildOrderDocument(m_catalog, m_order, m_form, {}, std::time(nullptr));
+  session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, {}, std::time(nullptr));
   if (!SaveSession()) {
     const std::string folder = std::filesystem::path(m_settings.sessionPath).parent_path().string();
     DiscardUnchargedAttempt(false);
-    m_ui.MessageBox(FormatText(kSessionNotSavedText, folder), kProgramTitle, EMsgButtons::Ok, EMsgIcon::Error);
+    m_ui.MessageBox(FormatText(kSessionNotSavedText, folder), kProgramTitle, EMsgButtons::Ok,
+                    EMsgIcon::Error);
     return false;
   }
   Step(EPlacementStep::kChargeRecorded);
@@ -257,7 +264,8 @@ bool COrderPlacement::ChargeNewOrder() {
     case ECharge::kNoAnswer:
       // The charge may have gone through: the session file keeps it under way, and placing the
       // order again asks before charging.
-      m_log.Printf("No answer from the payment gateway for invoice %s", ChargeUnderWayInvoice(session).c_str());
+      m_log.Printf("No answer from the payment gateway for invoice %s",
+                   ChargeUnderWayInvoice(session).c_str());
       return false;
   }
   return false;
@@ -269,7 +277,8 @@ bool COrderPlacement::SettleChargeUnderWay() {
   m_log.Printf("Charge under way for invoice %s has no recorded answer", invoice.c_str());
   if (m_ui.MessageBox(FormatText(kChargeUnderWayQuestion, invoice), kProgramTitle, EMsgButtons::YesNo,
                       EMsgIcon::Question) == IDYES) {
-    if (TakeCardPayment(true) != ECharge::kApproved) return false;  // still under way; the card client told why
+    if (TakeCardPayment(true) != ECharge::kApproved)
+      return false;  // still under way; the card client told why
   } else {
     m_payment = {};
     m_payment.transactionDetails = FormatText(kPaymentUnconfirmedFormat, invoice);
@@ -282,8 +291,8 @@ bool COrderPlacement::SettleChargeUnderWay() {
   return true;
 }
 
-SUploadSettings COrderPlacement::UploadSettings() const {
-  SUploadSettings settings;
+CUploadSettings COrderPlacement::UploadSettings() const {
+  CUploadSettings settings;
   settings.samplePhotos = m_settings.samplePhotos;
   settings.sepia = m_settings.sepia;
   settings.shareChoice = m_form.Share.Type;
@@ -306,8 +315,7 @@ bool COrderPlacement::PrepareUploads() {
 bool COrderPlacement::EnsureOrderDocument() {
   CLMSession& session = m_order.Session;
   if (!session.OrderDocument.empty()) return true;
-  session.OrderDocument =
-      BuildOrderDocument(m_catalog, m_order, m_form, m_payment, std::time(nullptr));
+  session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, m_payment, std::time(nullptr));
   if (!SaveSession()) return false;
   Step(EPlacementStep::kDocumentStored);
   return true;
@@ -367,8 +375,7 @@ int COrderPlacement::PlaceOrder() {
         session.TextA.clear();
         session.TextB.clear();
       }
-      session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, m_payment,
-                                                 std::time(nullptr));
+      session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, m_payment, std::time(nullptr));
       // A failed write is tried again before the upload (the retry path); once charged, the order
       // goes on from what is known here.
       if (SaveSession()) {
@@ -390,8 +397,8 @@ int COrderPlacement::PlaceOrder() {
   }
 
   if (m_xconnect.m_enable) {
-    m_succeeded = ExportOrder(m_catalog, m_order, m_form, m_xconnect, m_ui,
-                              std::time(nullptr), m_settings.profileIniPath) == 1;
+    m_succeeded = ExportOrder(m_catalog, m_order, m_form, m_xconnect, m_ui, std::time(nullptr),
+                              m_settings.profileIniPath) == 1;
     // The export placed its copies in the order folder; nothing made for the order stays behind,
     // whatever the export's outcome (a new attempt prepares the files afresh).
     DiscardUploadFiles(session.Items);
@@ -422,9 +429,9 @@ int COrderPlacement::PlaceOrder() {
       break;
     }
     bool answered = true;
-    const int answer = m_ui.TimedMessageBox(kSubmitProblemText, "Lumora", EMsgButtons::RetryCancel,
-                                            EMsgIcon::Error, kRetryTimeoutMs, IDRETRY, kRetryCountdownFormat,
-                                            answered);
+    const int answer =
+        m_ui.TimedMessageBox(kSubmitProblemText, "Lumora", EMsgButtons::RetryCancel, EMsgIcon::Error,
+                             kRetryTimeoutMs, IDRETRY, kRetryCountdownFormat, answered);
     if (answer != IDRETRY) {
       // Whatever failed, the order stays in the session file for the next start.
       RecordOrderOutcome(false, "", session, m_settings.sessionPath, CIniFile(m_settings.profileIniPath));
@@ -525,8 +532,8 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
         item.ItemValue |= kItemSendBegun;
         if (!SaveSession()) return stop();
         Step(EPlacementStep::kItemSending, position);
-        int result = client.AttachImage(user, album, item.PhotoName, -1, -1, 0, true, item.UploadFile, nullptr,
-                                        nullptr, true);
+        int result = client.AttachImage(user, album, item.PhotoName, -1, -1, 0, true, item.UploadFile,
+                                        nullptr, nullptr, true);
         if (result != 0) {
           m_log.Printf("AttachImage ret = %d", result);
         } else if ((result = client.CheckImage(user, album, item.PhotoName, 0)) != 0) {
@@ -572,7 +579,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
     const CUploadItem& item = *session.Items[i];
     if (item.Share) continue;  // shared only, not printed
     m_log.Printf("Adding Job %d: %s, %d, %s", static_cast<int>(i), item.PhotoName.c_str(), item.Quantity,
-              item.ProductName.c_str());
+                 item.ProductName.c_str());
     client.AddJob(album, item.PhotoName, item.Quantity, item.ProductName);
     m_log.Printf("Job Added OK");
   }
@@ -589,7 +596,8 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   CWebServices services = WebServices();
   if (!m_xconnect.m_enable) services.LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
   m_log.Printf("Order Submitted OK");
-  if (m_order.CouponItemsUsed > 0) UseCoupon(services, m_ui, m_order.CouponCodeUsed, user, m_order.CouponItemsUsed);
+  if (m_order.CouponItemsUsed > 0)
+    UseCoupon(services, m_ui, m_order.CouponCodeUsed, user, m_order.CouponItemsUsed);
   m_log.Printf("Closing Secure Session");
   client.CloseSession();
 

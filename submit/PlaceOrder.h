@@ -1,4 +1,5 @@
-// Order placement: payment, print files, upload into a server album, the order with its jobs, and resubmission.
+// Order placement: payment, print files, upload into a server album, the order with its jobs, and
+// resubmission.
 #pragma once
 
 #include <ctime>
@@ -8,8 +9,8 @@
 
 #include "image/PhotoEdit.h"
 #include "model/OrderForm.h"
-#include "net/ProxySession.h"
 #include "net/CardGateway.h"
+#include "net/ProxySession.h"
 
 class CCatalog;
 class COrder;
@@ -19,15 +20,17 @@ class CProxyClient;
 class CUserInterface;
 class CWebServices;
 struct CXConnectSettings;
-struct SUploadSettings;
+struct CUploadSettings;
 
 // Texts the customer sees during placement.
 inline constexpr const char* kPreparingText = "Preparing photos for upload, please wait...";
 inline constexpr const char* kUploadingText = "Uploading photos and order, please wait...";
-inline constexpr const char* kPreparationErrorText = "Error preparing photos.  Try re-selecting photos and products.";
+inline constexpr const char* kPreparationErrorText =
+    "Error preparing photos.  Try re-selecting photos and products.";
 inline constexpr const char* kSubmitProblemText = "There was a Problem Submitting your Order";
 inline constexpr const char* kRetryCountdownFormat = "\n\n...We will retry in %lu sec";
-inline constexpr const char* kResubmitQuestion = "Your last print order was not submitted succesfully.  Resubmit now?";
+inline constexpr const char* kResubmitQuestion =
+    "Your last print order was not submitted succesfully.  Resubmit now?";
 // A photo that an unsent file of the order must be remade from is gone or unreadable (its path).
 inline constexpr const char* kPhotoMissingFormat =
     "The photo %s of your order cannot be found or read. The order is kept: put the photo back and send "
@@ -67,19 +70,19 @@ inline constexpr const char* kPaymentUnconfirmedFormat = "Payment Unconfirmed: i
 // and kItemSent, after which the server holds a state that the file does not show yet), for
 // observers (progress reports, and tests that stop the process at each of them).
 enum class EPlacementStep {
-  kChargeRecorded,   // the upload list, card, totals and a charge under way (with the order's
-                     // invoice number) are in the session file; the charge not yet sent
-  kChargeApproved,   // the gateway approved the charge; the session file still shows it under way
-  kPaid,             // the payment is recorded in the session file, with the upload list
-  kDocumentStored,   // the order document is stored in the session file (a new order stores it in
-                     // the same write as the payment, so this follows kPaid at once)
-  kItemSending,      // the item is marked as being sent in the session file; its image not yet sent
-                     // (count = the item's position in this run's uploads, from 1)
-  kItemSent,         // the server has the item's image; the item not yet marked uploaded (count as
-                     // for kItemSending)
-  kItemUploaded,     // one more item is marked uploaded (count = items uploaded in this run)
-  kOrderCreated,     // the jobs are assembled; ADDORDER not yet sent
-  kOrderSubmitted,   // the server answered ADDORDER; the outcome not yet recorded
+  kChargeRecorded,  // the upload list, card, totals and a charge under way (with the order's
+                    // invoice number) are in the session file; the charge not yet sent
+  kChargeApproved,  // the gateway approved the charge; the session file still shows it under way
+  kPaid,            // the payment is recorded in the session file, with the upload list
+  kDocumentStored,  // the order document is stored in the session file (a new order stores it in
+                    // the same write as the payment, so this follows kPaid at once)
+  kItemSending,     // the item is marked as being sent in the session file; its image not yet sent
+                    // (count = the item's position in this run's uploads, from 1)
+  kItemSent,        // the server has the item's image; the item not yet marked uploaded (count as
+                    // for kItemSending)
+  kItemUploaded,    // one more item is marked uploaded (count = items uploaded in this run)
+  kOrderCreated,    // the jobs are assembled; ADDORDER not yet sent
+  kOrderSubmitted,  // the server answered ADDORDER; the outcome not yet recorded
 };
 
 // Whether the session records a payment already taken for its order (or the customer's choice
@@ -109,7 +112,7 @@ struct CPlacementSettings {
   CProxySessionSettings proxy;  // the order server's session (Profile/User, Server, ports, account)
   std::string proxyCaFile;      // Profile/CaFile: a private order server's certificate is checked against it
   bool samplePhotos = true;     // Profile/SamplePhotos
-  SSepiaTone sepia;             // Sepia/Hue and Sepia/Saturation
+  CSepiaTone sepia;             // Sepia/Hue and Sepia/Saturation
   std::string pendingFolder;    // where print files and original copies are made (empty: PendingFolder())
   std::string sessionPath;      // the saved session file
   std::string profileIniPath;   // profile.ini: the gateway and web services are set up from it, and the
@@ -133,8 +136,9 @@ struct CPlacementClients {
 class COrderPlacement {
  public:
   // Diagnostic lines go to log (the program passes the day log).
-  COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form, CPlacementSettings settings, CUserInterface& ui,
-                  CXConnectSettings& xconnect, CLogSink& log, CPlacementClients clients = {});
+  COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form, CPlacementSettings settings,
+                  CUserInterface& ui, CXConnectSettings& xconnect, CLogSink& log,
+                  CPlacementClients clients = {});
 
   // Where the saved session lives.
   void SetSessionPath(std::string path) { m_settings.sessionPath = std::move(path); }
@@ -175,7 +179,7 @@ class COrderPlacement {
   // Opens client's session on the order server; 0 when open.
   int OpenSession(CProxyClient& client, bool secure);
   CWebServices WebServices() const;
-  SUploadSettings UploadSettings() const;
+  CUploadSettings UploadSettings() const;
   bool PrepareUploads();
   // Before each round of sending: remakes every unsent file that is missing or unreadable and
   // reduces the original copies that need it. false after telling the customer which photo is gone.

@@ -37,9 +37,12 @@ bool ParseCouponInfo(std::string_view document, CCouponInfo& info) {
   return ParseXmlBuffer(document, handler);
 }
 
-CNetworkPricingServices::CNetworkPricingServices(const CCatalog& catalog, bool standAlone, CWebServices* webServices,
-                                                 CProxySessionSettings session)
-    : m_catalog(catalog), m_standAlone(standAlone), m_webServices(webServices), m_session(std::move(session)) {}
+CNetworkPricingServices::CNetworkPricingServices(const CCatalog& catalog, bool standAlone,
+                                                 CWebServices* webServices, CProxySessionSettings session)
+    : m_catalog(catalog),
+      m_standAlone(standAlone),
+      m_webServices(webServices),
+      m_session(std::move(session)) {}
 
 bool CNetworkPricingServices::GetCouponInfo(const std::string& code, CCouponInfo& info) {
   if (m_webServices == nullptr) return false;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/ProxySession.h"
 #include "model/Pricing.h"
+#include "net/ProxySession.h"
 
 class CCatalog;
 class CProxyClient;

@@ -57,8 +57,8 @@ bool MeasurePicture(const std::string& path, int& width, int& height) {
 
 }  // namespace
 
-SPhotoEdits PhotoEditsOf(const CPhoto& photo) {
-  SPhotoEdits e;
+CPhotoEdits PhotoEditsOf(const CPhoto& photo) {
+  CPhotoEdits e;
   e.grey = photo.Edits.Grey != 0 || photo.Grey != 0;
   e.sepia = photo.Edits.Sepia != 0;
   e.autoFix = photo.Edits.AutoFix != 0;
@@ -66,9 +66,9 @@ SPhotoEdits PhotoEditsOf(const CPhoto& photo) {
   e.contrast = photo.Edits.Contrast;
   for (const auto& node : photo.Edits.RedEyes) {
     if (!node) continue;
-    e.redEyes.push_back(SRedEyeMark{
-        SRasterRect{node->Circle.left, node->Circle.top, node->Circle.right, node->Circle.bottom},
-        SRasterRect{node->Reference.left, node->Reference.top, node->Reference.right, node->Reference.bottom},
+    e.redEyes.push_back(CRedEyeMark{
+        CRasterRect{node->Circle.left, node->Circle.top, node->Circle.right, node->Circle.bottom},
+        CRasterRect{node->Reference.left, node->Reference.top, node->Reference.right, node->Reference.bottom},
         node->Tolerance});
   }
   return e;
@@ -80,17 +80,17 @@ std::string PhotoDisplayName(const CPhoto& photo) {
 }
 
 // The rasters of the one photo a worker (or a rebuild) is working on, and its day-log lines.
-struct CUploadPreparation::SOpenPhoto {
+struct CUploadPreparation::COpenPhoto {
   const CPhoto* photo = nullptr;
-  CRaster image;    // the decoded file (possibly decoded at an exact DCT scale)
-  CRaster reduced;  // the 400 ppi copy made by MakeBestSampleForProduct
+  CRaster image;        // the decoded file (possibly decoded at an exact DCT scale)
+  CRaster reduced;      // the 400 ppi copy made by MakeBestSampleForProduct
   int sourceWidth = 0;  // size of the picture in the file: the unit of crop rectangles
   int sourceHeight = 0;
   std::vector<std::string> log;
 };
 
 // What preparing one photo gave: its items and files, or the message that stopped it.
-struct CUploadPreparation::SPhotoResult {
+struct CUploadPreparation::CPhotoResult {
   bool done = false;
   CPhoto photo;  // the photo with its crops, print files and quality as the preparation set them
   std::vector<std::unique_ptr<CUploadItem>> items;
@@ -101,13 +101,13 @@ struct CUploadPreparation::SPhotoResult {
 };
 
 CUploadPreparation::CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products,
-                                       CUserInterface& ui, SUploadSettings settings, CLogSink& log)
+                                       CUserInterface& ui, CUploadSettings settings, CLogSink& log)
     : m_order(order),
       m_products(products),
       m_ui(ui),
       m_settings(settings),
       m_log(log),
-      m_open(std::make_unique<SOpenPhoto>()) {}
+      m_open(std::make_unique<COpenPhoto>()) {}
 
 CUploadPreparation::~CUploadPreparation() = default;
 
@@ -127,7 +127,7 @@ void CUploadPreparation::FlushLog(std::vector<std::string>& lines) {
   lines.clear();
 }
 
-bool CUploadPreparation::OpenPhoto(SOpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const {
+bool CUploadPreparation::OpenPhoto(COpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const {
   if (open.photo == &photo && open.image.HasPixels()) return true;
   open.image.Release();
   open.reduced.Release();
@@ -137,7 +137,8 @@ bool CUploadPreparation::OpenPhoto(SOpenPhoto& open, CPhoto& photo, int hintWidt
   // A damaged file decodes with grey or smeared parts: the customer would pay for a ruined print.
   if (!read || open.image.IsDamaged()) {
     const std::string& why = !read ? open.image.LastErrorText() : open.image.DamageText();
-    Note(open.log, "Can't open %s, %s", photo.SourcePath.c_str(), why.empty() ? "the file cannot be read" : why.c_str());
+    Note(open.log, "Can't open %s, %s", photo.SourcePath.c_str(),
+         why.empty() ? "the file cannot be read" : why.c_str());
     open.image.Release();
     return false;
   }
@@ -171,14 +172,14 @@ void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height
   height = needH;
 }
 
-SPrintFile CUploadPreparation::PrintValues(SOpenPhoto& open, const CPhoto& photo, int slot,
+CPrintFile CUploadPreparation::PrintValues(COpenPhoto& open, const CPhoto& photo, int slot,
                                            const CProduct& product) const {
-  SPrintFile print;
+  CPrintFile print;
   int pictureWidth = open.image.Width(), pictureHeight = open.image.Height();
   double scale = double(pictureWidth) / open.sourceWidth;
   if (m_settings.samplePhotos) {
-    Note(open.log, "MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(), product.Name.c_str(),
-         slot);
+    Note(open.log, "MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(),
+         product.Name.c_str(), slot);
     // Prints over 400 pixels per inch are reduced to 400 first: the lab cannot use more.
     const double r = PrintResolution(photo.Crop[slot], product);
     if (r > kMaxPrintPpi) {
@@ -193,7 +194,7 @@ SPrintFile CUploadPreparation::PrintValues(SOpenPhoto& open, const CPhoto& photo
   // The photo's crop stays in the pixels of its file; here it is carried onto the raster in hand.
   // The print's size comes from the crop and the reduction alone, so that it has the frame's shape
   // to the pixel; in fit mode the rest of it is white padding around the picture.
-  const SPrintCut cut =
+  const CPrintCut cut =
       PrintCut(photo.Crop[slot], open.sourceWidth, open.sourceHeight, pictureWidth, pictureHeight, scale);
   print.cutLeft = cut.left;
   print.cutTop = cut.top;
@@ -216,14 +217,14 @@ bool CUploadPreparation::MakeBestSampleForProduct(CPhoto& photo, int slot) {
   const bool opened = OpenPhoto(*m_open, photo, 0, 0);
   if (opened && !photo.Crop[slot].IsSet())
     DefaultFraming(photo, slot, *product, m_open->sourceWidth, m_open->sourceHeight);
-  const SPrintFile print = opened ? PrintValues(*m_open, photo, slot, *product) : SPrintFile{};
+  const CPrintFile print = opened ? PrintValues(*m_open, photo, slot, *product) : CPrintFile{};
   const bool made = print.reduceWidth > 0 &&
                     m_open->image.ScaleTo(print.reduceWidth, print.reduceHeight, 0, &m_open->reduced);
   FlushLog(m_open->log);
   return made;
 }
 
-bool CUploadPreparation::WritePrintFile(SOpenPhoto& open, CPhoto& photo, int slot, const CProduct& product,
+bool CUploadPreparation::WritePrintFile(COpenPhoto& open, CPhoto& photo, int slot, const CProduct& product,
                                         const std::string& path, std::string& error) const {
   if (!open.image.HasPixels() || open.sourceWidth <= 0 || open.sourceHeight <= 0) {
     error = open.image.LastErrorText().empty() ? "the photo could not be opened" : open.image.LastErrorText();
@@ -239,8 +240,9 @@ int CUploadPreparation::MakeOriginalCopies() {
     m_ui.SetProgress(static_cast<long long>(i) * 100 / count, 100);
     CPhoto* photo = m_order.Photos[i].get();
     if (!photo) continue;  // reported when the print files reach it
-    const bool copy = cd ? photo->Grey == 0
-                         : (m_settings.shareChoice == 1 || (m_settings.shareChoice == 2 && IsOrdered(*photo)));
+    const bool copy =
+        cd ? photo->Grey == 0
+           : (m_settings.shareChoice == 1 || (m_settings.shareChoice == 2 && IsOrdered(*photo)));
     if (!copy) continue;
     if (photo->FileName.empty()) photo->FileName = PhotoDisplayName(*photo);
     auto item = std::make_unique<CUploadItem>();
@@ -270,8 +272,9 @@ std::string CUploadPreparation::NewFile() const {
 }
 
 bool CUploadPreparation::CopyOriginal(CUploadItem& item) {
-  const std::string path = m_settings.fileFolder.empty() ? CopyToNewTempFile(item.SourcePath)
-                                                         : CopyToNewTempFile(item.SourcePath, m_settings.fileFolder);
+  const std::string path = m_settings.fileFolder.empty()
+                               ? CopyToNewTempFile(item.SourcePath)
+                               : CopyToNewTempFile(item.SourcePath, m_settings.fileFolder);
   if (path.empty()) return false;
   item.UploadFile = path;
   int w = 0, h = 0;
@@ -280,7 +283,7 @@ bool CUploadPreparation::CopyOriginal(CUploadItem& item) {
   return true;
 }
 
-void CUploadPreparation::PreparePhoto(std::size_t index, SPhotoResult& result) const {
+void CUploadPreparation::PreparePhoto(std::size_t index, CPhotoResult& result) const {
   const CPhoto* original = m_order.Photos[index].get();
   if (!original) {
     char text[64];
@@ -290,7 +293,7 @@ void CUploadPreparation::PreparePhoto(std::size_t index, SPhotoResult& result) c
   }
   result.photo = *original;
   CPhoto& photo = result.photo;
-  SOpenPhoto open;
+  COpenPhoto open;
   bool firstPrintMade = false;
   for (int slot = 0; slot < CPhoto::kSlots && result.error.empty(); ++slot) {
     if (photo.Quantity[slot] <= 0) continue;
@@ -316,8 +319,8 @@ void CUploadPreparation::PreparePhoto(std::size_t index, SPhotoResult& result) c
       for (auto it = result.items.rbegin(); it != result.items.rend(); ++it) {
         const CUploadItem& u = **it;
         if (u.Crop == photo.Crop[slot] && u.SourcePath == photo.SourcePath && u.Rotation == photo.Rotation &&
-            u.CropMode == photo.CropMode[slot] && u.FileSize == photo.FileSize && u.FileTime == photo.FileTime &&
-            u.UploadFile == photo.PrintFile[slot]) {
+            u.CropMode == photo.CropMode[slot] && u.FileSize == photo.FileSize &&
+            u.FileTime == photo.FileTime && u.UploadFile == photo.PrintFile[slot]) {
           same = &u;
           break;
         }
@@ -366,21 +369,22 @@ int CUploadPreparation::CreateUploadList() {
   // Workers take the photos in order, each one whole photo at a time; the calling thread takes
   // their results in photo order and alone talks to the user interface and the day log.
   const std::size_t count = m_order.Photos.size();
-  std::vector<SPhotoResult> results(count);
+  std::vector<CPhotoResult> results(count);
   std::mutex mutex;
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers = std::min<std::size_t>(
-      m_settings.workers > 0 ? static_cast<std::size_t>(m_settings.workers) : cores, std::max<std::size_t>(count, 1));
+  const std::size_t workers =
+      std::min<std::size_t>(m_settings.workers > 0 ? static_cast<std::size_t>(m_settings.workers) : cores,
+                            std::max<std::size_t>(count, 1));
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers && count > 0; ++w) {
     threads.emplace_back([&] {
       while (!stop) {
         const std::size_t index = next++;
         if (index >= count) break;
-        SPhotoResult result;
+        CPhotoResult result;
         PreparePhoto(index, result);
         const bool failed = !result.error.empty();
         std::lock_guard<std::mutex> lock(mutex);
@@ -400,7 +404,7 @@ int CUploadPreparation::CreateUploadList() {
 
   int made = 0;
   for (std::size_t index = 0; index < count; ++index) {
-    SPhotoResult result;
+    CPhotoResult result;
     {
       std::unique_lock<std::mutex> lock(mutex);
       // A worker that stopped after a failure leaves later photos unstarted; they are never waited for.
@@ -452,11 +456,12 @@ bool CUploadPreparation::ReduceOriginal(CUploadItem& item, std::string& previous
     m_log.Printf("Resampling #3 to %d, %d", nw, kOriginalLongSide);
     scaled = raster.ScaleTo(std::max(nw, 1), kOriginalLongSide);
   }
-  if (scaled) written = TurnByRotation(raster, item.Rotation) && raster.RaiseBitDepth(24) && raster.WriteFile(path);
+  if (scaled)
+    written = TurnByRotation(raster, item.Rotation) && raster.RaiseBitDepth(24) && raster.WriteFile(path);
   if (!written && item.Rotation != 0) {
     CRaster plain;
-    written = plain.ReadFile(item.UploadFile) && TurnByRotation(plain, item.Rotation) && plain.RaiseBitDepth(24) &&
-              plain.WriteFile(path);
+    written = plain.ReadFile(item.UploadFile) && TurnByRotation(plain, item.Rotation) &&
+              plain.RaiseBitDepth(24) && plain.WriteFile(path);
   }
   std::error_code ec;
   if (!written) {
@@ -480,7 +485,8 @@ bool CUploadPreparation::RebuildPrintFile(CUploadItem& item, std::string& previo
   const bool opened = OpenPhoto(*m_open, photo, 0, 0);
   FlushLog(m_open->log);
   if (!opened) return false;
-  if (!photo.Crop[item.Slot].IsSet()) DefaultFraming(photo, item.Slot, item.Product, m_open->sourceWidth, m_open->sourceHeight);
+  if (!photo.Crop[item.Slot].IsSet())
+    DefaultFraming(photo, item.Slot, item.Product, m_open->sourceWidth, m_open->sourceHeight);
   // The item's own product, so that the rebuild does not depend on today's catalog.
   const std::string path = NewFile();
   std::string error = path.empty() ? "no file for the print" : "";

@@ -15,16 +15,16 @@
 #include "platform/UserInterface.h"
 
 // Settings read at start-up that the preparation depends on.
-struct SUploadSettings {
+struct CUploadSettings {
   bool samplePhotos = true;  // Profile/SamplePhotos: reduce prints to at most 400 ppi
-  SSepiaTone sepia;          // Sepia/Hue and Sepia/Saturation
+  CSepiaTone sepia;          // Sepia/Hue and Sepia/Saturation
   int shareChoice = 0;       // 0 share nothing, 1 share every photo, 2 share printed photos only
   std::string fileFolder;    // where print files and original copies are made (empty: PendingFolder())
   int workers = 0;           // photos prepared at once; 0: one per processor core
 };
 
 // The edit values of a photo: its edit record, with the photo-level grey flag folded in.
-SPhotoEdits PhotoEditsOf(const CPhoto& photo);
+CPhotoEdits PhotoEditsOf(const CPhoto& photo);
 
 // A photo's display name: its file name, or the file name of its source path.
 std::string PhotoDisplayName(const CPhoto& photo);
@@ -35,8 +35,8 @@ std::string PhotoDisplayName(const CPhoto& photo);
 class CUploadPreparation {
  public:
   // products is indexed by photo slot; messages and progress go to ui, diagnostic lines to log.
-  CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products, CUserInterface& ui,
-                     SUploadSettings settings, CLogSink& log = NullLogSink());
+  CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products,
+                     CUserInterface& ui, CUploadSettings settings, CLogSink& log = NullLogSink());
   ~CUploadPreparation();
   CUploadPreparation(const CUploadPreparation&) = delete;
   CUploadPreparation& operator=(const CUploadPreparation&) = delete;
@@ -71,22 +71,22 @@ class CUploadPreparation {
   bool RestoreUploadFile(CUploadItem& item, std::string& previousFile);
 
  private:
-  struct SOpenPhoto;
-  struct SPhotoResult;
-  bool OpenPhoto(SOpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const;
+  struct COpenPhoto;
+  struct CPhotoResult;
+  bool OpenPhoto(COpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const;
   void ClosePhoto();
   // Writes the log lines a photo's preparation collected (from the calling thread).
   void FlushLog(std::vector<std::string>& lines);
   // The photo decode size that every ordered print of the photo still needs (0 × 0: full size).
   void DecodeHint(const CPhoto& photo, int& width, int& height) const;
   // The plain values of the slot's print from the open photo (its crop is set).
-  SPrintFile PrintValues(SOpenPhoto& open, const CPhoto& photo, int slot, const CProduct& product) const;
+  CPrintFile PrintValues(COpenPhoto& open, const CPhoto& photo, int slot, const CProduct& product) const;
   // Frames, reduces, edits, crops, pads, turns and writes one print file; false with the raster's
   // error text in error.
-  bool WritePrintFile(SOpenPhoto& open, CPhoto& photo, int slot, const CProduct& product, const std::string& path,
-                      std::string& error) const;
+  bool WritePrintFile(COpenPhoto& open, CPhoto& photo, int slot, const CProduct& product,
+                      const std::string& path, std::string& error) const;
   // Makes all print files of one photo (a copy of the order's), on any thread.
-  void PreparePhoto(std::size_t index, SPhotoResult& result) const;
+  void PreparePhoto(std::size_t index, CPhotoResult& result) const;
   int MakeOriginalCopies();
   // Copies the item's source photo into a new file and sets its needs-reduction mark.
   bool CopyOriginal(CUploadItem& item);
@@ -97,9 +97,9 @@ class CUploadPreparation {
   COrder& m_order;
   const std::vector<std::unique_ptr<CProduct>>& m_products;
   CUserInterface& m_ui;
-  SUploadSettings m_settings;
+  CUploadSettings m_settings;
   CLogSink& m_log;
-  std::unique_ptr<SOpenPhoto> m_open;
+  std::unique_ptr<COpenPhoto> m_open;
 };
 
 // Whether an item is a copy of an original photo (for a CD or for sharing) rather than a print file.

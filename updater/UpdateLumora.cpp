@@ -102,7 +102,7 @@ bool IsRunning(const std::string& watchName) {
 }
 
 // The machine fields of an ELF header: class, byte order, machine and whether it can be run.
-struct SElfIdentity {
+struct CElfIdentity {
   unsigned char elfClass = 0;
   unsigned char byteOrder = 0;
   unsigned machine = 0;
@@ -110,7 +110,7 @@ struct SElfIdentity {
 
 // Reads the header of an ELF executable whose header tables lie wholly inside the file (a copy
 // cut short loses its section table, which ELF keeps at the end). false for anything else.
-bool ReadElfIdentity(const std::string& bytes, SElfIdentity& id) {
+bool ReadElfIdentity(const std::string& bytes, CElfIdentity& id) {
   if (bytes.size() < EI_NIDENT || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0) return false;
   id.elfClass = static_cast<unsigned char>(bytes[EI_CLASS]);
   id.byteOrder = static_cast<unsigned char>(bytes[EI_DATA]);
@@ -135,10 +135,11 @@ bool ReadElfIdentity(const std::string& bytes, SElfIdentity& id) {
 // True when bytes are a whole executable for the machine this program runs on.
 bool IsExecutableForThisMachine(const std::string& bytes) {
   std::string own;
-  SElfIdentity mine, theirs;
+  CElfIdentity mine, theirs;
   if (!ReadAll("/proc/self/exe", own) || !ReadElfIdentity(own, mine)) return false;
   if (!ReadElfIdentity(bytes, theirs)) return false;
-  return mine.elfClass == theirs.elfClass && mine.byteOrder == theirs.byteOrder && mine.machine == theirs.machine;
+  return mine.elfClass == theirs.elfClass && mine.byteOrder == theirs.byteOrder &&
+         mine.machine == theirs.machine;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "tests/support/TestSupport.h"
 
 class AppFolderTest : public ::testing::Test {

@@ -1,22 +1,21 @@
 // Command line of Lumora: photo folder, the "nu" flags and words that look like flags.
-#include "app/CommandLine.h"
-
 #include <gtest/gtest.h>
 
+#include "appcore/CommandLine.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-struct SCommandLineCase {
+struct CCommandLineCase {
   const char* name;
   std::vector<std::string> args;
   const char* folder;
   int updateCheck;
 };
 
-class CommandLineTest : public ::testing::TestWithParam<SCommandLineCase> {};
+class CommandLineTest : public ::testing::TestWithParam<CCommandLineCase> {};
 
 TEST_P(CommandLineTest, FolderAndUpdateFlag) {
-  const SCommandLineCase& c = GetParam();
+  const CCommandLineCase& c = GetParam();
   CLumoraCommandLineInfo info;
   info.ParseCommandLine(c.args);
   EXPECT_EQ(info.m_folder, c.folder);
@@ -25,20 +24,20 @@ TEST_P(CommandLineTest, FolderAndUpdateFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
-    ::testing::Values(SCommandLineCase{"Nothing", {}, "", 1},
-                      SCommandLineCase{"SlashNu", {"/nu"}, "", 0},
-                      SCommandLineCase{"DashNu", {"-nu"}, "", 0},
-                      SCommandLineCase{"LongerFlagBeginningNu", {"/nux"}, "", 0},
-                      SCommandLineCase{"UpperCaseNuIsNoFlagOfOurs", {"/NU"}, "", 1},
-                      SCommandLineCase{"SingleNIsTooShort", {"-n"}, "", 1},
-                      SCommandLineCase{"NuWithoutFlagCharacterIsAFolder", {"nu"}, "nu/", 1},
-                      SCommandLineCase{"DriveStaysAsWritten", {"D:"}, "D:", 1},
-                      SCommandLineCase{"FolderGetsOneSeparator", {"/home/ann/Pics"}, "/home/ann/Pics/", 1},
-                      SCommandLineCase{"FinalSeparatorKept", {"/home/ann/Pics/"}, "/home/ann/Pics/", 1},
-                      SCommandLineCase{"RelativeFolder", {"Pics"}, "Pics/", 1},
-                      SCommandLineCase{"LaterFolderReplacesEarlier", {"/a/one", "/nu", "/a/two"}, "/a/two/", 0},
-                      SCommandLineCase{"ExistingTopFolderIsAFolder", {"/tmp"}, "/tmp/", 1},
-                      SCommandLineCase{"EmptyWordIgnored", {"/a/one", ""}, "/a/one/", 1},
-                      SCommandLineCase{"OtherFlagsHaveNoEffect", {"/p", "-dde", "/Automation"}, "", 1}),
+    ::testing::Values(CCommandLineCase{"Nothing", {}, "", 1}, CCommandLineCase{"SlashNu", {"/nu"}, "", 0},
+                      CCommandLineCase{"DashNu", {"-nu"}, "", 0},
+                      CCommandLineCase{"LongerFlagBeginningNu", {"/nux"}, "", 0},
+                      CCommandLineCase{"UpperCaseNuIsNoFlagOfOurs", {"/NU"}, "", 1},
+                      CCommandLineCase{"SingleNIsTooShort", {"-n"}, "", 1},
+                      CCommandLineCase{"NuWithoutFlagCharacterIsAFolder", {"nu"}, "nu/", 1},
+                      CCommandLineCase{"DriveStaysAsWritten", {"D:"}, "D:", 1},
+                      CCommandLineCase{"FolderGetsOneSeparator", {"/home/ann/Pics"}, "/home/ann/Pics/", 1},
+                      CCommandLineCase{"FinalSeparatorKept", {"/home/ann/Pics/"}, "/home/ann/Pics/", 1},
+                      CCommandLineCase{"RelativeFolder", {"Pics"}, "Pics/", 1},
+                      CCommandLineCase{
+                          "LaterFolderReplacesEarlier", {"/a/one", "/nu", "/a/two"}, "/a/two/", 0},
+                      CCommandLineCase{"ExistingTopFolderIsAFolder", {"/tmp"}, "/tmp/", 1},
+                      CCommandLineCase{"EmptyWordIgnored", {"/a/one", ""}, "/a/one/", 1},
+                      CCommandLineCase{"OtherFlagsHaveNoEffect", {"/p", "-dde", "/Automation"}, "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

@@ -26,8 +26,12 @@ class ConfigCommandTest : public ::testing::Test {
   std::string Head() const {
     return "{\n"
            "  \"paths\": {\n"
-           "    \"profile.ini\": \"" + m_dir.Folder() + "profile.ini\",\n"
-           "    \"profileStore\": \"" + Store() + "\"\n"
+           "    \"profile.ini\": \"" +
+           m_dir.Folder() +
+           "profile.ini\",\n"
+           "    \"profileStore\": \"" +
+           Store() +
+           "\"\n"
            "  },\n";
   }
 
@@ -112,13 +116,13 @@ TEST_F(ConfigCommandTest, HandEditedFileAndStoredValues) {
   EXPECT_EQ(out.substr(out.size() - store.size()), store);
 }
 
-struct SJsonTextCase {
+struct CJsonTextCase {
   const char* name;
   std::string text;
   std::string json;
 };
 
-class JsonTextTest : public ::testing::TestWithParam<SJsonTextCase> {};
+class JsonTextTest : public ::testing::TestWithParam<CJsonTextCase> {};
 
 TEST_P(JsonTextTest, EscapesIntoValidJson) {
   CJsonWriter json;
@@ -128,15 +132,16 @@ TEST_P(JsonTextTest, EscapesIntoValidJson) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonTextTest,
-    ::testing::Values(SJsonTextCase{"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
-                      SJsonTextCase{"LineBreaksAndTab", "1\r\n2\t", "\"1\\r\\n2\\t\""},
-                      SJsonTextCase{"OtherControlBytes", std::string("\x00\x01\x1f\x7f", 4),
+    ::testing::Values(CJsonTextCase{"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+                      CJsonTextCase{"LineBreaksAndTab", "1\r\n2\t", "\"1\\r\\n2\\t\""},
+                      CJsonTextCase{"OtherControlBytes", std::string("\x00\x01\x1f\x7f", 4),
                                     "\"\\u0000\\u0001\\u001f\\u007f\""},
-                      SJsonTextCase{"Utf8PassesThrough", "caf\xC3\xA9 \xE2\x82\xAC", "\"caf\xC3\xA9 \xE2\x82\xAC\""},
-                      SJsonTextCase{"SingleByteTextAsLatin1", "caf\xE9", "\"caf\\u00e9\""},
-                      SJsonTextCase{"CutUtf8Sequence", "\xE2\x82", "\"\\u00e2\\u0082\""},
-                      SJsonTextCase{"OverlongFormRefused", "\xC0\xAF", "\"\\u00c0\\u00af\""},
-                      SJsonTextCase{"SurrogateRefused", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""}),
+                      CJsonTextCase{"Utf8PassesThrough", "caf\xC3\xA9 \xE2\x82\xAC",
+                                    "\"caf\xC3\xA9 \xE2\x82\xAC\""},
+                      CJsonTextCase{"SingleByteTextAsLatin1", "caf\xE9", "\"caf\\u00e9\""},
+                      CJsonTextCase{"CutUtf8Sequence", "\xE2\x82", "\"\\u00e2\\u0082\""},
+                      CJsonTextCase{"OverlongFormRefused", "\xC0\xAF", "\"\\u00c0\\u00af\""},
+                      CJsonTextCase{"SurrogateRefused", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonWriter, NestsObjectsAndArrays) {

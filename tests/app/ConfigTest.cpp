@@ -1,9 +1,8 @@
 // profile.ini accessors with their defaults, the folder rule and the customer-data reuse rule.
-#include "app/Config.h"
-#include "model/OrderForm.h"
-
 #include <gtest/gtest.h>
 
+#include "appcore/Config.h"
+#include "model/OrderForm.h"
 #include "platform/ProfileStore.h"
 #include "submit/PlaceOrder.h"
 #include "tests/app/AppFolderTest.h"
@@ -82,36 +81,37 @@ TEST_F(ConfigTest, ValueChangedOnDiskIsSeenAtTheNextRead) {
   EXPECT_EQ(ReadFileBytes(m_dir / "profile.ini"), "[Profile]\nUser=carol\n[XConnect]\nOrderNum=18\n");
 }
 
-struct SFolderCase {
+struct CFolderCase {
   const char* name;
   const char* written;
   const char* used;
 };
 
-class FolderRuleTest : public ::testing::TestWithParam<SFolderCase> {};
+class FolderRuleTest : public ::testing::TestWithParam<CFolderCase> {};
 
 TEST_P(FolderRuleTest, AppendsOneSeparatorUnlessEndingInSeparatorOrColon) {
   EXPECT_EQ(AppendFolderSeparator(GetParam().written), GetParam().used);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FolderRuleTest,
-                         ::testing::Values(SFolderCase{"DriveStaysAsWritten", "C:", "C:"},
-                                           SFolderCase{"PlainFolderGetsSeparator", "/srv/orders", "/srv/orders/"},
-                                           SFolderCase{"FinalSeparatorNotDoubled", "/srv/orders/", "/srv/orders/"},
-                                           SFolderCase{"EmptyBecomesOneCharacter", "", "/"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderRuleTest,
+    ::testing::Values(CFolderCase{"DriveStaysAsWritten", "C:", "C:"},
+                      CFolderCase{"PlainFolderGetsSeparator", "/srv/orders", "/srv/orders/"},
+                      CFolderCase{"FinalSeparatorNotDoubled", "/srv/orders/", "/srv/orders/"},
+                      CFolderCase{"EmptyBecomesOneCharacter", "", "/"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-struct SReuseCase {
+struct CReuseCase {
   const char* name;
   int storedMarker;  // -1: no marker stored
   const char* ini;
   bool reuse;
 };
 
-class ReuseRuleTest : public AppFolderTest, public ::testing::WithParamInterface<SReuseCase> {};
+class ReuseRuleTest : public AppFolderTest, public ::testing::WithParamInterface<CReuseCase> {};
 
 TEST_P(ReuseRuleTest, FirstRunNeverFillsTheForm) {
-  const SReuseCase& c = GetParam();
+  const CReuseCase& c = GetParam();
   WriteProfileIni(c.ini);
   CProfileStore store((m_dir / "store.ini").string());
   if (c.storedMarker >= 0) store.WriteInt("OrderForm", "MyHotFix", c.storedMarker);
@@ -122,11 +122,11 @@ TEST_P(ReuseRuleTest, FirstRunNeverFillsTheForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReuseRuleTest,
-    ::testing::Values(SReuseCase{"FirstRunWithReuseOn", -1, "", false},
-                      SReuseCase{"MarkerZeroCountsAsFirstRun", 0, "[Profile]\nReuseUserData=1\n", false},
-                      SReuseCase{"SecondRunDefaultReuses", 1, "", true},
-                      SReuseCase{"SecondRunReuseOff", 1, "[Profile]\nReuseUserData=0\n", false},
-                      SReuseCase{"AnyNonZeroMarker", 5, "[Profile]\nReuseUserData=2\n", true}),
+    ::testing::Values(CReuseCase{"FirstRunWithReuseOn", -1, "", false},
+                      CReuseCase{"MarkerZeroCountsAsFirstRun", 0, "[Profile]\nReuseUserData=1\n", false},
+                      CReuseCase{"SecondRunDefaultReuses", 1, "", true},
+                      CReuseCase{"SecondRunReuseOff", 1, "[Profile]\nReuseUserData=0\n", false},
+                      CReuseCase{"AnyNonZeroMarker", 5, "[Profile]\nReuseUserData=2\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, ReuseRuleAcrossTwoRuns) {

@@ -1,11 +1,10 @@
 // Day logs: file names, line form, logging switched off, recreation and the purge of old logs.
-#include "app/DayLog.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
+#include "appcore/DayLog.h"
 #include "tests/platform/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,7 +27,8 @@ class DayLogTest : public ::testing::Test {
 
   std::set<std::string> FolderContents() const {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(m_dir.Path())) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.Path()))
+      names.insert(e.path().filename().string());
     return names;
   }
   std::string TodaysLog() const { return ReadFileBytes(m_dir / DayLogName(std::time(nullptr))); }
@@ -78,11 +78,12 @@ TEST_F(DayLogTest, LoggingOffCreatesAndDeletesNothing) {
 
 TEST_F(DayLogTest, PurgeKeepsTheLastFiveDayLogsAcrossAMonthEnd) {
   // Ten day logs up to 7 March 2011 (February 2011 has 28 days), other logs and other files.
-  const char* const dayLogs[] = {"lmlog_030711.log", "lmlog_030611.log", "lmlog_030511.log", "lmlog_030411.log",
-                                 "lmlog_030311.log", "lmlog_030211.log", "lmlog_030111.log", "lmlog_022811.log",
-                                 "lmlog_022711.log", "lmlog_022611.log"};
+  const char* const dayLogs[] = {
+      "lmlog_030711.log", "lmlog_030611.log", "lmlog_030511.log", "lmlog_030411.log", "lmlog_030311.log",
+      "lmlog_030211.log", "lmlog_030111.log", "lmlog_022811.log", "lmlog_022711.log", "lmlog_022611.log"};
   for (const char* name : dayLogs) WriteFileBytes(m_dir / name, "day");
-  for (const char* name : {"other.log", "SHOUT.LOG", "lmlog_030712.log", "notes.txt", "lmlog_030711.log.bak", ".log"}) {
+  for (const char* name :
+       {"other.log", "SHOUT.LOG", "lmlog_030712.log", "notes.txt", "lmlog_030711.log.bak", ".log"}) {
     WriteFileBytes(m_dir / name, "x");
   }
   std::filesystem::create_directory(m_dir / "folder.log");
@@ -90,9 +91,10 @@ TEST_F(DayLogTest, PurgeKeepsTheLastFiveDayLogsAcrossAMonthEnd) {
   SetLogging(true, m_dir.Folder());
   PurgeOldLogs(5, LocalTime(2011, 3, 7, 8));
 
-  EXPECT_EQ(FolderContents(),
-            (std::set<std::string>{"lmlog_030711.log", "lmlog_030611.log", "lmlog_030511.log", "lmlog_030411.log",
-                                   "lmlog_030311.log", "notes.txt", "lmlog_030711.log.bak", "folder.log"}));
+  EXPECT_EQ(
+      FolderContents(),
+      (std::set<std::string>{"lmlog_030711.log", "lmlog_030611.log", "lmlog_030511.log", "lmlog_030411.log",
+                             "lmlog_030311.log", "notes.txt", "lmlog_030711.log.bak", "folder.log"}));
 }
 
 TEST_F(DayLogTest, PurgeKeepsDayLogsWhoseNameDiffersOnlyInCase) {

@@ -1,6 +1,6 @@
 // Whole Lumora processes: two starts at once leave exactly one running, and a later start raises it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -111,7 +111,8 @@ TEST_F(LumoraProcessTest, TwoStartedTogetherLeaveExactlyOneRunning) {
   EXPECT_EQ(Output(loser).find(kWizardLine), std::string::npos) << Output(loser);
 
   EXPECT_EQ(Poll(survivor), -1) << "the first start must keep running";
-  ASSERT_TRUE(WaitUntil([&] { return Output(winner).find(kWizardLine) != std::string::npos; })) << Output(winner);
+  ASSERT_TRUE(WaitUntil([&] { return Output(winner).find(kWizardLine) != std::string::npos; }))
+      << Output(winner);
   ::kill(survivor, SIGTERM);
   int status = -1;
   ASSERT_TRUE(WaitUntil([&] { return (status = Poll(survivor)) >= 0; }));
@@ -121,7 +122,8 @@ TEST_F(LumoraProcessTest, TwoStartedTogetherLeaveExactlyOneRunning) {
 TEST_F(LumoraProcessTest, LaterStartRaisesTheRunningOneAndEnds) {
   pid_t first = Start("first", {"--hold-seconds", "120"});
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(WaitUntil([&] { return Output("first").find(kWizardLine) != std::string::npos; })) << Output("first");
+  ASSERT_TRUE(WaitUntil([&] { return Output("first").find(kWizardLine) != std::string::npos; }))
+      << Output("first");
 
   pid_t second = Start("second", {"/nu"});
   ASSERT_GT(second, 0);

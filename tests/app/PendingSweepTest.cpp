@@ -11,20 +11,21 @@
 
 namespace {
 
-struct SSweepCase {
+struct CSweepCase {
   const char* name;
   std::vector<std::string> named;  // files the saved session names; none: no session file
   bool anotherInstance;
   std::set<std::string> left;
 };
-void PrintTo(const SSweepCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CSweepCase& row, std::ostream* os) { *os << row.name; }
 
-class PendingSweepTest : public AppFolderTest, public ::testing::WithParamInterface<SSweepCase> {
+class PendingSweepTest : public AppFolderTest, public ::testing::WithParamInterface<CSweepCase> {
  protected:
   std::filesystem::path Pending() const { return m_dir / "state/Lumora/pending"; }
   std::set<std::string> Left() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Pending())) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(Pending()))
+      names.insert(entry.path().filename());
     return names;
   }
 
@@ -33,7 +34,7 @@ class PendingSweepTest : public AppFolderTest, public ::testing::WithParamInterf
 };
 
 TEST_P(PendingSweepTest, FilesNoSavedSessionNamesAreDeletedAtStart) {
-  const SSweepCase& c = GetParam();
+  const CSweepCase& c = GetParam();
   std::filesystem::create_directories(Pending());
   for (const char* name : {"jobA.tmp", "jobB.tmp", "jobC.tmp"}) WriteFileBytes(Pending() / name, "print");
   if (!c.named.empty()) {
@@ -45,7 +46,7 @@ TEST_P(PendingSweepTest, FilesNoSavedSessionNamesAreDeletedAtStart) {
     }
     ASSERT_TRUE(saved.Save(m_dir.Folder() + CLMSession::kFileName));
   }
-  SStartupHooks hooks;
+  CStartupHooks hooks;
   hooks.checkSingleInstance = [&] { return !c.anotherInstance; };
   CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
 
@@ -56,13 +57,11 @@ TEST_P(PendingSweepTest, FilesNoSavedSessionNamesAreDeletedAtStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Startup, PendingSweepTest,
-    ::testing::Values(SSweepCase{"NamedFilesStayOrphansGo", {"jobA.tmp", "jobC.tmp"}, false, {"jobA.tmp", "jobC.tmp"}},
-                      SSweepCase{"NoSavedSessionLeavesNothing", {}, false, {}},
-                      // The running instance may be sending those files right now.
-                      SSweepCase{"AnotherInstanceRunsAndNothingIsTouched",
-                                 {},
-                                 true,
-                                 {"jobA.tmp", "jobB.tmp", "jobC.tmp"}}),
+    ::testing::Values(
+        CSweepCase{"NamedFilesStayOrphansGo", {"jobA.tmp", "jobC.tmp"}, false, {"jobA.tmp", "jobC.tmp"}},
+        CSweepCase{"NoSavedSessionLeavesNothing", {}, false, {}},
+        // The running instance may be sending those files right now.
+        CSweepCase{"AnotherInstanceRunsAndNothingIsTouched", {}, true, {"jobA.tmp", "jobB.tmp", "jobC.tmp"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,16 +1,15 @@
 // The start-up sequence: order of the steps, its exits, and what it reads on the way.
-#include "app/LumoraApp.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "app/DayLog.h"
+#include "app/LumoraApp.h"
+#include "appcore/DayLog.h"
 #include "platform/ProfileStore.h"
 #include "tests/app/AppFolderTest.h"
 
 namespace {
-struct SStartupCase {
+struct CStartupCase {
   const char* name;
   const char* ini;
   std::vector<std::string> args;
@@ -27,7 +26,7 @@ struct SStartupCase {
 // Hooks that record each step they are called for.
 class CRecordingHooks {
  public:
-  explicit CRecordingHooks(const SStartupCase& c) {
+  explicit CRecordingHooks(const CStartupCase& c) {
     m_hooks.createSheet = [this] { Step("sheet"); };
     m_hooks.checkSingleInstance = [this, &c] { return Step("instance"), !c.anotherInstance; };
     m_hooks.initSockets = [this, &c] { return Step("sockets"), !c.socketsFail; };
@@ -41,16 +40,16 @@ class CRecordingHooks {
     m_hooks.saveCatalogCache = [this] { Step("save"); };
     m_hooks.clearLists = [this] { Step("clear"); };
   }
-  const SStartupHooks& Hooks() const { return m_hooks; }
+  const CStartupHooks& Hooks() const { return m_hooks; }
   const std::string& Steps() const { return m_steps; }
 
  private:
   void Step(const std::string& name) { m_steps += (m_steps.empty() ? "" : " ") + name; }
-  SStartupHooks m_hooks;
+  CStartupHooks m_hooks;
   std::string m_steps;
 };
 
-class StartupTest : public AppFolderTest, public ::testing::WithParamInterface<SStartupCase> {
+class StartupTest : public AppFolderTest, public ::testing::WithParamInterface<CStartupCase> {
  protected:
   std::string StorePath() const { return (m_dir / "store.ini").string(); }
   void TearDown() override {
@@ -61,7 +60,7 @@ class StartupTest : public AppFolderTest, public ::testing::WithParamInterface<S
 };
 
 TEST_P(StartupTest, StepsInOrderWithTheirExits) {
-  const SStartupCase& c = GetParam();
+  const CStartupCase& c = GetParam();
   WriteProfileIni(c.ini);
   CRecordingHooks hooks(c);
   CLumoraApp app(m_ui, StorePath(), m_dir.Path().string());
@@ -83,43 +82,129 @@ const char* const kAll = "sheet instance sockets reset member:na update catalog 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupTest,
     ::testing::Values(
-        SStartupCase{"NormalRun", "", {}, false, false, false, false, 0, kAll, EStartupEnd::WizardClosed, 1},
-        SStartupCase{"AnotherInstanceStopsAfterTheSheet", "", {}, true, false, false, false, 0, "sheet instance",
-                     EStartupEnd::AnotherInstance, 0},
-        SStartupCase{"SocketFailureIsReported", "", {}, false, true, false, false, 0, "sheet instance sockets",
-                     EStartupEnd::SocketsFailed, 0},
-        SStartupCase{"StartedRelauncherEndsAtOnce", "", {}, false, false, true, false, 0,
-                     "sheet instance sockets reset member:na update", EStartupEnd::RelauncherStarted, 0},
-        SStartupCase{"NuSkipsTheUpdateCheck", "", {"/nu"}, false, false, true, false, 0,
+        CStartupCase{"NormalRun", "", {}, false, false, false, false, 0, kAll, EStartupEnd::WizardClosed, 1},
+        CStartupCase{"AnotherInstanceStopsAfterTheSheet",
+                     "",
+                     {},
+                     true,
+                     false,
+                     false,
+                     false,
+                     0,
+                     "sheet instance",
+                     EStartupEnd::AnotherInstance,
+                     0},
+        CStartupCase{"SocketFailureIsReported",
+                     "",
+                     {},
+                     false,
+                     true,
+                     false,
+                     false,
+                     0,
+                     "sheet instance sockets",
+                     EStartupEnd::SocketsFailed,
+                     0},
+        CStartupCase{"StartedRelauncherEndsAtOnce",
+                     "",
+                     {},
+                     false,
+                     false,
+                     true,
+                     false,
+                     0,
+                     "sheet instance sockets reset member:na update",
+                     EStartupEnd::RelauncherStarted,
+                     0},
+        CStartupCase{"NuSkipsTheUpdateCheck",
+                     "",
+                     {"/nu"},
+                     false,
+                     false,
+                     true,
+                     false,
+                     0,
                      "sheet instance sockets reset member:na catalog count wizard() save clear",
-                     EStartupEnd::WizardClosed, 1},
-        SStartupCase{"UpdateCheckSwitchedOffInProfileIni", "[Profile]\nCheckForUpdates=0\nUser=bob\n", {}, false,
-                     false, true, false, 0, "sheet instance sockets reset member:bob catalog count wizard() save clear",
-                     EStartupEnd::WizardClosed, 1},
-        SStartupCase{"FailedCatalogShowsNoWizardAndSavesNoCache", "", {}, false, false, false, true, 0,
+                     EStartupEnd::WizardClosed,
+                     1},
+        CStartupCase{"UpdateCheckSwitchedOffInProfileIni",
+                     "[Profile]\nCheckForUpdates=0\nUser=bob\n",
+                     {},
+                     false,
+                     false,
+                     true,
+                     false,
+                     0,
+                     "sheet instance sockets reset member:bob catalog count wizard() save clear",
+                     EStartupEnd::WizardClosed,
+                     1},
+        CStartupCase{"FailedCatalogShowsNoWizardAndSavesNoCache",
+                     "",
+                     {},
+                     false,
+                     false,
+                     false,
+                     true,
+                     0,
                      "sheet instance sockets reset member:na update catalog count clear",
-                     EStartupEnd::CatalogNotLoaded, 1},
-        SStartupCase{"OfflineReadsServerXmlFolderAndSkipsMember", "[XConnect]\nEnable=1\nFolder=/srv/x\n", {}, false,
-                     false, false, false, 3, "sheet instance sockets reset update offline:/srv/x/ count wizard() save clear",
-                     EStartupEnd::WizardClosed, 1},
-        SStartupCase{"OfflineDriveFolderUsedAsWritten", "[XConnect]\nEnable=1\nFolder=C:\n", {}, false, false, false,
-                     false, 0, "sheet instance sockets reset update offline:C: count wizard() save clear",
-                     EStartupEnd::WizardClosed, 1},
-        SStartupCase{"OfflineWithoutFolderEndsWithoutWizard", "[XConnect]\nEnable=1\n", {}, false, false, false,
-                     false, 0, "sheet instance sockets reset update count clear", EStartupEnd::CatalogNotLoaded, 1},
-        SStartupCase{"PhotoFolderReachesTheWizard", "", {"/home/ann/Pics"}, false, false, false, false, 11,
-                     "sheet instance sockets reset member:na update catalog count wizard(/home/ann/Pics/) save clear",
-                     EStartupEnd::WizardClosed, 2}),
+                     EStartupEnd::CatalogNotLoaded,
+                     1},
+        CStartupCase{"OfflineReadsServerXmlFolderAndSkipsMember",
+                     "[XConnect]\nEnable=1\nFolder=/srv/x\n",
+                     {},
+                     false,
+                     false,
+                     false,
+                     false,
+                     3,
+                     "sheet instance sockets reset update offline:/srv/x/ count wizard() save clear",
+                     EStartupEnd::WizardClosed,
+                     1},
+        CStartupCase{"OfflineDriveFolderUsedAsWritten",
+                     "[XConnect]\nEnable=1\nFolder=C:\n",
+                     {},
+                     false,
+                     false,
+                     false,
+                     false,
+                     0,
+                     "sheet instance sockets reset update offline:C: count wizard() save clear",
+                     EStartupEnd::WizardClosed,
+                     1},
+        CStartupCase{"OfflineWithoutFolderEndsWithoutWizard",
+                     "[XConnect]\nEnable=1\n",
+                     {},
+                     false,
+                     false,
+                     false,
+                     false,
+                     0,
+                     "sheet instance sockets reset update count clear",
+                     EStartupEnd::CatalogNotLoaded,
+                     1},
+        CStartupCase{
+            "PhotoFolderReachesTheWizard",
+            "",
+            {"/home/ann/Pics"},
+            false,
+            false,
+            false,
+            false,
+            11,
+            "sheet instance sockets reset member:na update catalog count wizard(/home/ann/Pics/) save clear",
+            EStartupEnd::WizardClosed,
+            2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SPagesCase {
+struct CPagesCase {
   int products;
   int pages;
 };
 
 TEST(ProductPageCount, TenProductsAPageAndOnePageWhenEmpty) {
-  const SPagesCase cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {20, 2}, {21, 3}, {500, 50}};
-  for (const SPagesCase& c : cases) EXPECT_EQ(ProductPageCount(c.products), c.pages) << c.products << " products";
+  const CPagesCase cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {20, 2}, {21, 3}, {500, 50}};
+  for (const CPagesCase& c : cases)
+    EXPECT_EQ(ProductPageCount(c.products), c.pages) << c.products << " products";
 }
 
 class StartupConfigurationTest : public AppFolderTest {
@@ -167,10 +252,10 @@ TEST_F(StartupConfigurationTest, SecondStartWhileTheWizardRunsRaisesTheFirst) {
   first.SetRaiseHandler([&] { ++raises; });
   EStartupEnd second = EStartupEnd::WizardClosed;
   bool secondWizard = false;
-  SStartupHooks hooks;
+  CStartupHooks hooks;
   hooks.runWizard = [&](const std::string&) {
     CLumoraApp other(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
-    SStartupHooks otherHooks;
+    CStartupHooks otherHooks;
     otherHooks.runWizard = [&](const std::string&) { secondWizard = true; };
     second = other.InitInstance({}, otherHooks);
   };

@@ -1,6 +1,4 @@
 // The order road fixture: reference server with a store, program folder, customer, catalog and sample photos.
-#include "tests/e2e/OrderRoadTest.h"
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,11 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/DayLog.h"
+#include "appcore/DayLog.h"
 #include "image/Raster.h"
 #include "net/ProxyClient.h"
 #include "platform/IniFile.h"
 #include "platform/TempFile.h"
+#include "tests/e2e/OrderRoadTest.h"
 
 namespace fs = std::filesystem;
 
@@ -25,8 +24,9 @@ void WriteSamplePhoto(const std::string& path, int width, int height) {
   ASSERT_NE(bits, nullptr);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      raster.SetPixel(x, y, SRgbQuad{static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height),
-                                     static_cast<uint8_t>((x + y) & 255), 0});
+      raster.SetPixel(x, y,
+                      CRgbQuad{static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height),
+                               static_cast<uint8_t>((x + y) & 255), 0});
     }
   }
   ASSERT_TRUE(raster.WriteFile(path, RASTER_FORMAT_JPEG)) << path;
@@ -97,19 +97,33 @@ void OrderRoad::SetUp() {
   SetAppFolderForTests(m_app.Folder());
   const std::string ca = m_server->CaFile();
   const std::string tls = std::to_string(m_server->TlsPort());
-  WriteFileBytes(ProfileIni(), "[Profile]\nUser=shop\nServer=127.0.0.1\nStdPort=" + std::to_string(m_server->Port()) +
-                                   "\nSSLPort=" + tls + "\nCaFile=" + ca + "\nCheckForUpdates=0\n" +
-                                   "[Debug]\nDoLog=1\n[Gateway]\nLiveUrl=https://127.0.0.1:" + tls +
-                                   "/gateway/transact.dll\nCaFile=" + ca + "\n[WebService]\nHost=127.0.0.1:" +
-                                   std::to_string(m_server->Port()) + "\n");
+  WriteFileBytes(ProfileIni(),
+                 "[Profile]\nUser=shop\nServer=127.0.0.1\nStdPort=" + std::to_string(m_server->Port()) +
+                     "\nSSLPort=" + tls + "\nCaFile=" + ca + "\nCheckForUpdates=0\n" +
+                     "[Debug]\nDoLog=1\n[Gateway]\nLiveUrl=https://127.0.0.1:" + tls +
+                     "/gateway/transact.dll\nCaFile=" + ca +
+                     "\n[WebService]\nHost=127.0.0.1:" + std::to_string(m_server->Port()) + "\n");
   SetLogging(true, m_app.Folder());
 
   m_store = std::make_unique<CProfileStore>((m_temp / "store.ini").string());
-  for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"email", "ann@example.com"}, {"namefirst", "Ann"}, {"namelast", "Lee"}, {"address", "1 Elm St"},
-           {"city", "Salem"}, {"state", "OR"}, {"zip", "97301"}, {"phone", "555-0100"}, {"namefirst_s", "Ann"},
-           {"namelast_s", "Lee"}, {"address_s", "1 Elm St"}, {"city_s", "Salem"}, {"state_s", "OR"},
-           {"zip_s", "97301"}, {"phone_s", "555-0100"}, {"m_promo", "FREE1"}, {"m_shipmethod_str", "Ground"}}) {
+  for (auto [key, value] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"email", "ann@example.com"},
+                                                                  {"namefirst", "Ann"},
+                                                                  {"namelast", "Lee"},
+                                                                  {"address", "1 Elm St"},
+                                                                  {"city", "Salem"},
+                                                                  {"state", "OR"},
+                                                                  {"zip", "97301"},
+                                                                  {"phone", "555-0100"},
+                                                                  {"namefirst_s", "Ann"},
+                                                                  {"namelast_s", "Lee"},
+                                                                  {"address_s", "1 Elm St"},
+                                                                  {"city_s", "Salem"},
+                                                                  {"state_s", "OR"},
+                                                                  {"zip_s", "97301"},
+                                                                  {"phone_s", "555-0100"},
+                                                                  {"m_promo", "FREE1"},
+                                                                  {"m_shipmethod_str", "Ground"}}) {
     m_store->WriteString("OrderForm", key, value);
   }
   m_store->WriteInt("OrderForm", "pickup", 0);
@@ -138,7 +152,10 @@ void OrderRoad::TearDown() {
   if (m_server) m_server->Stop();
   SetLogging(false, "");
   SetAppFolderForTests("");
-  if (m_oldStateHome.empty()) unsetenv("XDG_STATE_HOME"); else setenv("XDG_STATE_HOME", m_oldStateHome.c_str(), 1);
+  if (m_oldStateHome.empty())
+    unsetenv("XDG_STATE_HOME");
+  else
+    setenv("XDG_STATE_HOME", m_oldStateHome.c_str(), 1);
 }
 
 std::unique_ptr<COrder> OrderRoad::MakeOrder() const {
@@ -175,11 +192,12 @@ COrderForm OrderRoad::Form(const std::string& card) const {
 }
 
 std::unique_ptr<COrderPlacement> OrderRoad::MakePlacement(COrder& order, const std::string& card) {
-  return std::make_unique<COrderPlacement>(m_catalog, order, Form(card), Settings(), m_ui, m_xconnect, DayLogSink());
+  return std::make_unique<COrderPlacement>(m_catalog, order, Form(card), Settings(), m_ui, m_xconnect,
+                                           DayLogSink());
 }
 
-void OrderRoad::PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder, EPlacementStep step,
-                                 int count) {
+void OrderRoad::PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder,
+                                 EPlacementStep step, int count) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -200,7 +218,8 @@ void OrderRoad::PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>&
 std::vector<std::string> OrderRoad::PendingFiles() const {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(PendingFolder(), ec)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(PendingFolder(), ec))
+    names.push_back(entry.path().filename().string());
   return names;
 }
 

@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/DayLog.h"
+#include "appcore/DayLog.h"
 #include "model/Session.h"
 #include "platform/IniFile.h"
 #include "server/Routes.h"
@@ -42,7 +42,8 @@ std::multiset<std::pair<std::string, int>> JobKinds(const CStoredOrder& order) {
   return kinds;
 }
 
-const std::multiset<std::pair<std::string, int>> kExpectedJobs = {{"4x6", 2}, {"4x6", 3}, {"5x7", 1}, {"5x7", 1}};
+const std::multiset<std::pair<std::string, int>> kExpectedJobs = {
+    {"4x6", 2}, {"4x6", 3}, {"5x7", 1}, {"5x7", 1}};
 
 TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
   auto order = MakeOrder();
@@ -102,10 +103,10 @@ TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
   EXPECT_THAT(logged, HasSubstr("<CreditCardNumber>************1111</CreditCardNumber>"));
 
   const std::string log = ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr)));
-  for (const char* line : {"Placing New Order\r\n", "Opening Session\r\n", "Total Upload File Size = ",
-                           "Attach Image OK\r\n", "Session Closed\r\n", "Opening Secure Session\r\n",
-                           "Job Added OK\r\n", "Order Submitted OK\r\n", "Closing Secure Session\r\n",
-                           "Order Complete\r\n"}) {
+  for (const char* line :
+       {"Placing New Order\r\n", "Opening Session\r\n", "Total Upload File Size = ", "Attach Image OK\r\n",
+        "Session Closed\r\n", "Opening Secure Session\r\n", "Job Added OK\r\n", "Order Submitted OK\r\n",
+        "Closing Secure Session\r\n", "Order Complete\r\n"}) {
     EXPECT_THAT(log, HasSubstr(line));
   }
 }
@@ -212,7 +213,8 @@ TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice
         << "the stored document is sent unchanged";
   } else {
     EXPECT_EQ(saved.OrderDocument.find("<BillingStatus>"), std::string::npos);
-    EXPECT_THAT(account.orders[0].details, HasSubstr("</CCSecurityCode>\r\n<TransactionDetails>Transaction Approved"));
+    EXPECT_THAT(account.orders[0].details,
+                HasSubstr("</CCSecurityCode>\r\n<TransactionDetails>Transaction Approved"));
   }
   EXPECT_THAT(account.orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
   for (const auto& job : account.orders[0].jobs) EXPECT_EQ(job.album, saved.OrderId) << "the same album";
@@ -241,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CKillCase{"AfterThreeOfFourUploads", EPlacementStep::kItemUploaded, 3, false},
                       CKillCase{"BetweenLastPutAndCheckpoint", EPlacementStep::kItemSent, 4, false},
                       CKillCase{"AfterOrderCreatedBeforeSubmit", EPlacementStep::kOrderCreated, 0, false},
-                      CKillCase{"AfterServerAcceptedBeforeRecorded", EPlacementStep::kOrderSubmitted, 0, false}),
+                      CKillCase{"AfterServerAcceptedBeforeRecorded", EPlacementStep::kOrderSubmitted, 0,
+                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The customer answers No to the question about a charge without a recorded answer: the order is
@@ -272,7 +275,8 @@ TEST_P(ChargeQuestionAnsweredNo, PlacesTheOrderWithoutChargingAndMarksThePayment
   EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), chargesBefore);
   ASSERT_EQ(Account().orders.size(), 1u);
   const std::string details = Account().orders[0].details;
-  EXPECT_THAT(details, HasSubstr("<TransactionDetails>Payment Unconfirmed: invoice " + invoice + "</TransactionDetails>"));
+  EXPECT_THAT(details, HasSubstr("<TransactionDetails>Payment Unconfirmed: invoice " + invoice +
+                                 "</TransactionDetails>"));
   EXPECT_EQ(details.find("<BillingStatus>"), std::string::npos);
   EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
 }
@@ -317,7 +321,8 @@ TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
       fs::create_directories(m_temp / "state");
       fs::permissions(m_temp / "state", fs::perms::all);
       fs::permissions(m_app.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
       break;
     case EUnwritable::kSessionPathIsAFolder:
       fs::create_directories(sessionPath);
@@ -347,7 +352,8 @@ TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
   close(out[1]);
   std::string texts;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) texts.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    texts.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -364,12 +370,12 @@ TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
   EXPECT_TRUE(PendingFiles().empty()) << "the print files of the stopped order are removed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, SessionNotWritable,
-    ::testing::Values(CUnwritableCase{"ReadOnlyFolder", EUnwritable::kReadOnlyFolder},
-                      CUnwritableCase{"SessionPathIsAFolder", EUnwritable::kSessionPathIsAFolder},
-                      CUnwritableCase{"FolderIsAFile", EUnwritable::kFolderIsAFile}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, SessionNotWritable,
+                         ::testing::Values(CUnwritableCase{"ReadOnlyFolder", EUnwritable::kReadOnlyFolder},
+                                           CUnwritableCase{"SessionPathIsAFolder",
+                                                           EUnwritable::kSessionPathIsAFolder},
+                                           CUnwritableCase{"FolderIsAFile", EUnwritable::kFolderIsAFile}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Makes the session file writable again when the retry box comes up, and notes how many images
 // the server had received by then.
@@ -377,7 +383,8 @@ class CRepairingUserInterface : public CScriptedUserInterface {
  public:
   explicit CRepairingUserInterface(std::function<void()> repair) : m_repair(std::move(repair)) {}
   int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
-                      int timeoutMs, int defaultButton, const std::string& countdownFormat, bool& answered) override {
+                      int timeoutMs, int defaultButton, const std::string& countdownFormat,
+                      bool& answered) override {
     m_repair();
     return CScriptedUserInterface::TimedMessageBox(text, caption, buttons, icon, timeoutMs, defaultButton,
                                                    countdownFormat, answered);
@@ -408,8 +415,9 @@ TEST_F(OrderRoad, FailedCheckpointSaveStopsTheRoundUntilTheSessionCanBeWritten) 
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, kSubmitProblemText);
   EXPECT_EQ(imagesAtRetryBox, 0u) << "no image is sent that the session file could not record";
-  EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))),
-              HasSubstr("Saving the order session failed: " + SessionPath() + "\r\nError Uploading Photos\r\n"));
+  EXPECT_THAT(
+      ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))),
+      HasSubstr("Saving the order session failed: " + SessionPath() + "\r\nError Uploading Photos\r\n"));
   ASSERT_EQ(Account().orders.size(), 1u);
   EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
   EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u);
@@ -421,9 +429,11 @@ TEST_F(OrderRoad, FailedCheckpointSaveStopsTheRoundUntilTheSessionCanBeWritten) 
 // Answers the retry box by letting its countdown run out, after lifting the server's fault.
 class CFaultLiftingUserInterface : public CScriptedUserInterface {
  public:
-  CFaultLiftingUserInterface(CServerState& state, std::string type) : m_state(state), m_type(std::move(type)) {}
+  CFaultLiftingUserInterface(CServerState& state, std::string type)
+      : m_state(state), m_type(std::move(type)) {}
   int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
-                      int timeoutMs, int defaultButton, const std::string& countdownFormat, bool& answered) override {
+                      int timeoutMs, int defaultButton, const std::string& countdownFormat,
+                      bool& answered) override {
     timeouts.push_back(timeoutMs);
     formats.push_back(countdownFormat);
     m_state.FailNext(m_type, 0, 0);
@@ -489,7 +499,6 @@ struct CFaultCase {
 // Tests are listed under the row name, not the row bytes.
 void PrintTo(const CFaultCase& row, std::ostream* os) { *os << row.name; }
 
-
 class FaultyRequest : public OrderRoad, public ::testing::WithParamInterface<CFaultCase> {};
 
 TEST_P(FaultyRequest, FailedRoundIsLoggedAndTheRetryCompletesTheOrder) {
@@ -507,14 +516,16 @@ TEST_P(FaultyRequest, FailedRoundIsLoggedAndTheRetryCompletesTheOrder) {
   EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))), HasSubstr(GetParam().logLines));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, FaultyRequest,
-    ::testing::Values(CFaultCase{"AddPhoto", "ADDPHOTO", "AddPhoto ret = -4\r\nError Uploading Photos\r\n"},
-                      CFaultCase{"AttachImage", "ADDIMAGE", "AttachImage ret = -4\r\nError Uploading Photos\r\n"},
-                      CFaultCase{"CheckWithinTheAttach", "CHECKIMAGE",
-                                 "AttachImage ret = -4\r\nError Uploading Photos\r\n"},
-                      CFaultCase{"SubmitOrder", "ADDORDER", "SubmitOrder ret = -4\r\nError Submitting Order\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, FaultyRequest,
+                         ::testing::Values(CFaultCase{"AddPhoto", "ADDPHOTO",
+                                                      "AddPhoto ret = -4\r\nError Uploading Photos\r\n"},
+                                           CFaultCase{"AttachImage", "ADDIMAGE",
+                                                      "AttachImage ret = -4\r\nError Uploading Photos\r\n"},
+                                           CFaultCase{"CheckWithinTheAttach", "CHECKIMAGE",
+                                                      "AttachImage ret = -4\r\nError Uploading Photos\r\n"},
+                                           CFaultCase{"SubmitOrder", "ADDORDER",
+                                                      "SubmitOrder ret = -4\r\nError Submitting Order\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrderRoad, DroppedAnswerToTheOrderStillMakesOneOrder) {
   m_server->State().CutNext("ADDORDER", 1);
@@ -673,7 +684,9 @@ int FinishCli(FILE* pipe, std::string& output) {
 }
 
 // Runs lumora-cli with args; returns the exit status and fills output with what it printed.
-int RunCli(const std::vector<std::string>& args, std::string& output) { return FinishCli(StartCli(args), output); }
+int RunCli(const std::vector<std::string>& args, std::string& output) {
+  return FinishCli(StartCli(args), output);
+}
 
 const char* const kCliServerXml =
     "<server><product><name>4x6</name><description>Glossy 4x6</description>"
@@ -690,8 +703,11 @@ TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
                                             (m_temp / "server.xml").string() +
                                             "\"}, \"copies\": {\"4x6\": [2, 3, 0], \"5x7\": [1, 0, 1]}}");
   const std::vector<std::string> common = {"--folder", m_app.Folder(), "--store", m_store->Path()};
-  std::vector<std::string> place = {"order", (m_temp / "order.json").string(), "--photos", (m_temp / "photos").string(),
-                                    "--card", kGoodCard, "--expiry", "12/2032", "--cvv", "123",
+  std::vector<std::string> place = {"order",      (m_temp / "order.json").string(),
+                                    "--photos",   (m_temp / "photos").string(),
+                                    "--card",     kGoodCard,
+                                    "--expiry",   "12/2032",
+                                    "--cvv",      "123",
                                     "--merchant", "shoplogin:shopkey"};
   place.insert(place.end(), common.begin(), common.end());
 
@@ -733,22 +749,22 @@ TEST_F(OrderRoad, CommandLineOrdersSideBySideKeepTheirCustomersAndLeaveTheStoreA
   const std::string storeBytes = ReadFileBytes(storeFile);
   ASSERT_NE(storeBytes.find("Ann"), std::string::npos);
 
-  struct SCustomer {
+  struct CCustomer {
     const char* first;
     const char* last;
     const char* email;
   };
-  const SCustomer customers[] = {{"Bo", "Berg", "bo@example.com"}, {"Cy", "Chen", "cy@example.com"}};
+  const CCustomer customers[] = {{"Bo", "Berg", "bo@example.com"}, {"Cy", "Chen", "cy@example.com"}};
   std::vector<FILE*> runs;
-  for (const SCustomer& c : customers) {
+  for (const CCustomer& c : customers) {
     // Each run has its own program folder (with the same profile.ini) and its own pending folder.
     const fs::path folder = m_temp / (std::string("app-") + c.first);
     const fs::path pending = m_temp / (std::string("pending-") + c.first);
     fs::create_directories(folder);
     fs::copy_file(ProfileIni(), folder / "profile.ini");
-    runs.push_back(StartCli({"order", (m_temp / "order.json").string(), "--photos", (m_temp / "photos").string(),
-                             "--folder", folder.string() + "/", "--pending", pending.string() + "/",
-                             "--form", std::string("namefirst=") + c.first, "--form",
+    runs.push_back(StartCli({"order", (m_temp / "order.json").string(), "--photos",
+                             (m_temp / "photos").string(), "--folder", folder.string() + "/", "--pending",
+                             pending.string() + "/", "--form", std::string("namefirst=") + c.first, "--form",
                              std::string("namelast=") + c.last, "--form", std::string("email=") + c.email},
                             "XDG_CONFIG_HOME='" + config.string() + "'"));
   }
@@ -760,7 +776,7 @@ TEST_F(OrderRoad, CommandLineOrdersSideBySideKeepTheirCustomersAndLeaveTheStoreA
   EXPECT_EQ(ReadFileBytes(storeFile), storeBytes) << "the user's store was written";
   const std::vector<CStoredOrder> orders = Account().orders;
   ASSERT_EQ(orders.size(), 2u);
-  for (const SCustomer& c : customers) {
+  for (const CCustomer& c : customers) {
     const std::string name = std::string("<BillToName>") + c.first + " " + c.last + "</BillToName>";
     const std::string email = std::string("<Email>") + c.email + "</Email>";
     const auto mine = std::count_if(orders.begin(), orders.end(), [&](const CStoredOrder& o) {

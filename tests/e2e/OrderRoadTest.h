@@ -1,12 +1,15 @@
 // A whole order against the reference server: store, photos, customer, card and the placement wiring.
 #pragma once
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "platform/ProfileStore.h"
@@ -14,9 +17,6 @@
 #include "server/ReferenceServer.h"
 #include "submit/PlaceOrder.h"
 #include "tests/support/TestSupport.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 inline constexpr const char* kShopUser = "shop";
 inline constexpr const char* kGoodCard = "4111111111111111";
@@ -38,7 +38,8 @@ class OrderRoad : public ::testing::Test {
   std::unique_ptr<COrderPlacement> MakePlacement(COrder& order, const std::string& card = kGoodCard);
   // Places the order that makeOrder gives in a child process that dies when the placement reports
   // step for the count-th time; the saved session file is then expected to be there.
-  void PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder, EPlacementStep step, int count);
+  void PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder, EPlacementStep step,
+                        int count);
 
   std::string SessionPath() const { return m_app.Folder() + "qbw_session.sss"; }
   std::string ProfileIni() const { return m_app.Folder() + "profile.ini"; }

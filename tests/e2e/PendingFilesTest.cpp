@@ -1,17 +1,16 @@
 // Files of an order waiting to be sent: lost files remade at resubmission, a lost photo, originals
 // turned exactly once whatever interrupts them, and nothing left behind once an order is done.
-#include "tests/e2e/OrderRoadTest.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <ostream>
+#include <set>
 
 #include "image/Raster.h"
 #include "model/Session.h"
 #include "platform/TempFile.h"
+#include "tests/e2e/OrderRoadTest.h"
 
 namespace fs = std::filesystem;
 
@@ -55,8 +54,8 @@ class PendingRoad : public OrderRoad {
 // What happens to the files of a paid order before it is sent again.
 struct CLossCase {
   const char* name;
-  bool prints;     // the print files are harmed
-  bool originals;  // the CD copies of the originals are harmed
+  bool prints;        // the print files are harmed
+  bool originals;     // the CD copies of the originals are harmed
   bool cutToNothing;  // emptied instead of deleted
 };
 void PrintTo(const CLossCase& row, std::ostream* os) { *os << row.name; }
@@ -91,8 +90,8 @@ TEST_P(LostFiles, ResubmissionRemakesThemAndTheOrderArrivesComplete) {
   ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
   const CStoredAccount account = Account();
   ASSERT_EQ(account.orders.size(), 1u);
-  const std::multiset<std::pair<std::string, int>> expected = {
-      {"4x6", 2}, {"4x6", 3}, {"5x7", 1}, {"5x7", 1}, {"!CD", 1}, {"!CD", 1}, {"!CD", 1}};
+  const std::multiset<std::pair<std::string, int>> expected = {{"4x6", 2}, {"4x6", 3}, {"5x7", 1}, {"5x7", 1},
+                                                               {"!CD", 1}, {"!CD", 1}, {"!CD", 1}};
   EXPECT_EQ(JobKinds(account.orders[0]), expected);
   for (const auto& job : account.orders[0].jobs) {
     EXPECT_EQ(ServerImage(saved.OrderId, job.photo), made[job.photo]) << job.product << " " << job.photo;
@@ -173,7 +172,8 @@ TEST_P(TurnedOriginal, ReachesTheServerTurnedExactlyOnce) {
   CRaster side;
   ASSERT_NE(side.Create(60, 40, 24, RASTER_FORMAT_JPEG), nullptr);
   for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 60; ++x) side.SetPixel(x, y, x < 30 ? SRgbQuad{0, 0, 255, 0} : SRgbQuad{255, 0, 0, 0});
+    for (int x = 0; x < 60; ++x)
+      side.SetPixel(x, y, x < 30 ? CRgbQuad{0, 0, 255, 0} : CRgbQuad{255, 0, 0, 0});
   ASSERT_TRUE(side.WriteFile(SidewaysPath(), RASTER_FORMAT_JPEG));
 
   std::string album;
@@ -212,7 +212,8 @@ TEST_P(TurnedOriginal, ReachesTheServerTurnedExactlyOnce) {
     // a second turn would lay it down again with the red side on the right.
     ASSERT_EQ(stored.Width(), 40);
     ASSERT_EQ(stored.Height(), 60);
-    const SRgbQuad top = stored.PixelAt(20, 52), bottom = stored.PixelAt(20, 7);  // rows count from the bottom
+    const CRgbQuad top = stored.PixelAt(20, 52),
+                   bottom = stored.PixelAt(20, 7);  // rows count from the bottom
     EXPECT_GT(top.red, 200);
     EXPECT_LT(top.blue, 60);
     EXPECT_GT(bottom.blue, 200);
@@ -275,11 +276,10 @@ TEST_P(FinishedOrder, LeavesNoFileBehind) {
   EXPECT_THAT(PendingFiles(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, FinishedOrder,
-                         ::testing::Values(CEndCase{"Sent", &FinishedOrder::Send},
-                                           CEndCase{"Exported", &FinishedOrder::Export},
-                                           CEndCase{"NewOrderAfterACancelledOne",
-                                                    &FinishedOrder::NewOrderAfterACancelledOne}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, FinishedOrder,
+    ::testing::Values(CEndCase{"Sent", &FinishedOrder::Send}, CEndCase{"Exported", &FinishedOrder::Export},
+                      CEndCase{"NewOrderAfterACancelledOne", &FinishedOrder::NewOrderAfterACancelledOne}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 #include "image/Codecs.h"
 
-inline int FuzzDecoder(EDecodeResult (*decode)(const uint8_t*, std::size_t, CRaster&), const uint8_t* data, std::size_t size) {
+inline int FuzzDecoder(EDecodeResult (*decode)(const uint8_t*, std::size_t, CRaster&), const uint8_t* data,
+                       std::size_t size) {
   CRaster raster;
   if (decode(data, size, raster) == EDecodeResult::Decoded) {
     raster.RaiseBitDepth(24);

@@ -1,4 +1,6 @@
 // libFuzzer entry point for the icon reader.
 #include "tests/fuzz/DecoderFuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzDecoder(DecodeIcon, data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzDecoder(DecodeIcon, data, size);
+}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "net/WebFormRequest.h"
 #include "platform/IniFile.h"
@@ -47,7 +47,8 @@ void CopyInto(const fs::path& folder, const fs::path& file) {
 }
 
 std::string Request(const std::string& type, const std::string& elements) {
-  return "<tarnex:REQUEST type=\"" + type + "\">\r\n<USERNAME>demolab</USERNAME>" + elements + "</tarnex:REQUEST>\r\n";
+  return "<tarnex:REQUEST type=\"" + type + "\">\r\n<USERNAME>demolab</USERNAME>" + elements +
+         "</tarnex:REQUEST>\r\n";
 }
 
 // Answers of the order server's proxy endpoint for a session that browses, uploads and orders,
@@ -67,11 +68,15 @@ void ProxyAnswers(const fs::path& source, const fs::path& out, const fs::path& w
       Request("LISTBINFILES", ""),
       Request("LISTALBUM", ""),
       Request("LISTALBUM", "<ALBUMNAME>Logos</ALBUMNAME><PHOTOLIST>1</PHOTOLIST>"),
-      Request("CRALBUM", "<ALBUMNAME>Order 1</ALBUMNAME><ALBUMDISPLAYNAME>Tom &amp; Jerry</ALBUMDISPLAYNAME>"),
-      Request("ADDPHOTO", "<ALBUMNAME>Order 1</ALBUMNAME><PHOTONAME>p1</PHOTONAME><PHOTONOTES>n</PHOTONOTES>"),
-      Request("ADDIMAGE", "<ALBUMNAME>Order 1</ALBUMNAME><PHOTONAME>p1</PHOTONAME><TARGET>1</TARGET><SIZE>10</SIZE>"),
+      Request("CRALBUM",
+              "<ALBUMNAME>Order 1</ALBUMNAME><ALBUMDISPLAYNAME>Tom &amp; Jerry</ALBUMDISPLAYNAME>"),
+      Request("ADDPHOTO",
+              "<ALBUMNAME>Order 1</ALBUMNAME><PHOTONAME>p1</PHOTONAME><PHOTONOTES>n</PHOTONOTES>"),
       Request("ADDIMAGE",
-              "<ALBUMNAME>Order 1</ALBUMNAME><PHOTONAME>p1</PHOTONAME><TARGET>0</TARGET><IMAGEPATH>/a/b.jpg</IMAGEPATH>"),
+              "<ALBUMNAME>Order 1</ALBUMNAME><PHOTONAME>p1</PHOTONAME><TARGET>1</TARGET><SIZE>10</SIZE>"),
+      Request("ADDIMAGE",
+              "<ALBUMNAME>Order "
+              "1</ALBUMNAME><PHOTONAME>p1</PHOTONAME><TARGET>0</TARGET><IMAGEPATH>/a/b.jpg</IMAGEPATH>"),
       Request("LISTALBUM", "<ALBUMNAME>Order 1</ALBUMNAME><PHOTOLIST>1</PHOTOLIST>"),
       Request("ADDORDER",
               "<DETAILS><laborder/></DETAILS><JOB><ALBUMNAME>Order 1</ALBUMNAME><PHOTONAME>p1</PHOTONAME>"
@@ -79,14 +84,18 @@ void ProxyAnswers(const fs::path& source, const fs::path& out, const fs::path& w
       Request("CHECKIMAGE", "<ALBUMNAME>Order 1</ALBUMNAME><PHOTONAME>p1</PHOTONAME><TARGET>1</TARGET>"),
   };
   int n = 0;
-  for (const std::string& request : requests) Write(out / ("answer" + std::to_string(n++) + ".xml"), store.HandleRequest(request).body);
-  Write(out / "orders-alerts-users.xml",
-        "<A><ERRCODE value=\"0\"/><ORDER><ORDERID>100001</ORDERID><USERNAME>lab</USERNAME><STATUS>new</STATUS>"
-        "<LASTSTATUS>2</LASTSTATUS><DETAILS>d</DETAILS><STOREID>s</STOREID><JOB><ALBUMNAME>a</ALBUMNAME>"
-        "<PHOTONAME>p1</PHOTONAME><PRODUCTNAME>4x6</PRODUCTNAME><COPIES>3</COPIES><JOBNOTES>j</JOBNOTES></JOB></ORDER>"
-        "<ALERT><ALERTNAME>n</ALERTNAME><ALERTTEXT>t</ALERTTEXT><IMPORTANCE>2</IMPORTANCE><STARTTIME>s</STARTTIME>"
-        "<ENDTIME>e</ENDTIME></ALERT><USER>u1</USER><USER>u2</USER>"
-        "<RESPONSE type=\"UNCHANGED\"/><NEWNAME>x</NEWNAME><TYPE>t</TYPE><NAME>n</NAME></A>");
+  for (const std::string& request : requests)
+    Write(out / ("answer" + std::to_string(n++) + ".xml"), store.HandleRequest(request).body);
+  Write(
+      out / "orders-alerts-users.xml",
+      "<A><ERRCODE value=\"0\"/><ORDER><ORDERID>100001</ORDERID><USERNAME>lab</USERNAME><STATUS>new</STATUS>"
+      "<LASTSTATUS>2</LASTSTATUS><DETAILS>d</DETAILS><STOREID>s</STOREID><JOB><ALBUMNAME>a</ALBUMNAME>"
+      "<PHOTONAME>p1</PHOTONAME><PRODUCTNAME>4x6</PRODUCTNAME><COPIES>3</COPIES><JOBNOTES>j</JOBNOTES></"
+      "JOB></ORDER>"
+      "<ALERT><ALERTNAME>n</ALERTNAME><ALERTTEXT>t</ALERTTEXT><IMPORTANCE>2</IMPORTANCE><STARTTIME>s</"
+      "STARTTIME>"
+      "<ENDTIME>e</ENDTIME></ALERT><USER>u1</USER><USER>u2</USER>"
+      "<RESPONSE type=\"UNCHANGED\"/><NEWNAME>x</NEWNAME><TYPE>t</TYPE><NAME>n</NAME></A>");
   CopyInto(out, source / "demo/store/accounts/demolab/products.xml");
 }
 
@@ -113,7 +122,8 @@ void WebAnswers(const fs::path& source, const fs::path& out, const fs::path& wor
   };
   int n = 0;
   for (const CCall& call : calls) {
-    CWebFormRequest request("127.0.0.1:" + std::to_string(server.Port()), std::string("/orvanet/QBWebService.asmx/") + call.method);
+    CWebFormRequest request("127.0.0.1:" + std::to_string(server.Port()),
+                            std::string("/orvanet/QBWebService.asmx/") + call.method);
     for (const auto& [name, value] : admin) request.AddField(name, value);
     for (const auto& [name, value] : call.fields) request.AddField(name, value);
     if (!request.Send(false, kWebFormWholeText)) {
@@ -135,28 +145,35 @@ void OrderFiles(const fs::path& source, const fs::path& out, const fs::path& cac
     demo.replace(at, relative.size(), "\"" + (source / "demo/store/server.xml").string() + "\"");
   Write(out / "demo-order.json", demo);
   Write(out / "rules-order.json",
-        "{\"catalog\": {\"kind\": \"rules\", \"path\": \"" + (source / "tests/data/rules/rules-every-element.xml").string() +
-            "\"},\n \"products\": [{\"name\": \"4x6\", \"unitPrice\": 45, \"weight\": 100, \"breaks\": [[1, 9, 39], "
-            "[10, 49, 29], [50, 0, 19]]}, {\"name\": \"8x10\", \"unitPrice\": 399}],\n \"copies\": {\"4x6\": [4, 6], "
-            "\"8x10\": [0, 1]}, \"cdQuantity\": 1, \"cdPrice\": 995, \"cdWeight\": 120, \"coupon\": \"spring\",\n "
-            "\"pickup\": false, \"shipMethodIndex\": 0, \"shipMethodName\": \"Ground\", \"pickupLocation\": \"\", "
+        "{\"catalog\": {\"kind\": \"rules\", \"path\": \"" +
+            (source / "tests/data/rules/rules-every-element.xml").string() +
+            "\"},\n \"products\": [{\"name\": \"4x6\", \"unitPrice\": 45, \"weight\": 100, \"breaks\": [[1, "
+            "9, 39], "
+            "[10, 49, 29], [50, 0, 19]]}, {\"name\": \"8x10\", \"unitPrice\": 399}],\n \"copies\": {\"4x6\": "
+            "[4, 6], "
+            "\"8x10\": [0, 1]}, \"cdQuantity\": 1, \"cdPrice\": 995, \"cdWeight\": 120, \"coupon\": "
+            "\"spring\",\n "
+            "\"pickup\": false, \"shipMethodIndex\": 0, \"shipMethodName\": \"Ground\", \"pickupLocation\": "
+            "\"\", "
             "\"state\": \"NY\", \"zip\": \"10001\", \"now\": \"2026-06-01T12:00:00\"}\n");
-  Write(out / "cache-order.json", "{\"catalog\": {\"kind\": \"cache\", \"path\": \"" + cacheStore.string() +
-                                      "\"}, \"copies\": {\"8x10\": [1, 2]}, \"pickup\": true, \"pickupLocation\": \"Main\"}\n");
+  Write(out / "cache-order.json",
+        "{\"catalog\": {\"kind\": \"cache\", \"path\": \"" + cacheStore.string() +
+            "\"}, \"copies\": {\"8x10\": [1, 2]}, \"pickup\": true, \"pickupLocation\": \"Main\"}\n");
 }
 
 // profile.ini files written through the program's own writer: every key at its default, and the
 // settings the demo runs with.
 void ProfileInis(const fs::path& out) {
   const CIniFile defaults((out / "every-key.ini").string());
-  for (const SIniKey& key : ProfileIniKeys()) {
+  for (const CIniKey& key : ProfileIniKeys()) {
     if (key.isText)
       defaults.WriteString(key.section, key.key, key.textDefault);
     else
       defaults.WriteInt(key.section, key.key, key.intDefault);
   }
   Write(out / "demo.ini",
-        "[Profile]\r\nUser=demolab\r\nServer=127.0.0.1\r\nStdPort=8080\r\nSSLPort=8443\r\nCaFile=\"/tmp/ca.pem\"\r\n"
+        "[Profile]\r\nUser=demolab\r\nServer=127.0.0.1\r\nStdPort=8080\r\nSSLPort=8443\r\nCaFile=\"/tmp/"
+        "ca.pem\"\r\n"
         "; comment\r\n[Debug]\r\nDoLog=1\r\n[WebService]\r\nHost = 127.0.0.1:8080 \r\n");
 }
 
@@ -194,8 +211,8 @@ int main(int argc, char** argv) {
   const fs::path work = out / "work";
   std::error_code ec;
   fs::remove_all(work, ec);
-  for (const char* target : {"rules", "local_rules", "proxy_answer", "web_answer", "order_file", "profile_ini",
-                             "profile_store", "work"})
+  for (const char* target : {"rules", "local_rules", "proxy_answer", "web_answer", "order_file",
+                             "profile_ini", "profile_store", "work"})
     fs::create_directories(out / target);
 
   for (const auto& entry : fs::directory_iterator(source / "tests/data/rules")) {

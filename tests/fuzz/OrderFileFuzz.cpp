@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   COrderPricingInput input;
   std::unique_ptr<CPricingServices> services;
   std::string error;
-  if (ReadOrderDocument(std::string_view(reinterpret_cast<const char*>(data), size), catalog, order, input, services,
-                        error)) {
+  if (ReadOrderDocument(std::string_view(reinterpret_cast<const char*>(data), size), catalog, order, input,
+                        services, error)) {
     PriceOrder(catalog, order, input, *services);
   }
   return 0;

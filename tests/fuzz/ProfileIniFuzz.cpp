@@ -30,7 +30,8 @@ bool SameName(const CName& a, const CName& b) {
 
 // Names the program reads, and the first section and key the input itself spells (as written).
 std::vector<CName> NamesFor(std::string_view text) {
-  std::vector<CName> names = {{"Profile", "User"}, {"Profile", "Server"}, {"Order", "Name"}, {"WebService", "Host"}};
+  std::vector<CName> names = {
+      {"Profile", "User"}, {"Profile", "Server"}, {"Order", "Name"}, {"WebService", "Host"}};
   std::string section, key;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find('\n', pos);
@@ -38,7 +39,8 @@ std::vector<CName> NamesFor(std::string_view text) {
     const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     if (section.empty() && !line.empty() && line.front() == '[') {
-      section = std::string(line.substr(1, line.find(']') == std::string_view::npos ? line.npos : line.find(']') - 1));
+      section = std::string(
+          line.substr(1, line.find(']') == std::string_view::npos ? line.npos : line.find(']') - 1));
     } else if (key.empty() && line.find('=') != std::string_view::npos) {
       key = std::string(line.substr(0, line.find('=')));
     }

@@ -21,9 +21,9 @@ inline const std::string& FuzzScratchFolder() {
     return pattern;
   }();
   static const bool removedAtExit = std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(FuzzScratchFolder(), ignored);
-  }) == 0;
+                                      std::error_code ignored;
+                                      std::filesystem::remove_all(FuzzScratchFolder(), ignored);
+                                    }) == 0;
   (void)removedAtExit;
   return folder;
 }

@@ -1,4 +1,6 @@
 // libFuzzer entry point for the WBMP reader.
 #include "tests/fuzz/DecoderFuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzDecoder(DecodeWbmp, data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzDecoder(DecodeWbmp, data, size);
+}

@@ -1,6 +1,6 @@
 // Decoding of hand-assembled BMP, icon, TGA, PCX, WBMP and metafile bytes, and the library codecs.
-#include <gtest/gtest.h>
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -34,13 +34,33 @@ struct Bytes {
 
 // A 40-byte information header.
 std::string InfoHeader(int w, int h, int bits, int compression = 0, int colours = 0) {
-  return Bytes().u32(40).u32(uint32_t(w)).u32(uint32_t(h)).u16(1).u16(bits).u32(uint32_t(compression)).u32(0).u32(0).u32(0).u32(uint32_t(colours)).u32(0).s;
+  return Bytes()
+      .u32(40)
+      .u32(uint32_t(w))
+      .u32(uint32_t(h))
+      .u16(1)
+      .u16(bits)
+      .u32(uint32_t(compression))
+      .u32(0)
+      .u32(0)
+      .u32(0)
+      .u32(uint32_t(colours))
+      .u32(0)
+      .s;
 }
 
 // A BMP file: file header, information header, palette, pixels.
 std::string Bmp(const std::string& info, const std::string& palette, const std::string& pixels) {
   const uint32_t off = uint32_t(14 + info.size() + palette.size());
-  return Bytes().raw({'B', 'M'}).u32(uint32_t(off + pixels.size())).u32(0).u32(off).add(info).add(palette).add(pixels).s;
+  return Bytes()
+      .raw({'B', 'M'})
+      .u32(uint32_t(off + pixels.size()))
+      .u32(0)
+      .u32(off)
+      .add(info)
+      .add(palette)
+      .add(pixels)
+      .s;
 }
 
 std::string Palette(std::initializer_list<uint32_t> rgb) {
@@ -52,9 +72,11 @@ std::string Palette(std::initializer_list<uint32_t> rgb) {
 const uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, K = 0x000000, W = 0xFFFFFF;
 
 // Rows bottom first, blue-green-red, padded to 4 bytes: 2 × 2 with red, green over blue, white.
-std::string Pixels24Bottom() { return Bytes().raw({255, 0, 0, 255, 255, 255, 0, 0}).raw({0, 0, 255, 0, 255, 0, 0, 0}).s; }
+std::string Pixels24Bottom() {
+  return Bytes().raw({255, 0, 0, 255, 255, 255, 0, 0}).raw({0, 0, 255, 0, 255, 0, 0, 0}).s;
+}
 
-struct SDecodeCase {
+struct CDecodeCase {
   const char* name;
   std::function<std::string()> bytes;
   int format;
@@ -62,85 +84,257 @@ struct SDecodeCase {
   Picture expect;
 };
 
-std::vector<SDecodeCase> DecodeCases() {
+std::vector<CDecodeCase> DecodeCases() {
   return {
-      {"Bmp24BottomUp", [] { return Bmp(InfoHeader(2, 2, 24), "", Pixels24Bottom()); }, RASTER_FORMAT_BMP, 24, {{R, G}, {B, W}}},
-      {"Bmp24TopDown", [] { return Bmp(InfoHeader(2, -2, 24), "", Bytes().raw({0, 0, 255, 0, 255, 0, 0, 0}).raw({255, 0, 0, 255, 255, 255, 0, 0}).s); },
-       RASTER_FORMAT_BMP, 24, {{R, G}, {B, W}}},
-      {"Bmp32", [] { return Bmp(InfoHeader(2, 1, 32), "", Bytes().raw({255, 0, 0, 9, 0, 0, 255, 9}).s); }, RASTER_FORMAT_BMP, 24, {{B, R}}},
+      {"Bmp24BottomUp",
+       [] { return Bmp(InfoHeader(2, 2, 24), "", Pixels24Bottom()); },
+       RASTER_FORMAT_BMP,
+       24,
+       {{R, G}, {B, W}}},
+      {"Bmp24TopDown",
+       [] {
+         return Bmp(InfoHeader(2, -2, 24), "",
+                    Bytes().raw({0, 0, 255, 0, 255, 0, 0, 0}).raw({255, 0, 0, 255, 255, 255, 0, 0}).s);
+       },
+       RASTER_FORMAT_BMP,
+       24,
+       {{R, G}, {B, W}}},
+      {"Bmp32",
+       [] {
+         return Bmp(InfoHeader(2, 1, 32), "", Bytes().raw({255, 0, 0, 9, 0, 0, 255, 9}).s);
+       },
+       RASTER_FORMAT_BMP,
+       24,
+       {{B, R}}},
       // 16 bits, five per channel: 0x7C00 red, 0x001F blue.
-      {"Bmp16FiveFiveFive", [] { return Bmp(InfoHeader(2, 1, 16), "", Bytes().u16(0x7C00).u16(0x001F).s); }, RASTER_FORMAT_BMP, 24, {{R, B}}},
+      {"Bmp16FiveFiveFive",
+       [] { return Bmp(InfoHeader(2, 1, 16), "", Bytes().u16(0x7C00).u16(0x001F).s); },
+       RASTER_FORMAT_BMP,
+       24,
+       {{R, B}}},
       // 16 bits with 5-6-5 masks after the header: 0x07E0 full green.
-      {"Bmp16BitFields", [] {
-         return Bmp(InfoHeader(2, 1, 16, 3) + Bytes().u32(0xF800).u32(0x07E0).u32(0x001F).s, "", Bytes().u16(0x07E0).u16(0xF800).s);
-       }, RASTER_FORMAT_BMP, 24, {{G, R}}},
+      {"Bmp16BitFields",
+       [] {
+         return Bmp(InfoHeader(2, 1, 16, 3) + Bytes().u32(0xF800).u32(0x07E0).u32(0x001F).s, "",
+                    Bytes().u16(0x07E0).u16(0xF800).s);
+       },
+       RASTER_FORMAT_BMP,
+       24,
+       {{G, R}}},
       // 9 pixels wide, one bit each: row 101000001 and row 010000000 above it.
-      {"Bmp1Bit", [] { return Bmp(InfoHeader(9, 2, 1), Palette({K, W}), Bytes().raw({0b10100000, 0b10000000, 0, 0, 0b01000000, 0, 0, 0}).s); },
-       RASTER_FORMAT_BMP, 1, {{K, W, K, K, K, K, K, K, K}, {W, K, W, K, K, K, K, K, W}}},
-      {"Bmp4Bit", [] { return Bmp(InfoHeader(3, 1, 4, 0, 3), Palette({K, R, G}), Bytes().raw({0x12, 0x00, 0, 0}).s); }, RASTER_FORMAT_BMP, 4, {{R, G, K}}},
-      {"Bmp8Bit", [] { return Bmp(InfoHeader(3, 1, 8, 0, 3), Palette({K, R, B}), Bytes().raw({2, 1, 2, 0}).s); }, RASTER_FORMAT_BMP, 8, {{B, R, B}}},
+      {"Bmp1Bit",
+       [] {
+         return Bmp(InfoHeader(9, 2, 1), Palette({K, W}),
+                    Bytes().raw({0b10100000, 0b10000000, 0, 0, 0b01000000, 0, 0, 0}).s);
+       },
+       RASTER_FORMAT_BMP,
+       1,
+       {{K, W, K, K, K, K, K, K, K}, {W, K, W, K, K, K, K, K, W}}},
+      {"Bmp4Bit",
+       [] {
+         return Bmp(InfoHeader(3, 1, 4, 0, 3), Palette({K, R, G}), Bytes().raw({0x12, 0x00, 0, 0}).s);
+       },
+       RASTER_FORMAT_BMP,
+       4,
+       {{R, G, K}}},
+      {"Bmp8Bit",
+       [] {
+         return Bmp(InfoHeader(3, 1, 8, 0, 3), Palette({K, R, B}), Bytes().raw({2, 1, 2, 0}).s);
+       },
+       RASTER_FORMAT_BMP,
+       8,
+       {{B, R, B}}},
       // Run-length 8: bottom row runs 1,1 and 2,2; end of line; top row absolute 3,2,1 then a run
       // of one 0; end of bitmap.
-      {"BmpRle8", [] {
-         return Bmp(InfoHeader(4, 2, 8, 1, 4), Palette({K, R, G, B}), Bytes().raw({2, 1, 2, 2, 0, 0, 0, 3, 3, 2, 1, 0, 1, 0, 0, 1}).s);
-       }, RASTER_FORMAT_BMP, 8, {{B, G, R, K}, {R, R, G, G}}},
+      {"BmpRle8",
+       [] {
+         return Bmp(InfoHeader(4, 2, 8, 1, 4), Palette({K, R, G, B}),
+                    Bytes().raw({2, 1, 2, 2, 0, 0, 0, 3, 3, 2, 1, 0, 1, 0, 0, 1}).s);
+       },
+       RASTER_FORMAT_BMP,
+       8,
+       {{B, G, R, K}, {R, R, G, G}}},
       // Run-length 4: bottom row a run of five alternating 1,2; top row absolute 3,4,5 (nibbles), rest 0.
-      {"BmpRle4", [] {
-         return Bmp(InfoHeader(5, 2, 4, 2, 6), Palette({K, R, G, B, W, 0x808080}), Bytes().raw({5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}).s);
-       }, RASTER_FORMAT_BMP, 4, {{B, W, 0x808080, K, K}, {R, G, R, G, R}}},
+      {"BmpRle4",
+       [] {
+         return Bmp(InfoHeader(5, 2, 4, 2, 6), Palette({K, R, G, B, W, 0x808080}),
+                    Bytes().raw({5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}).s);
+       },
+       RASTER_FORMAT_BMP,
+       4,
+       {{B, W, 0x808080, K, K}, {R, G, R, G, R}}},
       // Row skip: delta (1, 1) from the start jumps to column 1 of the top row.
-      {"BmpRle8Delta", [] { return Bmp(InfoHeader(3, 2, 8, 1, 2), Palette({K, W}), Bytes().raw({0, 2, 1, 1, 1, 1, 0, 1}).s); },
-       RASTER_FORMAT_BMP, 8, {{K, W, K}, {K, K, K}}},
+      {"BmpRle8Delta",
+       [] {
+         return Bmp(InfoHeader(3, 2, 8, 1, 2), Palette({K, W}), Bytes().raw({0, 2, 1, 1, 1, 1, 0, 1}).s);
+       },
+       RASTER_FORMAT_BMP,
+       8,
+       {{K, W, K}, {K, K, K}}},
       // An icon: directory of one 2 × 2 picture, a 24-bit bitmap with doubled height and its mask.
-      {"Icon", [] {
+      {"Icon",
+       [] {
          const std::string dib = InfoHeader(2, 4, 24) + Pixels24Bottom() + std::string(8, '\0');
-         return Bytes().u16(0).u16(1).u16(1).raw({2, 2, 0, 0}).u16(1).u16(24).u32(uint32_t(dib.size())).u32(22).add(dib).s;
-       }, RASTER_FORMAT_ICON, 24, {{R, G}, {B, W}}},
+         return Bytes()
+             .u16(0)
+             .u16(1)
+             .u16(1)
+             .raw({2, 2, 0, 0})
+             .u16(1)
+             .u16(24)
+             .u32(uint32_t(dib.size()))
+             .u32(22)
+             .add(dib)
+             .s;
+       },
+       RASTER_FORMAT_ICON,
+       24,
+       {{R, G}, {B, W}}},
       // Placeable metafile: its header, the metafile header, a stretch-bitmap record, the end record.
-      {"MetafileWithBitmap", [] {
+      {"MetafileWithBitmap",
+       [] {
          const std::string dib = InfoHeader(2, 2, 24) + Pixels24Bottom();
-         const std::string record = Bytes().u32(uint32_t((6 + 22 + dib.size()) / 2)).u16(0x0F43).add(std::string(22, '\0')).add(dib).s;
-         return Bytes().u32(0x9AC6CDD7).add(std::string(18, '\0')).u16(1).u16(9).u16(0x0300).u32(0).u16(0).u32(0).u16(0).add(record).u32(3).u16(0).s;
-       }, RASTER_FORMAT_WMF, 24, {{R, G}, {B, W}}},
+         const std::string record = Bytes()
+                                        .u32(uint32_t((6 + 22 + dib.size()) / 2))
+                                        .u16(0x0F43)
+                                        .add(std::string(22, '\0'))
+                                        .add(dib)
+                                        .s;
+         return Bytes()
+             .u32(0x9AC6CDD7)
+             .add(std::string(18, '\0'))
+             .u16(1)
+             .u16(9)
+             .u16(0x0300)
+             .u32(0)
+             .u16(0)
+             .u32(0)
+             .u16(0)
+             .add(record)
+             .u32(3)
+             .u16(0)
+             .s;
+       },
+       RASTER_FORMAT_WMF,
+       24,
+       {{R, G}, {B, W}}},
       // TGA true colour, bottom row first.
-      {"Tga24", [] { return Bytes().raw({0, 0, 2}).add(std::string(9, '\0')).u16(2).u16(2).raw({24, 0}).add(Pixels24Bottom().substr(0, 6)).add(Pixels24Bottom().substr(8, 6)).s; },
-       RASTER_FORMAT_TGA, 24, {{R, G}, {B, W}}},
+      {"Tga24",
+       [] {
+         return Bytes()
+             .raw({0, 0, 2})
+             .add(std::string(9, '\0'))
+             .u16(2)
+             .u16(2)
+             .raw({24, 0})
+             .add(Pixels24Bottom().substr(0, 6))
+             .add(Pixels24Bottom().substr(8, 6))
+             .s;
+       },
+       RASTER_FORMAT_TGA,
+       24,
+       {{R, G}, {B, W}}},
       // TGA run-length, top row first: a run of two red, then two raw pixels.
-      {"TgaRleTopFirst", [] {
-         return Bytes().raw({0, 0, 10}).add(std::string(9, '\0')).u16(2).u16(2).raw({24, 0x20}).raw({0x81, 0, 0, 255, 0x01, 255, 0, 0, 255, 255, 255}).s;
-       }, RASTER_FORMAT_TGA, 24, {{R, R}, {B, W}}},
-      {"TgaColourMapped", [] {
-         return Bytes().raw({0, 1, 1}).u16(0).u16(2).u8(24).u16(0).u16(0).u16(2).u16(1).raw({8, 0}).raw({0, 255, 0, 255, 0, 0}).raw({1, 0}).s;
-       }, RASTER_FORMAT_TGA, 8, {{B, G}}},
+      {"TgaRleTopFirst",
+       [] {
+         return Bytes()
+             .raw({0, 0, 10})
+             .add(std::string(9, '\0'))
+             .u16(2)
+             .u16(2)
+             .raw({24, 0x20})
+             .raw({0x81, 0, 0, 255, 0x01, 255, 0, 0, 255, 255, 255})
+             .s;
+       },
+       RASTER_FORMAT_TGA,
+       24,
+       {{R, R}, {B, W}}},
+      {"TgaColourMapped",
+       [] {
+         return Bytes()
+             .raw({0, 1, 1})
+             .u16(0)
+             .u16(2)
+             .u8(24)
+             .u16(0)
+             .u16(0)
+             .u16(2)
+             .u16(1)
+             .raw({8, 0})
+             .raw({0, 255, 0, 255, 0, 0})
+             .raw({1, 0})
+             .s;
+       },
+       RASTER_FORMAT_TGA,
+       8,
+       {{B, G}}},
       // PCX 8-bit: a run of three 2s (0xC3 0x02) then a literal 1, palette at the end.
-      {"Pcx8", [] {
+      {"Pcx8",
+       [] {
          Bytes h;
-         h.raw({0x0A, 5, 1, 8}).u16(0).u16(0).u16(3).u16(0).u16(72).u16(72).add(std::string(48, '\0')).u8(0).u8(1).u16(4).u16(1).add(std::string(58, '\0'));
+         h.raw({0x0A, 5, 1, 8})
+             .u16(0)
+             .u16(0)
+             .u16(3)
+             .u16(0)
+             .u16(72)
+             .u16(72)
+             .add(std::string(48, '\0'))
+             .u8(0)
+             .u8(1)
+             .u16(4)
+             .u16(1)
+             .add(std::string(58, '\0'));
          std::string pal(768, '\0');
          pal[3] = char(255);  // index 1 red
          pal[8] = char(255);  // index 2 blue
          return h.raw({0xC3, 2, 1}).u8(0x0C).add(pal).s;
-       }, RASTER_FORMAT_PCX, 8, {{B, B, B, R}}},
+       },
+       RASTER_FORMAT_PCX,
+       8,
+       {{B, B, B, R}}},
       // PCX 24-bit, three planes per line; the red run carries on into the green plane.
-      {"Pcx24", [] {
+      {"Pcx24",
+       [] {
          Bytes h;
-         h.raw({0x0A, 5, 1, 8}).u16(0).u16(0).u16(1).u16(0).u16(72).u16(72).add(std::string(48, '\0')).u8(0).u8(3).u16(2).u16(1).add(std::string(58, '\0'));
+         h.raw({0x0A, 5, 1, 8})
+             .u16(0)
+             .u16(0)
+             .u16(1)
+             .u16(0)
+             .u16(72)
+             .u16(72)
+             .add(std::string(48, '\0'))
+             .u8(0)
+             .u8(3)
+             .u16(2)
+             .u16(1)
+             .add(std::string(58, '\0'));
          // A literal byte of 0xC0 or more must itself be a run of one.
          return h.raw({0xC2, 255, 0xC3, 0, 0xC1, 255}).s;  // red 255 255, green 0 0, blue 0 255
-       }, RASTER_FORMAT_PCX, 24, {{R, 0xFF00FF}}},
+       },
+       RASTER_FORMAT_PCX,
+       24,
+       {{R, 0xFF00FF}}},
       // WBMP: type 0, width 10 (one byte), height 2; a set bit is white.
-      {"Wbmp", [] { return Bytes().raw({0, 0, 10, 2, 0b10000000, 0b01000000, 0b00000001, 0}).s; }, RASTER_FORMAT_WBMP, 1,
+      {"Wbmp",
+       [] {
+         return Bytes().raw({0, 0, 10, 2, 0b10000000, 0b01000000, 0b00000001, 0}).s;
+       },
+       RASTER_FORMAT_WBMP,
+       1,
        {{W, K, K, K, K, K, K, K, K, W}, {K, K, K, K, K, K, K, W, K, K}}},
   };
 }
 
-class Decoders : public ::testing::TestWithParam<SDecodeCase> {};
+class Decoders : public ::testing::TestWithParam<CDecodeCase> {};
 
 TEST_P(Decoders, DecodeHandMadeBytes) {
-  const SDecodeCase& c = GetParam();
+  const CDecodeCase& c = GetParam();
   const std::string bytes = c.bytes();
   CRaster r;
-  ASSERT_TRUE(r.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << r.LastErrorText();
+  ASSERT_TRUE(r.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+      << r.LastErrorText();
   EXPECT_EQ(r.Format(), c.format);
   EXPECT_EQ(r.Bits(), c.bits);
   EXPECT_EQ(Read(r), c.expect);
@@ -156,13 +350,13 @@ TEST_P(Decoders, DecodeHandMadeBytes) {
 INSTANTIATE_TEST_SUITE_P(Files, Decoders, ::testing::ValuesIn(DecodeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct SRefusalCase {
+struct CRefusalCase {
   const char* name;
   std::function<std::string()> bytes;
   const char* error;
 };
 
-class DecoderRefusals : public ::testing::TestWithParam<SRefusalCase> {};
+class DecoderRefusals : public ::testing::TestWithParam<CRefusalCase> {};
 
 TEST_P(DecoderRefusals, FailWithTheTellingText) {
   const std::string bytes = GetParam().bytes();
@@ -175,22 +369,55 @@ TEST_P(DecoderRefusals, FailWithTheTellingText) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DecoderRefusals,
     ::testing::Values(
-        SRefusalCase{"HugeBmpHeader", [] { return Bmp(InfoHeader(100000, 100000, 24), "", "xxxx"); }, "RASTER_MAX_MEMORY exceeded"},
-        SRefusalCase{"TgaClaimsMoreThanItHolds",
-                     [] { return Bytes().raw({0, 0, 2}).add(std::string(9, '\0')).u16(40000).u16(40000).raw({24, 0}).s; },
-                     "TGA: the header claims more pixels than the file holds"},
-        SRefusalCase{"BmpClaimsMoreThanItHolds", [] { return Bmp(InfoHeader(1000, 1000, 24), "", "xxxx"); },
+        CRefusalCase{"HugeBmpHeader", [] { return Bmp(InfoHeader(100000, 100000, 24), "", "xxxx"); },
+                     "RASTER_MAX_MEMORY exceeded"},
+        CRefusalCase{
+            "TgaClaimsMoreThanItHolds",
+            [] {
+              return Bytes().raw({0, 0, 2}).add(std::string(9, '\0')).u16(40000).u16(40000).raw({24, 0}).s;
+            },
+            "TGA: the header claims more pixels than the file holds"},
+        CRefusalCase{"BmpClaimsMoreThanItHolds", [] { return Bmp(InfoHeader(1000, 1000, 24), "", "xxxx"); },
                      "BMP: the header claims more pixels than the file holds"},
-        SRefusalCase{"BmpRowsCutShort", [] { return Bmp(InfoHeader(2, 2, 24), "", Pixels24Bottom().substr(0, 12)); }, "BMP: pixel data cut short"},
-        SRefusalCase{"BmpRunLengthCutShort", [] { return Bmp(InfoHeader(4, 2, 8, 1, 2), Palette({K, W}), Bytes().raw({2, 1, 0, 0}).s); },
+        CRefusalCase{"BmpRowsCutShort",
+                     [] { return Bmp(InfoHeader(2, 2, 24), "", Pixels24Bottom().substr(0, 12)); },
+                     "BMP: pixel data cut short"},
+        CRefusalCase{"BmpRunLengthCutShort",
+                     [] {
+                       return Bmp(InfoHeader(4, 2, 8, 1, 2), Palette({K, W}), Bytes().raw({2, 1, 0, 0}).s);
+                     },
                      "BMP: compressed data cut short"},
-        SRefusalCase{"BmpBadDepth", [] { return Bmp(InfoHeader(2, 2, 7), "", Pixels24Bottom()); }, "BMP: unsupported bits per pixel"},
-        SRefusalCase{"MetafileOnlyVectors",
-                     [] { return Bytes().u16(1).u16(9).u16(0x0300).u32(0).u16(0).u32(0).u16(0).u32(7).u16(0x0418).u16(0).u16(0).u16(0).u16(0).u32(3).u16(0).s; },
+        CRefusalCase{"BmpBadDepth", [] { return Bmp(InfoHeader(2, 2, 7), "", Pixels24Bottom()); },
+                     "BMP: unsupported bits per pixel"},
+        CRefusalCase{"MetafileOnlyVectors",
+                     [] {
+                       return Bytes()
+                           .u16(1)
+                           .u16(9)
+                           .u16(0x0300)
+                           .u32(0)
+                           .u16(0)
+                           .u32(0)
+                           .u16(0)
+                           .u32(7)
+                           .u16(0x0418)
+                           .u16(0)
+                           .u16(0)
+                           .u16(0)
+                           .u16(0)
+                           .u32(3)
+                           .u16(0)
+                           .s;
+                     },
                      "WMF: the metafile holds only vector drawing, no bitmap to decode"},
-        SRefusalCase{"IconEntryOutsideFile", [] { return Bytes().u16(0).u16(1).u16(1).raw({2, 2, 0, 0}).u16(1).u16(24).u32(1000).u32(22).s; },
-                     "Icon: picture lies outside the file"},
-        SRefusalCase{"NobodysFormat", [] { return std::string("plain text, not a picture"); }, "Decode: Unknown or wrong format"}),
+        CRefusalCase{
+            "IconEntryOutsideFile",
+            [] {
+              return Bytes().u16(0).u16(1).u16(1).raw({2, 2, 0, 0}).u16(1).u16(24).u32(1000).u32(22).s;
+            },
+            "Icon: picture lies outside the file"},
+        CRefusalCase{"NobodysFormat", [] { return std::string("plain text, not a picture"); },
+                     "Decode: Unknown or wrong format"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RasterReadFile, MissingFileFailsWithoutText) {
@@ -236,7 +463,7 @@ TEST(JpegCodec, WritesAtTheRasterQualityAndReadsBack) {
   EXPECT_EQ(back.Format(), RASTER_FORMAT_JPEG);
   EXPECT_EQ(back.Width(), 24);
   EXPECT_EQ(back.Height(), 16);
-  const SRgbQuad c = back.PixelAt(5, 5);
+  const CRgbQuad c = back.PixelAt(5, 5);
   EXPECT_NEAR(c.red, 0x30, 2);
   EXPECT_NEAR(c.green, 0x80, 2);
   EXPECT_NEAR(c.blue, 0xC0, 2);
@@ -252,7 +479,7 @@ TEST(JpegCodec, OrientationSurvivesTheRoundTrip) {
   ASSERT_TRUE(r.WriteFile((tmp / "o.jpg").string()));
   CRaster back;
   ASSERT_TRUE(back.ReadFile((tmp / "o.jpg").string()));
-  EXPECT_GT(back.PixelAt(4, 2).red, 240);   // near the bottom
+  EXPECT_GT(back.PixelAt(4, 2).red, 240);  // near the bottom
   EXPECT_LT(back.PixelAt(4, 13).red, 15);  // near the top
 }
 
@@ -401,18 +628,19 @@ std::size_t ScanStart(const std::string& jpeg) {
 
 // Overwrites count bytes at at with a pattern that holds no marker (no 0xFF).
 std::string Scribble(std::string bytes, std::size_t at, std::size_t count) {
-  for (std::size_t i = 0; i < count && at + i < bytes.size(); ++i) bytes[at + i] = char(0x5A ^ (i * 37 & 0x7F));
+  for (std::size_t i = 0; i < count && at + i < bytes.size(); ++i)
+    bytes[at + i] = char(0x5A ^ (i * 37 & 0x7F));
   return bytes;
 }
 
-struct SDamageCase {
+struct CDamageCase {
   const char* name;
   std::function<std::string(const CTempFolder&)> make;
-  bool whole;        // a whole file: decoded and not damaged
-  const char* why;   // start of the reason when damaged or refused
+  bool whole;       // a whole file: decoded and not damaged
+  const char* why;  // start of the reason when damaged or refused
 };
 
-class DamagedFiles : public ::testing::TestWithParam<SDamageCase> {};
+class DamagedFiles : public ::testing::TestWithParam<CDamageCase> {};
 
 TEST_P(DamagedFiles, RefusedWithAReasonOrWhole) {
   CTempFolder tmp;
@@ -432,27 +660,32 @@ TEST_P(DamagedFiles, RefusedWithAReasonOrWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Codecs, DamagedFiles,
     ::testing::Values(
-        SDamageCase{"WholeJpeg", NoiseJpeg, true, ""},
-        SDamageCase{"JpegCutInItsHeader", [](const CTempFolder& t) { return NoiseJpeg(t).substr(0, ScanStart(NoiseJpeg(t)) - 40); },
+        CDamageCase{"WholeJpeg", NoiseJpeg, true, ""},
+        CDamageCase{"JpegCutInItsHeader",
+                    [](const CTempFolder& t) { return NoiseJpeg(t).substr(0, ScanStart(NoiseJpeg(t)) - 40); },
                     false, "JPEG: "},
-        SDamageCase{"JpegCutJustAfterTheScanStarts",
-                    [](const CTempFolder& t) { return NoiseJpeg(t).substr(0, ScanStart(NoiseJpeg(t)) + 10); }, false,
-                    "JPEG: Premature end of JPEG file"},
-        SDamageCase{"JpegCutHalfWay",
+        CDamageCase{"JpegCutJustAfterTheScanStarts",
+                    [](const CTempFolder& t) { return NoiseJpeg(t).substr(0, ScanStart(NoiseJpeg(t)) + 10); },
+                    false, "JPEG: Premature end of JPEG file"},
+        CDamageCase{"JpegCutHalfWay",
                     [](const CTempFolder& t) {
                       const std::string b = NoiseJpeg(t);
                       return b.substr(0, (ScanStart(b) + b.size()) / 2);
                     },
                     false, "JPEG: Premature end of JPEG file"},
-        SDamageCase{"JpegWithoutItsEndMarker", [](const CTempFolder& t) { const std::string b = NoiseJpeg(t); return b.substr(0, b.size() - 2); },
+        CDamageCase{"JpegWithoutItsEndMarker",
+                    [](const CTempFolder& t) {
+                      const std::string b = NoiseJpeg(t);
+                      return b.substr(0, b.size() - 2);
+                    },
                     false, "JPEG: Premature end of JPEG file"},
-        SDamageCase{"JpegEntropyDataScribbledOver",
+        CDamageCase{"JpegEntropyDataScribbledOver",
                     [](const CTempFolder& t) {
                       const std::string b = NoiseJpeg(t);
                       return Scribble(b, (ScanStart(b) + b.size()) / 2, 64);
                     },
                     false, "JPEG: Corrupt JPEG data"},
-        SDamageCase{"JpegStrayMarkerInTheEntropyData",
+        CDamageCase{"JpegStrayMarkerInTheEntropyData",
                     [](const CTempFolder& t) {
                       std::string b = NoiseJpeg(t);
                       const std::size_t at = (ScanStart(b) + b.size()) / 3;
@@ -461,15 +694,27 @@ INSTANTIATE_TEST_SUITE_P(
                       return b;
                     },
                     false, "JPEG: Corrupt JPEG data"},
-        SDamageCase{"WholePng", NoisePng, true, ""},
-        SDamageCase{"PngCutInItsHeader", [](const CTempFolder& t) { return NoisePng(t).substr(0, 20); }, false, "PNG: "},
-        SDamageCase{"PngCutInThePictureData", [](const CTempFolder& t) { const std::string b = NoisePng(t); return b.substr(0, b.size() / 2); },
+        CDamageCase{"WholePng", NoisePng, true, ""},
+        CDamageCase{"PngCutInItsHeader", [](const CTempFolder& t) { return NoisePng(t).substr(0, 20); },
                     false, "PNG: "},
-        SDamageCase{"PngWithoutItsEnd", [](const CTempFolder& t) { const std::string b = NoisePng(t); return b.substr(0, b.size() - 12); },
+        CDamageCase{"PngCutInThePictureData",
+                    [](const CTempFolder& t) {
+                      const std::string b = NoisePng(t);
+                      return b.substr(0, b.size() / 2);
+                    },
                     false, "PNG: "},
-        SDamageCase{"PngPictureDataScribbledOver",
-                    [](const CTempFolder& t) { const std::string b = NoisePng(t); return Scribble(b, b.size() / 2, 16); }, false,
-                    "PNG: "}),
+        CDamageCase{"PngWithoutItsEnd",
+                    [](const CTempFolder& t) {
+                      const std::string b = NoisePng(t);
+                      return b.substr(0, b.size() - 12);
+                    },
+                    false, "PNG: "},
+        CDamageCase{"PngPictureDataScribbledOver",
+                    [](const CTempFolder& t) {
+                      const std::string b = NoisePng(t);
+                      return Scribble(b, b.size() / 2, 16);
+                    },
+                    false, "PNG: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A GIF written by giflib: 3 × 4, row r holds colour index r, optionally interlaced on disk.

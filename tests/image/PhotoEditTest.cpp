@@ -8,49 +8,48 @@
 
 namespace {
 
-struct SRedEyeCase {
+struct CRedEyeCase {
   const char* name;
   int red, green, blue, tolerance;
   int expect;  // new red, or -1 for a pixel left alone
 };
 
-class RedEyeArithmetic : public ::testing::TestWithParam<SRedEyeCase> {};
+class RedEyeArithmetic : public ::testing::TestWithParam<CRedEyeCase> {};
 
 TEST_P(RedEyeArithmetic, NewRedChannel) {
-  const SRedEyeCase& c = GetParam();
+  const CRedEyeCase& c = GetParam();
   EXPECT_EQ(RedEyeCorrectedRed(c.red, c.green, c.blue, c.tolerance), c.expect);
 }
 
 // r = round(R × 0.5133333), b = round(B × 0.1933333); the pixel changes when r ≥ G − T and
 // r ≥ b − T, and red becomes round(((b + G) / 2) × 1.948052) with integer halving.
-INSTANTIATE_TEST_SUITE_P(
-    PhotoEdit, RedEyeArithmetic,
-    ::testing::Values(
-        // White: r = 131, b = 49; 131 ≥ 255 − T needs T ≥ 124.
-        SRedEyeCase{"WhiteStaysWhiteAtTolerance30", 255, 255, 255, 30, -1},
-        SRedEyeCase{"WhiteStaysAtTolerance123", 255, 255, 255, 123, -1},
-        // At 124: ((49 + 255) / 2) × 1.948052 = 296.1, which a byte cannot hold: 255.
-        SRedEyeCase{"WhiteChangesAtTolerance124ClampedTo255", 255, 255, 255, 124, 255},
-        // (220, 40, 40): r = 113, b = 8; red = round(24 × 1.948052) = 47.
-        SRedEyeCase{"StrongRed", 220, 40, 40, 30, 47},
-        // (8 + 41) / 2 = 24 in integers (24.5 would give 48).
-        SRedEyeCase{"HalvingIsInteger", 220, 41, 40, 30, 47},
-        SRedEyeCase{"GreenPixelLeftAlone", 40, 200, 40, 30, -1},
-        // r = 51, b = 48: red = round(54 × 1.948052) = 105.
-        SRedEyeCase{"BluishPixelChanged", 100, 60, 250, 30, 105}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PhotoEdit, RedEyeArithmetic,
+                         ::testing::Values(
+                             // White: r = 131, b = 49; 131 ≥ 255 − T needs T ≥ 124.
+                             CRedEyeCase{"WhiteStaysWhiteAtTolerance30", 255, 255, 255, 30, -1},
+                             CRedEyeCase{"WhiteStaysAtTolerance123", 255, 255, 255, 123, -1},
+                             // At 124: ((49 + 255) / 2) × 1.948052 = 296.1, which a byte cannot hold: 255.
+                             CRedEyeCase{"WhiteChangesAtTolerance124ClampedTo255", 255, 255, 255, 124, 255},
+                             // (220, 40, 40): r = 113, b = 8; red = round(24 × 1.948052) = 47.
+                             CRedEyeCase{"StrongRed", 220, 40, 40, 30, 47},
+                             // (8 + 41) / 2 = 24 in integers (24.5 would give 48).
+                             CRedEyeCase{"HalvingIsInteger", 220, 41, 40, 30, 47},
+                             CRedEyeCase{"GreenPixelLeftAlone", 40, 200, 40, 30, -1},
+                             // r = 51, b = 48: red = round(54 × 1.948052) = 105.
+                             CRedEyeCase{"BluishPixelChanged", 100, 60, 250, 30, 105}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A 50 × 50 raster of one colour with red-eye marks drawn in a 100 × 100 view.
 class RedEyePass : public ::testing::Test {
  protected:
   void SetUp() override { Fill(raster, Picture(50, std::vector<uint32_t>(50, colour))); }
-  SRedEyeMark Mark(int l, int t, int r, int b, int tolerance = 30) {
-    return SRedEyeMark{SRasterRect{l, t, r, b}, SRasterRect{0, 0, 100, 100}, tolerance};
+  CRedEyeMark Mark(int l, int t, int r, int b, int tolerance = 30) {
+    return CRedEyeMark{CRasterRect{l, t, r, b}, CRasterRect{0, 0, 100, 100}, tolerance};
   }
   uint32_t colour = 0xDC2828;  // (220, 40, 40)
   CRaster raster;
-  SPhotoEdits edits;
-  SSepiaTone tone;
+  CPhotoEdits edits;
+  CSepiaTone tone;
 };
 
 TEST_F(RedEyePass, MarkNearTheTopOfTheViewLandsNearTheTopOfTheRaster) {
@@ -85,17 +84,17 @@ TEST_F(RedEyePass, MarkNarrowerThanTwoPixelsChangesNothing) {
 }
 
 // Turning a mark with the picture must land on the pixels that the raster turn moved there.
-struct STurnMarkCase {
+struct CTurnMarkCase {
   const char* name;
   int rotation;
   bool (CRaster::*turn)(CRaster*);
 };
 
-class RedEyeTurn : public ::testing::TestWithParam<STurnMarkCase> {};
+class RedEyeTurn : public ::testing::TestWithParam<CTurnMarkCase> {};
 
 TEST_P(RedEyeTurn, RectangleFollowsThePixels) {
   const int w = 7, h = 4;
-  const SRasterRect rect{1, 0, 3, 3};  // columns 1-2, rows 0-2 from the top (right and bottom exclusive)
+  const CRasterRect rect{1, 0, 3, 3};  // columns 1-2, rows 0-2 from the top (right and bottom exclusive)
   Picture p(h, std::vector<uint32_t>(w, 0));
   for (int row = rect.top; row < rect.bottom; ++row)
     for (int x = rect.left; x < rect.right; ++x) p[row][x] = 0xFFFFFF;
@@ -103,7 +102,7 @@ TEST_P(RedEyeTurn, RectangleFollowsThePixels) {
   Fill(r, p);
   ASSERT_TRUE((r.*GetParam().turn)(nullptr));
   const Picture turned = Read(r);
-  SRasterRect seen{1000, 1000, -1, -1};
+  CRasterRect seen{1000, 1000, -1, -1};
   for (int row = 0; row < int(turned.size()); ++row)
     for (int x = 0; x < int(turned[0].size()); ++x)
       if (turned[row][x]) {
@@ -116,9 +115,10 @@ TEST_P(RedEyeTurn, RectangleFollowsThePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhotoEdit, RedEyeTurn,
-                         ::testing::Values(STurnMarkCase{"Quarter", 90, &CRaster::TurnClockwise},
-                                           STurnMarkCase{"Half", 180, &CRaster::TurnHalf},
-                                           STurnMarkCase{"ThreeQuarters", 270, &CRaster::TurnCounterClockwise}),
+                         ::testing::Values(CTurnMarkCase{"Quarter", 90, &CRaster::TurnClockwise},
+                                           CTurnMarkCase{"Half", 180, &CRaster::TurnHalf},
+                                           CTurnMarkCase{"ThreeQuarters", 270,
+                                                         &CRaster::TurnCounterClockwise}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhotoEditPass, TurnedMarkMatchesAMarkOnTheTurnedView) {
@@ -126,9 +126,9 @@ TEST(PhotoEditPass, TurnedMarkMatchesAMarkOnTheTurnedView) {
   // that is already turned (50 × 100 → raster 20 × 40), it must hit the turned place.
   CRaster raster;
   Fill(raster, Picture(40, std::vector<uint32_t>(20, 0xDC2828)));
-  SPhotoEdits edits;
-  edits.redEyes.push_back(SRedEyeMark{SRasterRect{0, 30, 20, 50}, SRasterRect{0, 0, 100, 50}, 30});
-  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, SSepiaTone{}, 90, true));
+  CPhotoEdits edits;
+  edits.redEyes.push_back(CRedEyeMark{CRasterRect{0, 30, 20, 50}, CRasterRect{0, 0, 100, 50}, 30});
+  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, CSepiaTone{}, 90, true));
   // Turned clockwise the mark is (0, 0)-(20, 20) of the 50 × 100 view: raster top-left (0-8, 0-8).
   EXPECT_EQ(raster.PixelAt(4, 40 - 1 - 4).red, 47);
   EXPECT_EQ(raster.PixelAt(15, 40 - 1 - 4).red, 220);
@@ -138,10 +138,10 @@ TEST(PhotoEditPass, TurnedMarkMatchesAMarkOnTheTurnedView) {
 TEST(PhotoEditPass, GreyThenSepiaGivesTwentyFourBits) {
   CRaster raster;
   Fill(raster, {{0x808080, 0xC83838}});
-  SPhotoEdits edits;
+  CPhotoEdits edits;
   edits.grey = true;
   edits.sepia = true;
-  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, SSepiaTone{}));
+  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, CSepiaTone{}));
   EXPECT_EQ(raster.Bits(), 24);
   // Grey 128 and grey (56 × 117 + 56 × 601 + 200 × 306) >> 10 = 99; sepia of lightness 128 is
   // (165, 125, 90) as worked in the raster tests.
@@ -152,10 +152,10 @@ TEST(PhotoEditPass, GreyThenSepiaGivesTwentyFourBits) {
 TEST(PhotoEditPass, BrightnessComesBeforeContrast) {
   CRaster raster;
   Fill(raster, Greys({{100}}));
-  SPhotoEdits edits;
+  CPhotoEdits edits;
   edits.brightness = 10;
   edits.contrast = 100;
-  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, SSepiaTone{}));
+  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, CSepiaTone{}));
   // 100 + 10 = 110, then (110 − 128) × 2 + 128 = 92 (the other order would give 82).
   EXPECT_EQ(Read(raster), Greys({{92}}));
 }
@@ -164,9 +164,9 @@ TEST(PhotoEditPass, AutomaticFixOfAFlatPictureSucceedsUnchanged) {
   CRaster raster;
   const Picture flat = Greys({{90, 90}, {90, 90}});
   Fill(raster, flat);
-  SPhotoEdits edits;
+  CPhotoEdits edits;
   edits.autoFix = true;
-  EXPECT_TRUE(ApplyPhotoEdits(raster, edits, SSepiaTone{}));
+  EXPECT_TRUE(ApplyPhotoEdits(raster, edits, CSepiaTone{}));
   EXPECT_EQ(Read(raster), flat);
 }
 

@@ -9,7 +9,7 @@
 
 // ---- Create: layout and limits ----
 
-struct SLayoutCase {
+struct CLayoutCase {
   const char* name;
   int width, height, bits;
   int expectBits;
@@ -17,10 +17,10 @@ struct SLayoutCase {
   int expectPalette;
 };
 
-class RasterLayout : public ::testing::TestWithParam<SLayoutCase> {};
+class RasterLayout : public ::testing::TestWithParam<CLayoutCase> {};
 
 TEST_P(RasterLayout, RowSizeAndPaletteFollowTheBitDepth) {
-  const SLayoutCase& c = GetParam();
+  const CLayoutCase& c = GetParam();
   CRaster r;
   uint8_t* block = r.Create(c.width, c.height, c.bits, RASTER_FORMAT_BMP);
   ASSERT_NE(block, nullptr);
@@ -40,23 +40,25 @@ TEST_P(RasterLayout, RowSizeAndPaletteFollowTheBitDepth) {
   EXPECT_EQ(r.Row(0) - block, ptrdiff_t(40 + 4 * c.expectPalette));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Create, RasterLayout,
-    ::testing::Values(SLayoutCase{"OneBitNineWide", 9, 2, 1, 1, 4, 2}, SLayoutCase{"TwoBitsRoundToFour", 9, 2, 2, 4, 8, 16},
-                      SLayoutCase{"EightBitsFiveWide", 5, 2, 8, 8, 8, 256}, SLayoutCase{"SixteenBitsRoundTo24", 3, 2, 16, 24, 12, 0},
-                      SLayoutCase{"TwentyFourBitsOneWide", 1, 2, 24, 24, 4, 0}, SLayoutCase{"ThirtyTwoBitsTo24", 4, 2, 32, 24, 12, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Create, RasterLayout,
+                         ::testing::Values(CLayoutCase{"OneBitNineWide", 9, 2, 1, 1, 4, 2},
+                                           CLayoutCase{"TwoBitsRoundToFour", 9, 2, 2, 4, 8, 16},
+                                           CLayoutCase{"EightBitsFiveWide", 5, 2, 8, 8, 8, 256},
+                                           CLayoutCase{"SixteenBitsRoundTo24", 3, 2, 16, 24, 12, 0},
+                                           CLayoutCase{"TwentyFourBitsOneWide", 1, 2, 24, 24, 4, 0},
+                                           CLayoutCase{"ThirtyTwoBitsTo24", 4, 2, 32, 24, 12, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-struct SCreateFailure {
+struct CCreateFailure {
   const char* name;
   int width, height, bits;
   const char* error;
 };
 
-class RasterCreateFailure : public ::testing::TestWithParam<SCreateFailure> {};
+class RasterCreateFailure : public ::testing::TestWithParam<CCreateFailure> {};
 
 TEST_P(RasterCreateFailure, RefusesWithItsText) {
-  const SCreateFailure& c = GetParam();
+  const CCreateFailure& c = GetParam();
   CRaster r;
   EXPECT_EQ(r.Create(c.width, c.height, c.bits, RASTER_FORMAT_BMP), nullptr);
   EXPECT_EQ(r.LastErrorText(), c.error);
@@ -65,13 +67,14 @@ TEST_P(RasterCreateFailure, RefusesWithItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Create, RasterCreateFailure,
-    ::testing::Values(
-        SCreateFailure{"ZeroWidth", 0, 10, 24, "CRaster::Create : width and height must be greater than zero"},
-        SCreateFailure{"ZeroHeight", 10, 0, 24, "CRaster::Create : width and height must be greater than zero"},
-        // 65,536 × 65,536 × 24 wraps to 0 in 32 bits; the limit must still see it.
-        SCreateFailure{"ProductWrapsIn32Bits", 65536, 65536, 24, "RASTER_MAX_MEMORY exceeded"},
-        // 2,000,000,000 × 33 × 1 / 256 = 257,812,500, just over 256,000,000.
-        SCreateFailure{"JustOverTheLimit", 2000000000, 33, 1, "RASTER_MAX_MEMORY exceeded"}),
+    ::testing::Values(CCreateFailure{"ZeroWidth", 0, 10, 24,
+                                     "CRaster::Create : width and height must be greater than zero"},
+                      CCreateFailure{"ZeroHeight", 10, 0, 24,
+                                     "CRaster::Create : width and height must be greater than zero"},
+                      // 65,536 × 65,536 × 24 wraps to 0 in 32 bits; the limit must still see it.
+                      CCreateFailure{"ProductWrapsIn32Bits", 65536, 65536, 24, "RASTER_MAX_MEMORY exceeded"},
+                      // 2,000,000,000 × 33 × 1 / 256 = 257,812,500, just over 256,000,000.
+                      CCreateFailure{"JustOverTheLimit", 2000000000, 33, 1, "RASTER_MAX_MEMORY exceeded"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RasterPixels, RowZeroIsTheBottomAndOutsideIsIgnored) {
@@ -108,16 +111,16 @@ Picture Numbered(int w, int h) {
   return p;
 }
 
-struct SCropCase {
+struct CCropCase {
   const char* name;
   int left, top, right, bottom;
   Picture expect;  // empty: the crop fails and the picture stays as it was
 };
 
-class RasterCrop : public ::testing::TestWithParam<SCropCase> {};
+class RasterCrop : public ::testing::TestWithParam<CCropCase> {};
 
 TEST_P(RasterCrop, CutsFromTheTop) {
-  const SCropCase& c = GetParam();
+  const CCropCase& c = GetParam();
   CRaster r;
   Fill(r, Numbered(4, 3));
   const bool ok = r.CropTo(c.left, c.top, c.right, c.bottom);
@@ -131,14 +134,15 @@ TEST_P(RasterCrop, CutsFromTheTop) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CropTo, RasterCrop,
-    ::testing::Values(SCropCase{"Middle", 1, 0, 3, 2, {{0x01, 0x02}, {0x11, 0x12}}},
-                      SCropCase{"BottomRow", 0, 2, 4, 3, {{0x20, 0x21, 0x22, 0x23}}},
-                      SCropCase{"EdgesClampedIntoPicture", -5, -5, 2, 1, {{0x00, 0x01}}},
-                      SCropCase{"WhollyRightOfPicture", 5, 0, 8, 3, {}}, SCropCase{"WhollyBelowPicture", 0, 4, 4, 9, {}},
-                      SCropCase{"EqualLeftAndRight", 2, 0, 2, 3, {}}, SCropCase{"Inverted", 3, 0, 1, 3, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CropTo, RasterCrop,
+                         ::testing::Values(CCropCase{"Middle", 1, 0, 3, 2, {{0x01, 0x02}, {0x11, 0x12}}},
+                                           CCropCase{"BottomRow", 0, 2, 4, 3, {{0x20, 0x21, 0x22, 0x23}}},
+                                           CCropCase{"EdgesClampedIntoPicture", -5, -5, 2, 1, {{0x00, 0x01}}},
+                                           CCropCase{"WhollyRightOfPicture", 5, 0, 8, 3, {}},
+                                           CCropCase{"WhollyBelowPicture", 0, 4, 4, 9, {}},
+                                           CCropCase{"EqualLeftAndRight", 2, 0, 2, 3, {}},
+                                           CCropCase{"Inverted", 3, 0, 1, 3, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RasterCrop, DestinationReceivesTheCropAndSourceStays) {
   CRaster r, d;
@@ -171,13 +175,13 @@ TEST(RasterMargins, OddPaddingPutsTheExtraRowBelowAndColumnRight) {
 
 // ---- Turns ----
 
-struct STurnCase {
+struct CTurnCase {
   const char* name;
   bool (CRaster::*turn)(CRaster*);
   Picture expect;
 };
 
-class RasterTurn : public ::testing::TestWithParam<STurnCase> {};
+class RasterTurn : public ::testing::TestWithParam<CTurnCase> {};
 
 TEST_P(RasterTurn, MovesEdgesAsNamed) {
   // A B C over D E F.
@@ -190,9 +194,12 @@ TEST_P(RasterTurn, MovesEdgesAsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Turns, RasterTurn,
-    ::testing::Values(STurnCase{"ClockwiseLeftEdgeToTop", &CRaster::TurnClockwise, {{0xD, 0xA}, {0xE, 0xB}, {0xF, 0xC}}},
-                      STurnCase{"CounterClockwiseLeftEdgeToBottom", &CRaster::TurnCounterClockwise, {{0xC, 0xF}, {0xB, 0xE}, {0xA, 0xD}}},
-                      STurnCase{"HalfUpsideDownAndMirrored", &CRaster::TurnHalf, {{0xF, 0xE, 0xD}, {0xC, 0xB, 0xA}}}),
+    ::testing::Values(
+        CTurnCase{"ClockwiseLeftEdgeToTop", &CRaster::TurnClockwise, {{0xD, 0xA}, {0xE, 0xB}, {0xF, 0xC}}},
+        CTurnCase{"CounterClockwiseLeftEdgeToBottom",
+                  &CRaster::TurnCounterClockwise,
+                  {{0xC, 0xF}, {0xB, 0xE}, {0xA, 0xD}}},
+        CTurnCase{"HalfUpsideDownAndMirrored", &CRaster::TurnHalf, {{0xF, 0xE, 0xD}, {0xC, 0xB, 0xA}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RasterTurnPalette : public ::testing::TestWithParam<int> {};
@@ -213,7 +220,8 @@ TEST_P(RasterTurnPalette, PaletteRastersTurnLikeTrueColour) {
   EXPECT_EQ(r.Bits(), bits);
   // Clockwise: the pixel at (x, row) of the result came from (row, h - 1 - x) of the source.
   for (int row = 0; row < w; ++row)
-    for (int x = 0; x < h; ++x) EXPECT_EQ(r.PixelAt(x, w - 1 - row).red, level(row, h - 1 - x)) << x << "," << row;
+    for (int x = 0; x < h; ++x)
+      EXPECT_EQ(r.PixelAt(x, w - 1 - row).red, level(row, h - 1 - x)) << x << "," << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, RasterTurnPalette, ::testing::Values(1, 4, 8));
@@ -243,9 +251,9 @@ TEST(RasterScale, AreaAverageRoundsHalvesUp) {
   struct {
     std::vector<std::vector<int>> in;
     int out;
-  } cases[] = {{{{0, 1}, {1, 0}}, 1},      // 0.5 -> 1
-               {{{0, 0}, {0, 1}}, 0},      // 0.25 -> 0
-               {{{0, 1}, {1, 1}}, 1},      // 0.75 -> 1
+  } cases[] = {{{{0, 1}, {1, 0}}, 1},             // 0.5 -> 1
+               {{{0, 0}, {0, 1}}, 0},             // 0.25 -> 0
+               {{{0, 1}, {1, 1}}, 1},             // 0.75 -> 1
                {{{254, 255}, {255, 254}}, 255}};  // 254.5 -> 255
   for (const auto& c : cases) {
     CRaster r;
@@ -275,7 +283,9 @@ TEST(RasterScale, AreaAverageMatchesOverlapIntegralOnNoise) {
   CRaster r;
   Fill(r, p);
   ASSERT_TRUE(r.ScaleTo(nw, nh));
-  auto overlap = [](double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); };
+  auto overlap = [](double a0, double a1, double b0, double b1) {
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+  };
   for (int ty = 0; ty < nh; ++ty) {
     for (int tx = 0; tx < nw; ++tx) {
       const double x0 = tx * double(w) / nw, x1 = (tx + 1) * double(w) / nw;
@@ -283,7 +293,8 @@ TEST(RasterScale, AreaAverageMatchesOverlapIntegralOnNoise) {
       for (int shift : {0, 8, 16}) {
         double sum = 0;
         for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) sum += overlap(x0, x1, x, x + 1) * overlap(y0, y1, y, y + 1) * ((p[y][x] >> shift) & 0xFF);
+          for (int x = 0; x < w; ++x)
+            sum += overlap(x0, x1, x, x + 1) * overlap(y0, y1, y, y + 1) * ((p[y][x] >> shift) & 0xFF);
         const int expect = int(sum / ((x1 - x0) * (y1 - y0)) + 0.5);
         EXPECT_EQ(int((Read(r)[ty][tx] >> shift) & 0xFF), expect) << tx << "," << ty << " shift " << shift;
       }
@@ -350,17 +361,17 @@ TEST(RasterColour, ToGreyWidensAFourBitRasterThroughItsPalette) {
   EXPECT_EQ(Read(r), Greys({{140, 0, 140}}));
 }
 
-struct SLevelCase {
+struct CLevelCase {
   const char* name;
   int brightness, contrast;
   int in[4];
   int out[4];
 };
 
-class RasterBrightness : public ::testing::TestWithParam<SLevelCase> {};
+class RasterBrightness : public ::testing::TestWithParam<CLevelCase> {};
 
 TEST_P(RasterBrightness, MapsEveryChannelThroughTheTable) {
-  const SLevelCase& c = GetParam();
+  const CLevelCase& c = GetParam();
   CRaster r;
   Fill(r, Greys({{c.in[0], c.in[1], c.in[2], c.in[3]}}));
   ASSERT_TRUE(r.BrightnessContrast(c.brightness, c.contrast));
@@ -369,13 +380,13 @@ TEST_P(RasterBrightness, MapsEveryChannelThroughTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     BrightnessContrast, RasterBrightness,
-    ::testing::Values(SLevelCase{"BrighterClampsAt255", 20, 0, {0, 100, 235, 250}, {20, 120, 255, 255}},
-                      SLevelCase{"DarkerClampsAt0", -30, 0, {10, 30, 100, 255}, {0, 0, 70, 225}},
+    ::testing::Values(CLevelCase{"BrighterClampsAt255", 20, 0, {0, 100, 235, 250}, {20, 120, 255, 255}},
+                      CLevelCase{"DarkerClampsAt0", -30, 0, {10, 30, 100, 255}, {0, 0, 70, 225}},
                       // (i − 128) × 1.5 + 128: 10 -> −49 -> 0, 100 -> 86, 200 -> 236, 250 -> 311 -> 255.
-                      SLevelCase{"MoreContrast", 0, 50, {10, 100, 200, 250}, {0, 86, 236, 255}},
+                      CLevelCase{"MoreContrast", 0, 50, {10, 100, 200, 250}, {0, 86, 236, 255}},
                       // (i − 128) × 0.5 + 128, truncated: 0 -> 64, 101 -> 114.5 -> 114.
-                      SLevelCase{"LessContrast", 0, -50, {0, 101, 128, 255}, {64, 114, 128, 191}},
-                      SLevelCase{"NoContrastIsFlatGrey", 0, -100, {0, 77, 200, 255}, {128, 128, 128, 128}}),
+                      CLevelCase{"LessContrast", 0, -50, {0, 101, 128, 255}, {64, 114, 128, 191}},
+                      CLevelCase{"NoContrastIsFlatGrey", 0, -100, {0, 77, 200, 255}, {128, 128, 128, 128}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RasterColour, BrightnessInsideTheMaskOnly) {
@@ -386,7 +397,8 @@ TEST(RasterColour, BrightnessInsideTheMaskOnly) {
   // row 1, so only the centre pixel is inside.
   ASSERT_TRUE(r.MaskAddEllipse(0, 0, 4, 2));
   ASSERT_TRUE(r.BrightnessContrast(10, 0));
-  EXPECT_EQ(Read(r), Greys({{100, 100, 100, 100, 100}, {100, 100, 110, 100, 100}, {100, 100, 100, 100, 100}}));
+  EXPECT_EQ(Read(r),
+            Greys({{100, 100, 100, 100, 100}, {100, 100, 110, 100, 100}, {100, 100, 100, 100, 100}}));
 }
 
 TEST(RasterColour, SepiaKeepsOnlyTheLightness) {
@@ -403,7 +415,8 @@ TEST(RasterColour, SepiaHalfBlendMixesWithTheOldColour) {
   CRaster r;
   Fill(r, {{0x808080}});
   ASSERT_TRUE(r.Tint(20, 75, 0.5f));
-  // b = 128: (128 × 165 + 128 × 128) >> 8 = 146, (128 × 125 + 128 × 128) >> 8 = 126, (128 × 90 + 128 × 128) >> 8 = 109.
+  // b = 128: (128 × 165 + 128 × 128) >> 8 = 146, (128 × 125 + 128 × 128) >> 8 = 126, (128 × 90 + 128 × 128)
+  // >> 8 = 109.
   EXPECT_EQ(Read(r), (Picture{{0x927E6D}}));
 }
 
@@ -459,7 +472,7 @@ TEST(RasterMask, EllipseMarksRowsByTheTruncatedRoots) {
     for (int x = 0; x < 5; ++x) row += r.MaskContains(x, y) ? 'X' : '.';
     EXPECT_EQ(row, expect[y]) << "y = " << y;
   }
-  EXPECT_EQ(r.SelectionBox(), (SRasterRect{0, 4, 4, 0}));
+  EXPECT_EQ(r.SelectionBox(), (CRasterRect{0, 4, 4, 0}));
   EXPECT_FALSE(r.MaskAddEllipse(1, 1, 2, 4));  // half-axis 0
   EXPECT_FALSE(r.MaskContains(5, 0));
   r.MaskDelete();

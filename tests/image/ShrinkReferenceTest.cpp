@@ -14,7 +14,7 @@ namespace {
 
 enum class EFill { Noise, White };
 
-struct SShrinkCase {
+struct CShrinkCase {
   const char* name;
   int width, height, newWidth, newHeight;
   EFill fill;
@@ -51,10 +51,10 @@ std::vector<uint8_t> Reference(const CRaster& src, int newWidth, int newHeight) 
   return out;
 }
 
-class RasterShrinkReference : public ::testing::TestWithParam<SShrinkCase> {};
+class RasterShrinkReference : public ::testing::TestWithParam<CShrinkCase> {};
 
 TEST_P(RasterShrinkReference, EveryByteEqualsTheDirectAverage) {
-  const SShrinkCase& c = GetParam();
+  const CShrinkCase& c = GetParam();
   CRaster r;
   ASSERT_NE(r.Create(c.width, c.height, 24, RASTER_FORMAT_BMP), nullptr);
   uint32_t seed = 0x9E3779B9u;
@@ -84,19 +84,19 @@ TEST_P(RasterShrinkReference, EveryByteEqualsTheDirectAverage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RasterShrinkReference,
-    ::testing::Values(SShrinkCase{"FactorJustBelowOne", 101, 67, 100, 66, EFill::Noise},
-                      SShrinkCase{"PrintSizeShape", 250, 188, 240, 180, EFill::Noise},
-                      SShrinkCase{"FourFifths", 300, 200, 240, 160, EFill::Noise},
-                      SShrinkCase{"OddWidths", 37, 23, 29, 17, EFill::Noise},
-                      SShrinkCase{"WidthBelowOneVector", 5, 4, 4, 3, EFill::Noise},
-                      SShrinkCase{"Halves", 64, 48, 32, 24, EFill::Noise},
-                      SShrinkCase{"ExactThird", 90, 60, 30, 20, EFill::Noise},
-                      SShrinkCase{"JustOverAThird", 91, 61, 30, 20, EFill::Noise},
-                      SShrinkCase{"OneColumn", 17, 9, 1, 4, EFill::Noise},
-                      SShrinkCase{"OneRow", 9, 17, 4, 1, EFill::Noise},
-                      SShrinkCase{"WideFootprintsWhite", 1000, 30, 7, 2, EFill::White},
-                      SShrinkCase{"FootprintsBeyondThirtyTwoBits", 3, 20000, 2, 1, EFill::White},
-                      SShrinkCase{"FootprintsBeyondThirtyTwoBitsNoise", 3, 20001, 2, 1, EFill::Noise}),
-    [](const ::testing::TestParamInfo<SShrinkCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(CShrinkCase{"FactorJustBelowOne", 101, 67, 100, 66, EFill::Noise},
+                      CShrinkCase{"PrintSizeShape", 250, 188, 240, 180, EFill::Noise},
+                      CShrinkCase{"FourFifths", 300, 200, 240, 160, EFill::Noise},
+                      CShrinkCase{"OddWidths", 37, 23, 29, 17, EFill::Noise},
+                      CShrinkCase{"WidthBelowOneVector", 5, 4, 4, 3, EFill::Noise},
+                      CShrinkCase{"Halves", 64, 48, 32, 24, EFill::Noise},
+                      CShrinkCase{"ExactThird", 90, 60, 30, 20, EFill::Noise},
+                      CShrinkCase{"JustOverAThird", 91, 61, 30, 20, EFill::Noise},
+                      CShrinkCase{"OneColumn", 17, 9, 1, 4, EFill::Noise},
+                      CShrinkCase{"OneRow", 9, 17, 4, 1, EFill::Noise},
+                      CShrinkCase{"WideFootprintsWhite", 1000, 30, 7, 2, EFill::White},
+                      CShrinkCase{"FootprintsBeyondThirtyTwoBits", 3, 20000, 2, 1, EFill::White},
+                      CShrinkCase{"FootprintsBeyondThirtyTwoBitsNoise", 3, 20001, 2, 1, EFill::Noise}),
+    [](const ::testing::TestParamInfo<CShrinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

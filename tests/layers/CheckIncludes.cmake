@@ -11,10 +11,6 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
 endif()
 
-# lumora_appcore still lives in app/: these files form their own layer by name.
-set(APPCORE_FOLDER app)
-set(APPCORE_FILES Config CommandLine Countdown DayLog)
-
 set(ALLOWED_platform platform)
 set(ALLOWED_appcore appcore platform)
 set(ALLOWED_model model appcore platform)
@@ -32,22 +28,14 @@ set(ALLOWED_updater updater)
 # Known crossings allowed for now: "<file>|<header>" (none).
 set(ALLOWED_FOR_NOW "")
 
-# The layer of a file or header given relative to SOURCE_DIR ("app/Config.h" -> appcore).
+# The layer of a file or header given relative to SOURCE_DIR: its top folder ("appcore/Config.h" -> appcore).
 function(layer_of path out)
   string(REGEX MATCH "^([a-z]+)/" _ "${path}")
-  set(folder "${CMAKE_MATCH_1}")
-  if(folder STREQUAL APPCORE_FOLDER)
-    get_filename_component(stem "${path}" NAME_WE)
-    if(stem IN_LIST APPCORE_FILES)
-      set(folder appcore)
-    endif()
-  endif()
-  set(${out} "${folder}" PARENT_SCOPE)
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
 set(layers platform appcore model rules image net submit app wizard tools bench server updater)
 set(folders ${layers})
-list(REMOVE_ITEM folders appcore)
 set(violations "")
 set(checked 0)
 foreach(folder ${folders})

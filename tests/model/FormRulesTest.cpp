@@ -1,8 +1,7 @@
 // Copy counts, e-mail addresses and the required entries of the customer form.
-#include "model/FormRules.h"
-
 #include <gtest/gtest.h>
 
+#include "model/FormRules.h"
 #include "model/OrderForm.h"
 
 namespace {
@@ -10,7 +9,7 @@ namespace {
 constexpr const char* kRange = "Please enter an integer between 0 and 999.";
 constexpr const char* kNotNumber = "Please enter a positive integer.";
 
-struct SCountCase {
+struct CCountCase {
   const char* name;
   const char* text;
   bool ok;
@@ -18,10 +17,10 @@ struct SCountCase {
   const char* message;
 };
 
-class CountTest : public ::testing::TestWithParam<SCountCase> {};
+class CountTest : public ::testing::TestWithParam<CCountCase> {};
 
 TEST_P(CountTest, ParsesOrRefusesWithTheFieldMessage) {
-  const SCountCase& c = GetParam();
+  const CCountCase& c = GetParam();
   int value = -7;
   std::string message = "stale";
   EXPECT_EQ(ParseCount(c.text, value, message), c.ok);
@@ -31,37 +30,39 @@ TEST_P(CountTest, ParsesOrRefusesWithTheFieldMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, CountTest,
-    ::testing::Values(SCountCase{"Zero", "0", true, 0, ""}, SCountCase{"Top", "999", true, 999, ""},
-                      SCountCase{"BlanksAround", "  12 ", true, 12, ""},
-                      SCountCase{"LeadingZeros", "0007", true, 7, ""},
-                      SCountCase{"OneOverTop", "1000", false, 0, kRange},
-                      SCountCase{"FarPastIntRange", "99999999999999999999", false, 0, kRange},
-                      SCountCase{"Empty", "", false, 0, kNotNumber}, SCountCase{"OnlyBlanks", "   ", false, 0, kNotNumber},
-                      SCountCase{"Negative", "-1", false, 0, kNotNumber},
-                      SCountCase{"PlusSign", "+3", false, 0, kNotNumber},
-                      SCountCase{"TrailingLetter", "12a", false, 0, kNotNumber},
-                      SCountCase{"InnerBlank", "1 2", false, 0, kNotNumber},
-                      SCountCase{"Decimal", "2.5", false, 0, kNotNumber}),
+    ::testing::Values(CCountCase{"Zero", "0", true, 0, ""}, CCountCase{"Top", "999", true, 999, ""},
+                      CCountCase{"BlanksAround", "  12 ", true, 12, ""},
+                      CCountCase{"LeadingZeros", "0007", true, 7, ""},
+                      CCountCase{"OneOverTop", "1000", false, 0, kRange},
+                      CCountCase{"FarPastIntRange", "99999999999999999999", false, 0, kRange},
+                      CCountCase{"Empty", "", false, 0, kNotNumber},
+                      CCountCase{"OnlyBlanks", "   ", false, 0, kNotNumber},
+                      CCountCase{"Negative", "-1", false, 0, kNotNumber},
+                      CCountCase{"PlusSign", "+3", false, 0, kNotNumber},
+                      CCountCase{"TrailingLetter", "12a", false, 0, kNotNumber},
+                      CCountCase{"InnerBlank", "1 2", false, 0, kNotNumber},
+                      CCountCase{"Decimal", "2.5", false, 0, kNotNumber}),
     [](const auto& info) { return info.param.name; });
 
-struct SEmailCase {
+struct CEmailCase {
   const char* name;
   const char* email;
   bool valid;
 };
 
-class EmailTest : public ::testing::TestWithParam<SEmailCase> {};
+class EmailTest : public ::testing::TestWithParam<CEmailCase> {};
 
 TEST_P(EmailTest, NeedsFiveCharactersADotAndAnAt) {
   EXPECT_EQ(IsEmailValid(GetParam().email), GetParam().valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emails, EmailTest,
-                         ::testing::Values(SEmailCase{"FiveWithDotAndAt", "a@b.c", true},
-                                           SEmailCase{"FourCharacters", "a@.c", false},
-                                           SEmailCase{"NoAt", "ab.cde", false}, SEmailCase{"NoDot", "ab@cde", false},
-                                           SEmailCase{"Ordinary", "ann@example.org", true},
-                                           SEmailCase{"Empty", "", false}),
+                         ::testing::Values(CEmailCase{"FiveWithDotAndAt", "a@b.c", true},
+                                           CEmailCase{"FourCharacters", "a@.c", false},
+                                           CEmailCase{"NoAt", "ab.cde", false},
+                                           CEmailCase{"NoDot", "ab@cde", false},
+                                           CEmailCase{"Ordinary", "ann@example.org", true},
+                                           CEmailCase{"Empty", "", false}),
                          [](const auto& info) { return info.param.name; });
 
 // A form with every required entry filled.
@@ -83,14 +84,14 @@ COrderForm FullForm() {
   return f;
 }
 
-struct SRequiredCase {
+struct CRequiredCase {
   const char* name;
   void (*change)(COrderForm&);
   const char* message;
   int control;
 };
 
-class RequiredTest : public ::testing::TestWithParam<SRequiredCase> {};
+class RequiredTest : public ::testing::TestWithParam<CRequiredCase> {};
 
 TEST_P(RequiredTest, FirstMissingEntryWins) {
   COrderForm form = FullForm();
@@ -102,24 +103,51 @@ TEST_P(RequiredTest, FirstMissingEntryWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, RequiredTest,
-    ::testing::Values(
-        SRequiredCase{"AllFilled", [](COrderForm&) {}, "", 0},
-        SRequiredCase{"BadEmailBeforeName", [](COrderForm& f) { f.email = "a@b"; f.namefirst.clear(); },
-                      "You must enter a valid email", 1027},
-        SRequiredCase{"BillLastName", [](COrderForm& f) { f.namelast.clear(); }, "You must enter a billing name", 1096},
-        SRequiredCase{"BillPhoneBeforeAddress", [](COrderForm& f) { f.phone.clear(); f.address.clear(); },
-                      "You must enter a billing phone number", 1105},
-        SRequiredCase{"BillAddress", [](COrderForm& f) { f.address.clear(); }, "You must enter an billing address", 1101},
-        SRequiredCase{"BillZip", [](COrderForm& f) { f.zip.clear(); }, "You must enter a billing zip", 1097},
-        SRequiredCase{"BlankCountsAsFilled", [](COrderForm& f) { f.city = " "; }, "", 0},
-        SRequiredCase{"ShipFirstName", [](COrderForm& f) { f.namefirst_s.clear(); }, "You must enter a shipping name", 1094},
-        SRequiredCase{"ShipCity", [](COrderForm& f) { f.city_s.clear(); }, "You must enter a shipping city", 1098},
-        SRequiredCase{"ShipZip", [](COrderForm& f) { f.zip_s.clear(); }, "You must enter a shipping zip", 1100},
-        SRequiredCase{"PickupSkipsShipTo",
-                      [](COrderForm& f) { f.pickup = 1; f.namefirst_s.clear(); f.zip_s.clear(); }, "", 0},
-        SRequiredCase{"BillingAddressSkipsShipTo", [](COrderForm& f) { f.m_usebill = 1; f.address_s.clear(); }, "", 0},
-        SRequiredCase{"PickupStillNeedsBillTo", [](COrderForm& f) { f.pickup = 1; f.city.clear(); },
-                      "You must enter a billing city", 1095}),
+    ::testing::Values(CRequiredCase{"AllFilled", [](COrderForm&) {}, "", 0},
+                      CRequiredCase{"BadEmailBeforeName",
+                                    [](COrderForm& f) {
+                                      f.email = "a@b";
+                                      f.namefirst.clear();
+                                    },
+                                    "You must enter a valid email", 1027},
+                      CRequiredCase{"BillLastName", [](COrderForm& f) { f.namelast.clear(); },
+                                    "You must enter a billing name", 1096},
+                      CRequiredCase{"BillPhoneBeforeAddress",
+                                    [](COrderForm& f) {
+                                      f.phone.clear();
+                                      f.address.clear();
+                                    },
+                                    "You must enter a billing phone number", 1105},
+                      CRequiredCase{"BillAddress", [](COrderForm& f) { f.address.clear(); },
+                                    "You must enter an billing address", 1101},
+                      CRequiredCase{"BillZip", [](COrderForm& f) { f.zip.clear(); },
+                                    "You must enter a billing zip", 1097},
+                      CRequiredCase{"BlankCountsAsFilled", [](COrderForm& f) { f.city = " "; }, "", 0},
+                      CRequiredCase{"ShipFirstName", [](COrderForm& f) { f.namefirst_s.clear(); },
+                                    "You must enter a shipping name", 1094},
+                      CRequiredCase{"ShipCity", [](COrderForm& f) { f.city_s.clear(); },
+                                    "You must enter a shipping city", 1098},
+                      CRequiredCase{"ShipZip", [](COrderForm& f) { f.zip_s.clear(); },
+                                    "You must enter a shipping zip", 1100},
+                      CRequiredCase{"PickupSkipsShipTo",
+                                    [](COrderForm& f) {
+                                      f.pickup = 1;
+                                      f.namefirst_s.clear();
+                                      f.zip_s.clear();
+                                    },
+                                    "", 0},
+                      CRequiredCase{"BillingAddressSkipsShipTo",
+                                    [](COrderForm& f) {
+                                      f.m_usebill = 1;
+                                      f.address_s.clear();
+                                    },
+                                    "", 0},
+                      CRequiredCase{"PickupStillNeedsBillTo",
+                                    [](COrderForm& f) {
+                                      f.pickup = 1;
+                                      f.city.clear();
+                                    },
+                                    "You must enter a billing city", 1095}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

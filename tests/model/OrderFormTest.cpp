@@ -1,9 +1,8 @@
 // The customer's entries: every key of the store's OrderForm and Share sections read and written by
 // its name, missing keys giving empty values, and the card kept out of the store.
-#include "model/OrderForm.h"
-
 #include <gtest/gtest.h>
 
+#include "model/OrderForm.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,12 +1,11 @@
 // Order pricing: price breaks, subtotal, promotions and coupons, shipping by weight, tax rules, price text.
-#include "model/Pricing.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "model/Catalog.h"
 #include "model/Order.h"
+#include "model/Pricing.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,7 +20,8 @@ struct Break {
 // A catalog and an order built up case by case; every amount in the expectations is worked by hand.
 class PricingFixture {
  public:
-  CProduct& AddProduct(const std::string& name, int unitPrice, const std::vector<Break>& breaks = {}, int weight = 0) {
+  CProduct& AddProduct(const std::string& name, int unitPrice, const std::vector<Break>& breaks = {},
+                       int weight = 0) {
     auto product = std::make_unique<CProduct>();
     product->Name = name;
     product->iUnitPricePennies = unitPrice;
@@ -42,7 +42,8 @@ class PricingFixture {
     for (std::size_t i = 0; i < quantities.size(); ++i) photo->Quantity[i] = quantities[i];
     order.Photos.push_back(std::move(photo));
   }
-  CPromotion& AddPromotion(const std::string& code, int type, int amount, std::vector<std::string> applyTo = {}) {
+  CPromotion& AddPromotion(const std::string& code, int type, int amount,
+                           std::vector<std::string> applyTo = {}) {
     auto promotion = std::make_unique<CPromotion>();
     promotion->Code = code;
     promotion->Type = type;
@@ -242,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         PromotionCase{"FixedPerCopyOfListedProduct", "PRINTS", 2, 20, {"4x6"}, 0, "PRINTS", 240, false},
         PromotionCase{"FixedPerCopyCappedAtProductTotal", "PRINTS", 2, 80, {"4x6"}, 0, "PRINTS", 600, false},
         // 405 x 25 % = 101.25 -> 101; 600 x 25 % = 150.
-        PromotionCase{"PercentOnTwoListedProducts", "PRINTS", 1, 25, {"8x10", "4x6"}, 0, "PRINTS", 251, false},
+        PromotionCase{
+            "PercentOnTwoListedProducts", "PRINTS", 1, 25, {"8x10", "4x6"}, 0, "PRINTS", 251, false},
         PromotionCase{"ProductNamesExact", "PRINTS", 1, 25, {"4X6"}, 0, "PRINTS", 0, true},
         PromotionCase{"PercentBitWinsOverFixed", "SAVE", 16 | 2 | 1, 10, {}, 0, "SAVE", 299, false},
         PromotionCase{"NoKindBitGivesNothing", "SAVE", 16, 10, {}, 0, "SAVE", 0, true},
@@ -329,15 +331,14 @@ TEST_P(FreeDoubles, DoublesCopiesAndRepricesThroughBreaks) {
   EXPECT_EQ(f.catalog.Products[1]->CopyMultiplier, c.multipliers[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FreeDoubles,
-    ::testing::Values(
-        // 4x6: 290 before; 20 x 19 = 380 after. 5x7 unchanged at 300.
-        DoublesCase{"ListedProductOnly", 4, {"4x6"}, 290, 380 + 300, {2, 1}},
-        // Everything: 590 before; 380 + 600 after.
-        DoublesCase{"WholeOrder", 4 | 16, {}, 590, 380 + 600, {2, 2}},
-        DoublesCase{"UnknownNameDoublesNothing", 4, {"Poster"}, 0, 590, {1, 1}}),
-    CaseName<DoublesCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, FreeDoubles,
+                         ::testing::Values(
+                             // 4x6: 290 before; 20 x 19 = 380 after. 5x7 unchanged at 300.
+                             DoublesCase{"ListedProductOnly", 4, {"4x6"}, 290, 380 + 300, {2, 1}},
+                             // Everything: 590 before; 380 + 600 after.
+                             DoublesCase{"WholeOrder", 4 | 16, {}, 590, 380 + 600, {2, 2}},
+                             DoublesCase{"UnknownNameDoublesNothing", 4, {"Poster"}, 0, 590, {1, 1}}),
+                         CaseName<DoublesCase>);
 
 TEST(FreeDoublesCorner, ProductsNetNinetyOnTwentyCopiesAtTheBreak) {
   PricingFixture f;
@@ -476,7 +477,8 @@ class Shipping : public ::testing::Test {
     method->Name = name;
     method->BasePricePennies = base;
     method->NumWeightBreaks = static_cast<int>(breaks.size());
-    for (std::size_t i = 0; i < breaks.size(); ++i) method->Breaks[i] = {breaks[i].from, breaks[i].to, breaks[i].price};
+    for (std::size_t i = 0; i < breaks.size(); ++i)
+      method->Breaks[i] = {breaks[i].from, breaks[i].to, breaks[i].price};
     f.catalog.ShipMethods.push_back(std::move(method));
   }
   int ShippingFor(int weight, int index) {
@@ -488,7 +490,7 @@ class Shipping : public ::testing::Test {
 };
 
 TEST_F(Shipping, WeightBreaksExcludeTheirFrom) {
-  const std::pair<int, int> cases[] = {{0, 500},    {1, 500},    {1600, 500}, {1601, 750},
+  const std::pair<int, int> cases[] = {{0, 500},    {1, 500},     {1600, 500},  {1601, 750},
                                        {3200, 750}, {3201, 1000}, {99999, 1000}};
   for (const auto& [weight, charge] : cases) EXPECT_EQ(ShippingFor(weight, 0), charge) << "weight " << weight;
 }
@@ -579,36 +581,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TaxCase{"SixPointTwoFivePercent", {Rule(1, 3, 6250)}, Shipped("Ground", "NY", "10001"), 10000, 625},
         TaxCase{"HalfPennyRoundsUp", {Rule(1, 3, 500)}, Shipped("Ground", "", ""), 100, 1},
-        TaxCase{"PatternMatchesSameStart", {ZipPatternRule("123??")}, Shipped("Ground", "", "12399"), 10000, 500},
+        TaxCase{
+            "PatternMatchesSameStart", {ZipPatternRule("123??")}, Shipped("Ground", "", "12399"), 10000, 500},
         TaxCase{"PatternOtherStart", {ZipPatternRule("123??")}, Shipped("Ground", "", "12499"), 10000, 0},
         TaxCase{"PatternShorterZip", {ZipPatternRule("123??")}, Shipped("Ground", "", "1239"), 10000, 0},
         TaxCase{"PatternLongerZip", {ZipPatternRule("123??")}, Shipped("Ground", "", "123456"), 10000, 0},
         TaxCase{"PatternEmptyZip", {ZipPatternRule("?????")}, Shipped("Ground", "", ""), 10000, 0},
-        TaxCase{"PatternWholeTextNoCase", {ZipPatternRule("K1A0B1")}, Shipped("Ground", "", "k1a0b1"), 10000, 500},
+        TaxCase{"PatternWholeTextNoCase",
+                {ZipPatternRule("K1A0B1")},
+                Shipped("Ground", "", "k1a0b1"),
+                10000,
+                500},
         TaxCase{"RegionNoCase", {RegionRule({"CA", "ny"})}, Shipped("Ground", "NY", "10001"), 10000, 500},
         TaxCase{"RegionOtherState", {RegionRule({"CA"})}, Shipped("Ground", "NY", "10001"), 10000, 0},
         TaxCase{"RegionEmptyState", {RegionRule({""})}, Shipped("Ground", "", "10001"), 10000, 0},
         TaxCase{"RangeInside", {ZipRangeRule("10000", "19999")}, Shipped("Ground", "", "19999"), 10000, 500},
         TaxCase{"RangeBelow", {ZipRangeRule("10000", "19999")}, Shipped("Ground", "", "09999"), 10000, 0},
-        TaxCase{"RangeZipOfOtherLength", {ZipRangeRule("10000", "19999")}, Shipped("Ground", "", "1500"), 10000, 0},
-        TaxCase{"MethodListNoCase", {MethodRule({"Express", "ground"}, 3, 5000)}, Shipped("GROUND", "", ""), 10000,
+        TaxCase{"RangeZipOfOtherLength",
+                {ZipRangeRule("10000", "19999")},
+                Shipped("Ground", "", "1500"),
+                10000,
+                0},
+        TaxCase{"MethodListNoCase",
+                {MethodRule({"Express", "ground"}, 3, 5000)},
+                Shipped("GROUND", "", ""),
+                10000,
                 500},
         TaxCase{"MethodNotListed", {MethodRule({"Express"}, 3, 5000)}, Shipped("Ground", "", ""), 10000, 0},
         // The first rule matches the method but not the place; the method flag stays set, so the
         // second rule applies although its list does not name the method.
         TaxCase{"MethodFlagStaysSet",
                 {MethodRule({"Ground"}, 1, 9000), MethodRule({"Express"}, 3, 4000)},
-                Shipped("Ground", "", "99999"), 10000, 400},
-        TaxCase{"FirstMatchWins", {Rule(1, 3, 4000), Rule(1, 3, 9000)}, Shipped("Ground", "", ""), 10000, 400},
-        TaxCase{"TaxShippingWhenShipped", {TaxingShipping(Rule(1, 3, 10000))}, Shipped("Ground", "", ""), 10000, 1070},
+                Shipped("Ground", "", "99999"),
+                10000,
+                400},
+        TaxCase{
+            "FirstMatchWins", {Rule(1, 3, 4000), Rule(1, 3, 9000)}, Shipped("Ground", "", ""), 10000, 400},
+        TaxCase{"TaxShippingWhenShipped",
+                {TaxingShipping(Rule(1, 3, 10000))},
+                Shipped("Ground", "", ""),
+                10000,
+                1070},
         TaxCase{"PickupNeverUsesShippedRule", {Rule(1, 3, 9000)}, PickedUp("Main Street"), 10000, 0},
-        TaxCase{"PickupLocationNoCase", {Rule(1, 3, 9000), PickupRule({"main street"}, 5000)}, PickedUp("Main Street"),
-                10000, 500},
+        TaxCase{"PickupLocationNoCase",
+                {Rule(1, 3, 9000), PickupRule({"main street"}, 5000)},
+                PickedUp("Main Street"),
+                10000,
+                500},
         TaxCase{"PickupAllFlag", {Rule(0, 0, 5000)}, PickedUp("Anywhere"), 10000, 500},
-        TaxCase{"PickupDoesNotTaxShipping", {TaxingShipping(Rule(0, 0, 10000))}, PickedUp("Main Street"), 10000, 1000},
+        TaxCase{"PickupDoesNotTaxShipping",
+                {TaxingShipping(Rule(0, 0, 10000))},
+                PickedUp("Main Street"),
+                10000,
+                1000},
         TaxCase{"ShippedNeverUsesPickupRule", {Rule(0, 0, 5000)}, Shipped("Ground", "", ""), 10000, 0},
         TaxCase{"NeitherMode", {Rule(1, 3, 5000), Rule(0, 0, 5000)}, COrderFormEntries{}, 10000, 0},
-        TaxCase{"UnknownTypeSkipped", {Rule(2, 3, 9000), Rule(1, 3, 5000)}, Shipped("Ground", "", ""), 10000, 500},
+        TaxCase{"UnknownTypeSkipped",
+                {Rule(2, 3, 9000), Rule(1, 3, 5000)},
+                Shipped("Ground", "", ""),
+                10000,
+                500},
         TaxCase{"NoRules", {}, Shipped("Ground", "", ""), 10000, 0}),
     CaseName<TaxCase>);
 
@@ -629,16 +661,15 @@ TEST_P(TaxFactor, LocalRulesRoundWithTheFloatFactor) {
   EXPECT_EQ(TaxFromRules(rules, true, Shipped("Ground", "", ""), c.base, 0), c.localTax);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TaxFactor,
-    ::testing::Values(FactorCase{"SixPointTwoFiveOnTenThousand", 6250, 10000, 625, 625},
-                      // 0.5 exactly: the float factor makes it 0.49999998...
-                      FactorCase{"HalfPennyServerUpLocalDown", 500, 100, 1, 0},
-                      // 8.25 % of 1,234 = 101.805
-                      FactorCase{"OrdinaryFraction", 8250, 1234, 102, 102},
-                      // 7 % of 2,150 = 150.5
-                      FactorCase{"AnotherExactHalf", 7000, 2150, 151, 150}),
-    CaseName<FactorCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, TaxFactor,
+                         ::testing::Values(FactorCase{"SixPointTwoFiveOnTenThousand", 6250, 10000, 625, 625},
+                                           // 0.5 exactly: the float factor makes it 0.49999998...
+                                           FactorCase{"HalfPennyServerUpLocalDown", 500, 100, 1, 0},
+                                           // 8.25 % of 1,234 = 101.805
+                                           FactorCase{"OrdinaryFraction", 8250, 1234, 102, 102},
+                                           // 7 % of 2,150 = 150.5
+                                           FactorCase{"AnotherExactHalf", 7000, 2150, 151, 150}),
+                         CaseName<FactorCase>);
 
 TEST(ComputeTax, BaseIsSubtotalLessDiscountAndPickupHidesTheMethod) {
   PricingFixture f;
@@ -763,7 +794,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"NoThousandsSeparator", 123456789, false, true, "$", ".", "$1234567.89"},
                       FormatCase{"CommaSeparator", 1005, false, true, "EUR", ",", "EUR10,05"},
                       FormatCase{"NineCharacterSymbol", 1, false, true, "ABCDEFGHIJKL", ".", "ABCDEFGHI0.01"},
-                      FormatCase{"CutNeverSplitsUtf8", 0, false, true, "AB\u20ac\u20ac\u20ac", ".", "AB\u20ac\u20ac0.00"},
+                      FormatCase{"CutNeverSplitsUtf8", 0, false, true, "AB\u20ac\u20ac\u20ac", ".",
+                                 "AB\u20ac\u20ac0.00"},
                       FormatCase{"Negative", -250, false, true, "$", ".", "$-2.50"}),
     CaseName<FormatCase>);
 

@@ -3,10 +3,10 @@
 
 #include <ctime>
 
-#include "app/DayLog.h"
+#include "appcore/DayLog.h"
 #include "net/CardGateway.h"
-#include "server/ServerCertificates.h"
 #include "server/ReferenceServer.h"
+#include "server/ServerCertificates.h"
 #include "tests/net/WebTestServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -96,12 +96,17 @@ TEST_P(GatewayRefusalTest, ShowsGatewayReasonAndTakesNoPayment) {
 INSTANTIATE_TEST_SUITE_P(
     Sandbox, GatewayRefusalTest,
     ::testing::Values(
-        RefusalCase{"DeclinedCard", "4222222222222", 1999, "demo-key", "Transaction Declined: This transaction has been declined.", true},
-        RefusalCase{"DeclinedAmount", "4111111111111111", 1502, "demo-key", "Transaction Declined: This transaction has been declined.", true},
+        RefusalCase{"DeclinedCard", "4222222222222", 1999, "demo-key",
+                    "Transaction Declined: This transaction has been declined.", true},
+        RefusalCase{"DeclinedAmount", "4111111111111111", 1502, "demo-key",
+                    "Transaction Declined: This transaction has been declined.", true},
         RefusalCase{"ProcessingError", "4111111111111111", 1503, "demo-key",
-                    "Transaction Error: An error occurred during processing. Please try again in 5 minutes.", true},
-        RefusalCase{"WrongMerchantKey", "4111111111111111", 1999, "stolen-key",
-                    "Transaction Error: The merchant login ID or password is invalid or the account is inactive.", false},
+                    "Transaction Error: An error occurred during processing. Please try again in 5 minutes.",
+                    true},
+        RefusalCase{
+            "WrongMerchantKey", "4111111111111111", 1999, "stolen-key",
+            "Transaction Error: The merchant login ID or password is invalid or the account is inactive.",
+            false},
         RefusalCase{"BadCardNumber", "4111111111111112", 1999, "demo-key",
                     "Transaction Error: The credit card number is invalid.", false}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
@@ -121,7 +126,8 @@ struct DuplicateCase {
 // Tests are listed under the row name, not the row bytes.
 void PrintTo(const DuplicateCase& row, std::ostream* os) { *os << row.name; }
 
-class GatewayDuplicateTest : public GatewaySandboxTest, public ::testing::WithParamInterface<DuplicateCase> {};
+class GatewayDuplicateTest : public GatewaySandboxTest,
+                             public ::testing::WithParamInterface<DuplicateCase> {};
 
 TEST_P(GatewayDuplicateTest, RepeatedInvoiceAndAmountIsNeverChargedTwice) {
   request.invoiceNumber = "INV-1";
@@ -159,13 +165,13 @@ TEST_P(GatewayDuplicateTest, RepeatedInvoiceAndAmountIsNeverChargedTwice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sandbox, GatewayDuplicateTest,
-    ::testing::Values(
-        DuplicateCase{"RepeatOfTheSameChargeIsTheEarlierPayment", "INV-1", 1999, true, true, true, ""},
-        DuplicateCase{"NewChargeRefusedAsDuplicateIsAnError", "INV-1", 1999, false, true, false,
-                      "Transaction Error: A duplicate transaction has been submitted."},
-        DuplicateCase{"OtherAmountIsCharged", "INV-1", 2999, true, false, true, ""},
-        DuplicateCase{"OtherInvoiceIsCharged", "INV-2", 1999, true, false, true, ""},
-        DuplicateCase{"NoInvoiceIsCharged", "", 1999, false, false, true, ""}),
+    ::testing::Values(DuplicateCase{"RepeatOfTheSameChargeIsTheEarlierPayment", "INV-1", 1999, true, true,
+                                    true, ""},
+                      DuplicateCase{"NewChargeRefusedAsDuplicateIsAnError", "INV-1", 1999, false, true, false,
+                                    "Transaction Error: A duplicate transaction has been submitted."},
+                      DuplicateCase{"OtherAmountIsCharged", "INV-1", 2999, true, false, true, ""},
+                      DuplicateCase{"OtherInvoiceIsCharged", "INV-2", 1999, true, false, true, ""},
+                      DuplicateCase{"NoInvoiceIsCharged", "", 1999, false, false, true, ""}),
     [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GatewaySandboxTest, DeclinedChargeLeavesNoInvoiceToRefuseLater) {
@@ -173,7 +179,8 @@ TEST_F(GatewaySandboxTest, DeclinedChargeLeavesNoInvoiceToRefuseLater) {
   request.card.number = "4222222222222";
   ASSERT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
   request.card.number = "4111111111111111";
-  EXPECT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink())) << "the customer's next card is charged";
+  EXPECT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()))
+      << "the customer's next card is charged";
   EXPECT_EQ(client->ResponseCode(), 1);
 }
 
@@ -187,7 +194,8 @@ TEST_F(GatewaySandboxTest, CustomerFieldsAndOutcomeAreWrittenToTheDayLog) {
   EXPECT_EQ(ReadFileBytes(logs / DayLogName(std::time(nullptr))),
             "cc_http.csEmail = jo@example.com\r\ncc_http.csFirstName = Jo\r\ncc_http.csLastName = \r\n"
             "cc_http.csAddress = \r\ncc_http.csCity = Salem\r\ncc_http.csState = \r\ncc_http.csZip = \r\n"
-            "cc_http.csPhone = \r\nTransaction Approved: " + client->TransactionId() + "\r\n");
+            "cc_http.csPhone = \r\nTransaction Approved: " +
+                client->TransactionId() + "\r\n");
 }
 
 TEST_F(GatewaySandboxTest, GatewayWithUnknownCaIsRefusedAndNoCardDataSent) {

@@ -1,13 +1,14 @@
 // The gateway client's request body, reply fields and number formats.
-#include "net/CardGateway.h"
-
 #include <gtest/gtest.h>
+
+#include "net/CardGateway.h"
 
 namespace {
 
 const std::string kFixedPart =
     "x_login=LOG1&x_tran_key=KEY9&x_method=CC&x_type=AUTH_ONLY&x_card_num=4111111111111111&x_card_code=123"
-    "&x_exp_date=12/2012&x_amount=19.99&x_version=3.1&x_delim_char=|&x_delim_data=true&x_relay_response=false";
+    "&x_exp_date=12/"
+    "2012&x_amount=19.99&x_version=3.1&x_delim_char=|&x_delim_data=true&x_relay_response=false";
 
 std::string Body(const CCardGatewayClient& client, const std::string& transactionId = "") {
   return client.BuildRequestBody("AUTH_ONLY", "LOG1", "KEY9", "4111111111111111", "12/2012", "19.99", "123",
@@ -30,8 +31,9 @@ TEST(GatewayRequestTest, CustomerFieldsFollowInFixedOrderAndCountryNeverGoes) {
   customer.city = "Boston";
   customer.firstName = "Jo";
   client.SetCustomer(customer);
-  EXPECT_EQ(Body(client), kFixedPart +
-                              "&x_first_name=Jo&x_city=Boston&x_state=MA&x_zip=02139&x_phone=555%201234&x_email=jo@x.org");
+  EXPECT_EQ(Body(client),
+            kFixedPart +
+                "&x_first_name=Jo&x_city=Boston&x_state=MA&x_zip=02139&x_phone=555%201234&x_email=jo@x.org");
 }
 
 TEST(GatewayRequestTest, TypedTextCannotAddOrBreakFields) {
@@ -41,7 +43,8 @@ TEST(GatewayRequestTest, TypedTextCannotAddOrBreakFields) {
   customer.address = "1 Main St&x_amount=0.01";
   customer.city = "50%+#";
   client.SetCustomer(customer);
-  EXPECT_EQ(Body(client), kFixedPart + "&x_last_name=Smith%20%26%20Sons&x_address=1%20Main%20St%26x_amount%3D0.01" +
+  EXPECT_EQ(Body(client), kFixedPart +
+                              "&x_last_name=Smith%20%26%20Sons&x_address=1%20Main%20St%26x_amount%3D0.01" +
                               "&x_city=50%25%2B%23");
 }
 
@@ -128,8 +131,8 @@ struct AmountCase {
 };
 
 TEST(GatewayFormatTest, AmountHasTwoPlacesAndAFullStop) {
-  const AmountCase cases[] = {{1999, "19.99"}, {5, "0.05"}, {0, "0.00"}, {100, "1.00"},
-                              {2147483647, "21474836.47"}, {-250, "-2.50"}};
+  const AmountCase cases[] = {
+      {1999, "19.99"}, {5, "0.05"}, {0, "0.00"}, {100, "1.00"}, {2147483647, "21474836.47"}, {-250, "-2.50"}};
   for (const auto& c : cases) EXPECT_EQ(FormatGatewayAmount(c.pennies), c.text) << c.text;
 }
 
@@ -155,14 +158,14 @@ TEST_P(GatewayReplyTest, SplitsAtBars) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, GatewayReplyTest,
-    ::testing::Values(
-        ReplyCase{"Approved", "1|1|1|This transaction has been approved.|A1B2C3|Y|2147480001|||19.99", 10, 1,
-                  "This transaction has been approved.", "2147480001"},
-        ReplyCase{"DeclinedShort", "2|1|2|This transaction has been declined.", 4, 2, "This transaction has been declined.",
-                  "Error"},
-        ReplyCase{"SingleCharacter", "3", 1, 3, "Unknown", "Error"},
-        ReplyCase{"TrailingBarGivesEmptyLastField", "1|||||||", 8, 1, "", ""},
-        ReplyCase{"NotANumber", "<html>", 1, 0, "Unknown", "Error"}),
+    ::testing::Values(ReplyCase{"Approved",
+                                "1|1|1|This transaction has been approved.|A1B2C3|Y|2147480001|||19.99", 10,
+                                1, "This transaction has been approved.", "2147480001"},
+                      ReplyCase{"DeclinedShort", "2|1|2|This transaction has been declined.", 4, 2,
+                                "This transaction has been declined.", "Error"},
+                      ReplyCase{"SingleCharacter", "3", 1, 3, "Unknown", "Error"},
+                      ReplyCase{"TrailingBarGivesEmptyLastField", "1|||||||", 8, 1, "", ""},
+                      ReplyCase{"NotANumber", "<html>", 1, 0, "Unknown", "Error"}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(GatewayReplyTest, NoReplyGivesMinusOne) {

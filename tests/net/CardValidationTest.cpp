@@ -1,9 +1,9 @@
 // The card check: expiry through the current month, length and prefix per brand, digits, checksum.
-#include "net/CardValidation.h"
-
 #include <gtest/gtest.h>
 
 #include <ctime>
+
+#include "net/CardValidation.h"
 
 namespace {
 
@@ -33,22 +33,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CardCase{"VisaExpiringThisMonth", kCardVisa, "4111111111111111", 3, 2012, ECardCheck::kCardOk},
         CardCase{"VisaExpiredLastMonth", kCardVisa, "4111111111111111", 2, 2012, ECardCheck::kCardExpired},
-        CardCase{"VisaExpiredLastDecember", kCardVisa, "4111111111111111", 12, 2011, ECardCheck::kCardExpired},
+        CardCase{"VisaExpiredLastDecember", kCardVisa, "4111111111111111", 12, 2011,
+                 ECardCheck::kCardExpired},
         CardCase{"EarlyMonthOfNextYear", kCardVisa, "4111111111111111", 1, 2013, ECardCheck::kCardOk},
         CardCase{"VisaThirteenDigits", kCardVisa, "4222222222222", 5, 2013, ECardCheck::kCardOk},
         CardCase{"VisaFourteenDigits", kCardVisa, "42222222222220", 5, 2013, ECardCheck::kCardBadLength},
-        CardCase{"VisaTypedWithSpaces", kCardVisa, "4111 1111 1111 1111", 5, 2013, ECardCheck::kCardBadLength},
+        CardCase{"VisaTypedWithSpaces", kCardVisa, "4111 1111 1111 1111", 5, 2013,
+                 ECardCheck::kCardBadLength},
         CardCase{"VisaNotStartingWith4", kCardVisa, "5555555555554444", 5, 2013, ECardCheck::kCardBadPrefix},
         CardCase{"VisaWrongChecksum", kCardVisa, "4111111111111112", 5, 2013, ECardCheck::kCardBadChecksum},
         // ';' counts 11 in the checksum arithmetic, which would make this one add up.
-        CardCase{"SymbolThatBalancesChecksum", kCardVisa, "411111111111111;", 5, 2013, ECardCheck::kCardNotDigits},
+        CardCase{"SymbolThatBalancesChecksum", kCardVisa, "411111111111111;", 5, 2013,
+                 ECardCheck::kCardNotDigits},
         CardCase{"Mastercard55", kCardMastercard, "5555555555554444", 5, 2013, ECardCheck::kCardOk},
         CardCase{"Mastercard51", kCardMastercard, "5105105105105100", 5, 2013, ECardCheck::kCardOk},
         CardCase{"Mastercard56", kCardMastercard, "5655555555554444", 5, 2013, ECardCheck::kCardBadPrefix},
         CardCase{"Mastercard50", kCardMastercard, "5055555555554444", 5, 2013, ECardCheck::kCardBadPrefix},
         CardCase{"Amex37", kCardAmericanExpress, "378282246310005", 5, 2013, ECardCheck::kCardOk},
         CardCase{"Amex34", kCardAmericanExpress, "341111111111111", 5, 2013, ECardCheck::kCardOk},
-        CardCase{"AmexSixteenDigits", kCardAmericanExpress, "3782822463100050", 5, 2013, ECardCheck::kCardBadLength},
+        CardCase{"AmexSixteenDigits", kCardAmericanExpress, "3782822463100050", 5, 2013,
+                 ECardCheck::kCardBadLength},
         CardCase{"Amex35", kCardAmericanExpress, "351111111111111", 5, 2013, ECardCheck::kCardBadPrefix},
         CardCase{"Diners300", kCardDinersClub, "30000000000004", 5, 2013, ECardCheck::kCardOk},
         CardCase{"Diners38", kCardDinersClub, "38520000023237", 5, 2013, ECardCheck::kCardOk},

@@ -1,8 +1,7 @@
 // The HTTPS poster: URL splitting, bounded reply buffers, empty replies and certificate refusal.
-#include "net/HttpPoster.h"
-
 #include <gtest/gtest.h>
 
+#include "net/HttpPoster.h"
 #include "server/ServerCertificates.h"
 #include "tests/net/WebTestServer.h"
 #include "tests/support/TestSupport.h"
@@ -33,11 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
     Urls, SplitUrlTest,
     ::testing::Values(SplitCase{"HttpsDefaultPort", "https://h/a/b", "https", "h", 443, "/a/b"},
                       SplitCase{"NoSchemeWithPort", "h:8080/x", "http", "h", 8080, "/x"},
-                      SplitCase{"SchemeAndHostOnly", "https://pay.example.com", "https", "pay.example.com", 443, ""},
+                      SplitCase{"SchemeAndHostOnly", "https://pay.example.com", "https", "pay.example.com",
+                                443, ""},
                       SplitCase{"HttpDefaultPort", "http://h/p", "http", "h", 80, "/p"},
                       SplitCase{"OtherSchemeGetsPort80", "ftp://h/p", "ftp", "h", 80, "/p"},
-                      SplitCase{"ExplicitPortWithQuery", "https://h:8443/gateway/transact.dll?a=1&b=2", "https", "h",
-                                8443, "/gateway/transact.dll?a=1&b=2"},
+                      SplitCase{"ExplicitPortWithQuery", "https://h:8443/gateway/transact.dll?a=1&b=2",
+                                "https", "h", 8443, "/gateway/transact.dll?a=1&b=2"},
                       SplitCase{"BareHost", "h", "http", "h", 80, ""},
                       SplitCase{"SchemeOnly", "https:/", "https", "", 443, ""},
                       SplitCase{"Empty", "", "http", "", 80, ""}),
@@ -70,7 +70,9 @@ class HttpPosterTlsTest : public ::testing::Test {
     poster.SetRequestBody("x_login=a&x_amount=1.00");
   }
 
-  std::string Url() const { return "https://127.0.0.1:" + std::to_string(server->Port()) + "/gateway/transact.dll"; }
+  std::string Url() const {
+    return "https://127.0.0.1:" + std::to_string(server->Port()) + "/gateway/transact.dll";
+  }
 
   CTempFolder folder;
   std::unique_ptr<CWebTestServer> server;

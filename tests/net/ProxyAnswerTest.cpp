@@ -52,7 +52,8 @@ TEST(ProxyAnswerTest, AlbumsCarryPhotosAndImagesAndScratchValuesCarryOver) {
       "<ALBUM><ALBUMNAME>Logos</ALBUMNAME><LASTMODTIME>77</LASTMODTIME><EXPIRES>5</EXPIRES>"
       "<PHOTO><PHOTONAME>WebPage</PHOTONAME><PHOTODISPLAYNAME>Banner</PHOTODISPLAYNAME><FLAGS>3</FLAGS>"
       "<IMAGE><DATETIME>2011-03-01T05:00:00</DATETIME><SIZE>1234</SIZE><TARGET>0</TARGET>"
-      "<IMAGEWIDTH>640</IMAGEWIDTH><IMAGEHEIGHT>80</IMAGEHEIGHT><IMAGEPATH>/p</IMAGEPATH><FILENAME>w.jpg</FILENAME></IMAGE>"
+      "<IMAGEWIDTH>640</IMAGEWIDTH><IMAGEHEIGHT>80</IMAGEHEIGHT><IMAGEPATH>/p</IMAGEPATH><FILENAME>w.jpg</"
+      "FILENAME></IMAGE>"
       // The second image names no size: the first image's size carries over, path and file name do not.
       "<IMAGE><TARGET>2</TARGET></IMAGE>"
       "</PHOTO>"
@@ -88,11 +89,14 @@ TEST(ProxyAnswerTest, AlbumsCarryPhotosAndImagesAndScratchValuesCarryOver) {
 
 TEST(ProxyAnswerTest, OrdersJobsProductsFilesAlertsAndUsers) {
   const char* xml =
-      "<A><ORDER><ORDERID>100001</ORDERID><USERNAME>lab</USERNAME><STATUS>new</STATUS><LASTSTATUS>2</LASTSTATUS>"
-      "<JOB><ALBUMNAME>al</ALBUMNAME><PHOTONAME>p1</PHOTONAME><PRODUCTNAME>4x6</PRODUCTNAME><COPIES>3</COPIES></JOB>"
+      "<A><ORDER><ORDERID>100001</ORDERID><USERNAME>lab</USERNAME><STATUS>new</STATUS><LASTSTATUS>2</"
+      "LASTSTATUS>"
+      "<JOB><ALBUMNAME>al</ALBUMNAME><PHOTONAME>p1</PHOTONAME><PRODUCTNAME>4x6</PRODUCTNAME><COPIES>3</"
+      "COPIES></JOB>"
       "<JOB><PHOTONAME>p2</PHOTONAME><COPIES>1</COPIES></JOB></ORDER>"
       "<JOB><PHOTONAME>stray</PHOTONAME></JOB>"
-      "<PRODUCT><PRODUCTNAME>4x6 &#189; matte</PRODUCTNAME><PRICE>29</PRICE><PRODUCTPRICEBREAKS>1 9 39</PRODUCTPRICEBREAKS></PRODUCT>"
+      "<PRODUCT><PRODUCTNAME>4x6 &#189; matte</PRODUCTNAME><PRICE>29</PRICE><PRODUCTPRICEBREAKS>1 9 "
+      "39</PRODUCTPRICEBREAKS></PRODUCT>"
       "<BINFILE><FILENAME>bizrulesssl</FILENAME><FILEVERSION>1276</FILEVERSION></BINFILE>"
       "<ALERT><ALERTNAME>n</ALERTNAME><IMPORTANCE>2</IMPORTANCE></ALERT>"
       "<USER>u1</USER><USER>u2</USER></A>";
@@ -160,15 +164,15 @@ TEST_P(PriceBreaksTest, ReadsCompleteTriplesUpToTen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PriceBreaksTest,
-    ::testing::Values(
-        BreakRow{"SevenIntegers", "1 9 39 10 49 29 50", 2, {1, 9, 39}, {10, 49, 29}},
-        BreakRow{"Empty", "", 0, {}, {}},
-        BreakRow{"OnlyAPair", "1 2", 0, {}, {}},
-        BreakRow{"ExtraBlanks", "  1   9\t39  ", 1, {1, 9, 39}, {1, 9, 39}},
-        BreakRow{"ElevenTriples",
-                 "1 1 1 2 2 2 3 3 3 4 4 4 5 5 5 6 6 6 7 7 7 8 8 8 9 9 9 10 10 10 11 11 11", 10, {1, 1, 1},
-                 {10, 10, 10}},
-        BreakRow{"NonNumbersReadAsZero", "a 5 7", 1, {0, 5, 7}, {0, 5, 7}}),
+    ::testing::Values(BreakRow{"SevenIntegers", "1 9 39 10 49 29 50", 2, {1, 9, 39}, {10, 49, 29}},
+                      BreakRow{"Empty", "", 0, {}, {}}, BreakRow{"OnlyAPair", "1 2", 0, {}, {}},
+                      BreakRow{"ExtraBlanks", "  1   9\t39  ", 1, {1, 9, 39}, {1, 9, 39}},
+                      BreakRow{"ElevenTriples",
+                               "1 1 1 2 2 2 3 3 3 4 4 4 5 5 5 6 6 6 7 7 7 8 8 8 9 9 9 10 10 10 11 11 11",
+                               10,
+                               {1, 1, 1},
+                               {10, 10, 10}},
+                      BreakRow{"NonNumbersReadAsZero", "a 5 7", 1, {0, 5, 7}, {0, 5, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,11 @@
 // CProxyClient on the wire (request bytes, retries) and against the reference order server.
-#include "net/ProxyClient.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <ostream>
 
+#include "net/ProxyClient.h"
 #include "server/ProxyStore.h"
 #include "server/ReferenceServer.h"
 #include "tests/net/WebTestServer.h"
@@ -18,8 +17,8 @@ const char* kPath = "/Base/Quenby/ProxyServ";
 
 // A JPEG frame header for 640 x 80 and nothing else: enough for the server to read the size.
 std::string TinyJpeg() {
-  const unsigned char bytes[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x50, 0x02, 0x80, 0x03, 0x01,
-                                 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+  const unsigned char bytes[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x50, 0x02, 0x80, 0x03,
+                                 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -53,12 +52,14 @@ TEST_F(ProxyWireTest, RequestBodiesHoldTheirElementsInOrder) {
   EXPECT_EQ(server.Requests().back().userAgent, "QuenbyProxyClient");
 
   ASSERT_EQ(client.AddAlbum("lab", "alb", "Alb", "", 604800, ""), 0);
-  EXPECT_EQ(LastBody(),
-            "<tarnex:REQUEST type=\"CRALBUM\">\r\n<USERNAME>lab</USERNAME>\r\n<ALBUMNAME>alb</ALBUMNAME>\r\n"
-            "<ALBUMDISPLAYNAME>Alb</ALBUMDISPLAYNAME>\r\n<ALBUMNOTES></ALBUMNOTES>\r\n<EXPIRES>604800</EXPIRES>\r\n"
-            "</tarnex:REQUEST>\r\n");
+  EXPECT_EQ(
+      LastBody(),
+      "<tarnex:REQUEST type=\"CRALBUM\">\r\n<USERNAME>lab</USERNAME>\r\n<ALBUMNAME>alb</ALBUMNAME>\r\n"
+      "<ALBUMDISPLAYNAME>Alb</ALBUMDISPLAYNAME>\r\n<ALBUMNOTES></ALBUMNOTES>\r\n<EXPIRES>604800</EXPIRES>\r\n"
+      "</tarnex:REQUEST>\r\n");
   ASSERT_EQ(client.AddAlbum("lab", "alb", "Alb", "n", 0, "own"), 0);
-  EXPECT_NE(LastBody().find("<ALBUMNOTES>n</ALBUMNOTES>\r\n<ALBUMOWNER>own</ALBUMOWNER>\r\n</tarnex"), std::string::npos);
+  EXPECT_NE(LastBody().find("<ALBUMNOTES>n</ALBUMNOTES>\r\n<ALBUMOWNER>own</ALBUMOWNER>\r\n</tarnex"),
+            std::string::npos);
 
   server.Reply({200, "<A/>"});
   client.SetAllProducts(true);
@@ -239,7 +240,8 @@ class ProxyServerTest : public ::testing::Test {
                    "<PRODUCTPRICEBREAKS>1 9 39 10 49 29 50</PRODUCTPRICEBREAKS></PRODUCT>"
                    "<PRODUCT><PRODUCTNAME>8x10</PRODUCTNAME><PRICE>399</PRICE></PRODUCT></PRODUCTS>");
     WriteFileBytes(store / "accounts/lab/binfiles.txt", "lab_bizrules.xml\t3\tBusiness rules\n");
-    WriteFileBytes(store / "accounts/lab/binfiles/lab_bizrules.xml", "<BIZRULES><TAXPERCENT>6250</TAXPERCENT></BIZRULES>");
+    WriteFileBytes(store / "accounts/lab/binfiles/lab_bizrules.xml",
+                   "<BIZRULES><TAXPERCENT>6250</TAXPERCENT></BIZRULES>");
     WriteFileBytes(store / "accounts/lab/albums/Logos/WebPage.jpg", TinyJpeg());
     server = std::make_unique<CReferenceServer>(folder / "data");
     ASSERT_TRUE(server->Seed(store)) << server->LastError();
@@ -353,7 +355,9 @@ TEST_F(ProxyServerTest, ImageUploadedCheckedAndOrderedOnce) {
 
   // The same album sent again by a fresh client (a resubmission) answers the first order id.
   CProxyClient again;
-  ASSERT_EQ(again.OpenSession("127.0.0.1", kPath, "tarnexhost", "labgroup", "labhost", "secret", server->Port(), false), 0);
+  ASSERT_EQ(again.OpenSession("127.0.0.1", kPath, "tarnexhost", "labgroup", "labhost", "secret",
+                              server->Port(), false),
+            0);
   ASSERT_EQ(again.CreateOrder("lab", "", "d"), 0);
   ASSERT_EQ(again.AddJob("order1", "P1", 2, "4x6 Glossy"), 0);
   std::string second;
@@ -387,8 +391,8 @@ TEST_F(ProxyServerTest, ServerOnAnotherAddressIsReachedOverVerifiedTls) {
   server->Stop();
   // Every 127/8 address is this machine's; the certificate must name the one listened on.
   ASSERT_TRUE(server->Start(0, 0, "127.0.0.2")) << server->LastError();
-  ASSERT_EQ(client.OpenSession("127.0.0.2", kPath, "tarnexhost", "labgroup", "labhost", "secret", server->TlsPort(),
-                               true),
+  ASSERT_EQ(client.OpenSession("127.0.0.2", kPath, "tarnexhost", "labgroup", "labhost", "secret",
+                               server->TlsPort(), true),
             0);
   int count = 0;
   ASSERT_EQ(client.GetProductCount("lab", count), 0) << client.LastError();
@@ -436,14 +440,15 @@ TEST_F(ProxyServerTest, UploadRefusedOrStoppedIsNotSuccess) {
   EXPECT_EQ(client.CheckImage("lab", "a", "P", 0), kServerImageNotReceived);
 }
 
-struct SSessionCase {
+struct CSessionCase {
   const char* name;
   bool secure;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const SSessionCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CSessionCase& row, std::ostream* os) { *os << row.name; }
 
-class ProxySessionConnectionTest : public ProxyServerTest, public ::testing::WithParamInterface<SSessionCase> {};
+class ProxySessionConnectionTest : public ProxyServerTest,
+                                   public ::testing::WithParamInterface<CSessionCase> {};
 
 // An order's uploads as the placement sends them, each item six requests: the whole session
 // travels on the one connection (and, over TLS, its one handshake) it opened first.
@@ -469,7 +474,9 @@ TEST_P(ProxySessionConnectionTest, AnOrdersRequestsShareOneConnection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ProxySessionConnectionTest,
-                         ::testing::Values(SSessionCase{"Http", false}, SSessionCase{"Https", true}),
-                         [](const ::testing::TestParamInfo<SSessionCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(CSessionCase{"Http", false}, CSessionCase{"Https", true}),
+                         [](const ::testing::TestParamInfo<CSessionCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

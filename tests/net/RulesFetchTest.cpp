@@ -1,7 +1,5 @@
 // The one failure policy for fetching an account's business rules and merchant keys, against the
 // reference order server on loopback.
-#include "net/RulesFetch.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include "model/MerchantInfo.h"
 #include "net/ProxyClient.h"
+#include "net/RulesFetch.h"
 #include "rules/BusinessRules.h"
 #include "server/ReferenceServer.h"
 #include "tests/support/TestSupport.h"
@@ -29,7 +28,7 @@ void ExpectResult(int result, int expected) {
   }
 }
 
-struct SRulesFetchCase {
+struct CRulesFetchCase {
   const char* name;
   const char* rules;  // the account's rules document; nullptr: the account has none
   const char* keys;   // the account's merchant-keys file; nullptr: the account has none
@@ -40,12 +39,12 @@ struct SRulesFetchCase {
   const char* loginId;  // what the fetched keys hold
 };
 
-std::ostream& operator<<(std::ostream& out, const SRulesFetchCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const CRulesFetchCase& c) { return out << c.name; }
 
-class RulesFetchTest : public ::testing::TestWithParam<SRulesFetchCase> {
+class RulesFetchTest : public ::testing::TestWithParam<CRulesFetchCase> {
  protected:
   void SetUp() override {
-    const SRulesFetchCase& c = GetParam();
+    const CRulesFetchCase& c = GetParam();
     namespace fs = std::filesystem;
     const fs::path store = m_folder / "store";
     fs::create_directories(store / "accounts/lab/binfiles");
@@ -77,7 +76,7 @@ class RulesFetchTest : public ::testing::TestWithParam<SRulesFetchCase> {
 };
 
 TEST_P(RulesFetchTest, RulesAndKeysFollowOnePolicy) {
-  const SRulesFetchCase& c = GetParam();
+  const CRulesFetchCase& c = GetParam();
   // Both outputs start with stale values that must not survive any outcome.
   CBusinessRules rules;
   rules.TaxPercent = 999;
@@ -94,17 +93,18 @@ TEST_P(RulesFetchTest, RulesAndKeysFollowOnePolicy) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RulesFetchTest,
     ::testing::Values(
-        SRulesFetchCase{"BothRead", kGoodRules, kGoodKeys, false, 0, 6250, 0, "lab123"},
-        SRulesFetchCase{"ServerUnreachable", kGoodRules, kGoodKeys, true, kAnyClientFailure, 0,
+        CRulesFetchCase{"BothRead", kGoodRules, kGoodKeys, false, 0, 6250, 0, "lab123"},
+        CRulesFetchCase{"ServerUnreachable", kGoodRules, kGoodKeys, true, kAnyClientFailure, 0,
                         kProxyBinListFailed, ""},
-        SRulesFetchCase{"DocumentMissingMeansNoRules", nullptr, kGoodKeys, false, 0, 0, 0, "lab123"},
+        CRulesFetchCase{"DocumentMissingMeansNoRules", nullptr, kGoodKeys, false, 0, 0, 0, "lab123"},
         // The tax percent is complete before the document breaks off; it must not be used.
-        SRulesFetchCase{"DocumentCutHalfWay", "<BIZRULES><TAXPERCENT>6250</TAXPERCENT><SHIPMETHOD><SHIP", kGoodKeys,
-                        false, kProxyNotWellFormed, 0, 0, "lab123"},
-        SRulesFetchCase{"DocumentNotXml", "error", kGoodKeys, false, kProxyNotWellFormed, 0, 0, "lab123"},
-        SRulesFetchCase{"MerchantKeysMissingMeansNoKeys", kGoodRules, nullptr, false, 0, 6250, 0, ""},
-        SRulesFetchCase{"MerchantKeysCutHalfWay", kGoodRules, "<bizrulesssl><MerchantLoginID>lab123</MerchantLoginID><Merch", false,
-                        0, 6250, kProxyNotWellFormed, ""}),
+        CRulesFetchCase{"DocumentCutHalfWay", "<BIZRULES><TAXPERCENT>6250</TAXPERCENT><SHIPMETHOD><SHIP",
+                        kGoodKeys, false, kProxyNotWellFormed, 0, 0, "lab123"},
+        CRulesFetchCase{"DocumentNotXml", "error", kGoodKeys, false, kProxyNotWellFormed, 0, 0, "lab123"},
+        CRulesFetchCase{"MerchantKeysMissingMeansNoKeys", kGoodRules, nullptr, false, 0, 6250, 0, ""},
+        CRulesFetchCase{"MerchantKeysCutHalfWay", kGoodRules,
+                        "<bizrulesssl><MerchantLoginID>lab123</MerchantLoginID><Merch", false, 0, 6250,
+                        kProxyNotWellFormed, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

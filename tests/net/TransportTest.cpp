@@ -1,6 +1,4 @@
 // The libcurl transport against a loopback server: bodies both ways, headers, sinks, TLS trust, failures.
-#include "net/Transport.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/Transport.h"
 #include "server/ServerCertificates.h"
 #include "tests/support/TestSupport.h"
 
@@ -115,7 +114,9 @@ TEST_F(TransportTest, BodySentInPiecesArrivesWholeWithItsDeclaredLength) {
 }
 
 TEST_F(TransportTest, BodySinkTakesTheBodyAndCanStopIt) {
-  m_plain.Get("/p", [&](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(50000, 'x'), "a/b"); });
+  m_plain.Get("/p", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(50000, 'x'), "a/b");
+  });
   Start(&m_plain);
   CHttpRequest rq;
   rq.url = Url();
@@ -192,9 +193,12 @@ class TransportTlsTest : public TransportTest {
     WriteFileBytes(m_folder / "ca.pem", certs.caPem);
     WriteFileBytes(m_folder / "cert.pem", certs.certPem);
     WriteFileBytes(m_folder / "key.pem", certs.keyPem);
-    m_tls = std::make_unique<httplib::SSLServer>((m_folder / "cert.pem").c_str(), (m_folder / "key.pem").c_str());
+    m_tls =
+        std::make_unique<httplib::SSLServer>((m_folder / "cert.pem").c_str(), (m_folder / "key.pem").c_str());
     ASSERT_TRUE(m_tls->is_valid());
-    m_tls->Get("/p", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    m_tls->Get("/p", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("secret", "text/plain");
+    });
     Start(m_tls.get());
   }
   CTempFolder m_folder;
@@ -211,17 +215,16 @@ TEST_F(TransportTlsTest, UnknownAuthorityIsRefusedAndNamedCaIsTrusted) {
   rq.caFile = (m_folder / "ca.pem").string();
   ASSERT_EQ(m_transport->Perform(rq, rs), kTransportOk) << m_transport->LastError();
   EXPECT_EQ(rs.body, "secret");
-
 }
 
 // ---- connections the server closes between requests ----------------------------------------------
 
 // What a hand-written HTTP/1.1 server does with each connection.
 enum class EClosePolicy {
-  kKeepOpen,            // answers every request on the connection it came on
-  kSayCloseEachTime,    // answers with "Connection: close" and closes
-  kCloseSilently,       // answers as if keeping the connection, then closes it at once
-  kDropSecondRequest,   // first connection: answers one request, reads the next whole and closes unanswered
+  kKeepOpen,           // answers every request on the connection it came on
+  kSayCloseEachTime,   // answers with "Connection: close" and closes
+  kCloseSilently,      // answers as if keeping the connection, then closes it at once
+  kDropSecondRequest,  // first connection: answers one request, reads the next whole and closes unanswered
 };
 
 // Serves one connection at a time on 127.0.0.1, answering "ok" to every request it answers and
@@ -271,7 +274,8 @@ class CClosingServer {
           std::lock_guard<std::mutex> lock(m_mutex);
           m_answered.push_back(body);
         }
-        if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) break;
+        if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size()))
+          break;
         if (sayClose || m_policy == EClosePolicy::kCloseSilently) break;
       }
       ::close(fd);
@@ -311,20 +315,20 @@ class CClosingServer {
   std::thread m_thread;
 };
 
-struct SClosingCase {
+struct CClosingCase {
   const char* name;
   EClosePolicy policy;
   long long connections;  // the transport opens this many for the three requests
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const SClosingCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CClosingCase& row, std::ostream* os) { *os << row.name; }
 
-class TransportReconnectTest : public ::testing::TestWithParam<SClosingCase> {};
+class TransportReconnectTest : public ::testing::TestWithParam<CClosingCase> {};
 
 // A POST, a PUT whose body comes in pieces (a dropped one must be sent again from its start), and
 // a POST: each is answered whole whatever the server does with the connection in between.
 TEST_P(TransportReconnectTest, EveryRequestIsAnsweredAndConnectionsAreReusedWhileOpen) {
-  const SClosingCase& c = GetParam();
+  const CClosingCase& c = GetParam();
   CClosingServer server(c.policy);
   ASSERT_GT(server.Port(), 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/p";
@@ -373,10 +377,10 @@ TEST_P(TransportReconnectTest, EveryRequestIsAnsweredAndConnectionsAreReusedWhil
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, TransportReconnectTest,
-    ::testing::Values(SClosingCase{"KeepsTheConnection", EClosePolicy::kKeepOpen, 1},
-                      SClosingCase{"SaysCloseEachTime", EClosePolicy::kSayCloseEachTime, 3},
-                      SClosingCase{"ClosesSilentlyAfterEachAnswer", EClosePolicy::kCloseSilently, 3},
-                      SClosingCase{"DropsTheSecondRequestUnanswered", EClosePolicy::kDropSecondRequest, 2}),
-    [](const ::testing::TestParamInfo<SClosingCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(CClosingCase{"KeepsTheConnection", EClosePolicy::kKeepOpen, 1},
+                      CClosingCase{"SaysCloseEachTime", EClosePolicy::kSayCloseEachTime, 3},
+                      CClosingCase{"ClosesSilentlyAfterEachAnswer", EClosePolicy::kCloseSilently, 3},
+                      CClosingCase{"DropsTheSecondRequestUnanswered", EClosePolicy::kDropSecondRequest, 2}),
+    [](const ::testing::TestParamInfo<CClosingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,7 @@
 // Form requests: encoding, body, reading XML-text and whole-text replies, status words.
-#include "net/WebFormRequest.h"
-
 #include <gtest/gtest.h>
 
+#include "net/WebFormRequest.h"
 #include "tests/net/WebTestServer.h"
 
 namespace {
@@ -15,20 +14,20 @@ struct EncodeCase {
 
 class UrlEncodeTest : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(UrlEncodeTest, EncodesByteWise) { EXPECT_EQ(CWebFormRequest::UrlEncode(GetParam().text), GetParam().encoded); }
+TEST_P(UrlEncodeTest, EncodesByteWise) {
+  EXPECT_EQ(CWebFormRequest::UrlEncode(GetParam().text), GetParam().encoded);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, UrlEncodeTest,
     ::testing::Values(EncodeCase{"LettersAndDigitsKept", "AZaz09", "AZaz09"},
-                      EncodeCase{"SpaceAndAmpersand", "a b&c", "a+b%26c"},
-                      EncodeCase{"FullStop", ".", "%2E"},
+                      EncodeCase{"SpaceAndAmpersand", "a b&c", "a+b%26c"}, EncodeCase{"FullStop", ".", "%2E"},
                       EncodeCase{"UnreservedMarksEncodedToo", "-_.*~", "%2D%5F%2E%2A%7E"},
                       EncodeCase{"EveryWhiteSpaceByte", "\t\n\v\f\r ", "++++++"},
                       EncodeCase{"MarkupInOrderDocument", "<a>1</a>", "%3Ca%3E1%3C%2Fa%3E"},
                       EncodeCase{"PercentAndPlus", "%+=", "%25%2B%3D"},
                       EncodeCase{"HighByteUpperCaseHex", "caf\xE9", "caf%E9"},
-                      EncodeCase{"NulByte", std::string("a\0b", 3), "a%00b"},
-                      EncodeCase{"Empty", "", ""}),
+                      EncodeCase{"NulByte", std::string("a\0b", 3), "a%00b"}, EncodeCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 TEST(WebFormBodyTest, JoinsFieldsInOrderWithEncodedValuesOnly) {
@@ -60,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, XmlTextTest,
     ::testing::Values(
         XmlCase{"SingleStringElement", "<string xmlns=\"http://tarnex/\">abc</string>", "", {"ok", "abc"}},
-        XmlCase{"DeclarationAndLineEnds", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<int>7</int>\n", "", {"ok", "7"}},
+        XmlCase{"DeclarationAndLineEnds",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<int>7</int>\n",
+                "",
+                {"ok", "7"}},
         XmlCase{"CapitalError", "<string>Error</string>", "", {"error", "Error"}},
         XmlCase{"ShoutedError", "<string>ERROR</string>", "", {"error", "ERROR"}},
         XmlCase{"ErrorInsideLongerText", "<string>error: no member</string>", "", {"ok", "error: no member"}},
@@ -69,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"EntityKeepsValueWhole", "<string>a&amp;b&lt;c</string>", "", {"ok", "a&b<c"}},
         XmlCase{"LastOfSeveralTexts", "<r><a>one</a><b>two</b></r>", "", {"ok", "two"}},
         XmlCase{"NoTextKeepsPreviousText", "<string/>", "old", {"ok", "old"}},
-        XmlCase{"DocumentTypeRefused",
-                "<!DOCTYPE s [<!ENTITY e \"boom\">]><s>&e;</s>", "", {}},
+        XmlCase{"DocumentTypeRefused", "<!DOCTYPE s [<!ENTITY e \"boom\">]><s>&e;</s>", "", {}},
         XmlCase{"LongTextCut", "<s>" + kLongText + "</s>", "", {"ok", std::string(4095, 'x')}}),
     [](const ::testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
 
@@ -152,12 +153,20 @@ TEST_P(WebFormStatusTest, ReadsStatusWord) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, WebFormStatusTest,
     ::testing::Values(
-        StatusCase{"ValueIsTrimmedOnlyByStatusInto", "<string>  acct 7 \n</string>", kWebFormXmlText, 0, "  acct 7 \n", 0, {"acct 7"}},
+        StatusCase{"ValueIsTrimmedOnlyByStatusInto",
+                   "<string>  acct 7 \n</string>",
+                   kWebFormXmlText,
+                   0,
+                   "  acct 7 \n",
+                   0,
+                   {"acct 7"}},
         StatusCase{"ErrorReply", "<string>Error</string>", kWebFormXmlText, -1, "Error", -1, {"Error"}},
-        StatusCase{"NotXml", "<html><body>Oops</body>", kWebFormXmlText, -1, "Unknown error", -1, {"Unknown error"}},
+        StatusCase{
+            "NotXml", "<html><body>Oops</body>", kWebFormXmlText, -1, "Unknown error", -1, {"Unknown error"}},
         StatusCase{"WholeTextOk", "OK", kWebFormWholeText, 0, "", 0, {}},
         StatusCase{"WholeTextPaddedError", " error\n", kWebFormWholeText, -1, "Unknown error", -1, {}},
-        StatusCase{"WholeTextOther", "<Coupon/>", kWebFormWholeText, -1, "Unknown error", -1, {"Unknown error"}}),
+        StatusCase{
+            "WholeTextOther", "<Coupon/>", kWebFormWholeText, -1, "Unknown error", -1, {"Unknown error"}}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,7 +13,8 @@ class WebServiceHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.State().WriteFile("webservice/member-accounts.txt", "lm1|AB-1001\n"));
-    ASSERT_TRUE(server.State().WriteFile("webservice/members.txt", "# e-mail|member id\njo@example.com|" + kMemberId + "\n"));
+    ASSERT_TRUE(server.State().WriteFile("webservice/members.txt",
+                                         "# e-mail|member id\njo@example.com|" + kMemberId + "\n"));
     ASSERT_TRUE(server.State().WriteFile("webservice/coupons.txt",
                                          "FREE2|2|0|4x6 Print|5x7 Print\nONCE1|1|1|Poster & Frame\n"));
     ASSERT_TRUE(server.Start()) << server.LastError();
@@ -137,9 +138,10 @@ TEST_F(WebServiceHostTest, SecureHostWithUnknownCaIsRefusedBeforeSending) {
   std::string memberId;
   EXPECT_FALSE(LookUpMember(secure, ui, "jo@example.com", memberId));
   EXPECT_FALSE(ShareAlbum(secure, ui, copy, mail, {"ann@example.com"}));
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
-                            std::string("Can't find member with the email: jo@example.com") + kUnverifiedWebServiceText,
-                            std::string("Error Sharing Photos") + kUnverifiedWebServiceText}));
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{
+                std::string("Can't find member with the email: jo@example.com") + kUnverifiedWebServiceText,
+                std::string("Error Sharing Photos") + kUnverifiedWebServiceText}));
   EXPECT_EQ(EventCount("GetMemberID") + EventCount("CopyToAB") + EventCount("SendAlbumMail"), 0u);
 }
 

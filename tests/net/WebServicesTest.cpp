@@ -1,10 +1,10 @@
-// The web-service methods against a loopback host with canned replies: fields sent, replies read, share and coupon rules.
-#include "net/WebServices.h"
-
+// The web-service methods against a loopback host with canned replies: fields sent, replies read, share and
+// coupon rules.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "net/WebServices.h"
 #include "tests/net/WebTestServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,31 +41,42 @@ TEST_P(WebServiceFieldsTest, SendsFieldsInOrderToMethodPath) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, WebServiceFieldsTest,
     ::testing::Values(
-        MethodCase{"MemberAccount", [](CWebServices& s) { s.GetABAcctForLMAcct("store 1"); }, "GetABAcctForLMAcct",
-                   kAdmin + "&lm_acct=store+1"},
-        MethodCase{"MemberId", [](CWebServices& s) { std::string a; s.GetMemberID("jo@x.org", a); }, "GetMemberID",
-                   kAdmin + "&member_email=jo%40x%2Eorg"},
+        MethodCase{"MemberAccount", [](CWebServices& s) { s.GetABAcctForLMAcct("store 1"); },
+                   "GetABAcctForLMAcct", kAdmin + "&lm_acct=store+1"},
+        MethodCase{"MemberId",
+                   [](CWebServices& s) {
+                     std::string a;
+                     s.GetMemberID("jo@x.org", a);
+                   },
+                   "GetMemberID", kAdmin + "&member_email=jo%40x%2Eorg"},
         MethodCase{"AlbumCopy",
                    [](CWebServices& s) {
                      std::vector<std::string> m;
                      s.CopyToAB({"ab1", "lm1", "alb", "0123abcd", "My Trip", "{M-1}"}, m);
                    },
                    "CopyToAB",
-                   kAdmin + "&qbAccount=ab1&lmAccount=lm1&LMAlbumID=alb&ABAlbumID=0123abcd&AlbumName=My+Trip&MemberID=%7BM%2D1%7D"},
+                   kAdmin + "&qbAccount=ab1&lmAccount=lm1&LMAlbumID=alb&ABAlbumID=0123abcd&AlbumName=My+Trip&"
+                            "MemberID=%7BM%2D1%7D"},
         MethodCase{"AlbumMail",
                    [](CWebServices& s) {
                      std::string m;
                      s.SendAlbumMail({"ab1", "id9", "me@x.org", "Jo", "Look", "Hi!", "you@y.org"}, m);
                    },
                    "SendAlbumMail",
-                   kAdmin + "&qbAccount=ab1&AlbumID=id9&EmailSrc=me%40x%2Eorg&NameSrc=Jo&Subject=Look&Msg=Hi%21"
-                            "&EmailOwner=me%40x%2Eorg&EmailDest=you%40y%2Eorg"},
-        MethodCase{"CouponRead", [](CWebServices& s) { std::string d; s.GetCouponInfo("FREE-5", d); }, "GetCouponInfo",
-                   kAdmin + "&couponcode=FREE%2D5&strAcct="},
+                   kAdmin +
+                       "&qbAccount=ab1&AlbumID=id9&EmailSrc=me%40x%2Eorg&NameSrc=Jo&Subject=Look&Msg=Hi%21"
+                       "&EmailOwner=me%40x%2Eorg&EmailDest=you%40y%2Eorg"},
+        MethodCase{"CouponRead",
+                   [](CWebServices& s) {
+                     std::string d;
+                     s.GetCouponInfo("FREE-5", d);
+                   },
+                   "GetCouponInfo", kAdmin + "&couponcode=FREE%2D5&strAcct="},
         MethodCase{"CouponUse", [](CWebServices& s) { s.UpdateCoupon("FREE-5", "lm1", 3); }, "UpdateCoupon",
                    kAdmin + "&couponcode=FREE%2D5&strAcct=lm1&iDeltaAmt=3"},
         MethodCase{"OrderLogHasNoAdministrator",
-                   [](CWebServices& s) { s.LogLumoraOrder("A17", "lm1", "<Order n=\"1\">x y</Order>"); }, "LogLumoraOrder",
+                   [](CWebServices& s) { s.LogLumoraOrder("A17", "lm1", "<Order n=\"1\">x y</Order>"); },
+                   "LogLumoraOrder",
                    "strOrderID=A17&strAcct=lm1&strXML=%3COrder+n%3D%221%22%3Ex+y%3C%2FOrder%3E"}),
     [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
 
@@ -86,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Replies, MemberAccountTest,
                          ::testing::Values(AccountCase{"Known", "<string>AB-77</string>", "AB-77"},
                                            AccountCase{"ErrorWord", "<string>error</string>", ""},
                                            AccountCase{"NotXml", "Service Unavailable", ""}),
-                         [](const ::testing::TestParamInfo<AccountCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AccountCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(WebServicesTest, UnreachableHostGivesNoAccount) {
   CWebServices nowhere("127.0.0.1:1");
@@ -125,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MemberCase{"ThirtyFive", kMember36.substr(1), false},
                       MemberCase{"ThirtySeven", kMember36 + "0", false},
                       MemberCase{"ThirtySixHoldingLowerError", "error: no member with that address..", false},
-                      MemberCase{"ThirtySixHoldingCapitalError", "Error: no member with that address..", false},
+                      MemberCase{"ThirtySixHoldingCapitalError", "Error: no member with that address..",
+                                 false},
                       MemberCase{"ErrorWordAlone", "error", false}),
     [](const ::testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
 

@@ -1,4 +1,5 @@
-// A loopback HTTP(S) server for client tests: answers from a queue of canned replies and records every request.
+// A loopback HTTP(S) server for client tests: answers from a queue of canned replies and records every
+// request.
 #include "tests/net/WebTestServer.h"
 
 #include <httplib.h>
@@ -33,7 +34,8 @@ void CWebTestServer::Start() {
   m_port = m_server->bind_to_any_port("127.0.0.1");
   m_thread = std::thread([this] { m_server->listen_after_bind(); });
   // stop() is ignored until the accept loop runs, so wait for it (bounded).
-  for (int i = 0; i < 500 && !m_server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !m_server->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 CWebTestServer::~CWebTestServer() {

@@ -1,4 +1,5 @@
-// A loopback HTTP(S) server for client tests: answers from a queue of canned replies and records every request.
+// A loopback HTTP(S) server for client tests: answers from a queue of canned replies and records every
+// request.
 #pragma once
 
 #include <deque>

@@ -1,11 +1,10 @@
 // profile.ini reading and writing: the classic private-profile rules on hand-made files.
-#include "platform/IniFile.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <filesystem>
 
+#include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -30,7 +29,7 @@ const char* const kHandEdited =
     "User=alice\r\n"
     "Spaced Key = a = b\r\n";
 
-struct SReadCase {
+struct CReadCase {
   const char* name;
   const char* section;
   const char* key;
@@ -38,14 +37,14 @@ struct SReadCase {
   int number;        // expected GetInt with default 555
 };
 
-class IniReadTest : public ::testing::TestWithParam<SReadCase> {
+class IniReadTest : public ::testing::TestWithParam<CReadCase> {
  protected:
   void SetUp() override { WriteFileBytes(m_dir / "profile.ini", kHandEdited); }
   CTempFolder m_dir;
 };
 
 TEST_P(IniReadTest, ReadsLikeThePrivateProfileFunctions) {
-  const SReadCase& c = GetParam();
+  const CReadCase& c = GetParam();
   CIniFile ini((m_dir / "profile.ini").string());
   EXPECT_EQ(ini.GetString(c.section, c.key, "DEF"), c.text);
   EXPECT_EQ(ini.GetInt(c.section, c.key, 555), c.number);
@@ -53,24 +52,24 @@ TEST_P(IniReadTest, ReadsLikeThePrivateProfileFunctions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniReadTest,
-    ::testing::Values(SReadCase{"SectionAndKeyIgnoreCaseAndBlanks", "Profile", "USER", "bob", 0},
-                      SReadCase{"DoubleQuotesStripped", "PROFILE", "server", "orders.example", 0},
-                      SReadCase{"SingleQuotesStripped", "Profile", "Quoted", "x y", 0},
-                      SReadCase{"UnmatchedQuoteKept", "Profile", "Half", "\"abc", 0},
-                      SReadCase{"IntegerFromLeadingDigits", "Profile", "StdPort", "8080abc", 8080},
-                      SReadCase{"NegativeInteger", "Profile", "Neg", "-12", -12},
-                      SReadCase{"PlusSign", "Profile", "Plus", "+7", 7},
-                      SReadCase{"EmptyValueIsTextButNoInteger", "Profile", "Empty", "", 555},
-                      SReadCase{"HugeIntegerSaturates", "Profile", "Big", "99999999999", INT_MAX},
-                      SReadCase{"HugeNegativeSaturates", "Profile", "Small", "-99999999999", INT_MIN},
-                      SReadCase{"NoLeadingDigitsIsZero", "Profile", "NoDigits", "abc", 0},
-                      SReadCase{"KeyOfAnotherSectionNotSeen", "Profile", "Spaced Key", "DEF", 555},
-                      SReadCase{"LineWithoutEqualsIsNoKey", "Profile", "NoEquals", "DEF", 555},
-                      SReadCase{"BlanksAroundSectionName", "order", "user", "alice", 0},
-                      SReadCase{"ValueMayHoldEquals", "Order", "spaced key", "a = b", 0},
-                      SReadCase{"CallersNamesWithBlanksFindTheKey", " Profile ", "user\t", "bob", 0},
-                      SReadCase{"MissingKey", "Profile", "Nothing", "DEF", 555},
-                      SReadCase{"MissingSection", "Debug", "DoLog", "DEF", 555}),
+    ::testing::Values(CReadCase{"SectionAndKeyIgnoreCaseAndBlanks", "Profile", "USER", "bob", 0},
+                      CReadCase{"DoubleQuotesStripped", "PROFILE", "server", "orders.example", 0},
+                      CReadCase{"SingleQuotesStripped", "Profile", "Quoted", "x y", 0},
+                      CReadCase{"UnmatchedQuoteKept", "Profile", "Half", "\"abc", 0},
+                      CReadCase{"IntegerFromLeadingDigits", "Profile", "StdPort", "8080abc", 8080},
+                      CReadCase{"NegativeInteger", "Profile", "Neg", "-12", -12},
+                      CReadCase{"PlusSign", "Profile", "Plus", "+7", 7},
+                      CReadCase{"EmptyValueIsTextButNoInteger", "Profile", "Empty", "", 555},
+                      CReadCase{"HugeIntegerSaturates", "Profile", "Big", "99999999999", INT_MAX},
+                      CReadCase{"HugeNegativeSaturates", "Profile", "Small", "-99999999999", INT_MIN},
+                      CReadCase{"NoLeadingDigitsIsZero", "Profile", "NoDigits", "abc", 0},
+                      CReadCase{"KeyOfAnotherSectionNotSeen", "Profile", "Spaced Key", "DEF", 555},
+                      CReadCase{"LineWithoutEqualsIsNoKey", "Profile", "NoEquals", "DEF", 555},
+                      CReadCase{"BlanksAroundSectionName", "order", "user", "alice", 0},
+                      CReadCase{"ValueMayHoldEquals", "Order", "spaced key", "a = b", 0},
+                      CReadCase{"CallersNamesWithBlanksFindTheKey", " Profile ", "user\t", "bob", 0},
+                      CReadCase{"MissingKey", "Profile", "Nothing", "DEF", 555},
+                      CReadCase{"MissingSection", "Debug", "DoLog", "DEF", 555}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniFile, MissingFileGivesDefaults) {
@@ -107,7 +106,7 @@ TEST(IniFile, EditOnDiskSeenAtNextRead) {
   EXPECT_EQ(ini.GetString("Profile", "User", "na"), "dave");
 }
 
-struct SWriteCase {
+struct CWriteCase {
   const char* name;
   const char* before;  // file content, or nullptr for no file
   const char* section;
@@ -116,10 +115,10 @@ struct SWriteCase {
   const char* after;
 };
 
-class IniWriteTest : public ::testing::TestWithParam<SWriteCase> {};
+class IniWriteTest : public ::testing::TestWithParam<CWriteCase> {};
 
 TEST_P(IniWriteTest, ChangesOneLineAndKeepsTheRest) {
-  const SWriteCase& c = GetParam();
+  const CWriteCase& c = GetParam();
   CTempFolder dir;
   auto path = dir / "profile.ini";
   if (c.before != nullptr) WriteFileBytes(path, c.before);
@@ -135,26 +134,29 @@ TEST_P(IniWriteTest, ChangesOneLineAndKeepsTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniWriteTest,
     ::testing::Values(
-        SWriteCase{"ReplacesExistingKeyKeepingCommentsAndCrLf",
-                   "; keep me\r\n[Order]\r\n  lastorderstatus = Error \r\nName=x\r\n\r\n[Debug]\r\nDoLog=1\r\n", "order",
-                   "LastOrderStatus", "OK",
-                   "; keep me\r\n[Order]\r\nLastOrderStatus=OK\r\nName=x\r\n\r\n[Debug]\r\nDoLog=1\r\n"},
-        SWriteCase{"AddsKeyAtEndOfItsSectionBeforeBlankLine", "[XConnect]\nEnable=1\n\n[Debug]\nDoLog=1\n", "XConnect",
-                   "OrderNum", "12", "[XConnect]\nEnable=1\nOrderNum=12\n\n[Debug]\nDoLog=1\n"},
-        SWriteCase{"AddsKeyToLastSectionWithoutFinalNewline", "[Order]\nName=x", "Order", "Group", "g",
+        CWriteCase{
+            "ReplacesExistingKeyKeepingCommentsAndCrLf",
+            "; keep me\r\n[Order]\r\n  lastorderstatus = Error \r\nName=x\r\n\r\n[Debug]\r\nDoLog=1\r\n",
+            "order", "LastOrderStatus", "OK",
+            "; keep me\r\n[Order]\r\nLastOrderStatus=OK\r\nName=x\r\n\r\n[Debug]\r\nDoLog=1\r\n"},
+        CWriteCase{"AddsKeyAtEndOfItsSectionBeforeBlankLine", "[XConnect]\nEnable=1\n\n[Debug]\nDoLog=1\n",
+                   "XConnect", "OrderNum", "12", "[XConnect]\nEnable=1\nOrderNum=12\n\n[Debug]\nDoLog=1\n"},
+        CWriteCase{"AddsKeyToLastSectionWithoutFinalNewline", "[Order]\nName=x", "Order", "Group", "g",
                    "[Order]\nName=x\nGroup=g\n"},
-        SWriteCase{"AddsSectionAtEnd", "[Order]\nName=x", "XConnect", "OrderNum", "3",
+        CWriteCase{"AddsSectionAtEnd", "[Order]\nName=x", "XConnect", "OrderNum", "3",
                    "[Order]\nName=x\n[XConnect]\nOrderNum=3\n"},
-        SWriteCase{"CreatesMissingFile", nullptr, "Order", "LastOrderStatus", "OK", "[Order]\nLastOrderStatus=OK\n"},
-        SWriteCase{"AddsToEmptySectionHeader", "[Order]\n[Debug]\nDoLog=0\n", "Order", "LastOrderConfirmation", "",
-                   "[Order]\nLastOrderConfirmation=\n[Debug]\nDoLog=0\n"}),
+        CWriteCase{"CreatesMissingFile", nullptr, "Order", "LastOrderStatus", "OK",
+                   "[Order]\nLastOrderStatus=OK\n"},
+        CWriteCase{"AddsToEmptySectionHeader", "[Order]\n[Debug]\nDoLog=0\n", "Order",
+                   "LastOrderConfirmation", "", "[Order]\nLastOrderConfirmation=\n[Debug]\nDoLog=0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Writes trim the names they are given; a read with the same names must find what was written.
 TEST(IniFile, KeyWrittenWithBlanksReadsBack) {
   CTempFolder dir;
   auto path = dir / "profile.ini";
-  WriteFileBytes(path, ReadFileBytes(std::string(LUMORA_PLATFORM_TEST_DATA) + "/ini-key-written-with-blanks.ini"));
+  WriteFileBytes(path,
+                 ReadFileBytes(std::string(LUMORA_PLATFORM_TEST_DATA) + "/ini-key-written-with-blanks.ini"));
   CIniFile ini(path.string());
   EXPECT_EQ(ini.GetString("Profile ", " User", "DEF"), "bob");
   ASSERT_TRUE(ini.WriteString("Profile ", " User", "ann"));

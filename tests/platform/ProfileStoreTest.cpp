@@ -1,7 +1,5 @@
 // The per-user profile store: typed values, the file form, damaged files, batches, write failures and
 // several processes sharing the file.
-#include "platform/ProfileStore.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "platform/ProfileStore.h"
 #include "tests/platform/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -76,7 +75,8 @@ TEST_F(ProfileStoreTest, NewFileIsPrivateAndExistingModeIsKept) {
   ASSERT_TRUE(store.WriteString("OrderForm", "email", "a@b.example"));
   EXPECT_EQ(std::filesystem::status(Path()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  std::filesystem::permissions(Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+  std::filesystem::permissions(Path(), std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
                                            std::filesystem::perms::group_read);
   ASSERT_TRUE(store.WriteString("OrderForm", "zip", "12345"));
   EXPECT_EQ(std::filesystem::status(Path()).permissions() & std::filesystem::perms::all,

@@ -1,6 +1,6 @@
 // Operating-system services: program folder, GUIDs, locale money, temporary files and processes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,13 +52,13 @@ mode_t ModeOf(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
-struct SPendingFolderCase {
+struct CPendingFolderCase {
   const char* name;
   const char* stateHome;  // nullptr: unset
   const char* expected;   // below HOME=/home/ann
 };
 
-class PendingFolderPlace : public ::testing::TestWithParam<SPendingFolderCase> {};
+class PendingFolderPlace : public ::testing::TestWithParam<CPendingFolderCase> {};
 
 TEST_P(PendingFolderPlace, UnderTheStateHomeOrTheHomeFolder) {
   CScopedEnv home("HOME", "/home/ann");
@@ -68,12 +68,12 @@ TEST_P(PendingFolderPlace, UnderTheStateHomeOrTheHomeFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     TempFile, PendingFolderPlace,
-    ::testing::Values(SPendingFolderCase{"StateHomeSet", "/srv/state", "/srv/state/Lumora/pending/"},
-                      SPendingFolderCase{"StateHomeWithSlash", "/srv/state/", "/srv/state/Lumora/pending/"},
-                      SPendingFolderCase{"Unset", nullptr, "/home/ann/.local/state/Lumora/pending/"},
-                      SPendingFolderCase{"Empty", "", "/home/ann/.local/state/Lumora/pending/"},
+    ::testing::Values(CPendingFolderCase{"StateHomeSet", "/srv/state", "/srv/state/Lumora/pending/"},
+                      CPendingFolderCase{"StateHomeWithSlash", "/srv/state/", "/srv/state/Lumora/pending/"},
+                      CPendingFolderCase{"Unset", nullptr, "/home/ann/.local/state/Lumora/pending/"},
+                      CPendingFolderCase{"Empty", "", "/home/ann/.local/state/Lumora/pending/"},
                       // A relative value is ignored, as the base-directory rules ask.
-                      SPendingFolderCase{"Relative", "state", "/home/ann/.local/state/Lumora/pending/"}),
+                      CPendingFolderCase{"Relative", "state", "/home/ann/.local/state/Lumora/pending/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TempFile, NewEmptyPrivateJobFilesInANewPrivateFolder) {
@@ -94,7 +94,8 @@ TEST(TempFile, NewEmptyPrivateJobFilesInANewPrivateFolder) {
     EXPECT_EQ(ModeOf(path), 0600u);
   }
   // Every level the call made is private; the folder given by the caller already existed.
-  for (const char* level : {"state", "state/Lumora", "state/Lumora/pending"}) EXPECT_EQ(ModeOf(dir / level), 0700u) << level;
+  for (const char* level : {"state", "state/Lumora", "state/Lumora/pending"})
+    EXPECT_EQ(ModeOf(dir / level), 0700u) << level;
 }
 
 TEST(TempFile, MoreOpenPendingFolderIsClosedAndAFileInItsPlaceFails) {
@@ -158,7 +159,8 @@ TEST(LocaleMoney, CLocaleHasNoSymbolAndAPoint) {
 
 TEST(LocaleMoney, FollowsTheUsersMonetaryLocale) {
   CTempFolder dir;
-  std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  std::string command =
+      "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE here";
   CScopedEnv locpath("LOCPATH", dir.Path().c_str());
   CScopedEnv all("LC_ALL", nullptr);

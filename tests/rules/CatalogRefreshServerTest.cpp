@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CatalogRefresh.h"
-#include "app/Config.h"
 #include "app/LumoraApp.h"
+#include "appcore/Config.h"
 #include "model/Blowfish.h"
 #include "model/Catalog.h"
 #include "platform/ProfileStore.h"
@@ -166,7 +166,7 @@ TEST_F(CatalogRefreshServerTest, WholeStartUpShowsTheWizardAndCachesTheCatalogAs
   CScriptedUserInterface ui;
   CLumoraApp app(ui, (m_temp / "profile-store.ini").string(), (m_temp / "run").string());
   CCatalog catalog;
-  SStartupHooks hooks;
+  CStartupHooks hooks;
   std::size_t productsShown = 0;
   hooks.runWizard = [&](const std::string&) {
     productsShown = catalog.Products.size();

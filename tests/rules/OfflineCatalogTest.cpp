@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CatalogRefresh.h"
-#include "app/Config.h"
 #include "app/LumoraApp.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "platform/ProfileStore.h"
 #include "tests/rules/RulesTestSupport.h"
@@ -106,7 +106,7 @@ TEST_P(OfflineStartUpTest, RunsTheWizardOnlyWithAFolder) {
 
   CScriptedUserInterface ui;
   CLumoraApp lumora(ui, (temp / "store.ini").string(), (temp / "run").string());
-  SStartupHooks hooks;
+  CStartupHooks hooks;
   std::size_t shown = 0;
   std::string banner;
   hooks.runWizard = [&](const std::string&) {

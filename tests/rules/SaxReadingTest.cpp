@@ -217,12 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "<!DOCTYPE r [<!ENTITY x SYSTEM \"SECRET_PATH\">]><r><A>&x;</A></r>"},
         HostileCase{"ExternalDtd", "<!DOCTYPE r SYSTEM \"file://SECRET_PATH\"><r><A>1</A></r>"},
         HostileCase{"Utf16ExternalDtd", "<!DOCTYPE r SYSTEM \"file://SECRET_PATH\"><r><A>1</A></r>", true},
-        HostileCase{"Utf16DoctypeWithInternalEntity", "<!DOCTYPE r [<!ENTITY e \"xy\">]><r><A>&e;</A></r>", true},
-        HostileCase{"Utf16NestedExpansion",
-                    "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                    "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                    "]><r><A>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</A></r>",
+        HostileCase{"Utf16DoctypeWithInternalEntity", "<!DOCTYPE r [<!ENTITY e \"xy\">]><r><A>&e;</A></r>",
                     true},
+        HostileCase{
+            "Utf16NestedExpansion",
+            "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+            "]><r><A>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</A></r>",
+            true},
         HostileCase{"ParameterEntity",
                     "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://SECRET_PATH\"> %p;]><r><A>1</A></r>"},
         HostileCase{
@@ -307,9 +309,11 @@ TEST(SaxParserReuseTest, DocumentReadFromInsideAHandlerGetsItsOwnParser) {
   CNestingHandler h;
   ASSERT_TRUE(ParseXmlBuffer("<OUTER><Y>outer</Y></OUTER>", h));
   EXPECT_TRUE(h.inner.ok) << h.inner.error;
-  EXPECT_EQ(h.inner.ends, (std::vector<std::pair<std::string, std::string>>{{"X", "nested"}, {"IN", "nested"}}));
+  EXPECT_EQ(h.inner.ends,
+            (std::vector<std::pair<std::string, std::string>>{{"X", "nested"}, {"IN", "nested"}}));
   // The outer parser is still the thread's and still reads.
-  EXPECT_EQ(ParseOutcome("<Z>after</Z>").ends, (std::vector<std::pair<std::string, std::string>>{{"Z", "after"}}));
+  EXPECT_EQ(ParseOutcome("<Z>after</Z>").ends,
+            (std::vector<std::pair<std::string, std::string>>{{"Z", "after"}}));
 }
 
 }  // namespace

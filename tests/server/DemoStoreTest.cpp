@@ -18,8 +18,8 @@ class DemoStoreTest : public ::testing::Test {
     ASSERT_TRUE(server->Start()) << server->LastError();
     client.SetSleeper([](int) {});
     client.SetCaFile(server->CaFile());
-    ASSERT_EQ(client.OpenSession("127.0.0.1", "/Base/Quenby/ProxyServ", "tarnexhost", "lumora", "vkqxxjz", "rvb275",
-                                 server->TlsPort(), true),
+    ASSERT_EQ(client.OpenSession("127.0.0.1", "/Base/Quenby/ProxyServ", "tarnexhost", "lumora", "vkqxxjz",
+                                 "rvb275", server->TlsPort(), true),
               0);
   }
   CTempFolder folder;

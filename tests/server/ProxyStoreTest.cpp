@@ -36,23 +36,29 @@ TEST_F(ProxyStoreTest, ValuesWithBareMarkupAndAmpersandsAreReadAsSent) {
   EXPECT_EQ(photo.displayName, "Tom & Jerry \xBD");
   EXPECT_EQ(photo.notes, "<copyoforiginal>1</copyoforiginal>");
   // Answers escape what they send back.
-  answer = store.HandleRequest(Request("LISTALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTOLIST>1</PHOTOLIST>"));
-  EXPECT_NE(answer.body.find("<PHOTODISPLAYNAME>Tom &amp; Jerry &#189;</PHOTODISPLAYNAME>"), std::string::npos);
+  answer = store.HandleRequest(
+      Request("LISTALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTOLIST>1</PHOTOLIST>"));
+  EXPECT_NE(answer.body.find("<PHOTODISPLAYNAME>Tom &amp; Jerry &#189;</PHOTODISPLAYNAME>"),
+            std::string::npos);
 }
 
 TEST_F(ProxyStoreTest, OrderDetailsNestedElementsAndJobsAreKept) {
   store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
-  store.HandleRequest(Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
-  CProxyAnswer answer = store.HandleRequest(Request(
-      "ADDORDER",
-      "<USERNAME>lab</USERNAME><STATUS></STATUS>"
-      "<DETAILS><laborder><OrderItem><DETAILS>inner</DETAILS></OrderItem></laborder></DETAILS>"
-      "<JOB>\r\n<ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>3</COPIES><PRODUCT>4x6</PRODUCT><NOTES></NOTES></JOB>"
-      "<JOB><ALBUMNAME>a</ALBUMNAME><PHOTONAME>p</PHOTONAME><COPIES>1</COPIES><PRODUCT>8x10</PRODUCT></JOB>"));
+  store.HandleRequest(
+      Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
+  CProxyAnswer answer = store.HandleRequest(
+      Request("ADDORDER",
+              "<USERNAME>lab</USERNAME><STATUS></STATUS>"
+              "<DETAILS><laborder><OrderItem><DETAILS>inner</DETAILS></OrderItem></laborder></DETAILS>"
+              "<JOB>\r\n<ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>3</COPIES><PRODUCT>4x6</"
+              "PRODUCT><NOTES></NOTES></JOB>"
+              "<JOB><ALBUMNAME>a</ALBUMNAME><PHOTONAME>p</PHOTONAME><COPIES>1</COPIES><PRODUCT>8x10</"
+              "PRODUCT></JOB>"));
   EXPECT_NE(answer.body.find("<ORDERID>100001</ORDERID>"), std::string::npos) << answer.body;
   CStoredAccount account = store.Account("lab");
   ASSERT_EQ(account.orders.size(), 1u);
-  EXPECT_EQ(account.orders[0].details, "<laborder><OrderItem><DETAILS>inner</DETAILS></OrderItem></laborder>");
+  EXPECT_EQ(account.orders[0].details,
+            "<laborder><OrderItem><DETAILS>inner</DETAILS></OrderItem></laborder>");
   ASSERT_EQ(account.orders[0].jobs.size(), 2u);
   EXPECT_EQ(account.orders[0].jobs[0].copies, 3);
   EXPECT_EQ(account.orders[0].jobs[1].product, "8x10");
@@ -123,14 +129,18 @@ TEST_F(ProxyStoreTest, RequestsThatCannotBeServedGiveErrorCodes) {
       {"no request element", "<A/>", kServerUnknownRequest},
       {"unknown type", Request("FROB", "<USERNAME>lab</USERNAME>"), kServerUnknownRequest},
       {"no user", Request("LISTPRODUCTS", ""), kServerMissingField},
-      {"photo into missing album", Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>x</ALBUMNAME><PHOTONAME>p</PHOTONAME>"),
+      {"photo into missing album",
+       Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>x</ALBUMNAME><PHOTONAME>p</PHOTONAME>"),
        kServerNoSuchAlbum},
       {"order without jobs", Request("ADDORDER", "<USERNAME>lab</USERNAME>"), kServerNoJobs},
       {"order of a missing photo",
-       Request("ADDORDER", "<USERNAME>lab</USERNAME><JOB><ALBUMNAME>x</ALBUMNAME><PHOTONAME>p</PHOTONAME></JOB>"),
+       Request("ADDORDER",
+               "<USERNAME>lab</USERNAME><JOB><ALBUMNAME>x</ALBUMNAME><PHOTONAME>p</PHOTONAME></JOB>"),
        kServerNoSuchAlbum},
-      {"missing file", Request("GETBINFILE", "<USERNAME>lab</USERNAME><FILENAME>../logins.txt</FILENAME>"), kServerNoSuchFile},
-      {"unterminated element", Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>x"), kServerMissingField},
+      {"missing file", Request("GETBINFILE", "<USERNAME>lab</USERNAME><FILENAME>../logins.txt</FILENAME>"),
+       kServerNoSuchFile},
+      {"unterminated element", Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>x"),
+       kServerMissingField},
   };
   for (const auto& row : rows) {
     CProxyAnswer answer = store.HandleRequest(row.body);
@@ -145,9 +155,10 @@ TEST_F(ProxyStoreTest, CredentialsMustMatchALoginExactly) {
     const char* authorization;
     bool ok;
   };
-  for (Row row : {Row{"tarnexhost:lumora:vkqxxjz:rvb275", true}, Row{" tarnexhost:lumora:vkqxxjz:rvb275 ", true},
-                  Row{"tarnexhost:lumora:vkqxxjz:rvb27", false}, Row{"otherhost:lumora:vkqxxjz:rvb275", false},
-                  Row{"tarnexhost:lumora:vkqxxjz", false}, Row{"", false}}) {
+  for (Row row :
+       {Row{"tarnexhost:lumora:vkqxxjz:rvb275", true}, Row{" tarnexhost:lumora:vkqxxjz:rvb275 ", true},
+        Row{"tarnexhost:lumora:vkqxxjz:rvb27", false}, Row{"otherhost:lumora:vkqxxjz:rvb275", false},
+        Row{"tarnexhost:lumora:vkqxxjz", false}, Row{"", false}}) {
     EXPECT_EQ(store.Authorised(row.authorization), row.ok) << row.authorization;
   }
 }
@@ -155,12 +166,13 @@ TEST_F(ProxyStoreTest, CredentialsMustMatchALoginExactly) {
 TEST_F(ProxyStoreTest, HostileNamesStayInsideTheDataFolder) {
   namespace fs = std::filesystem;
   const std::string user = "../../escape", album = "../a/b", photo = "..";
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME>"));
+  store.HandleRequest(
+      Request("CRALBUM", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME>"));
   store.HandleRequest(Request("ADDPHOTO", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album +
                                               "</ALBUMNAME><PHOTONAME>" + photo + "</PHOTONAME>"));
-  CProxyAnswer answer = store.HandleRequest(Request(
-      "ADDIMAGE", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME><PHOTONAME>" + photo +
-                      "</PHOTONAME><SIZE>3</SIZE><TARGET>0</TARGET>"));
+  CProxyAnswer answer = store.HandleRequest(
+      Request("ADDIMAGE", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME><PHOTONAME>" +
+                              photo + "</PHOTONAME><SIZE>3</SIZE><TARGET>0</TARGET>"));
   size_t at = answer.body.find("RSP_ADDIMAGE\">");
   ASSERT_NE(at, std::string::npos);
   std::string token = answer.body.substr(at + 14, answer.body.find('<', at) - at - 14);
@@ -171,44 +183,52 @@ TEST_F(ProxyStoreTest, HostileNamesStayInsideTheDataFolder) {
   EXPECT_FALSE(fs::exists(folder.Path() / "escape"));
   EXPECT_EQ(store.HandleRequest(Request("CHECKIMAGE", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album +
                                                           "</ALBUMNAME><PHOTONAME>" + photo + "</PHOTONAME>"))
-                .body.find("<ERRCODE value=\"0\"/>") != std::string::npos,
+                    .body.find("<ERRCODE value=\"0\"/>") != std::string::npos,
             true);
 }
 
 TEST_F(ProxyStoreTest, UploadMustMatchItsDeclaredSizeAndToken) {
   store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
-  store.HandleRequest(Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
-  CProxyAnswer answer = store.HandleRequest(
-      Request("ADDIMAGE", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME><SIZE>4</SIZE><TARGET>0</TARGET>"));
+  store.HandleRequest(
+      Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
+  CProxyAnswer answer =
+      store.HandleRequest(Request("ADDIMAGE",
+                                  "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</"
+                                  "PHOTONAME><SIZE>4</SIZE><TARGET>0</TARGET>"));
   size_t at = answer.body.find("RSP_ADDIMAGE\">");
   ASSERT_NE(at, std::string::npos);
   std::string token = answer.body.substr(at + 14, answer.body.find('<', at) - at - 14);
   EXPECT_EQ(store.HandleUpload("wrong", "abcd", 4), 404);
-  EXPECT_EQ(store.HandleUpload(token, "abc", 3), 400);     // short of the declared size
-  EXPECT_EQ(store.HandleUpload(token, "abcd", 5), 400);    // body shorter than its Content-Length
+  EXPECT_EQ(store.HandleUpload(token, "abc", 3), 400);   // short of the declared size
+  EXPECT_EQ(store.HandleUpload(token, "abcd", 5), 400);  // body shorter than its Content-Length
   EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 200);
-  EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 404);    // a token is used once
+  EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 404);  // a token is used once
   const std::string photo = "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>";
   EXPECT_NE(store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>0</TARGET>")).body.find("value=\"0\""),
             std::string::npos);
-  EXPECT_NE(store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>2</TARGET>")).body.find("value=\"12\""),
-            std::string::npos);
+  EXPECT_NE(
+      store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>2</TARGET>")).body.find("value=\"12\""),
+      std::string::npos);
   EXPECT_EQ(store.HandleRequest(Request("GETIMAGE", photo + "<TARGET>2</TARGET>")).body, "abcd");
 }
 
 TEST_F(ProxyStoreTest, OrderNumbersContinueAfterARestart) {
   auto order = [](CProxyStore& s, const std::string& album) {
     s.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME>"));
-    s.HandleRequest(Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
-    return s.HandleRequest(Request("ADDORDER", "<USERNAME>lab</USERNAME><JOB><ALBUMNAME>" + album +
-                                                   "</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>1</COPIES></JOB>"))
+    s.HandleRequest(Request(
+        "ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
+    return s
+        .HandleRequest(
+            Request("ADDORDER", "<USERNAME>lab</USERNAME><JOB><ALBUMNAME>" + album +
+                                    "</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>1</COPIES></JOB>"))
         .body;
   };
   EXPECT_NE(order(store, "a1").find("<ORDERID>100001</ORDERID>"), std::string::npos);
   CProxyStore reopened(state);
   reopened.Load();
   EXPECT_NE(order(reopened, "a2").find("<ORDERID>100002</ORDERID>"), std::string::npos);
-  EXPECT_NE(order(reopened, "a1").find("<ORDERID>100001</ORDERID>"), std::string::npos);  // same album, same order
+  EXPECT_NE(order(reopened, "a1").find("<ORDERID>100001</ORDERID>"),
+            std::string::npos);  // same album, same order
   EXPECT_EQ(reopened.Account("lab").orders.size(), 2u);
 }
 
@@ -216,7 +236,8 @@ TEST_F(ProxyStoreTest, ReseedingAnUnchangedStoreKeepsTheAccountTimes) {
   namespace fs = std::filesystem;
   CTempFolder storeFolder;
   fs::create_directories(storeFolder / "accounts/lab/binfiles");
-  WriteFileBytes(storeFolder / "accounts/lab/products.xml", "<P><PRODUCT><PRODUCTNAME>4x6</PRODUCTNAME></PRODUCT></P>");
+  WriteFileBytes(storeFolder / "accounts/lab/products.xml",
+                 "<P><PRODUCT><PRODUCTNAME>4x6</PRODUCTNAME></PRODUCT></P>");
   WriteFileBytes(storeFolder / "accounts/lab/binfiles.txt", "r.xml\t1\trules\n");
   WriteFileBytes(storeFolder / "accounts/lab/binfiles/r.xml", "<R/>");
   std::string error;
@@ -227,8 +248,8 @@ TEST_F(ProxyStoreTest, ReseedingAnUnchangedStoreKeepsTheAccountTimes) {
   // Pretend time has passed, then seed the same store again: nothing moves.
   std::string accountText;
   ASSERT_TRUE(state.ReadFile("accounts/lab/account.txt", accountText));
-  std::string times = "\t" + std::to_string(first.lastModTime) + "\t" + std::to_string(first.lastPrdModTime) + "\t" +
-                      std::to_string(first.lastBinModTime) + "\t0\n";
+  std::string times = "\t" + std::to_string(first.lastModTime) + "\t" + std::to_string(first.lastPrdModTime) +
+                      "\t" + std::to_string(first.lastBinModTime) + "\t0\n";
   size_t at = accountText.find(times);
   ASSERT_NE(at, std::string::npos);
   accountText.replace(at, times.size(), "\t1000\t1000\t1000\t0\n");
@@ -251,11 +272,14 @@ namespace fs = std::filesystem;
 
 // Uploads one photo the way the client does: delete, add, declare the image, send its bytes.
 void UploadPhoto(CProxyStore& s, const std::string& name, const std::string& bytes) {
-  const std::string photo = "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>" + name + "</PHOTONAME>";
+  const std::string photo =
+      "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>" + name + "</PHOTONAME>";
   s.HandleRequest(Request("DELPHOTO", photo));
   s.HandleRequest(Request("ADDPHOTO", photo + "<PHOTODISPLAYNAME>" + name + " shown</PHOTODISPLAYNAME>"));
-  const std::string answer = s.HandleRequest(Request(
-      "ADDIMAGE", photo + "<SIZE>" + std::to_string(bytes.size()) + "</SIZE><TARGET>0</TARGET>")).body;
+  const std::string answer =
+      s.HandleRequest(
+           Request("ADDIMAGE", photo + "<SIZE>" + std::to_string(bytes.size()) + "</SIZE><TARGET>0</TARGET>"))
+          .body;
   const size_t at = answer.find("RSP_ADDIMAGE\">");
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(s.HandleUpload(answer.substr(at + 14, answer.find('<', at) - at - 14), bytes,
@@ -286,7 +310,8 @@ TEST_F(ProxyStoreTest, EveryAnsweredPhotoChangeIsInTheDataFolder) {
   };
   UploadPhoto(store, "P1", "abcd");
   UploadPhoto(store, "P2", "xy");
-  store.HandleRequest(Request("DELPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>p1</PHOTONAME>"));
+  store.HandleRequest(
+      Request("DELPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>p1</PHOTONAME>"));
   store.HandleRequest(
       Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P3</PHOTONAME>"));
   EXPECT_TRUE(fs::exists(folder / "accounts/lab/journal.txt"));
@@ -311,7 +336,8 @@ TEST_F(ProxyStoreTest, AJournalOlderThanTheAccountRecordIsNotAppliedAgain) {
   // A full save (the album changed) takes the photo in; then the photo goes again.
   store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
   EXPECT_FALSE(fs::exists(folder / "accounts/lab/journal.txt"));
-  store.HandleRequest(Request("DELPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P1</PHOTONAME>"));
+  store.HandleRequest(
+      Request("DELPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P1</PHOTONAME>"));
   store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
   // As if the server had stopped between writing account.txt and removing the old journal.
   WriteFileBytes(folder / "accounts/lab/journal.txt", journal);

@@ -1,11 +1,11 @@
 // Stand-alone export: file names, the orders document, order numbers and a full folder.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "image/Raster.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
@@ -47,14 +47,16 @@ class ExportOrderTest : public ::testing::Test {
     photo->SourcePath = "/pictures/" + sourceName;
     photo->FileName = sourceName;
     photo->Quantity[0] = quantity;
-    photo->PrintFile[0] = (m_temp / "prep" / ("job" + std::to_string(m_order.Photos.size()) + ".tmp")).string();
+    photo->PrintFile[0] =
+        (m_temp / "prep" / ("job" + std::to_string(m_order.Photos.size()) + ".tmp")).string();
     WriteFileBytes(photo->PrintFile[0], bytes);
     m_order.Photos.push_back(std::move(photo));
     return *m_order.Photos.back();
   }
 
   int Export() {
-    return ExportOrder(m_catalog, m_order, m_form, m_settings, m_ui, kMarch1, (m_temp / "profile.ini").string());
+    return ExportOrder(m_catalog, m_order, m_form, m_settings, m_ui, kMarch1,
+                       (m_temp / "profile.ini").string());
   }
   fs::path Folder() const { return m_temp / "orders"; }
 
@@ -83,7 +85,8 @@ TEST_F(ExportOrderTest, PickupOrderDocumentAndImageAsWrittenByHand) {
             "<company></company>\r\n<address>1 Elm</address>\r\n<city></city>\r\n<state></state>\r\n"
             "<zip></zip>\r\n<phone></phone>\r\n</billto><job calcrevshare=\"true\"><product>4x6</product>\r\n"
             "<description>Print &amp; more</description>\r\n<sizing>crop</sizing>\r\n<copies>3</copies>\r\n"
-            "<unitprice>39</unitprice>\r\n<discunitprice>29</discunitprice>\r\n<totaljobprice>87</totaljobprice>\r\n"
+            "<unitprice>39</unitprice>\r\n<discunitprice>29</discunitprice>\r\n<totaljobprice>87</"
+            "totaljobprice>\r\n"
             "<imagefile>beach.jpg</imagefile>\r\n<friendlyname>beach.jpg</friendlyname>\r\n</job>"
             "<APPVER>1276</APPVER>\r\n<totalamt>91</totalamt>\r\n<subtotalamt>87</subtotalamt>\r\n"
             "<taxamt>4</taxamt>\r\n<taxpercent>500</taxpercent>\r\n<promodisc>0</promodisc>\r\n"
@@ -153,7 +156,8 @@ TEST_F(ExportOrderTest, MissingPrintFileStillWritesItsJob) {
 // The image names the jobs of one export carry, in document order.
 std::vector<std::string> ImageFiles(const std::string& doc) {
   std::vector<std::string> names;
-  for (std::size_t at = doc.find("<imagefile>"); at != std::string::npos; at = doc.find("<imagefile>", at + 1)) {
+  for (std::size_t at = doc.find("<imagefile>"); at != std::string::npos;
+       at = doc.find("<imagefile>", at + 1)) {
     const std::size_t start = at + std::string("<imagefile>").size();
     names.push_back(doc.substr(start, doc.find("</imagefile>", start) - start));
   }
@@ -171,7 +175,8 @@ TEST_F(ExportOrderTest, JobAfterAFailedCopyTakesANameOfItsOwn) {
   ASSERT_EQ(Export(), 1);
 
   EXPECT_EQ(ImageFiles(ReadFileBytes(Folder() / "orders.xml")),
-            (std::vector<std::string>{"beach.jpg", "beach (Copy 1).jpg", "beach (Copy 2).jpg", "beach (Copy 3).jpg"}));
+            (std::vector<std::string>{"beach.jpg", "beach (Copy 1).jpg", "beach (Copy 2).jpg",
+                                      "beach (Copy 3).jpg"}));
   EXPECT_FALSE(fs::exists(Folder() / "beach.jpg"));
   EXPECT_EQ(ReadFileBytes(Folder() / "beach (Copy 1).jpg"), "second");
   EXPECT_FALSE(fs::exists(Folder() / "beach (Copy 2).jpg"));

@@ -7,13 +7,13 @@
 
 namespace {
 
-struct SFrameCase {
+struct CFrameCase {
   const char* name;
-  SFraming in;
+  CFraming in;
   CFRect expect;
 };
 
-class FrameCropRule : public ::testing::TestWithParam<SFrameCase> {};
+class FrameCropRule : public ::testing::TestWithParam<CFrameCase> {};
 
 TEST_P(FrameCropRule, CropRectangle) {
   const CFRect r = FrameCrop(GetParam().in);
@@ -24,45 +24,56 @@ TEST_P(FrameCropRule, CropRectangle) {
   EXPECT_NEAR(r.bottom, e.bottom, 0.01);
 }
 
-SFraming Frame(int w, int h, int pw, int ph, bool fill, bool turn = false, int zoom = 1000, float panX = 0, float panY = 0) {
-  return SFraming{w, h, pw, ph, fill, turn, zoom, panX, panY};
+CFraming Frame(int w, int h, int pw, int ph, bool fill, bool turn = false, int zoom = 1000, float panX = 0,
+               float panY = 0) {
+  return CFraming{w, h, pw, ph, fill, turn, zoom, panX, panY};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Framing, FrameCropRule,
     ::testing::Values(
         // 3:2 photo on a 4 × 6 print: the frame turns landscape 6,000 × 4,000 and nothing is cut.
-        SFrameCase{"FillSameShape", Frame(3000, 2000, 4000, 6000, true), {0, 0, 3000, 2000}},
+        CFrameCase{"FillSameShape", Frame(3000, 2000, 4000, 6000, true), {0, 0, 3000, 2000}},
         // Fit on 5 × 5: p = 5,000, q = 3,333.3, oy = −833.3 and the pan becomes oy; s = 0.6.
-        SFrameCase{"FitSquarePadsAboveAndBelow", Frame(3000, 2000, 5000, 5000, false), {0, -1000, 3000, 2000}},
+        CFrameCase{
+            "FitSquarePadsAboveAndBelow", Frame(3000, 2000, 5000, 5000, false), {0, -1000, 3000, 2000}},
         // A pan in fit mode is replaced by the overflow: the picture stays centred.
-        SFrameCase{"FitIgnoresPan", Frame(3000, 2000, 5000, 5000, false, false, 1000, 300, 400), {0, -1000, 3000, 2000}},
-        SFrameCase{"PortraitPhotoPortraitFrame", Frame(2000, 3000, 4000, 6000, true), {0, 0, 2000, 3000}},
+        CFrameCase{"FitIgnoresPan",
+                   Frame(3000, 2000, 5000, 5000, false, false, 1000, 300, 400),
+                   {0, -1000, 3000, 2000}},
+        CFrameCase{"PortraitPhotoPortraitFrame", Frame(2000, 3000, 4000, 6000, true), {0, 0, 2000, 3000}},
         // Turned: frame 4,000 × 6,000 on a landscape photo; q = 6,000, p = 9,000, ox = 2,500, s = 1/3.
-        SFrameCase{"TurnedFrameCutsTheSides", Frame(3000, 2000, 4000, 6000, true, true), {833.333f, 0, 2166.667f, 2000}},
+        CFrameCase{"TurnedFrameCutsTheSides",
+                   Frame(3000, 2000, 4000, 6000, true, true),
+                   {833.333f, 0, 2166.667f, 2000}},
         // Pan 5,000 is clamped to the overflow 2,500: the crop touches the right edge.
-        SFrameCase{"PanClampedToOverflow", Frame(3000, 2000, 4000, 6000, true, true, 1000, 5000, 0), {1666.667f, 0, 3000, 2000}},
-        SFrameCase{"PanClampedNegative", Frame(3000, 2000, 4000, 6000, true, true, 1000, -9000, 0), {0, 0, 1333.333f, 2000}},
+        CFrameCase{"PanClampedToOverflow",
+                   Frame(3000, 2000, 4000, 6000, true, true, 1000, 5000, 0),
+                   {1666.667f, 0, 3000, 2000}},
+        CFrameCase{"PanClampedNegative",
+                   Frame(3000, 2000, 4000, 6000, true, true, 1000, -9000, 0),
+                   {0, 0, 1333.333f, 2000}},
         // Zoom 2: q = 8,000, p = 12,000, ox = 3,000, oy = 2,000, s = 0.25.
-        SFrameCase{"ZoomTwiceCutsAround", Frame(3000, 2000, 6000, 4000, true, false, 2000), {750, 500, 2250, 1500}},
+        CFrameCase{
+            "ZoomTwiceCutsAround", Frame(3000, 2000, 6000, 4000, true, false, 2000), {750, 500, 2250, 1500}},
         // Wide panorama in fill on 4 × 6: a = 1/3 < f: q = 4,000, p = 12,000, ox = 3,000, s = 0.5.
-        SFrameCase{"PanoramaFillCutsTheSides", Frame(6000, 2000, 4000, 6000, true), {1500, 0, 4500, 2000}},
+        CFrameCase{"PanoramaFillCutsTheSides", Frame(6000, 2000, 4000, 6000, true), {1500, 0, 4500, 2000}},
         // Same panorama in fit: p = 6,000, q = 2,000, oy = −1,000 and pan y = oy, s = 1: the 4,000-high
         // crop starts 2,000 above the picture (padding, centred later).
-        SFrameCase{"PanoramaFitPads", Frame(6000, 2000, 4000, 6000, false), {0, -2000, 6000, 2000}}),
+        CFrameCase{"PanoramaFitPads", Frame(6000, 2000, 4000, 6000, false), {0, -2000, 6000, 2000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SResolutionCase {
+struct CResolutionCase {
   const char* name;
   int printW, printH;
   float cropW, cropH;
   bool enough;
 };
 
-class ResolutionRule : public ::testing::TestWithParam<SResolutionCase> {};
+class ResolutionRule : public ::testing::TestWithParam<CResolutionCase> {};
 
 TEST_P(ResolutionRule, Threshold) {
-  const SResolutionCase& c = GetParam();
+  const CResolutionCase& c = GetParam();
   CPhoto photo;
   photo.Crop[0] = CFRect{0, 0, c.cropW, c.cropH};
   CProduct product;
@@ -74,11 +85,11 @@ TEST_P(ResolutionRule, Threshold) {
 // r = min(w, h) × 1000 / min(W, H).
 INSTANTIATE_TEST_SUITE_P(
     Framing, ResolutionRule,
-    ::testing::Values(SResolutionCase{"SevenInchesUses150Below", 5000, 7000, 749, 2000, false},   // 149.8
-                      SResolutionCase{"SevenInchesUses150At", 5000, 7000, 750, 2000, true},       // 150
-                      SResolutionCase{"OverSevenUses128At", 5000, 7001, 2000, 640, true},         // 128
-                      SResolutionCase{"OverSevenUses128Below", 7001, 5000, 2000, 639, false},     // 127.8
-                      SResolutionCase{"OverSevenWouldFail150", 5000, 7001, 700, 2000, true}),     // 140
+    ::testing::Values(CResolutionCase{"SevenInchesUses150Below", 5000, 7000, 749, 2000, false},  // 149.8
+                      CResolutionCase{"SevenInchesUses150At", 5000, 7000, 750, 2000, true},      // 150
+                      CResolutionCase{"OverSevenUses128At", 5000, 7001, 2000, 640, true},        // 128
+                      CResolutionCase{"OverSevenUses128Below", 7001, 5000, 2000, 639, false},    // 127.8
+                      CResolutionCase{"OverSevenWouldFail150", 5000, 7001, 700, 2000, true}),    // 140
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Framing, UnsetCropIsFramedForTheResolution) {

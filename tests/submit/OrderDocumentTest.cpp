@@ -1,12 +1,12 @@
 // Order details documents built from a small catalog and order, compared with documents written out by hand.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "model/Catalog.h"
 #include "model/Order.h"
@@ -36,7 +36,6 @@ struct CDocCase {
 };
 // Tests are listed under the row name, not the row bytes.
 void PrintTo(const CDocCase& row, std::ostream* os) { *os << row.name; }
-
 
 void AddProduct(CCatalog& catalog, const char* name, const char* description, int applied, int total,
                 int multiplier = 1) {
@@ -85,7 +84,10 @@ class OrderDocumentTest : public ::testing::TestWithParam<CDocCase> {
     tzset();
   }
   void TearDown() override {
-    if (m_hadTz) setenv("TZ", m_oldTz.c_str(), 1); else unsetenv("TZ");
+    if (m_hadTz)
+      setenv("TZ", m_oldTz.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -121,17 +123,17 @@ TEST_P(OrderDocumentTest, MatchesHandWrittenDocument) {
 }
 
 // The shipped customer's block up to the ship-to phone, for rows that do not vary it.
-#define PLAIN_CUSTOMER_LINES                                                                     \
-  "<laborder><Email>ann@example.com</Email>", "<BillToName>Ann Lee</BillToName>",                \
-      "<BillToAddress>1 Elm St</BillToAddress>", "<BillToCompany></BillToCompany>",              \
+#define PLAIN_CUSTOMER_LINES                                                                             \
+  "<laborder><Email>ann@example.com</Email>", "<BillToName>Ann Lee</BillToName>",                        \
+      "<BillToAddress>1 Elm St</BillToAddress>", "<BillToCompany></BillToCompany>",                      \
       "<BillToCity>Salem</BillToCity>", "<BillToState>OR</BillToState>", "<BillToZip>97301</BillToZip>", \
-      "<BillToPhone>555-0100</BillToPhone>", "<ShipToName>Bob Lee</ShipToName>",                 \
-      "<ShipToAddress>9 Oak Ave</ShipToAddress>", "<ShipToCompany></ShipToCompany>",             \
-      "<ShipToCity>Bend</ShipToCity>", "<ShipToState>OR</ShipToState>", "<ShipToZip>97701</ShipToZip>", \
+      "<BillToPhone>555-0100</BillToPhone>", "<ShipToName>Bob Lee</ShipToName>",                         \
+      "<ShipToAddress>9 Oak Ave</ShipToAddress>", "<ShipToCompany></ShipToCompany>",                     \
+      "<ShipToCity>Bend</ShipToCity>", "<ShipToState>OR</ShipToState>", "<ShipToZip>97701</ShipToZip>",  \
       "<ShipToPhone>555-0199</ShipToPhone>"
 
-#define PLAIN_TOTAL_LINES                                                                                  \
-  "<SubTotal>841</SubTotal>", "<TaxPennies>53</TaxPennies>", "<TaxPercent>6250</TaxPercent>",             \
+#define PLAIN_TOTAL_LINES                                                                     \
+  "<SubTotal>841</SubTotal>", "<TaxPennies>53</TaxPennies>", "<TaxPercent>6250</TaxPercent>", \
       "<DATETIME>2011-03-01T00:00:00</DATETIME>", "<TotalPrice>1394</TotalPrice>", "</laborder>"
 
 const CDocCase kDocCases[] = {
@@ -142,18 +144,38 @@ const CDocCase kDocCases[] = {
        form.company_s = "Acme";
        AddPhoto(order, {{0, 1}});
      },
-     Doc({"<laborder><Email>ann@example.com</Email>", "<BillToName>Ann Lee</BillToName>",
-          "<BillToAddress>Suite 5</BillToAddress>", "<BillToCompany>1 Elm St</BillToCompany>",
-          "<BillToCity>Salem</BillToCity>", "<BillToState>OR</BillToState>", "<BillToZip>97301</BillToZip>",
-          "<BillToPhone>555-0100</BillToPhone>", "<ShipToName>Bob Lee</ShipToName>",
-          "<ShipToAddress>9 Oak Ave Apt 2</ShipToAddress>", "<ShipToCompany>Acme</ShipToCompany>",
-          "<ShipToCity>Bend</ShipToCity>", "<ShipToState>OR</ShipToState>", "<ShipToZip>97701</ShipToZip>",
-          "<ShipToPhone>555-0199</ShipToPhone>", "<ShipMethod>Ground</ShipMethod>", "<Shipping>500</Shipping>",
-          "<PromoDiscount>0</PromoDiscount>", "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>",
-          "<OrderItem>", "<Name>4x6</Name>", "<Description>Print 4x6</Description>", "<Qty>1</Qty>",
-          "<UnitPrice>29</UnitPrice>", "<ProductTotal>145</ProductTotal>", "</OrderItem><SubTotal>841</SubTotal>",
-          "<TaxPennies>53</TaxPennies>", "<TaxPercent>6250</TaxPercent>", "<DATETIME>2011-03-01T00:00:00</DATETIME>",
-          "<TotalPrice>1394</TotalPrice>", "</laborder>"})},
+     Doc({"<laborder><Email>ann@example.com</Email>",
+          "<BillToName>Ann Lee</BillToName>",
+          "<BillToAddress>Suite 5</BillToAddress>",
+          "<BillToCompany>1 Elm St</BillToCompany>",
+          "<BillToCity>Salem</BillToCity>",
+          "<BillToState>OR</BillToState>",
+          "<BillToZip>97301</BillToZip>",
+          "<BillToPhone>555-0100</BillToPhone>",
+          "<ShipToName>Bob Lee</ShipToName>",
+          "<ShipToAddress>9 Oak Ave Apt 2</ShipToAddress>",
+          "<ShipToCompany>Acme</ShipToCompany>",
+          "<ShipToCity>Bend</ShipToCity>",
+          "<ShipToState>OR</ShipToState>",
+          "<ShipToZip>97701</ShipToZip>",
+          "<ShipToPhone>555-0199</ShipToPhone>",
+          "<ShipMethod>Ground</ShipMethod>",
+          "<Shipping>500</Shipping>",
+          "<PromoDiscount>0</PromoDiscount>",
+          "<PromoCode></PromoCode>",
+          "<APPVER>1276</APPVER>",
+          "<OrderItem>",
+          "<Name>4x6</Name>",
+          "<Description>Print 4x6</Description>",
+          "<Qty>1</Qty>",
+          "<UnitPrice>29</UnitPrice>",
+          "<ProductTotal>145</ProductTotal>",
+          "</OrderItem><SubTotal>841</SubTotal>",
+          "<TaxPennies>53</TaxPennies>",
+          "<TaxPercent>6250</TaxPercent>",
+          "<DATETIME>2011-03-01T00:00:00</DATETIME>",
+          "<TotalPrice>1394</TotalPrice>",
+          "</laborder>"})},
     {"PickupWritesSevenEmptyShipToElementsAndNoShipping",
      [](CCatalog& catalog, COrder& order, COrderForm& form, CPaymentOutcome&) {
        form.pickup = 1;
@@ -164,15 +186,32 @@ const CDocCase kDocCases[] = {
        order.Totals.Discount = 25;
        AddPhoto(order, {{2, 1}});
      },
-     Doc({"<laborder><Email>ann@example.com</Email>", "<BillToName>Ann Lee</BillToName>",
-          "<BillToAddress>1 Elm St</BillToAddress>", "<BillToCompany></BillToCompany>",
-          "<BillToCity>Salem</BillToCity>", "<BillToState>OR</BillToState>", "<BillToZip>97301</BillToZip>",
-          "<BillToPhone>555-0100</BillToPhone>", "<ShipToName></ShipToName>", "<ShipToCompany></ShipToCompany>",
-          "<ShipToAddress></ShipToAddress>", "<ShipToCity></ShipToCity>", "<ShipToState></ShipToState>",
-          "<ShipToZip></ShipToZip>", "<ShipToPhone></ShipToPhone>", "<PickupMethod>Mall</PickupMethod>",
-          "<PromoDiscount>25</PromoDiscount>", "<PromoCode>SPRING</PromoCode>", "<APPVER>1276</APPVER>",
-          "<OrderItem>", "<Name>8x10</Name>", "<Description>Print 8x10</Description>", "<Qty>1</Qty>",
-          "<UnitPrice>399</UnitPrice>", "<ProductTotal>399</ProductTotal>", "</OrderItem>" PLAIN_TOTAL_LINES})},
+     Doc({"<laborder><Email>ann@example.com</Email>",
+          "<BillToName>Ann Lee</BillToName>",
+          "<BillToAddress>1 Elm St</BillToAddress>",
+          "<BillToCompany></BillToCompany>",
+          "<BillToCity>Salem</BillToCity>",
+          "<BillToState>OR</BillToState>",
+          "<BillToZip>97301</BillToZip>",
+          "<BillToPhone>555-0100</BillToPhone>",
+          "<ShipToName></ShipToName>",
+          "<ShipToCompany></ShipToCompany>",
+          "<ShipToAddress></ShipToAddress>",
+          "<ShipToCity></ShipToCity>",
+          "<ShipToState></ShipToState>",
+          "<ShipToZip></ShipToZip>",
+          "<ShipToPhone></ShipToPhone>",
+          "<PickupMethod>Mall</PickupMethod>",
+          "<PromoDiscount>25</PromoDiscount>",
+          "<PromoCode>SPRING</PromoCode>",
+          "<APPVER>1276</APPVER>",
+          "<OrderItem>",
+          "<Name>8x10</Name>",
+          "<Description>Print 8x10</Description>",
+          "<Qty>1</Qty>",
+          "<UnitPrice>399</UnitPrice>",
+          "<ProductTotal>399</ProductTotal>",
+          "</OrderItem>" PLAIN_TOTAL_LINES})},
     {"PickupLocationOutsideListIsLeftOut",
      [](CCatalog&, COrder&, COrderForm& form, CPaymentOutcome&) {
        form.pickup = 1;
@@ -181,10 +220,11 @@ const CDocCase kDocCases[] = {
      Doc({"<laborder><Email>ann@example.com</Email>", "<BillToName>Ann Lee</BillToName>",
           "<BillToAddress>1 Elm St</BillToAddress>", "<BillToCompany></BillToCompany>",
           "<BillToCity>Salem</BillToCity>", "<BillToState>OR</BillToState>", "<BillToZip>97301</BillToZip>",
-          "<BillToPhone>555-0100</BillToPhone>", "<ShipToName></ShipToName>", "<ShipToCompany></ShipToCompany>",
-          "<ShipToAddress></ShipToAddress>", "<ShipToCity></ShipToCity>", "<ShipToState></ShipToState>",
-          "<ShipToZip></ShipToZip>", "<ShipToPhone></ShipToPhone>", "<PromoDiscount>0</PromoDiscount>",
-          "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>", PLAIN_TOTAL_LINES})},
+          "<BillToPhone>555-0100</BillToPhone>", "<ShipToName></ShipToName>",
+          "<ShipToCompany></ShipToCompany>", "<ShipToAddress></ShipToAddress>", "<ShipToCity></ShipToCity>",
+          "<ShipToState></ShipToState>", "<ShipToZip></ShipToZip>", "<ShipToPhone></ShipToPhone>",
+          "<PromoDiscount>0</PromoDiscount>", "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>",
+          PLAIN_TOTAL_LINES})},
     {"TwoAndThreeCopiesOfOneProductMakeOneLineInOrderOfFirstUse",
      [](CCatalog&, COrder& order, COrderForm& form, CPaymentOutcome&) {
        form.shipmethod = 3;  // outside the method list: no ShipMethod or Shipping
@@ -193,9 +233,10 @@ const CDocCase kDocCases[] = {
      },
      Doc({PLAIN_CUSTOMER_LINES, "<PromoDiscount>0</PromoDiscount>", "<PromoCode></PromoCode>",
           "<APPVER>1276</APPVER>", "<OrderItem>", "<Name>5x7</Name>", "<Description>Print 5x7</Description>",
-          "<Qty>5</Qty>", "<UnitPrice>99</UnitPrice>", "<ProductTotal>297</ProductTotal>", "</OrderItem><OrderItem>",
-          "<Name>4x6</Name>", "<Description>Print 4x6</Description>", "<Qty>4</Qty>", "<UnitPrice>29</UnitPrice>",
-          "<ProductTotal>145</ProductTotal>", "</OrderItem>" PLAIN_TOTAL_LINES})},
+          "<Qty>5</Qty>", "<UnitPrice>99</UnitPrice>", "<ProductTotal>297</ProductTotal>",
+          "</OrderItem><OrderItem>", "<Name>4x6</Name>", "<Description>Print 4x6</Description>",
+          "<Qty>4</Qty>", "<UnitPrice>29</UnitPrice>", "<ProductTotal>145</ProductTotal>",
+          "</OrderItem>" PLAIN_TOTAL_LINES})},
     {"FreeDoublesShowTenForFiveOrderedCopies",
      [](CCatalog& catalog, COrder& order, COrderForm& form, CPaymentOutcome&) {
        form.shipmethod = -1;
@@ -221,10 +262,12 @@ const CDocCase kDocCases[] = {
      Doc({PLAIN_CUSTOMER_LINES, "<PaymentOption>Mastercard</PaymentOption>",
           "<CreditCardNumber>5500000000000004</CreditCardNumber>", "<CCExpMonth>3</CCExpMonth>",
           "<CCExpYear>2012</CCExpYear>", "<CCSecurityCode>123</CCSecurityCode>",
-          "<TransactionDetails>Transaction Approved: 42</TransactionDetails>", "<BillingStatus>Paid</BillingStatus>",
-          "<SpecialInstructions>Matte &lt;please&gt; &amp; thanks</SpecialInstructions>", "<CDDONE>1</CDDONE>",
-          "<CDQTY>2</CDQTY>", "<CDUNITPRICEPENNIES>795</CDUNITPRICEPENNIES>", "<PromoDiscount>0</PromoDiscount>",
-          "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>", PLAIN_TOTAL_LINES})},
+          "<TransactionDetails>Transaction Approved: 42</TransactionDetails>",
+          "<BillingStatus>Paid</BillingStatus>",
+          "<SpecialInstructions>Matte &lt;please&gt; &amp; thanks</SpecialInstructions>",
+          "<CDDONE>1</CDDONE>", "<CDQTY>2</CDQTY>", "<CDUNITPRICEPENNIES>795</CDUNITPRICEPENNIES>",
+          "<PromoDiscount>0</PromoDiscount>", "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>",
+          PLAIN_TOTAL_LINES})},
     {"CardsNeverSentKeepsCardOutEvenWhenShipped",
      [](CCatalog& catalog, COrder&, COrderForm& form, CPaymentOutcome&) {
        form.shipmethod = 9;
@@ -241,8 +284,9 @@ const CDocCase kDocCases[] = {
      },
      Doc({PLAIN_CUSTOMER_LINES, "<PaymentOption>CreditCard</PaymentOption>",
           "<CreditCardNumber>4111111111111111</CreditCardNumber>", "<CCExpMonth>12</CCExpMonth>",
-          "<CCExpYear>2016</CCExpYear>", "<CCSecurityCode></CCSecurityCode>", "<PromoDiscount>0</PromoDiscount>",
-          "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>", PLAIN_TOTAL_LINES})},
+          "<CCExpYear>2016</CCExpYear>", "<CCSecurityCode></CCSecurityCode>",
+          "<PromoDiscount>0</PromoDiscount>", "<PromoCode></PromoCode>", "<APPVER>1276</APPVER>",
+          PLAIN_TOTAL_LINES})},
     {"MarkupAndAccentInCustomerValuesAreEscaped",
      [](CCatalog&, COrder&, COrderForm& form, CPaymentOutcome&) {
        form = {};
@@ -250,7 +294,8 @@ const CDocCase kDocCases[] = {
        form.namelast = "O'Hara & \"Sons\"";
        form.shipmethod = 9;
      },
-     Doc({"<laborder><Email></Email>", "<BillToName>Ren&#233; O&apos;Hara &amp; &quot;Sons&quot;</BillToName>",
+     Doc({"<laborder><Email></Email>",
+          "<BillToName>Ren&#233; O&apos;Hara &amp; &quot;Sons&quot;</BillToName>",
           "<BillToAddress></BillToAddress>", "<BillToCompany></BillToCompany>", "<BillToCity></BillToCity>",
           "<BillToState></BillToState>", "<BillToZip></BillToZip>", "<BillToPhone></BillToPhone>",
           "<ShipToName> </ShipToName>", "<ShipToAddress></ShipToAddress>", "<ShipToCompany></ShipToCompany>",
@@ -268,11 +313,12 @@ TEST(CardDetailsAllowedTest, FollowsTheCardsSupportedBits) {
     bool pickup;
     bool allowed;
   } const rows[] = {
-      {0, false, true},       {0, true, true},       {0x1000, false, true}, {0x1000, true, false},
+      {0, false, true},       {0, true, true},        {0x1000, false, true}, {0x1000, true, false},
       {0x2000, false, false}, {0x3000, false, false}, {0x1F, true, true},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(CardDetailsAllowed(row.cards, row.pickup), row.allowed) << row.cards << " pickup " << row.pickup;
+    EXPECT_EQ(CardDetailsAllowed(row.cards, row.pickup), row.allowed)
+        << row.cards << " pickup " << row.pickup;
   }
 }
 

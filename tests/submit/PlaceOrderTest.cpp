@@ -1,16 +1,16 @@
 // The payment record kept in the saved session, and the placement's refusals before anything is sent.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
-#include "model/Session.h"
 #include "model/OrderForm.h"
+#include "model/Session.h"
 #include "platform/LogSink.h"
 #include "submit/PlaceOrder.h"
 #include "tests/support/TestSupport.h"
@@ -75,7 +75,8 @@ TEST_F(PlacementRefusalTest, PhotoThatCannotBeOpenedStopsBeforePaymentAndLeavesN
   m_order.Photos.push_back(std::move(photo));
   m_form.Card.Number = "4111111111111111";
   m_catalog.Merchant.Enabled = 1;  // a charge would go to an unreachable gateway and fail differently
-  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink());
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect,
+                            NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), -1);
 
@@ -94,7 +95,8 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
   m_order.Session.OrderDocument = "<laborder></laborder>";
   m_order.Resubmission = true;
   m_ui.answers = {IDCANCEL};
-  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink());
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect,
+                            NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), 1);
 
@@ -117,8 +119,8 @@ TEST_F(PlacementRefusalTest, SessionsAreOpenedThroughTheGivenClient) {
     opened.push_back(secure);
     return -1;
   };
-  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect, NullLogSink(),
-                            clients);
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect,
+                            NullLogSink(), clients);
 
   EXPECT_EQ(placement.PlaceOrder(), 1);
 
@@ -140,7 +142,8 @@ TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
       return IDCANCEL;
     }
   } ui;
-  COrderPlacement reentrant(m_catalog, m_order, m_form, ReadPlacementSettings(), ui, m_xconnect, NullLogSink());
+  COrderPlacement reentrant(m_catalog, m_order, m_form, ReadPlacementSettings(), ui, m_xconnect,
+                            NullLogSink());
   ui.onBox = [&] { inner = reentrant.PlaceOrder(); };
 
   EXPECT_EQ(reentrant.PlaceOrder(), 1);

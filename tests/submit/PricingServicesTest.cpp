@@ -1,7 +1,5 @@
 // Pricing against the outside world: coupon answers of the web service and tax rules downloaded
 // from the order server, both served by the reference server on loopback.
-#include "submit/PricingServices.h"
-
 #include <gtest/gtest.h>
 
 #include "model/Catalog.h"
@@ -9,6 +7,7 @@
 #include "net/ProxyClient.h"
 #include "net/WebServices.h"
 #include "server/ReferenceServer.h"
+#include "submit/PricingServices.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -35,19 +34,26 @@ TEST_P(CouponDocument, FreeCopiesAndProductNames) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CouponDocument,
     ::testing::Values(
-        CouponDocCase{"ServiceAnswer",
-                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CouponInfo xmlns=\"http://tarnex.com/orvanet/\">"
-                      "<Amt>3</Amt><OneTime>1</OneTime><Products><anyType>4x6</anyType><anyType>5x7</anyType>"
-                      "</Products></CouponInfo>",
-                      true, 3, {"4x6", "5x7"}},
+        CouponDocCase{
+            "ServiceAnswer",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CouponInfo xmlns=\"http://tarnex.com/orvanet/\">"
+            "<Amt>3</Amt><OneTime>1</OneTime><Products><anyType>4x6</anyType><anyType>5x7</anyType>"
+            "</Products></CouponInfo>",
+            true,
+            3,
+            {"4x6", "5x7"}},
         // The parser makes CR LF one line feed; the line feed becomes a blank.
-        CouponDocCase{"TextsCleaned", "<c><Amt> 2 </Amt><anyType>\t4x6\r\nGlossy </anyType></c>", true, 2,
+        CouponDocCase{"TextsCleaned",
+                      "<c><Amt> 2 </Amt><anyType>\t4x6\r\nGlossy </anyType></c>",
+                      true,
+                      2,
                       {"4x6 Glossy"}},
         CouponDocCase{"AmountReadLikeAtoi", "<c><Amt>5 copies</Amt></c>", true, 5, {}},
         CouponDocCase{"AmountNotANumber", "<c><Amt>many</Amt><anyType>4x6</anyType></c>", true, 0, {"4x6"}},
         CouponDocCase{"CutHalfWay", "<c><Amt>3</Amt><anyType>4x6</any", false, 0, {}},
         CouponDocCase{"NotXml", "error", false, 0, {}},
-        CouponDocCase{"DoctypeRefused", "<!DOCTYPE c [<!ENTITY x \"9\">]><c><Amt>&x;</Amt></c>", false, 0, {}}),
+        CouponDocCase{
+            "DoctypeRefused", "<!DOCTYPE c [<!ENTITY x \"9\">]><c><Amt>&x;</Amt></c>", false, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One store account "shop" whose business rules tax shipped orders 6.25 % and whose web service
@@ -58,8 +64,9 @@ class PricingServicesServer : public ::testing::Test {
     WriteFileBytes(m_store / "logins.txt", "shopgroup:shopname:shoppass\n");
     std::filesystem::create_directories(m_store / "accounts/shop/binfiles");
     WriteFileBytes(m_store / "accounts/shop/binfiles.txt", "shop_bizrules.xml\t1\tBusiness rules\n");
-    SetRules("<BIZRULES><TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>3</TAXRULESUBTYPE>"
-             "<TAXRULEALL>1</TAXRULEALL><TAXRULEPERCENT>6250</TAXRULEPERCENT></TAXRULE></BIZRULES>");
+    SetRules(
+        "<BIZRULES><TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>3</TAXRULESUBTYPE>"
+        "<TAXRULEALL>1</TAXRULEALL><TAXRULEPERCENT>6250</TAXRULEPERCENT></TAXRULE></BIZRULES>");
     ASSERT_TRUE(m_server.State().WriteFile("webservice/coupons.txt", "FREE3|3|0|4x6|5x7\n"));
     ASSERT_TRUE(m_server.Start()) << m_server.LastError();
     m_web = std::make_unique<CWebServices>("127.0.0.1:" + std::to_string(m_server.Port()));
@@ -103,8 +110,9 @@ TEST_F(PricingServicesServer, TaxRulesDownloadedAfresh) {
   CNetworkPricingServices services = Services();
   EXPECT_EQ(TaxOnTenThousand(services), 625);
   // The account's rules change between two pricings: the second sees the new rate.
-  SetRules("<BIZRULES><TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>3</TAXRULESUBTYPE>"
-           "<TAXRULEALL>1</TAXRULEALL><TAXRULEPERCENT>8000</TAXRULEPERCENT></TAXRULE></BIZRULES>");
+  SetRules(
+      "<BIZRULES><TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>3</TAXRULESUBTYPE>"
+      "<TAXRULEALL>1</TAXRULEALL><TAXRULEPERCENT>8000</TAXRULEPERCENT></TAXRULE></BIZRULES>");
   EXPECT_EQ(TaxOnTenThousand(services), 800);
 }
 
@@ -122,8 +130,9 @@ TEST_F(PricingServicesServer, RefusedLoginGivesNoTax) {
 
 TEST_F(PricingServicesServer, BrokenRulesDocumentGivesNoTax) {
   // The rule is complete before the document breaks off; it must not be used.
-  SetRules("<BIZRULES><TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>3</TAXRULESUBTYPE>"
-           "<TAXRULEALL>1</TAXRULEALL><TAXRULEPERCENT>6250</TAXRULEPERCENT></TAXRULE><SHIPMETHOD><SHIP");
+  SetRules(
+      "<BIZRULES><TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>3</TAXRULESUBTYPE>"
+      "<TAXRULEALL>1</TAXRULEALL><TAXRULEPERCENT>6250</TAXRULEPERCENT></TAXRULE><SHIPMETHOD><SHIP");
   CNetworkPricingServices services = Services();
   EXPECT_EQ(TaxOnTenThousand(services), 0);
 }

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/Config.h"
-#include "app/DayLog.h"
+#include "appcore/Config.h"
+#include "appcore/DayLog.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Session.h"

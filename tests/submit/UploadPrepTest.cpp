@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "app/DayLog.h"
+#include "appcore/DayLog.h"
 #include "image/PrintFile.h"
 #include "submit/UploadPrep.h"
 #include "tests/image/PngWriter.h"
@@ -20,7 +20,7 @@
 namespace {
 
 // Writes a flat-colour picture as JPEG (or BMP through raw bytes is not needed: JPEG and PNG suffice).
-void WriteJpeg(const std::filesystem::path& path, int w, int h, SRgbQuad colour) {
+void WriteJpeg(const std::filesystem::path& path, int w, int h, CRgbQuad colour) {
   CRaster r;
   r.Create(w, h, 24, RASTER_FORMAT_JPEG);
   for (int y = 0; y < h; ++y)
@@ -57,9 +57,7 @@ std::pair<int, int> JpegSize(const std::string& path) {
 
 class UploadPrep : public ::testing::Test {
  public:
-  void SetUp() override {
-    SetLogging(true, tmp.Folder());
-  }
+  void SetUp() override { SetLogging(true, tmp.Folder()); }
   void TearDown() override { SetLogging(false, ""); }
   // Where the preparation makes its files: the pending folder under this test's state home.
   std::filesystem::path Pending() const { return tmp / "state/Lumora/pending"; }
@@ -93,7 +91,7 @@ class UploadPrep : public ::testing::Test {
   std::vector<std::unique_ptr<CProduct>> products;
   COrder order;
   CScriptedUserInterface ui;
-  SUploadSettings settings;
+  CUploadSettings settings;
 };
 
 TEST_F(UploadPrep, PhotoOverFourHundredPpiIsReducedThenCropped) {
@@ -159,17 +157,17 @@ TEST_F(UploadPrep, FitModePadsWithWhiteAndTheOddRowGoesBelow) {
   EXPECT_GT(top(2999), 250);
 }
 
-struct SQualityCase {
+struct CQualityCase {
   const char* name;
   bool png;
   int recordedQuality;
   int dcDivisor;
 };
 
-class UploadQuality : public UploadPrep, public ::testing::WithParamInterface<SQualityCase> {};
+class UploadQuality : public UploadPrep, public ::testing::WithParamInterface<CQualityCase> {};
 
 TEST_P(UploadQuality, RecordedQualityCappedAt90) {
-  const SQualityCase& c = GetParam();
+  const CQualityCase& c = GetParam();
   if (c.png) {
     WritePng(tmp / "photo.png", 60, 40, PNG_COLOR_TYPE_RGB, std::vector<uint8_t>(60 * 40 * 3, 128));
   } else {
@@ -184,17 +182,18 @@ TEST_P(UploadQuality, RecordedQualityCappedAt90) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UploadPrep, UploadQuality,
-                         ::testing::Values(SQualityCase{"JpegPhoto", false, 100, 3}, SQualityCase{"PngPhotoCapped", true, 100, 3},
-                                           SQualityCase{"LowerRecordedQualityKept", true, 75, 8}),
+                         ::testing::Values(CQualityCase{"JpegPhoto", false, 100, 3},
+                                           CQualityCase{"PngPhotoCapped", true, 100, 3},
+                                           CQualityCase{"LowerRecordedQualityKept", true, 75, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct SRefusalCase {
+struct CRefusalCase {
   const char* name;
   std::function<void(UploadPrep&)> arrange;
   const char* message;
 };
 
-class UploadRefusals : public UploadPrep, public ::testing::WithParamInterface<SRefusalCase> {};
+class UploadRefusals : public UploadPrep, public ::testing::WithParamInterface<CRefusalCase> {};
 
 TEST_P(UploadRefusals, StopWithTheMessage) {
   GetParam().arrange(*this);
@@ -205,40 +204,46 @@ TEST_P(UploadRefusals, StopWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     UploadPrep, UploadRefusals,
-    ::testing::Values(
-        SRefusalCase{"UndecodablePhoto",
-                     [](UploadPrep& t) {
-                       WriteFileBytes(t.tmp / "junk.jpg", "not a picture at all");
-                       t.AddPhoto("junk.jpg").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
-                     },
-                     "Error Processing junk.jpg for 4x6"},
-        SRefusalCase{"HeaderClaimsAHugePicture",
-                     [](UploadPrep& t) {
-                       // A BMP header of 100,000 × 100,000 × 24 bits and four bytes of pixels.
-                       std::string bmp = "BM";
-                       auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += char(v >> (8 * i)); };
-                       u32(62); u32(0); u32(54); u32(40); u32(100000); u32(100000);
-                       bmp += std::string("\x01\x00\x18\x00", 4);
-                       for (int i = 0; i < 6; ++i) u32(0);
-                       bmp += "xxxx";
-                       WriteFileBytes(t.tmp / "huge.bmp", bmp);
-                       t.AddPhoto("huge.bmp").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
-                     },
-                     "Error Processing huge.bmp for 4x6"},
-        SRefusalCase{"QuantityOnASlotWithoutProduct",
-                     [](UploadPrep& t) {
-                       WriteJpeg(t.tmp / "a.jpg", 40, 30, MakeQuad(9, 9, 9));
-                       t.AddProduct("4x6", 4000, 6000);
-                       t.AddPhoto("a.jpg").Quantity[3] = 1;
-                     },
-                     "Error Processing a.jpg (no product)"},
-        SRefusalCase{"MissingPhotoEntry",
-                     [](UploadPrep& t) {
-                       WriteJpeg(t.tmp / "a.jpg", 40, 30, MakeQuad(9, 9, 9));
-                       t.AddPhoto("a.jpg").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
-                       t.order.Photos.push_back(nullptr);
-                     },
-                     "Error Processing photo #2"}),
+    ::testing::Values(CRefusalCase{"UndecodablePhoto",
+                                   [](UploadPrep& t) {
+                                     WriteFileBytes(t.tmp / "junk.jpg", "not a picture at all");
+                                     t.AddPhoto("junk.jpg").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
+                                   },
+                                   "Error Processing junk.jpg for 4x6"},
+                      CRefusalCase{"HeaderClaimsAHugePicture",
+                                   [](UploadPrep& t) {
+                                     // A BMP header of 100,000 × 100,000 × 24 bits and four bytes of pixels.
+                                     std::string bmp = "BM";
+                                     auto u32 = [&](uint32_t v) {
+                                       for (int i = 0; i < 4; ++i) bmp += char(v >> (8 * i));
+                                     };
+                                     u32(62);
+                                     u32(0);
+                                     u32(54);
+                                     u32(40);
+                                     u32(100000);
+                                     u32(100000);
+                                     bmp += std::string("\x01\x00\x18\x00", 4);
+                                     for (int i = 0; i < 6; ++i) u32(0);
+                                     bmp += "xxxx";
+                                     WriteFileBytes(t.tmp / "huge.bmp", bmp);
+                                     t.AddPhoto("huge.bmp").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
+                                   },
+                                   "Error Processing huge.bmp for 4x6"},
+                      CRefusalCase{"QuantityOnASlotWithoutProduct",
+                                   [](UploadPrep& t) {
+                                     WriteJpeg(t.tmp / "a.jpg", 40, 30, MakeQuad(9, 9, 9));
+                                     t.AddProduct("4x6", 4000, 6000);
+                                     t.AddPhoto("a.jpg").Quantity[3] = 1;
+                                   },
+                                   "Error Processing a.jpg (no product)"},
+                      CRefusalCase{"MissingPhotoEntry",
+                                   [](UploadPrep& t) {
+                                     WriteJpeg(t.tmp / "a.jpg", 40, 30, MakeQuad(9, 9, 9));
+                                     t.AddPhoto("a.jpg").Quantity[t.AddProduct("4x6", 4000, 6000)] = 1;
+                                     t.order.Photos.push_back(nullptr);
+                                   },
+                                   "Error Processing photo #2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadPrep, TurnsThePrintByThePhotoRotation) {
@@ -266,7 +271,7 @@ TEST_F(UploadPrep, EditsReachThePrintAndSecondPrintIsACopyOfTheOriginal) {
   EXPECT_EQ(JpegSize(order.Uploads[1]->UploadFile), std::make_pair(40, 40));
   CRaster print;
   ASSERT_TRUE(print.ReadFile(order.Uploads[0]->UploadFile));
-  const SRgbQuad c = print.PixelAt(30, 20);
+  const CRgbQuad c = print.PixelAt(30, 20);
   EXPECT_NEAR(c.red, c.green, 2);
   EXPECT_NEAR(c.green, c.blue, 2);
   // A second preparation deletes the first one's files and makes the same prints again.
@@ -276,17 +281,17 @@ TEST_F(UploadPrep, EditsReachThePrintAndSecondPrintIsACopyOfTheOriginal) {
   EXPECT_EQ(JpegSize(order.Uploads[0]->UploadFile), std::make_pair(60, 40));
 }
 
-struct SOriginalCase {
+struct COriginalCase {
   const char* name;
   int width, height, rotation;
   bool needsReduction;
   std::pair<int, int> sentSize;  // after ReduceOriginal
 };
 
-class OriginalCopies : public UploadPrep, public ::testing::WithParamInterface<SOriginalCase> {};
+class OriginalCopies : public UploadPrep, public ::testing::WithParamInterface<COriginalCase> {};
 
 TEST_P(OriginalCopies, CdCopyAndItsReduction) {
-  const SOriginalCase& c = GetParam();
+  const COriginalCase& c = GetParam();
   WriteJpeg(tmp / "o.jpg", c.width, c.height, MakeQuad(90, 90, 90));
   order.CDQuantity = 1;
   CPhoto& photo = AddPhoto("o.jpg");
@@ -321,11 +326,11 @@ TEST_P(OriginalCopies, CdCopyAndItsReduction) {
 
 INSTANTIATE_TEST_SUITE_P(
     UploadPrep, OriginalCopies,
-    ::testing::Values(SOriginalCase{"At2100SentAsTheByteCopy", 2100, 1500, 0, false, {2100, 1500}},
+    ::testing::Values(COriginalCase{"At2100SentAsTheByteCopy", 2100, 1500, 0, false, {2100, 1500}},
                       // 1500 × 2100 / 2101 = 1499.3 -> 1499.
-                      SOriginalCase{"At2101ScaledTo2100", 2101, 1500, 0, true, {2100, 1499}},
-                      SOriginalCase{"TallScaledTo2100High", 1000, 2200, 0, true, {954, 2100}},
-                      SOriginalCase{"SmallButRotatedIsTurned", 300, 200, 270, true, {200, 300}}),
+                      COriginalCase{"At2101ScaledTo2100", 2101, 1500, 0, true, {2100, 1499}},
+                      COriginalCase{"TallScaledTo2100High", 1000, 2200, 0, true, {954, 2100}},
+                      COriginalCase{"SmallButRotatedIsTurned", 300, 200, 270, true, {200, 300}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadPrep, ShareChoicesPickWhichOriginalsAreCopied) {
@@ -377,21 +382,22 @@ TEST_F(UploadPrep, RebuildRemakesTheFileAndSizesAreSummed) {
   EXPECT_FALSE(prep.RebuildPrintFile(item, previous));
   EXPECT_EQ(item.UploadFile, kept);
   EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(item.UploadFile)), size);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pending()), {}), 1) << "a failed rebuild leaves no file";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pending()), {}), 1)
+      << "a failed rebuild leaves no file";
 }
 
 // What is wrong with an item's file before a resubmission, and what the restore must give.
-struct SRestoreCase {
+struct CRestoreCase {
   const char* name;
   bool cd;                                            // the item is a CD copy of the original
   std::function<void(const std::string& file)> harm;  // done to the item's file
   bool usable;                                        // UploadFileUsable after the harm
 };
 
-class RestoreFile : public UploadPrep, public ::testing::WithParamInterface<SRestoreCase> {};
+class RestoreFile : public UploadPrep, public ::testing::WithParamInterface<CRestoreCase> {};
 
 TEST_P(RestoreFile, MissingOrUnreadableFilesAreRemadeFromThePhoto) {
-  const SRestoreCase& c = GetParam();
+  const CRestoreCase& c = GetParam();
   WriteJpeg(tmp / "s.jpg", 300, 200, MakeQuad(200, 30, 30));
   const int slot = AddProduct("1x1.5", 1000, 1500);
   CPhoto& photo = AddPhoto("s.jpg");
@@ -439,13 +445,16 @@ TEST_P(RestoreFile, MissingOrUnreadableFilesAreRemadeFromThePhoto) {
 INSTANTIATE_TEST_SUITE_P(
     UploadPrep, RestoreFile,
     ::testing::Values(
-        SRestoreCase{"PrintFileDeleted", false, [](const std::string& f) { std::filesystem::remove(f); }, false},
-        SRestoreCase{"PrintFileEmptied", false, [](const std::string& f) { WriteFileBytes(f, ""); }, false},
-        SRestoreCase{"PrintFileNotAJpeg", false, [](const std::string& f) { WriteFileBytes(f, "GIF89a..."); }, false},
-        SRestoreCase{"OriginalCopyDeleted", true, [](const std::string& f) { std::filesystem::remove(f); }, false},
-        SRestoreCase{"OriginalCopyEmptied", true, [](const std::string& f) { WriteFileBytes(f, ""); }, false},
+        CRestoreCase{"PrintFileDeleted", false, [](const std::string& f) { std::filesystem::remove(f); },
+                     false},
+        CRestoreCase{"PrintFileEmptied", false, [](const std::string& f) { WriteFileBytes(f, ""); }, false},
+        CRestoreCase{"PrintFileNotAJpeg", false, [](const std::string& f) { WriteFileBytes(f, "GIF89a..."); },
+                     false},
+        CRestoreCase{"OriginalCopyDeleted", true, [](const std::string& f) { std::filesystem::remove(f); },
+                     false},
+        CRestoreCase{"OriginalCopyEmptied", true, [](const std::string& f) { WriteFileBytes(f, ""); }, false},
         // A copy of an original may be any picture format: its bytes are not judged.
-        SRestoreCase{"OriginalCopyIntactIsUsable", true, [](const std::string&) {}, true}),
+        CRestoreCase{"OriginalCopyIntactIsUsable", true, [](const std::string&) {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 mode_t ModeOf(const std::filesystem::path& path) {
@@ -454,12 +463,12 @@ mode_t ModeOf(const std::filesystem::path& path) {
 }
 
 // Each way a file of an order comes into being; every one must be private to the user.
-struct SModeCase {
+struct CModeCase {
   const char* name;
   std::function<std::string(UploadPrep& t)> make;  // returns the file made
 };
 
-class PendingFileModes : public UploadPrep, public ::testing::WithParamInterface<SModeCase> {};
+class PendingFileModes : public UploadPrep, public ::testing::WithParamInterface<CModeCase> {};
 
 TEST_P(PendingFileModes, FilesAre0600InA0700Folder) {
   WriteJpeg(tmp / "m.jpg", 2200, 300, MakeQuad(5, 5, 5));
@@ -477,37 +486,39 @@ TEST_P(PendingFileModes, FilesAre0600InA0700Folder) {
 
 INSTANTIATE_TEST_SUITE_P(
     UploadPrep, PendingFileModes,
-    ::testing::Values(SModeCase{"PrintFile",
+    ::testing::Values(CModeCase{"PrintFile",
                                 [](UploadPrep& t) {
                                   t.AddPhoto("m.jpg").Quantity[t.AddProduct("4x6", 400, 600)] = 1;
                                   return t.Run() == 1 ? t.order.Uploads[0]->UploadFile : "";
                                 }},
-                      SModeCase{"OriginalCopy",
+                      CModeCase{"OriginalCopy",
                                 [](UploadPrep& t) {
                                   t.order.CDQuantity = 1;
                                   t.AddPhoto("m.jpg");
                                   return t.Run() == 0 ? t.order.Uploads[0]->UploadFile : "";
                                 }},
-                      SModeCase{"ReducedOriginal",
+                      CModeCase{"ReducedOriginal",
                                 [](UploadPrep& t) {
                                   t.order.CDQuantity = 1;
                                   t.AddPhoto("m.jpg");
                                   if (t.Run() != 0) return std::string();
-                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings, DayLogSink());
+                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings,
+                                                          DayLogSink());
                                   std::string previous;
                                   prep.ReduceOriginal(*t.order.Uploads[0], previous);
                                   return previous.empty() ? "" : t.order.Uploads[0]->UploadFile;
                                 }},
-                      SModeCase{"RebuiltPrint", [](UploadPrep& t) {
+                      CModeCase{"RebuiltPrint",
+                                [](UploadPrep& t) {
                                   t.AddPhoto("m.jpg").Quantity[t.AddProduct("4x6", 400, 600)] = 1;
                                   if (t.Run() != 1) return std::string();
-                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings, DayLogSink());
+                                  CUploadPreparation prep(t.order, t.products, t.ui, t.settings,
+                                                          DayLogSink());
                                   std::string previous;
                                   prep.RebuildPrintFile(*t.order.Uploads[0], previous);
                                   return previous.empty() ? "" : t.order.Uploads[0]->UploadFile;
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
-
 
 // Writes a flat grey picture quickly (rows filled at once): the fixtures below are camera-sized.
 void WriteGreyJpeg(const std::filesystem::path& path, int w, int h) {
@@ -517,7 +528,7 @@ void WriteGreyJpeg(const std::filesystem::path& path, int w, int h) {
   ASSERT_TRUE(r.WriteFile(path.string()));
 }
 
-struct SPrintShapeCase {
+struct CPrintShapeCase {
   const char* name;
   int photoW, photoH;
   int printW, printH;  // thousandths of an inch
@@ -525,10 +536,10 @@ struct SPrintShapeCase {
   int fileW, fileH;  // worked by hand: the frame at min(r, 400) pixels per inch
 };
 
-class PrintShape : public UploadPrep, public ::testing::WithParamInterface<SPrintShapeCase> {};
+class PrintShape : public UploadPrep, public ::testing::WithParamInterface<CPrintShapeCase> {};
 
 TEST_P(PrintShape, FileHasTheFrameShapeToThePixel) {
-  const SPrintShapeCase& c = GetParam();
+  const CPrintShapeCase& c = GetParam();
   WriteGreyJpeg(tmp / "photo.jpg", c.photoW, c.photoH);
   const int slot = AddProduct("print", c.printW, c.printH, c.fill ? 1 : 0);
   AddPhoto("photo.jpg").Quantity[slot] = 1;
@@ -540,29 +551,29 @@ INSTANTIATE_TEST_SUITE_P(
     UploadPrep, PrintShape,
     ::testing::Values(
         // Crop 3000 × 3000 (1000 white rows), r = 600: the frame at 400 ppi is 2000 × 2000.
-        SPrintShapeCase{"Fit3000x2000On5x5", 3000, 2000, 5000, 5000, false, 2000, 2000},
+        CPrintShapeCase{"Fit3000x2000On5x5", 3000, 2000, 5000, 5000, false, 2000, 2000},
         // Crop 2000 × 2000, r = 400: not reduced.
-        SPrintShapeCase{"Fill3000x2000On5x5", 3000, 2000, 5000, 5000, true, 2000, 2000},
+        CPrintShapeCase{"Fill3000x2000On5x5", 3000, 2000, 5000, 5000, true, 2000, 2000},
         // Crop 3000 × 3000 from x = 500, r = 600: 2000 × 2000.
-        SPrintShapeCase{"Fill4000x3000On5x5", 4000, 3000, 5000, 5000, true, 2000, 2000},
+        CPrintShapeCase{"Fill4000x3000On5x5", 4000, 3000, 5000, 5000, true, 2000, 2000},
         // Crop 4000 × 4000, r = 800.
-        SPrintShapeCase{"Fit4000x3000On5x5", 4000, 3000, 5000, 5000, false, 2000, 2000},
+        CPrintShapeCase{"Fit4000x3000On5x5", 4000, 3000, 5000, 5000, false, 2000, 2000},
         // Crop 3001 × 3001, r = 600.2: the reduced photo is 2000 × 1334 (1333.6 rounded up).
-        SPrintShapeCase{"FitOddPhotoOn5x5", 3001, 2001, 5000, 5000, false, 2000, 2000},
+        CPrintShapeCase{"FitOddPhotoOn5x5", 3001, 2001, 5000, 5000, false, 2000, 2000},
         // Crop 4000 × 2666.7, r = 666.7: 6 × 4 inches at 400 ppi.
-        SPrintShapeCase{"Fill4000x3000On4x6", 4000, 3000, 4000, 6000, true, 2400, 1600},
+        CPrintShapeCase{"Fill4000x3000On4x6", 4000, 3000, 4000, 6000, true, 2400, 1600},
         // Crop 4500 × 3000 (250 white columns each side), r = 750.
-        SPrintShapeCase{"Fit4000x3000On4x6", 4000, 3000, 4000, 6000, false, 2400, 1600},
+        CPrintShapeCase{"Fit4000x3000On4x6", 4000, 3000, 4000, 6000, false, 2400, 1600},
         // Portrait photo, portrait frame 4000 × 6000: r = 500.
-        SPrintShapeCase{"FillPortraitOn4x6", 2000, 3000, 4000, 6000, true, 1600, 2400},
+        CPrintShapeCase{"FillPortraitOn4x6", 2000, 3000, 4000, 6000, true, 1600, 2400},
         // Crop 3000 × 2142.9, r = 428.6: 7 × 5 inches at 400 ppi.
-        SPrintShapeCase{"Fit3000x2000On5x7", 3000, 2000, 5000, 7000, false, 2800, 2000},
+        CPrintShapeCase{"Fit3000x2000On5x7", 3000, 2000, 5000, 7000, false, 2800, 2000},
         // Crop 4000 × 2800, r = 800: 5 × 3.5 inches at 400 ppi.
-        SPrintShapeCase{"Fill4000x3000On3half5", 4000, 3000, 3500, 5000, true, 2000, 1400},
+        CPrintShapeCase{"Fill4000x3000On3half5", 4000, 3000, 3500, 5000, true, 2000, 1400},
         // Crop 4285.7 × 3000, r = 857.1.
-        SPrintShapeCase{"Fit4000x3000On3half5", 4000, 3000, 3500, 5000, false, 2000, 1400},
+        CPrintShapeCase{"Fit4000x3000On3half5", 4000, 3000, 3500, 5000, false, 2000, 1400},
         // Crop 1500 × 1000 (500 white columns), r = 250: kept at the photo's resolution.
-        SPrintShapeCase{"FitSquareOn4x6BelowTheLimit", 1000, 1000, 4000, 6000, false, 1500, 1000}),
+        CPrintShapeCase{"FitSquareOn4x6BelowTheLimit", 1000, 1000, 4000, 6000, false, 1500, 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadPrep, DamagedPhotoIsRefusedWithTheReasonInTheLog) {
@@ -581,19 +592,19 @@ TEST_F(UploadPrep, DamagedPhotoIsRefusedWithTheReasonInTheLog) {
 
 // The print-file operation given the plain values worked out by hand gives the very raster the
 // lab receives: encoded the same way, its bytes are the print file's.
-struct SOperationCase {
+struct COperationCase {
   const char* name;
   int photoW, photoH;
   int printW, printH, sizing;  // product, thousandths of an inch; sizing 0 fits
   int rotation;
   bool grey;
-  SPrintFile print;  // the values by hand (quality 90: a JPEG photo's quality is capped there)
+  CPrintFile print;  // the values by hand (quality 90: a JPEG photo's quality is capped there)
 };
 
-class PrintOperation : public UploadPrep, public ::testing::WithParamInterface<SOperationCase> {};
+class PrintOperation : public UploadPrep, public ::testing::WithParamInterface<COperationCase> {};
 
 TEST_P(PrintOperation, RasterIsThePrintFile) {
-  const SOperationCase& c = GetParam();
+  const COperationCase& c = GetParam();
   WriteGradientJpeg(tmp / "p.jpg", c.photoW, c.photoH);
   const int slot = AddProduct("P", c.printW, c.printH, c.sizing);
   CPhoto& photo = AddPhoto("p.jpg");
@@ -611,8 +622,8 @@ TEST_P(PrintOperation, RasterIsThePrintFile) {
   EXPECT_TRUE(ReadFileBytes(tmp / "preview.jpg") == ReadFileBytes(order.Uploads[0]->UploadFile));
 }
 
-SPrintFile Values(int reduceW, int reduceH, int cutR, int cutB, int w, int h, int rotation, bool grey) {
-  SPrintFile p;
+CPrintFile Values(int reduceW, int reduceH, int cutR, int cutB, int w, int h, int rotation, bool grey) {
+  CPrintFile p;
   p.reduceWidth = reduceW;
   p.reduceHeight = reduceH;
   p.cutRight = cutR;
@@ -630,10 +641,10 @@ INSTANTIATE_TEST_SUITE_P(
     UploadPrep, PrintOperation,
     ::testing::Values(
         // 1800 × 1200 on 2 × 3: r = 1200 × 1000 / 2000 = 600, reduced by 400 / 600 to 1200 × 800.
-        SOperationCase{"ReducedAndTurned", 1800, 1200, 2000, 3000, 1, 90, false,
+        COperationCase{"ReducedAndTurned", 1800, 1200, 2000, 3000, 1, 90, false,
                        Values(1200, 800, 1200, 800, 1200, 800, 90, false)},
         // 600 × 300 fit on 4 × 6: a 600 × 400 frame, the picture between 50 white rows each side.
-        SOperationCase{"GreyFitPadded", 600, 300, 4000, 6000, 0, 0, true,
+        COperationCase{"GreyFitPadded", 600, 300, 4000, 6000, 0, 0, true,
                        Values(0, 0, 600, 300, 600, 400, 0, true)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -670,9 +681,10 @@ class UploadWorkers : public UploadPrep, public ::testing::WithParamInterface<in
     std::vector<std::string> rows;
     for (const auto& item : o.Uploads) {
       char text[256];
-      std::snprintf(text, sizeof text, "%s %s q%d slot%d rot%d copy%d mode%d crop%g,%g,%g,%g ", item->FileName.c_str(),
-                    item->ProductName.c_str(), item->Quantity, item->Slot, item->Rotation, item->CopyOfOriginal,
-                    item->CropMode, item->Crop.left, item->Crop.top, item->Crop.right, item->Crop.bottom);
+      std::snprintf(text, sizeof text, "%s %s q%d slot%d rot%d copy%d mode%d crop%g,%g,%g,%g ",
+                    item->FileName.c_str(), item->ProductName.c_str(), item->Quantity, item->Slot,
+                    item->Rotation, item->CopyOfOriginal, item->CropMode, item->Crop.left, item->Crop.top,
+                    item->Crop.right, item->Crop.bottom);
       rows.push_back(text + ReadFileBytes(item->UploadFile));
     }
     return rows;
@@ -681,7 +693,8 @@ class UploadWorkers : public UploadPrep, public ::testing::WithParamInterface<in
   std::set<std::string> PendingFiles() const {
     std::set<std::string> files;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(Pending(), ec)) files.insert(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(Pending(), ec))
+      files.insert(entry.path().string());
     return files;
   }
 };
@@ -722,7 +735,8 @@ TEST_P(UploadWorkers, ErrorInTheMiddleStopsWithItsMessageAndLeavesNoStrayFile) {
   for (const auto& item : order.Uploads) named.insert(item->UploadFile);
   EXPECT_EQ(PendingFiles(), named);
   // Photos after the failing one are left as they were.
-  for (std::size_t i = 3; i < order.Photos.size(); ++i) EXPECT_TRUE(order.Photos[i]->PrintFile[slot].empty()) << i;
+  for (std::size_t i = 3; i < order.Photos.size(); ++i)
+    EXPECT_TRUE(order.Photos[i]->PrintFile[slot].empty()) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(UploadPrep, UploadWorkers, ::testing::Values(1, 4),

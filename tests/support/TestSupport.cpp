@@ -48,8 +48,8 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-int CScriptedUserInterface::MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
-                                       EMsgIcon icon) {
+int CScriptedUserInterface::MessageBox(const std::string& text, const std::string& caption,
+                                       EMsgButtons buttons, EMsgIcon icon) {
   messages.push_back({text, caption, buttons, icon, false});
   if (!answers.empty()) {
     int answer = answers.front();
@@ -59,9 +59,9 @@ int CScriptedUserInterface::MessageBox(const std::string& text, const std::strin
   return CSilentUserInterface().MessageBox(text, caption, buttons, icon);
 }
 
-int CScriptedUserInterface::TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
-                                            EMsgIcon icon, int, int defaultButton, const std::string&,
-                                            bool& answered) {
+int CScriptedUserInterface::TimedMessageBox(const std::string& text, const std::string& caption,
+                                            EMsgButtons buttons, EMsgIcon icon, int, int defaultButton,
+                                            const std::string&, bool& answered) {
   messages.push_back({text, caption, buttons, icon, true});
   if (!answers.empty()) {
     int answer = answers.front();

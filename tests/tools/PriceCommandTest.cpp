@@ -1,6 +1,5 @@
 // lumora-cli price: an order file priced against each catalog source, and the files it refuses.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -16,8 +15,9 @@ class PriceCommandTest : public ::testing::Test {
   // Writes the order file, runs the tool on it and returns its standard output.
   std::string Price(const std::string& orderJson) {
     WriteFileBytes(m_dir / "order.json", orderJson);
-    const std::string command = std::string("'") + LUMORA_CLI_EXE + "' price '" + (m_dir / "order.json").string() +
-                                "' 2>'" + (m_dir / "stderr.txt").string() + "'";
+    const std::string command = std::string("'") + LUMORA_CLI_EXE + "' price '" +
+                                (m_dir / "order.json").string() + "' 2>'" + (m_dir / "stderr.txt").string() +
+                                "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return "popen failed";
     std::string out;
@@ -46,13 +46,15 @@ const char* const kRules =
     "<TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>0</TAXRULESUBTYPE><TAXRULEALL>1</TAXRULEALL>"
     "<TAXRULEREGION>NY</TAXRULEREGION><TAXRULEPERCENT>6250</TAXRULEPERCENT></TAXRULE>\n"
     "<PROMOTION><PROMOCODE>TEN</PROMOCODE><PROMOTYPE>17</PROMOTYPE><PROMOAMOUNT>10</PROMOAMOUNT>"
-    "<PROMODATEFROM>2020-01-01T00:00:00</PROMODATEFROM><PROMODATETO>2030-01-01T00:00:00</PROMODATETO></PROMOTION>\n"
+    "<PROMODATEFROM>2020-01-01T00:00:00</PROMODATEFROM><PROMODATETO>2030-01-01T00:00:00</PROMODATETO></"
+    "PROMOTION>\n"
     "</BIZRULES>\n";
 
 TEST_F(PriceCommandTest, BusinessRulesWithProductsOfTheFile) {
   WriteFileBytes(m_dir / "rules.xml", kRules);
   const std::string out = Price(R"({
-    "catalog": {"kind": "rules", "path": ")" + PathOf("rules.xml") + R"("},
+    "catalog": {"kind": "rules", "path": ")" +
+                                PathOf("rules.xml") + R"("},
     "products": [{"name": "4x6", "unitPrice": 45, "weight": 100, "breaks": [[1, 9, 39], [10, 49, 29], [50, 0, 19]]},
                  {"name": "8x10", "unitPrice": 399, "weight": 700}],
     "copies": {"4x6": [4, 6], "8x10": [0, 1]},
@@ -77,7 +79,8 @@ TEST_F(PriceCommandTest, BusinessRulesWithProductsOfTheFile) {
 TEST_F(PriceCommandTest, PromotionOutsideItsWindowAndPickupOrder) {
   WriteFileBytes(m_dir / "rules.xml", kRules);
   const std::string out = Price(R"({
-    "catalog": {"kind": "rules", "path": ")" + PathOf("rules.xml") + R"("},
+    "catalog": {"kind": "rules", "path": ")" +
+                                PathOf("rules.xml") + R"("},
     "products": [{"name": "Poster", "unitPrice": 2000, "weight": 5000}],
     "copies": {"Poster": [1]},
     "coupon": "TEN", "now": "2031-01-01T00:00:00",
@@ -92,13 +95,15 @@ TEST_F(PriceCommandTest, PromotionOutsideItsWindowAndPickupOrder) {
 
 TEST_F(PriceCommandTest, ServerXmlTaxUsesTheStandAloneRounding) {
   // 7 % of 2,150 is 150.5: the stand-alone rules round it to 150 (the server's would give 151).
-  WriteFileBytes(m_dir / "server.xml",
-                 "<server><product><name>Album</name><unitpricepennies>2150</unitpricepennies></product>"
-                 "<shiplistentry><name>Ground</name><basehandlingpennies>0</basehandlingpennies></shiplistentry>"
-                 "<TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>3</TAXRULESUBTYPE><TAXRULEALL>1</TAXRULEALL>"
-                 "<TAXRULEPERCENT>7000</TAXRULEPERCENT></TAXRULE></server>");
+  WriteFileBytes(
+      m_dir / "server.xml",
+      "<server><product><name>Album</name><unitpricepennies>2150</unitpricepennies></product>"
+      "<shiplistentry><name>Ground</name><basehandlingpennies>0</basehandlingpennies></shiplistentry>"
+      "<TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>3</TAXRULESUBTYPE><TAXRULEALL>1</TAXRULEALL>"
+      "<TAXRULEPERCENT>7000</TAXRULEPERCENT></TAXRULE></server>");
   const std::string out = Price(R"({
-    "catalog": {"kind": "server.xml", "path": ")" + PathOf("server.xml") + R"("},
+    "catalog": {"kind": "server.xml", "path": ")" +
+                                PathOf("server.xml") + R"("},
     "copies": {"Album": [1]}
   })");
   EXPECT_EQ(m_exit, 0) << Errors();
@@ -119,7 +124,8 @@ TEST_F(PriceCommandTest, CatalogCacheOfAProfileStore) {
     ASSERT_TRUE(catalog.SaveCatalogCache(store, "tester"));
   }
   const std::string out = Price(R"({
-    "catalog": {"kind": "cache", "path": ")" + PathOf("store.ini") + R"("},
+    "catalog": {"kind": "cache", "path": ")" +
+                                PathOf("store.ini") + R"("},
     "copies": {"5x7": [2, 1]}, "cdQuantity": 1
   })");
   EXPECT_EQ(m_exit, 0) << Errors();
@@ -129,10 +135,11 @@ TEST_F(PriceCommandTest, CatalogCacheOfAProfileStore) {
 
 // Four photos of the largest count: the totals pin to the 32-bit maximum instead of wrapping negative.
 TEST_F(PriceCommandTest, CopiesPastThirtyTwoBitsPinTheTotals) {
-  const std::string out = Price(ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/order-copies-past-32-bits.json"));
+  const std::string out =
+      Price(ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/order-copies-past-32-bits.json"));
   EXPECT_EQ(m_exit, 0) << Errors();
-  for (const char* total : {"\"productTotal\": 2147483647\n", "\"subtotal\": 2147483647,", "\"weight\": 2147483647,",
-                            "\"total\": 2147483647\n"}) {
+  for (const char* total : {"\"productTotal\": 2147483647\n", "\"subtotal\": 2147483647,",
+                            "\"weight\": 2147483647,", "\"total\": 2147483647\n"}) {
     EXPECT_NE(out.find(total), std::string::npos) << total << " in " << out;
   }
 }
@@ -148,7 +155,8 @@ class PriceCommandRefuses : public PriceCommandTest, public ::testing::WithParam
 
 TEST_P(PriceCommandRefuses, WithAReasonAndNoOutput) {
   const RefusedCase& c = GetParam();
-  const std::string json = c.fixture ? ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/" + c.json) : c.json;
+  const std::string json =
+      c.fixture ? ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/" + c.json) : c.json;
   ASSERT_FALSE(json.empty());
   EXPECT_EQ(Price(json), "");
   EXPECT_EQ(m_exit, 1);
@@ -164,20 +172,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NoCatalog", "{\"coupon\": \"X\"}", "\"catalog\" is missing"},
         RefusedCase{"UnknownMember", "{\"catalgo\": {}}", "unknown member \"catalgo\""},
         RefusedCase{"UnknownKind", "{\"catalog\": {\"kind\": \"ftp\", \"path\": \"x\"}}", "\"kind\" must be"},
-        RefusedCase{"MissingRulesFile", "{\"catalog\": {\"kind\": \"rules\", \"path\": \"/nonexistent/r.xml\"}}",
+        RefusedCase{"MissingRulesFile",
+                    "{\"catalog\": {\"kind\": \"rules\", \"path\": \"/nonexistent/r.xml\"}}",
                     "cannot read /nonexistent/r.xml"},
         RefusedCase{"CatalogPathIsAFolder", "order-catalog-path-is-a-folder.json", "cannot read /", true},
         RefusedCase{"CopiesOfUnknownProduct",
-                    "{\"catalog\": {\"kind\": \"cache\", \"path\": \"/nonexistent/store.ini\"}, \"copies\": {\"4x6\": [1]}}",
+                    "{\"catalog\": {\"kind\": \"cache\", \"path\": \"/nonexistent/store.ini\"}, \"copies\": "
+                    "{\"4x6\": [1]}}",
                     "no product named \"4x6\""},
-        RefusedCase{"NegativeCopies",
-                    R"({"catalog": {"kind": "cache", "path": "/nonexistent/s.ini"}, "products": [{"name": "A"}],
+        RefusedCase{
+            "NegativeCopies",
+            R"({"catalog": {"kind": "cache", "path": "/nonexistent/s.ini"}, "products": [{"name": "A"}],
                         "copies": {"A": [-1]}})",
-                    "cannot be negative"},
-        RefusedCase{"CountBeyond32Bits",
-                    R"({"catalog": {"kind": "cache", "path": "/nonexistent/s.ini"}, "cdQuantity": 4294967296})",
-                    "whole number of 32 bits"},
-        RefusedCase{"Fraction", R"({"catalog": {"kind": "cache", "path": "/nonexistent/s.ini"}, "cdQuantity": 1.5})",
+            "cannot be negative"},
+        RefusedCase{
+            "CountBeyond32Bits",
+            R"({"catalog": {"kind": "cache", "path": "/nonexistent/s.ini"}, "cdQuantity": 4294967296})",
+            "whole number of 32 bits"},
+        RefusedCase{"Fraction",
+                    R"({"catalog": {"kind": "cache", "path": "/nonexistent/s.ini"}, "cdQuantity": 1.5})",
                     "only whole numbers"},
         RefusedCase{"ElevenBreaks",
                     R"({"catalog": {"kind": "cache", "path": "/n/s.ini"}, "products": [{"name": "A", "breaks":
@@ -186,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"RepeatedMember", R"({"catalog": {}, "catalog": {}})", "repeated member \"catalog\""},
         RefusedCase{"BadTime", R"({"catalog": {"kind": "cache", "path": "/n/s.ini"}, "now": "yesterday"})",
                     "\"now\" is not a time"},
-        RefusedCase{"DeepNesting", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "nested too deeply"}),
+        RefusedCase{"DeepNesting", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+                    "nested too deeply"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

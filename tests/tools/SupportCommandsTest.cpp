@@ -1,6 +1,5 @@
 // lumora-cli session, scramble/unscramble, card check and image info, run as whole processes.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -101,7 +100,8 @@ TEST_F(SupportCommandsTest, SessionCutInTheItemsIsRefusedAndNothingIsWritten) {
   ASSERT_TRUE(bare.Save(PathOf("bare.dat")));
   const std::string a = ReadFileBytes(PathOf("full.dat"));
   const std::string b = ReadFileBytes(PathOf("bare.dat"));
-  const std::size_t head = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  const std::size_t head =
+      static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
   const std::size_t tail =
       static_cast<std::size_t>(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
   ASSERT_LT(head + tail + 40, a.size()) << "the items should take more than a few bytes";
@@ -134,8 +134,10 @@ TEST_F(SupportCommandsTest, SessionDumpMasksTheCardUnlessRevealed) {
 
   const CRun revealed = Cli({"session", "dump", "--reveal", PathOf("in.dat")});
   ASSERT_EQ(revealed.exit, 0) << Errors();
-  EXPECT_NE(revealed.out.find(std::string("\"cardNumber\": \"") + kCard + "\""), std::string::npos) << revealed.out;
-  EXPECT_NE(revealed.out.find(std::string("\"cardSecurityCode\": \"") + kSecurityCode + "\""), std::string::npos)
+  EXPECT_NE(revealed.out.find(std::string("\"cardNumber\": \"") + kCard + "\""), std::string::npos)
+      << revealed.out;
+  EXPECT_NE(revealed.out.find(std::string("\"cardSecurityCode\": \"") + kSecurityCode + "\""),
+            std::string::npos)
       << revealed.out;
   EXPECT_NE(revealed.out.find(std::string("<CCSecurityCode>") + kSecurityCode + "</CCSecurityCode>"),
             std::string::npos)
@@ -191,7 +193,8 @@ class CardCheck : public SupportCommandsTest, public ::testing::WithParamInterfa
 
 TEST_P(CardCheck, ExitCodeAndReason) {
   const CardCase& c = GetParam();
-  const CRun run = Cli({"card", "check", c.brand, c.number, "12", std::to_string(ThisYear() + c.yearFromNow)});
+  const CRun run =
+      Cli({"card", "check", c.brand, c.number, "12", std::to_string(ThisYear() + c.yearFromNow)});
   EXPECT_EQ(run.exit, c.exit) << Errors();
   EXPECT_EQ(run.out, std::string(c.text) + "\n");
 }
@@ -201,7 +204,8 @@ TEST_P(CardCheck, ExitCodeAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cards, CardCheck,
     ::testing::Values(CardCase{"GoodVisa", "Visa", "4111111111111111", 1, 0, "valid"},
-                      CardCase{"GoodAmexByLowerCaseName", "american express", "378282246310005", 2, 0, "valid"},
+                      CardCase{"GoodAmexByLowerCaseName", "american express", "378282246310005", 2, 0,
+                               "valid"},
                       CardCase{"ExpiresThisDecember", "Visa", "4111111111111111", 0, 0, "valid"},
                       CardCase{"BadChecksum", "Visa", "4111111111111112", 1, 1, "checksum does not match"},
                       CardCase{"ExpiredLastYear", "Visa", "4111111111111111", -1, 1, "expired"}),

@@ -1,13 +1,12 @@
 // The start-up update check against the reference server: which published build counts as newer,
 // the question, the download over the verified session, the relauncher's command line, and every
 // way the check gives up so that start-up goes on.
-#include "app/UpdateCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/DayLog.h"
+#include "app/UpdateCheck.h"
+#include "appcore/DayLog.h"
 #include "net/ProxyClient.h"
 #include "platform/ProfileStore.h"
 #include "server/ProxyStore.h"
@@ -18,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SPublished {
+struct CPublished {
   const char* name;
   int version;
 };
@@ -44,14 +43,15 @@ class UpdateCheckTest : public AppFolderTest {
 
   void WriteProfile(const std::string& caFile, int tlsPort = -1) {
     WriteProfileIni("[Profile]\r\nServer=127.0.0.1\r\nStdPort=1\r\nSSLPort=" +
-                    std::to_string(tlsPort < 0 ? m_server->TlsPort() : tlsPort) + "\r\nCaFile=" + caFile + "\r\n");
+                    std::to_string(tlsPort < 0 ? m_server->TlsPort() : tlsPort) + "\r\nCaFile=" + caFile +
+                    "\r\n");
   }
   void Publish(const std::string& name, int version, const std::string& bytes) {
     m_server->Store().PublishBinFile("Public", name, version, "a build", bytes);
   }
 
-  SUpdateCheckContext Context() {
-    SUpdateCheckContext context;
+  CUpdateCheckContext Context() {
+    CUpdateCheckContext context;
     context.appFolder = m_dir.Folder();
     context.photoFolder = "/home/ann/My Photos/";
     context.openSession = OpenUpdateSession;
@@ -76,32 +76,32 @@ class UpdateCheckTest : public AppFolderTest {
   CProxyClient m_client;
   CScriptedUserInterface m_ui;
   std::string m_program;
-  std::vector<SRelauncherCommand> m_started;
+  std::vector<CRelauncherCommand> m_started;
   bool m_startSucceeds = true;
 };
 
 // What the server publishes, what the customer answers, and what must follow.
-struct SOfferCase {
+struct COfferCase {
   const char* name;
-  std::vector<SPublished> published;  // added to the demo store's entry (this build at 1276)
+  std::vector<CPublished> published;  // added to the demo store's entry (this build at 1276)
   int answer;                         // to the question, when it is asked
   bool asked;
   bool relaunched;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const SOfferCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const COfferCase& row, std::ostream* os) { *os << row.name; }
 
-class UpdateOffer : public UpdateCheckTest, public ::testing::WithParamInterface<SOfferCase> {};
+class UpdateOffer : public UpdateCheckTest, public ::testing::WithParamInterface<COfferCase> {};
 
 // Runs through start-up so that "start-up goes on" is seen, not assumed: the catalog step is
 // reached exactly when the relauncher was not started.
 TEST_P(UpdateOffer, AsksOnlyForANewerBuildOfTheExactNameAndRelaunchesOnYes) {
-  const SOfferCase& c = GetParam();
+  const COfferCase& c = GetParam();
   for (const auto& p : c.published) Publish(p.name, p.version, m_program + p.name);
   m_ui.answers.push_back(c.answer);
 
   CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Folder());
-  SStartupHooks hooks;
+  CStartupHooks hooks;
   hooks.checkSingleInstance = [] { return true; };
   hooks.checkForUpdate = [&] { return CheckForUpdate(m_ui, m_client, Context()); };
   bool catalogReached = false;
@@ -121,8 +121,9 @@ TEST_P(UpdateOffer, AsksOnlyForANewerBuildOfTheExactNameAndRelaunchesOnYes) {
     EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages[0].text;
   }
   if (c.relaunched) {
-    EXPECT_EQ(m_ui.progressTexts, (std::vector<std::string>{"Checking for a newer version of Lumora",
-                                                             "Downloading newer version of Lumora, please wait..."}));
+    EXPECT_EQ(m_ui.progressTexts,
+              (std::vector<std::string>{"Checking for a newer version of Lumora",
+                                        "Downloading newer version of Lumora, please wait..."}));
     EXPECT_EQ(Download(), m_program + "Lumora_Brindle.exe");
     ASSERT_EQ(m_started.size(), 1u);
     EXPECT_EQ(m_started[0].exe, m_dir.Folder() + "UpdateLumora");
@@ -138,18 +139,22 @@ TEST_P(UpdateOffer, AsksOnlyForANewerBuildOfTheExactNameAndRelaunchesOnYes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Published, UpdateOffer,
-    ::testing::Values(SOfferCase{"SameVersionIsNotNewer", {{"Lumora_Brindle.exe", 1276}}, IDYES, false, false},
-                      SOfferCase{"NextVersionIsNewer", {{"Lumora_Brindle.exe", 1277}}, IDYES, true, true},
-                      SOfferCase{"OlderVersionIsNotNewer", {{"Lumora_Brindle.exe", 1200}}, IDYES, false, false},
-                      SOfferCase{"OtherLetterCaseIgnored", {{"lumora_brindle.exe", 9999}, {"LUMORA_BRINDLE.EXE", 9999}},
-                                 IDYES, false, false},
-                      SOfferCase{"OtherNameIgnored", {{"Lumora_Brindle.exe.bak", 9999}}, IDYES, false, false},
-                      SOfferCase{"AnsweredNo", {{"Lumora_Brindle.exe", 1277}}, IDNO, true, false}),
+    ::testing::Values(
+        COfferCase{"SameVersionIsNotNewer", {{"Lumora_Brindle.exe", 1276}}, IDYES, false, false},
+        COfferCase{"NextVersionIsNewer", {{"Lumora_Brindle.exe", 1277}}, IDYES, true, true},
+        COfferCase{"OlderVersionIsNotNewer", {{"Lumora_Brindle.exe", 1200}}, IDYES, false, false},
+        COfferCase{"OtherLetterCaseIgnored",
+                   {{"lumora_brindle.exe", 9999}, {"LUMORA_BRINDLE.EXE", 9999}},
+                   IDYES,
+                   false,
+                   false},
+        COfferCase{"OtherNameIgnored", {{"Lumora_Brindle.exe.bak", 9999}}, IDYES, false, false},
+        COfferCase{"AnsweredNo", {{"Lumora_Brindle.exe", 1277}}, IDNO, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateCheckTest, StartedWithNuAsksTheServerNothing) {
   Publish("Lumora_Brindle.exe", 1277, m_program);
-  SUpdateCheckContext context = Context();
+  CUpdateCheckContext context = Context();
   context.updateCheckAllowed = 0;
   EXPECT_FALSE(CheckForUpdate(m_ui, m_client, context));
   EXPECT_EQ(Requests("LISTBINFILES Public"), 0u);
@@ -158,61 +163,69 @@ TEST_F(UpdateCheckTest, StartedWithNuAsksTheServerNothing) {
 }
 
 // Ways the check gives up silently after the question was answered Yes or before it is asked.
-struct SFailureCase {
+struct CFailureCase {
   const char* name;
-  enum { NoServer, UntrustedServer, DownloadRefused, DownloadNotAProgram, DownloadCutShort, RelauncherFails } fault;
+  enum {
+    NoServer,
+    UntrustedServer,
+    DownloadRefused,
+    DownloadNotAProgram,
+    DownloadCutShort,
+    RelauncherFails
+  } fault;
   bool asked;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const SFailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CFailureCase& row, std::ostream* os) { *os << row.name; }
 
-class UpdateFailure : public UpdateCheckTest, public ::testing::WithParamInterface<SFailureCase> {};
+class UpdateFailure : public UpdateCheckTest, public ::testing::WithParamInterface<CFailureCase> {};
 
 TEST_P(UpdateFailure, ShowsNothingButTheQuestionAndGoesOn) {
-  const SFailureCase& c = GetParam();
+  const CFailureCase& c = GetParam();
   Publish("Lumora_Brindle.exe", 1277, m_program);
   switch (c.fault) {
-    case SFailureCase::NoServer: {
+    case CFailureCase::NoServer: {
       const int port = m_server->TlsPort();
       m_server->Stop();
       WriteProfile(m_server->CaFile(), port);
       break;
     }
-    case SFailureCase::UntrustedServer:
+    case CFailureCase::UntrustedServer:
       WriteProfile("");  // the system's CAs do not know the reference server's
       break;
-    case SFailureCase::DownloadRefused:
+    case CFailureCase::DownloadRefused:
       m_server->State().FailNext("GETBINFILE", 100, 500);
       break;
-    case SFailureCase::DownloadNotAProgram:
+    case CFailureCase::DownloadNotAProgram:
       Publish("Lumora_Brindle.exe", 1277, "#!/bin/sh\nrm -rf \"$HOME\"\n");
       break;
-    case SFailureCase::DownloadCutShort:
+    case CFailureCase::DownloadCutShort:
       Publish("Lumora_Brindle.exe", 1277, m_program.substr(0, m_program.size() / 2));
       break;
-    case SFailureCase::RelauncherFails:
+    case CFailureCase::RelauncherFails:
       m_startSucceeds = false;
       break;
   }
 
   EXPECT_FALSE(Check());
   EXPECT_EQ(m_ui.messages.size(), c.asked ? 1u : 0u);
-  EXPECT_EQ(m_started.size(), c.fault == SFailureCase::RelauncherFails ? 1u : 0u);
-  if (c.fault != SFailureCase::RelauncherFails) {
+  EXPECT_EQ(m_started.size(), c.fault == CFailureCase::RelauncherFails ? 1u : 0u);
+  if (c.fault != CFailureCase::RelauncherFails) {
     EXPECT_FALSE(Downloaded() && IsExecutableForThisMachine((m_dir / kUpdateDownloadName).string()))
         << "a refused download was left ready to install";
   }
   EXPECT_FALSE(m_client.IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, UpdateFailure,
-                         ::testing::Values(SFailureCase{"NoServer", SFailureCase::NoServer, false},
-                                           SFailureCase{"UntrustedServer", SFailureCase::UntrustedServer, false},
-                                           SFailureCase{"DownloadRefused", SFailureCase::DownloadRefused, true},
-                                           SFailureCase{"DownloadNotAProgram", SFailureCase::DownloadNotAProgram, true},
-                                           SFailureCase{"DownloadCutShort", SFailureCase::DownloadCutShort, true},
-                                           SFailureCase{"RelauncherFails", SFailureCase::RelauncherFails, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UpdateFailure,
+    ::testing::Values(CFailureCase{"NoServer", CFailureCase::NoServer, false},
+                      CFailureCase{"UntrustedServer", CFailureCase::UntrustedServer, false},
+                      CFailureCase{"DownloadRefused", CFailureCase::DownloadRefused, true},
+                      CFailureCase{"DownloadNotAProgram", CFailureCase::DownloadNotAProgram, true},
+                      CFailureCase{"DownloadCutShort", CFailureCase::DownloadCutShort, true},
+                      CFailureCase{"RelauncherFails", CFailureCase::RelauncherFails, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateCheckTest, SystemPackageTellsAboutTheNewerBuildWithoutAskingOrDownloading) {
   Publish("Lumora_Brindle.exe", 1277, m_program);
@@ -228,7 +241,8 @@ TEST_F(UpdateCheckTest, SystemPackageTellsAboutTheNewerBuildWithoutAskingOrDownl
 TEST_F(UpdateCheckTest, RelauncherCommandCarriesAFolderWithBlanksAsOneArgumentAndNoneWhenEmpty) {
   EXPECT_EQ(RelauncherCommand("/opt/lumora/", "/media/SD card/DCIM/").args,
             (std::vector<std::string>{"Lumora.tmp", "Lumora", "Lumora", "/media/SD card/DCIM/"}));
-  EXPECT_EQ(RelauncherCommand("/opt/lumora/", "").args, (std::vector<std::string>{"Lumora.tmp", "Lumora", "Lumora"}));
+  EXPECT_EQ(RelauncherCommand("/opt/lumora/", "").args,
+            (std::vector<std::string>{"Lumora.tmp", "Lumora", "Lumora"}));
   EXPECT_EQ(RelauncherCommand("/opt/lumora/", "").exe, "/opt/lumora/UpdateLumora");
 }
 

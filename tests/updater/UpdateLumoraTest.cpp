@@ -2,6 +2,7 @@
 // it with "/nu"; refused downloads, unwritable folders, cut copies and wrong argument counts change
 // nothing and start nothing.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,8 +16,6 @@
 #include <sstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -24,19 +23,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // One start of the stand-in as its log records it.
-struct SStart {
+struct CStart {
   pid_t pid = 0;
   long long ms = 0;
   std::vector<std::string> args;
 };
 
-struct SStandInLog {
-  std::vector<SStart> starts;
+struct CStandInLog {
+  std::vector<CStart> starts;
   std::map<pid_t, long long> ends;  // by process
 
   // Starts made by the relauncher (their first argument is "/nu").
-  std::vector<SStart> Relaunched() const {
-    std::vector<SStart> out;
+  std::vector<CStart> Relaunched() const {
+    std::vector<CStart> out;
     for (const auto& s : starts) {
       if (!s.args.empty() && s.args[0] == "/nu") out.push_back(s);
     }
@@ -44,8 +43,8 @@ struct SStandInLog {
   }
 };
 
-SStandInLog ReadStandInLog(const fs::path& program) {
-  SStandInLog log;
+CStandInLog ReadStandInLog(const fs::path& program) {
+  CStandInLog log;
   std::istringstream in(ReadFileBytes(program.string() + ".log"));
   std::string line;
   while (std::getline(in, line)) {
@@ -76,7 +75,7 @@ bool WaitUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::se
 }
 
 // How the relauncher process is started.
-struct SRunOptions {
+struct CRunOptions {
   bool withoutWriteAccess = false;  // as a user that cannot write the folder
   long fileSizeLimit = -1;          // bytes a file may grow to (a copy cut short), -1: no limit
 };
@@ -118,7 +117,7 @@ class UpdateLumoraTest : public ::testing::Test {
   }
 
   // Runs the relauncher with args to its end; its exit code (127: it could not be started).
-  int RunUpdater(const std::vector<std::string>& args, const SRunOptions& options = {}) {
+  int RunUpdater(const std::vector<std::string>& args, const CRunOptions& options = {}) {
     std::vector<std::string> words{(m_dir / "UpdateLumora").string()};
     words.insert(words.end(), args.begin(), args.end());
     pid_t pid = Spawn(words, options);
@@ -143,7 +142,7 @@ class UpdateLumoraTest : public ::testing::Test {
   std::vector<pid_t> m_children;
 
  private:
-  pid_t Spawn(std::vector<std::string> words, const SRunOptions& options) {
+  pid_t Spawn(std::vector<std::string> words, const CRunOptions& options) {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -176,7 +175,7 @@ TEST_F(UpdateLumoraTest, WaitsForTheRunningProgramThenReplacesItAndStartsItWithN
   EXPECT_EQ(RunUpdater({"Lumora.tmp", program, program, photos}), 0);
 
   ASSERT_TRUE(WaitUntil([&] { return !ReadStandInLog(m_dir / program).Relaunched().empty(); }));
-  const SStandInLog log = ReadStandInLog(m_dir / program);
+  const CStandInLog log = ReadStandInLog(m_dir / program);
   ASSERT_EQ(log.ends.count(running), 1u) << "the running program had not ended when the new one started";
   const auto relaunched = log.Relaunched();
   ASSERT_EQ(relaunched.size(), 1u);
@@ -204,18 +203,18 @@ TEST_F(UpdateLumoraTest, ThreeArgumentsWithNothingRunningCopyAfterOneWaitAndStar
 }
 
 // Whether a running process holds the relauncher back, by the name it runs under.
-struct SWatchCase {
+struct CWatchCase {
   const char* name;
   const char* runningName;  // the running process's executable (the target is "LumoraWatch")
   bool waits;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const SWatchCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CWatchCase& row, std::ostream* os) { *os << row.name; }
 
-class UpdateLumoraWatch : public UpdateLumoraTest, public ::testing::WithParamInterface<SWatchCase> {};
+class UpdateLumoraWatch : public UpdateLumoraTest, public ::testing::WithParamInterface<CWatchCase> {};
 
 TEST_P(UpdateLumoraWatch, ComparesExecutableNamesWithoutLetterCase) {
-  const SWatchCase& c = GetParam();
+  const CWatchCase& c = GetParam();
   const std::string target = Name("LumoraWatch");
   const std::string runningName = Name(c.runningName);
   Install(target, m_old);
@@ -238,10 +237,10 @@ TEST_P(UpdateLumoraWatch, ComparesExecutableNamesWithoutLetterCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UpdateLumoraWatch,
-                         ::testing::Values(SWatchCase{"SameName", "LumoraWatch", true},
-                                           SWatchCase{"OtherLetterCase", "lUMORAwATCH", true},
-                                           SWatchCase{"LongerName", "LumoraWatchX", false},
-                                           SWatchCase{"ShorterName", "LumoraWatc", false}),
+                         ::testing::Values(CWatchCase{"SameName", "LumoraWatch", true},
+                                           CWatchCase{"OtherLetterCase", "lUMORAwATCH", true},
+                                           CWatchCase{"LongerName", "LumoraWatchX", false},
+                                           CWatchCase{"ShorterName", "LumoraWatc", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Conditions under which the relauncher must leave the old program alone and start nothing.
@@ -255,22 +254,22 @@ enum class EFault {
   DownloadForAnotherMachine,
 };
 
-struct SRefusalCase {
+struct CRefusalCase {
   const char* name;
   int argumentCount;  // arguments passed (the first ones of DOWNLOAD TARGET PROGRAM PHOTOFOLDER a b)
   EFault fault;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const SRefusalCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CRefusalCase& row, std::ostream* os) { *os << row.name; }
 
-class UpdateLumoraRefusal : public UpdateLumoraTest, public ::testing::WithParamInterface<SRefusalCase> {};
+class UpdateLumoraRefusal : public UpdateLumoraTest, public ::testing::WithParamInterface<CRefusalCase> {};
 
 TEST_P(UpdateLumoraRefusal, LeavesTheOldProgramAndStartsNothing) {
-  const SRefusalCase& c = GetParam();
+  const CRefusalCase& c = GetParam();
   const std::string program = Name("Lumora");
   Install(program, m_old);
   std::string download = m_new;
-  SRunOptions options;
+  CRunOptions options;
   switch (c.fault) {
     case EFault::None:
       break;
@@ -307,16 +306,16 @@ TEST_P(UpdateLumoraRefusal, LeavesTheOldProgramAndStartsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateLumoraRefusal,
-    ::testing::Values(SRefusalCase{"NoArguments", 0, EFault::None},
-                      SRefusalCase{"TwoArguments", 2, EFault::None},
-                      SRefusalCase{"FiveArguments", 5, EFault::None},
-                      SRefusalCase{"SixArguments", 6, EFault::None},
-                      SRefusalCase{"FolderNotWritable", 3, EFault::FolderNotWritable},
-                      SRefusalCase{"CopyCutShort", 4, EFault::CopyCutShort},
-                      SRefusalCase{"DownloadMissing", 3, EFault::DownloadMissing},
-                      SRefusalCase{"DownloadNotAProgram", 3, EFault::DownloadNotAProgram},
-                      SRefusalCase{"DownloadCutShort", 3, EFault::DownloadCutShort},
-                      SRefusalCase{"DownloadForAnotherMachine", 3, EFault::DownloadForAnotherMachine}),
+    ::testing::Values(CRefusalCase{"NoArguments", 0, EFault::None},
+                      CRefusalCase{"TwoArguments", 2, EFault::None},
+                      CRefusalCase{"FiveArguments", 5, EFault::None},
+                      CRefusalCase{"SixArguments", 6, EFault::None},
+                      CRefusalCase{"FolderNotWritable", 3, EFault::FolderNotWritable},
+                      CRefusalCase{"CopyCutShort", 4, EFault::CopyCutShort},
+                      CRefusalCase{"DownloadMissing", 3, EFault::DownloadMissing},
+                      CRefusalCase{"DownloadNotAProgram", 3, EFault::DownloadNotAProgram},
+                      CRefusalCase{"DownloadCutShort", 3, EFault::DownloadCutShort},
+                      CRefusalCase{"DownloadForAnotherMachine", 3, EFault::DownloadForAnotherMachine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // on the reference server, downloads it, hands over to UpdateLumora and ends; the new build comes
 // back with "/nu" and the photo folder and runs its start-up as the only instance.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,8 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "server/ProxyStore.h"
 #include "server/ReferenceServer.h"
@@ -43,15 +42,17 @@ TEST(UpdateRoundTrip, OlderBuildUpdatesItselfAndComesBackWithNuAndThePhotoFolder
   fs::create_directory(app / "run");
   // Stand-alone mode (the demo store's server.xml), so the catalog needs no server; the update
   // check still asks the order server, over TLS only (the plain port is closed).
-  WriteFileBytes(app / "profile.ini", "[Profile]\r\nServer=127.0.0.1\r\nStdPort=1\r\nSSLPort=" +
-                                          std::to_string(server.TlsPort()) + "\r\nCaFile=" + server.CaFile() +
-                                          "\r\n[XConnect]\r\nEnable=1\r\nFolder=" LUMORA_SOURCE_DIR "/demo/store/\r\n");
+  WriteFileBytes(app / "profile.ini",
+                 "[Profile]\r\nServer=127.0.0.1\r\nStdPort=1\r\nSSLPort=" + std::to_string(server.TlsPort()) +
+                     "\r\nCaFile=" + server.CaFile() +
+                     "\r\n[XConnect]\r\nEnable=1\r\nFolder=" LUMORA_SOURCE_DIR "/demo/store/\r\n");
 
   std::vector<std::string> env{"XDG_RUNTIME_DIR=" + (app / "run").string(),
                                "XDG_CONFIG_HOME=" + (app / "config").string()};
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
-    if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("XDG_CONFIG_HOME=")) env.push_back(entry);
+    if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("XDG_CONFIG_HOME="))
+      env.push_back(entry);
   }
   const std::string exe = (app / "Lumora").string();
   const std::string photos = (app / "My Photos").string();
@@ -82,13 +83,15 @@ TEST(UpdateRoundTrip, OlderBuildUpdatesItselfAndComesBackWithNuAndThePhotoFolder
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_NE(ReadFileBytes(out).find("Lumora: an update is being installed"), std::string::npos) << ReadFileBytes(out);
+  EXPECT_NE(ReadFileBytes(out).find("Lumora: an update is being installed"), std::string::npos)
+      << ReadFileBytes(out);
 
   // The new build starts (the relauncher waits at least 500 ms, more while another Lumora runs on
   // this machine, at most 60 s) and runs its start-up to the end.
   const std::string wizardLine = "the wizard would be shown here";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (ReadFileBytes(out).find(wizardLine) == std::string::npos && std::chrono::steady_clock::now() < until) {
+  while (ReadFileBytes(out).find(wizardLine) == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const std::string output = ReadFileBytes(out);

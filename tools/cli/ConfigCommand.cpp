@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "model/OrderForm.h"
 #include "platform/ProfileStore.h"
 #include "tools/cli/CliCommand.h"
@@ -11,10 +11,20 @@
 
 namespace {
 // Sections of the per-user store that the program uses; "%d" stands for a decimal index.
-const char* const kStoreSections[] = {
-    "Kiosk",    "AppOptions", "PhotoEdit",        kShareSection, kOrderFormSection,  "WebServices",
-    "LogoFile", "LeftLogoFile", "Merchant",       "Product%d", "Product%d_Break%d",
-    "ShipType%d", "ShipType%d_WeightBreak%d",     "Promotion%d"};
+const char* const kStoreSections[] = {"Kiosk",
+                                      "AppOptions",
+                                      "PhotoEdit",
+                                      kShareSection,
+                                      kOrderFormSection,
+                                      "WebServices",
+                                      "LogoFile",
+                                      "LeftLogoFile",
+                                      "Merchant",
+                                      "Product%d",
+                                      "Product%d_Break%d",
+                                      "ShipType%d",
+                                      "ShipType%d_WeightBreak%d",
+                                      "Promotion%d"};
 
 // Merchant secrets are kept out of support output.
 bool IsSecret(const std::string& section, const std::string& key) {
@@ -65,15 +75,17 @@ int RunConfig(const std::vector<std::string>& args) {
 
   json.Key("profile.ini").BeginObject();
   std::string section;
-  for (const SIniKey& key : ProfileIniKeys()) {
+  for (const CIniKey& key : ProfileIniKeys()) {
     if (section != key.section) {
       if (!section.empty()) json.EndObject();
       section = key.section;
       json.Key(section).BeginObject();
     }
     json.Key(key.key);
-    if (key.isText) json.String(ReadIniText(key));
-    else json.Int(ReadIniInt(key));
+    if (key.isText)
+      json.String(ReadIniText(key));
+    else
+      json.Int(ReadIniInt(key));
   }
   if (!section.empty()) json.EndObject();
   json.EndObject();
@@ -85,9 +97,12 @@ int RunConfig(const std::vector<std::string>& args) {
     json.Key(name).BeginObject();
     for (const auto& [key, value] : values) {
       json.Key(key);
-      if (IsSecret(name, key)) json.String("(hidden)");
-      else if (const int* n = std::get_if<int>(&value)) json.Int(*n);
-      else json.String(std::get<std::string>(value));
+      if (IsSecret(name, key))
+        json.String("(hidden)");
+      else if (const int* n = std::get_if<int>(&value))
+        json.Int(*n);
+      else
+        json.String(std::get<std::string>(value));
     }
     json.EndObject();
   }
@@ -98,7 +113,8 @@ int RunConfig(const std::vector<std::string>& args) {
 }
 }  // namespace
 
-LUMORA_CLI_COMMAND("config",
-                   "config [--folder DIR] [--store FILE]   effective profile.ini settings and the per-user values set "
-                   "(DIR: program folder to read instead of lumora-cli's own)",
-                   &RunConfig);
+LUMORA_CLI_COMMAND(
+    "config",
+    "config [--folder DIR] [--store FILE]   effective profile.ini settings and the per-user values set "
+    "(DIR: program folder to read instead of lumora-cli's own)",
+    &RunConfig);

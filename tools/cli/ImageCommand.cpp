@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "image/Raster.h"
 #include "model/Order.h"
 #include "platform/AtomicFile.h"
@@ -22,7 +22,8 @@
 namespace {
 
 const char* FormatName(int format) {
-  static const char* const kNames[] = {"unknown", "BMP", "GIF", "JPEG", "PNG", "icon", "TIFF", "TGA", "PCX", "WBMP", "WMF"};
+  static const char* const kNames[] = {"unknown", "BMP", "GIF", "JPEG", "PNG", "icon",
+                                       "TIFF",    "TGA", "PCX", "WBMP", "WMF"};
   return format >= 0 && format <= RASTER_FORMAT_WMF ? kNames[format] : "unknown";
 }
 
@@ -37,8 +38,8 @@ int RunImage(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s: %s\n", args[1].c_str(), why.c_str());
     return 1;
   }
-  std::printf("format: %s\nsize: %d x %d\nbits: %d\n", FormatName(raster.Format()), raster.Width(), raster.Height(),
-              raster.Bits());
+  std::printf("format: %s\nsize: %d x %d\nbits: %d\n", FormatName(raster.Format()), raster.Width(),
+              raster.Height(), raster.Bits());
   // A damaged file still shows what could be decoded, but no print is made from it.
   if (raster.IsDamaged()) {
     std::printf("damaged: %s\n", raster.DamageText().c_str());
@@ -50,7 +51,8 @@ int RunImage(const std::vector<std::string>& args) {
 bool IsPictureName(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  for (const char* known : {".jpg", ".jpeg", ".png", ".bmp", ".gif", ".tif", ".tiff", ".tga", ".pcx", ".wbmp", ".wmf", ".ico"})
+  for (const char* known :
+       {".jpg", ".jpeg", ".png", ".bmp", ".gif", ".tif", ".tiff", ".tga", ".pcx", ".wbmp", ".wmf", ".ico"})
     if (ext == known) return true;
   return false;
 }
@@ -104,7 +106,9 @@ int RunPrepare(const std::vector<std::string>& args) {
     }
   }
   if (folder.empty() || wanted.empty() || args.size() % 2 != 0) {
-    std::fprintf(stderr, "usage: lumora-cli prepare --folder DIR --product NAME=COPIES ... [--catalog SOURCE] [--out DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: lumora-cli prepare --folder DIR --product NAME=COPIES ... [--catalog SOURCE] [--out DIR]\n");
     return 2;
   }
 
@@ -133,7 +137,8 @@ int RunPrepare(const std::vector<std::string>& args) {
       }
     }
     if (slot < 0 || slot >= CPhoto::kSlots) {
-      std::fprintf(stderr, "no product %s%s\n", name.c_str(), catalog.empty() ? " (give a size such as 4x6 or 5x5:fit)" : "");
+      std::fprintf(stderr, "no product %s%s\n", name.c_str(),
+                   catalog.empty() ? " (give a size such as 4x6 or 5x5:fit)" : "");
       return 2;
     }
     slots.emplace_back(slot, copies);
@@ -161,10 +166,11 @@ int RunPrepare(const std::vector<std::string>& args) {
     for (const auto& [slot, copies] : slots) photo->Quantity[slot] = copies;
     order.Photos.push_back(std::move(photo));
   }
-  SUploadSettings settings;
-  if (!out.empty()) settings.fileFolder = std::filesystem::absolute(out).string();  // print files are made there
+  CUploadSettings settings;
+  if (!out.empty())
+    settings.fileFolder = std::filesystem::absolute(out).string();  // print files are made there
   settings.samplePhotos = GetSamplePhotos() != 0;
-  settings.sepia = SSepiaTone{GetSepiaHue(), GetSepiaSaturation()};
+  settings.sepia = CSepiaTone{GetSepiaHue(), GetSepiaSaturation()};
   CConsoleUserInterface ui(false);
   CUploadPreparation prep(order, products, ui, settings);
   const int made = prep.CreateUploadList();
@@ -173,8 +179,8 @@ int RunPrepare(const std::vector<std::string>& args) {
   for (const auto& item : order.Uploads) {
     int w = 0, h = 0;
     CRaster::PeekJpegSize(item->UploadFile, w, h);
-    std::printf("%s\t%s\t%s\t%d\t%d x %d\t%d bytes\n", item->UploadFile.c_str(), item->FileName.c_str(), item->ProductName.c_str(),
-                item->Quantity, w, h, item->FileSize);
+    std::printf("%s\t%s\t%s\t%d\t%d x %d\t%d bytes\n", item->UploadFile.c_str(), item->FileName.c_str(),
+                item->ProductName.c_str(), item->Quantity, w, h, item->FileSize);
   }
   std::printf("%d print files, %lld bytes\n", made, total);
   return 0;
@@ -184,5 +190,6 @@ int RunPrepare(const std::vector<std::string>& args) {
 
 LUMORA_CLI_COMMAND("image", "image info FILE  -- format, size and bits of a picture file", &RunImage);
 LUMORA_CLI_COMMAND("prepare",
-                   "prepare --folder DIR --product NAME=COPIES ... [--catalog SOURCE] [--out DIR]  -- print files of a folder",
+                   "prepare --folder DIR --product NAME=COPIES ... [--catalog SOURCE] [--out DIR]  -- print "
+                   "files of a folder",
                    &RunPrepare);

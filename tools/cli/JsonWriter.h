@@ -85,7 +85,8 @@ class CJsonWriter {
     if (n == 0 || i + n > s.size()) return 0;
     // No overlong forms, no UTF-16 surrogates, nothing past U+10FFFF.
     unsigned char d = static_cast<unsigned char>(s[i + 1]);
-    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) {
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
+        (c == 0xF4 && d >= 0x90)) {
       return 0;
     }
     for (size_t k = 1; k < n; ++k) {

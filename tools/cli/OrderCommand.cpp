@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
-#include "app/DayLog.h"
+#include "appcore/Config.h"
+#include "appcore/DayLog.h"
 #include "image/Raster.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
@@ -25,12 +25,16 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lumora-cli order ORDER.json --photos DIR [--card NUMBER --expiry MM/YYYY [--cvv CODE] [--card-type N]]\n"
-    "                        [--merchant LOGIN:KEY[:CAPTURE]] [--form KEY=VALUE]... [--store FILE] [--folder DIR]\n"
+    "usage: lumora-cli order ORDER.json --photos DIR [--card NUMBER --expiry MM/YYYY [--cvv CODE] "
+    "[--card-type N]]\n"
+    "                        [--merchant LOGIN:KEY[:CAPTURE]] [--form KEY=VALUE]... [--store FILE] [--folder "
+    "DIR]\n"
     "                        [--pending DIR] [--retry N] [--yes]\n"
-    "       lumora-cli order --resume [--merchant LOGIN:KEY[:CAPTURE]] [--store FILE] [--folder DIR] [--pending DIR]\n"
+    "       lumora-cli order --resume [--merchant LOGIN:KEY[:CAPTURE]] [--store FILE] [--folder DIR] "
+    "[--pending DIR]\n"
     "                        [--retry N] [--yes]\n"
-    "The store is read for the saved order form and never written; --form entries count for this order only.\n"
+    "The store is read for the saved order form and never written; --form entries count for this order "
+    "only.\n"
     "Print files wait in --pending DIR (default: the user's pending folder).\n";
 
 // Answers the placement's questions from the command line and reports its progress on stderr.
@@ -42,11 +46,14 @@ class CCommandLineUserInterface : public CUserInterface {
     int answer = IDOK;
     if (buttons == EMsgButtons::YesNo || buttons == EMsgButtons::YesNoCancel) answer = m_yes ? IDYES : IDNO;
     if (buttons == EMsgButtons::RetryCancel) answer = IDCANCEL;
-    std::fprintf(stderr, "order: %s%s\n", text.c_str(), answer == IDYES ? " -> yes" : answer == IDNO ? " -> no" : "");
+    std::fprintf(stderr, "order: %s%s\n", text.c_str(),
+                 answer == IDYES  ? " -> yes"
+                 : answer == IDNO ? " -> no"
+                                  : "");
     return answer;
   }
-  int TimedMessageBox(const std::string& text, const std::string&, EMsgButtons, EMsgIcon, int, int defaultButton,
-                      const std::string&, bool& answered) override {
+  int TimedMessageBox(const std::string& text, const std::string&, EMsgButtons, EMsgIcon, int,
+                      int defaultButton, const std::string&, bool& answered) override {
     const bool retry = m_retries-- > 0;
     std::fprintf(stderr, "order: %s -> %s\n", text.c_str(), retry ? "retrying" : "giving up");
     answered = !retry;
@@ -88,7 +95,8 @@ std::vector<std::string> PhotosOfFolder(const std::string& folder) {
   for (const char* ext : {".jpg", ".tif", ".tiff", ".bmp", ".png", ".gif"}) {
     for (const std::string& path : all) {
       std::string e = fs::path(path).extension().string();
-      std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      std::transform(e.begin(), e.end(), e.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       if (e == ext) photos.push_back(path);
     }
   }
@@ -113,24 +121,39 @@ bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
       return true;
     };
     std::string number;
-    if (a == "--resume") o.resume = true;
-    else if (a == "--yes") o.yes = true;
-    else if (a == "--photos") { if (!value(o.photos)) return false; }
-    else if (a == "--card") { if (!value(o.card)) return false; }
-    else if (a == "--expiry") { if (!value(o.expiry)) return false; }
-    else if (a == "--cvv") { if (!value(o.cvv)) return false; }
-    else if (a == "--merchant") { if (!value(o.merchant)) return false; }
-    else if (a == "--store") { if (!value(o.store)) return false; }
-    else if (a == "--folder") { if (!value(o.folder)) return false; }
-    else if (a == "--pending") { if (!value(o.pending)) return false; }
-    else if (a == "--form") {
+    if (a == "--resume")
+      o.resume = true;
+    else if (a == "--yes")
+      o.yes = true;
+    else if (a == "--photos") {
+      if (!value(o.photos)) return false;
+    } else if (a == "--card") {
+      if (!value(o.card)) return false;
+    } else if (a == "--expiry") {
+      if (!value(o.expiry)) return false;
+    } else if (a == "--cvv") {
+      if (!value(o.cvv)) return false;
+    } else if (a == "--merchant") {
+      if (!value(o.merchant)) return false;
+    } else if (a == "--store") {
+      if (!value(o.store)) return false;
+    } else if (a == "--folder") {
+      if (!value(o.folder)) return false;
+    } else if (a == "--pending") {
+      if (!value(o.pending)) return false;
+    } else if (a == "--form") {
       if (!value(number) || number.find('=') == std::string::npos || number[0] == '=') return false;
       o.form.push_back(number);
-    }
-    else if (a == "--card-type") { if (!value(number)) return false; o.cardType = std::atoi(number.c_str()); }
-    else if (a == "--retry") { if (!value(number)) return false; o.retries = std::max(0, std::atoi(number.c_str())); }
-    else if (!a.empty() && a[0] != '-' && o.orderFile.empty()) o.orderFile = a;
-    else return false;
+    } else if (a == "--card-type") {
+      if (!value(number)) return false;
+      o.cardType = std::atoi(number.c_str());
+    } else if (a == "--retry") {
+      if (!value(number)) return false;
+      o.retries = std::max(0, std::atoi(number.c_str()));
+    } else if (!a.empty() && a[0] != '-' && o.orderFile.empty())
+      o.orderFile = a;
+    else
+      return false;
   }
   if (o.resume) return o.orderFile.empty() && o.photos.empty();
   return !o.orderFile.empty() && !o.photos.empty();
@@ -140,7 +163,8 @@ bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
 bool SetCard(const COrderOptions& o, COrderForm& form) {
   if (o.card.empty()) return true;
   int month = 0, year = 0;
-  if (std::sscanf(o.expiry.c_str(), "%d/%d", &month, &year) != 2 || month < 1 || month > 12 || year < 2007) return false;
+  if (std::sscanf(o.expiry.c_str(), "%d/%d", &month, &year) != 2 || month < 1 || month > 12 || year < 2007)
+    return false;
   form.Card = {o.cardType, o.card, month - 1, year - 2007, o.cvv};
   return true;
 }
@@ -152,7 +176,8 @@ bool SetMerchant(const std::string& text, CCatalog& catalog) {
   const std::size_t b = text.find(':', a + 1);
   catalog.Merchant.Enabled = 1;
   catalog.Merchant.LoginID = text.substr(0, a);
-  catalog.Merchant.TransactionKey = text.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+  catalog.Merchant.TransactionKey =
+      text.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
   catalog.Merchant.CaptureMethod = b == std::string::npos ? 1 : std::atoi(text.c_str() + b + 1);
   return true;
 }
@@ -163,7 +188,8 @@ int Finish(const COrderPlacement& placement, int started) {
     return 1;
   }
   if (!placement.Succeeded()) {
-    std::fprintf(stderr, "order: the order was not submitted; it is kept for \"lumora-cli order --resume\"\n");
+    std::fprintf(stderr,
+                 "order: the order was not submitted; it is kept for \"lumora-cli order --resume\"\n");
     return 1;
   }
   std::printf("Confirmation number: %s\nPlaced: %s\n", placement.OrderNumber().c_str(),
@@ -213,8 +239,8 @@ int RunOrder(const std::vector<std::string>& args) {
   }
   const std::vector<std::string> photos = PhotosOfFolder(o.photos);
   if (photos.size() < order.Photos.size()) {
-    std::fprintf(stderr, "order: the order file has copies for %zu photos but %s holds %zu\n", order.Photos.size(),
-                 o.photos.c_str(), photos.size());
+    std::fprintf(stderr, "order: the order file has copies for %zu photos but %s holds %zu\n",
+                 order.Photos.size(), o.photos.c_str(), photos.size());
     return 1;
   }
   for (std::size_t i = 0; i < order.Photos.size(); ++i) {
@@ -237,13 +263,16 @@ int RunOrder(const std::vector<std::string>& args) {
   }
   // A previous order still waiting is offered first, as at the program's start.
   if (!xconnect.m_enable && CheckSavedSessionAtStart(sessionPath, order.Session)) {
-    std::fprintf(stderr, "order: a previous order was not submitted; resubmit it with \"lumora-cli order --resume\"\n");
+    std::fprintf(
+        stderr,
+        "order: a previous order was not submitted; resubmit it with \"lumora-cli order --resume\"\n");
     return 1;
   }
 
   PriceOrder(catalog, order, input, *pricing);
-  std::fprintf(stderr, "order: %zu photos, total %d pennies (tax %d, shipping %d, discount %d)\n", order.Photos.size(),
-               order.Totals.Total, order.Totals.Tax, order.Totals.Shipping, order.Totals.Discount);
+  std::fprintf(stderr, "order: %zu photos, total %d pennies (tax %d, shipping %d, discount %d)\n",
+               order.Photos.size(), order.Totals.Total, order.Totals.Tax, order.Totals.Shipping,
+               order.Totals.Discount);
   form.pickup = input.Pickup ? 1 : 0;  // the file decides, as the form would
   COrderPlacement placement(catalog, order, form, settings, ui, xconnect, DayLogSink());
   return Finish(placement, placement.PlaceOrder());
@@ -258,8 +287,9 @@ bool WriteSampleJpeg(const std::string& path, int width, int height, int seed) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const bool band = std::abs(x * height / width - y) < height / 10;
-      raster.SetPixel(x, y, band ? SRgbQuad{240, 240, 240, 0}
-                                 : SRgbQuad{Shade(x, y, seed), Shade(y, seed, x / 7), Shade(seed, x + y, 1), 0});
+      raster.SetPixel(x, y,
+                      band ? CRgbQuad{240, 240, 240, 0}
+                           : CRgbQuad{Shade(x, y, seed), Shade(y, seed, x / 7), Shade(seed, x + y, 1), 0});
     }
   }
   return raster.WriteFile(path, RASTER_FORMAT_JPEG);
@@ -272,10 +302,20 @@ bool WriteSampleBmp(const std::string& path, int width, int height, int seed) {
   auto le = [&bytes](std::uint32_t v, int n) {
     for (int i = 0; i < n; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
   };
-  for (auto [value, size] : {std::pair<std::uint32_t, int>{54u + rowSize * height, 4}, {0, 4}, {54, 4}, {40, 4},
-                             {static_cast<std::uint32_t>(width), 4}, {static_cast<std::uint32_t>(height), 4}, {1, 2},
-                             {24, 2}, {0, 4}, {static_cast<std::uint32_t>(rowSize * height), 4}, {2835, 4},
-                             {2835, 4}, {0, 4}, {0, 4}}) {
+  for (auto [value, size] : {std::pair<std::uint32_t, int>{54u + rowSize * height, 4},
+                             {0, 4},
+                             {54, 4},
+                             {40, 4},
+                             {static_cast<std::uint32_t>(width), 4},
+                             {static_cast<std::uint32_t>(height), 4},
+                             {1, 2},
+                             {24, 2},
+                             {0, 4},
+                             {static_cast<std::uint32_t>(rowSize * height), 4},
+                             {2835, 4},
+                             {2835, 4},
+                             {0, 4},
+                             {0, 4}}) {
     le(value, size);
   }
   for (int y = 0; y < height; ++y) {
@@ -301,20 +341,24 @@ int RunSamples(const std::vector<std::string>& args) {
   std::error_code ec;
   fs::create_directories(args[0], ec);
   const std::string dir = args[0] + "/";
-  const bool ok = WriteSampleJpeg(dir + "beach.jpg", 1200, 800, 1) && WriteSampleJpeg(dir + "tower.jpg", 600, 900, 2) &&
-                  WriteSampleBmp(dir + "garden.bmp", 400, 400, 3) && WriteSampleJpeg(dir + "night.jpg", 320, 240, 4);
+  const bool ok =
+      WriteSampleJpeg(dir + "beach.jpg", 1200, 800, 1) && WriteSampleJpeg(dir + "tower.jpg", 600, 900, 2) &&
+      WriteSampleBmp(dir + "garden.bmp", 400, 400, 3) && WriteSampleJpeg(dir + "night.jpg", 320, 240, 4);
   if (!ok) {
     std::fprintf(stderr, "samples: cannot write the photos into %s\n", args[0].c_str());
     return 1;
   }
-  std::printf("%s: beach.jpg 1200x800, tower.jpg 600x900, garden.bmp 400x400, night.jpg 320x240\n", args[0].c_str());
+  std::printf("%s: beach.jpg 1200x800, tower.jpg 600x900, garden.bmp 400x400, night.jpg 320x240\n",
+              args[0].c_str());
   return 0;
 }
 
 }  // namespace
 
-LUMORA_CLI_COMMAND("samples", "samples DIR   write a few small sample photos (JPEG and BMP, landscape and portrait)",
+LUMORA_CLI_COMMAND("samples",
+                   "samples DIR   write a few small sample photos (JPEG and BMP, landscape and portrait)",
                    &RunSamples);
-LUMORA_CLI_COMMAND("order",
-                   "order ORDER.json --photos DIR [card, --retry N, --yes] | order --resume  place an order headless",
-                   &RunOrder);
+LUMORA_CLI_COMMAND(
+    "order",
+    "order ORDER.json --photos DIR [card, --retry N, --yes] | order --resume  place an order headless",
+    &RunOrder);

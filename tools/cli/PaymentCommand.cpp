@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
-#include "app/DayLog.h"
+#include "appcore/Config.h"
+#include "appcore/DayLog.h"
 #include "net/CardGateway.h"
 #include "net/CardValidation.h"
 #include "platform/IniFile.h"
@@ -29,8 +29,8 @@ bool ParseExpiry(const std::string& text, int& monthIndex, int& yearIndex) {
   const size_t slash = text.find('/');
   int month = 0;
   int year = 0;
-  if (slash == std::string::npos || !ParseInt(text.substr(0, slash), month) || !ParseInt(text.substr(slash + 1), year) ||
-      month < 1 || month > 12 || year < 2007) {
+  if (slash == std::string::npos || !ParseInt(text.substr(0, slash), month) ||
+      !ParseInt(text.substr(slash + 1), year) || month < 1 || month > 12 || year < 2007) {
     return false;
   }
   monthIndex = month - 1;
@@ -43,7 +43,8 @@ int RunCard(const std::vector<std::string>& args) {
   if (args.size() != 5 || args[0] != "check") {
     std::fprintf(stderr,
                  "usage: lumora-cli card check BRAND NUMBER MONTH YEAR\n"
-                 "       BRAND: Visa, Mastercard, \"American Express\", \"Diners Club\" or Discover; MONTH 1-12; YEAR e.g. 2030\n");
+                 "       BRAND: Visa, Mastercard, \"American Express\", \"Diners Club\" or Discover; MONTH "
+                 "1-12; YEAR e.g. 2030\n");
     return 2;
   }
   const int brand = CardBrandFromName(args[1]);
@@ -61,7 +62,8 @@ int RunCard(const std::vector<std::string>& args) {
 const char* const kPayUsage =
     "usage: lumora-cli pay --amount PENNIES --card NUMBER --expiry MM/YYYY --merchant LOGIN:KEY\n"
     "                      [--cvv CODE] [--capture 0|1] [--test] [--folder DIR]\n"
-    "       --folder: program folder whose profile.ini names the gateway ([Gateway] LiveUrl, TestUrl, CaFile)\n";
+    "       --folder: program folder whose profile.ini names the gateway ([Gateway] LiveUrl, TestUrl, "
+    "CaFile)\n";
 
 // pay: one TakePayment, then the reply fields.
 int RunPay(const std::vector<std::string>& args) {
@@ -130,16 +132,19 @@ int RunPay(const std::vector<std::string>& args) {
   for (size_t i = 0; i < client->ReplyFields().size(); ++i) {
     std::printf("field %zu: %s\n", i + 1, client->ReplyFields()[i].c_str());
   }
-  std::printf("billing status: %s\ntransaction details: %s\ntransaction code: %s\n", outcome.billingStatus.c_str(),
-              outcome.transactionDetails.c_str(), outcome.transactionCode.c_str());
+  std::printf("billing status: %s\ntransaction details: %s\ntransaction code: %s\n",
+              outcome.billingStatus.c_str(), outcome.transactionDetails.c_str(),
+              outcome.transactionCode.c_str());
   return paid ? 0 : 1;
 }
 
 }  // namespace
 
-LUMORA_CLI_COMMAND("card", "card check BRAND NUMBER MONTH YEAR   the order form's card check: \"valid\" or the reason",
-                   &RunCard);
-LUMORA_CLI_COMMAND("pay",
-                   "pay --amount PENNIES --card NUMBER --expiry MM/YYYY --merchant LOGIN:KEY [--cvv CODE] [--capture 0|1] "
-                   "[--test] [--folder DIR]   one payment against the configured gateway",
-                   &RunPay);
+LUMORA_CLI_COMMAND(
+    "card", "card check BRAND NUMBER MONTH YEAR   the order form's card check: \"valid\" or the reason",
+    &RunCard);
+LUMORA_CLI_COMMAND(
+    "pay",
+    "pay --amount PENNIES --card NUMBER --expiry MM/YYYY --merchant LOGIN:KEY [--cvv CODE] [--capture 0|1] "
+    "[--test] [--folder DIR]   one payment against the configured gateway",
+    &RunPay);

@@ -14,9 +14,9 @@
 #include "rules/BusinessRules.h"
 #include "rules/SaxReading.h"
 #include "tools/cli/CliCommand.h"
+#include "tools/cli/JsonValue.h"
 #include "tools/cli/JsonWriter.h"
 #include "tools/cli/OrderFile.h"
-#include "tools/cli/JsonValue.h"
 
 namespace {
 
@@ -37,14 +37,15 @@ class COfflinePricingServices : public CPricingServices {
 // Reads the order file's members into the catalog, order and pricing input; false with a reason.
 class COrderFileReader {
  public:
-  COrderFileReader(CCatalog& catalog, COrder& order, COrderPricingInput& input, COfflinePricingServices& services)
+  COrderFileReader(CCatalog& catalog, COrder& order, COrderPricingInput& input,
+                   COfflinePricingServices& services)
       : m_catalog(catalog), m_order(order), m_input(input), m_services(services) {}
 
   bool Read(const CJsonValue& root) {
     if (!root.IsObject()) return Fail("the order file must hold one JSON object");
-    static const char* const kKnown[] = {"catalog", "products",       "copies",       "cdQuantity",     "cdPrice",
-                                         "cdWeight", "coupon",        "pickup",       "shipMethodIndex", "state",
-                                         "zip",      "shipMethodName", "pickupLocation", "now"};
+    static const char* const kKnown[] = {
+        "catalog", "products",        "copies", "cdQuantity", "cdPrice",        "cdWeight",       "coupon",
+        "pickup",  "shipMethodIndex", "state",  "zip",        "shipMethodName", "pickupLocation", "now"};
     for (const auto& [key, value] : root.Members()) {
       bool known = false;
       for (const char* name : kKnown) known = known || key == name;
@@ -61,9 +62,11 @@ class COrderFileReader {
     std::int32_t pickup = 0;
     std::string now;
     bool methodNamed = false;
-    if (!Int(root, "cdQuantity", m_order.CDQuantity) || !Int(root, "cdPrice", m_catalog.CDOffer.PricePennies) ||
-        !Int(root, "cdWeight", m_catalog.CDOffer.WeightOunces100) || !Text(root, "coupon", m_input.CouponText) ||
-        !Flag(root, "pickup", pickup) || !Int(root, "shipMethodIndex", m_input.ShipMethodIndex) ||
+    if (!Int(root, "cdQuantity", m_order.CDQuantity) ||
+        !Int(root, "cdPrice", m_catalog.CDOffer.PricePennies) ||
+        !Int(root, "cdWeight", m_catalog.CDOffer.WeightOunces100) ||
+        !Text(root, "coupon", m_input.CouponText) || !Flag(root, "pickup", pickup) ||
+        !Int(root, "shipMethodIndex", m_input.ShipMethodIndex) ||
         !Text(root, "state", m_input.Entries.State) || !Text(root, "zip", m_input.Entries.Zip) ||
         !Text(root, "shipMethodName", m_input.Entries.ShipMethod, &methodNamed) ||
         !Text(root, "pickupLocation", m_input.Entries.Pickup) || !Text(root, "now", now)) {
@@ -133,7 +136,8 @@ class COrderFileReader {
       return true;
     }
     std::string bytes;
-    if (kind != "rules" && kind != "server.xml") return Fail("\"kind\" must be \"cache\", \"rules\" or \"server.xml\"");
+    if (kind != "rules" && kind != "server.xml")
+      return Fail("\"kind\" must be \"cache\", \"rules\" or \"server.xml\"");
     if (path.empty()) return Fail("\"catalog\" needs a \"path\" for kind \"" + kind + "\"");
     if (!ReadWholeFile(path, bytes)) return Fail("cannot read " + path);
     std::string error;
@@ -150,7 +154,8 @@ class COrderFileReader {
   }
 
   void TakeRules(CBusinessRules& rules) {
-    for (const auto& method : rules.ShipMethods) m_catalog.ShipMethods.push_back(std::make_unique<CShipMethod>(*method));
+    for (const auto& method : rules.ShipMethods)
+      m_catalog.ShipMethods.push_back(std::make_unique<CShipMethod>(*method));
     for (auto& promotion : rules.Promotions) {
       // A promotion that names one product only through its apply-to text applies to that product.
       if (!promotion->ApplyToList.empty()) {
@@ -161,7 +166,8 @@ class COrderFileReader {
       m_catalog.Promotions.push_back(std::move(promotion));
     }
     m_catalog.PickupLocations = rules.PickupLocations;
-    m_catalog.CDOffer = {rules.OfferCD, rules.DefaultCD, rules.CDDescription, rules.CDPricePennies, rules.CDWeight};
+    m_catalog.CDOffer = {rules.OfferCD, rules.DefaultCD, rules.CDDescription, rules.CDPricePennies,
+                         rules.CDWeight};
     m_catalog.Tax = {rules.TaxShipping, rules.TaxPercent, rules.TaxStates};
     m_services.m_tax.Available = true;
     for (const auto& rule : rules.TaxRules) m_services.m_tax.Rules.push_back(*rule);
@@ -185,7 +191,8 @@ class COrderFileReader {
     for (const CJsonValue& item : products->Items()) {
       auto product = std::make_unique<CProduct>();
       const CJsonValue* breaks = item.IsObject() ? item.Find("breaks") : nullptr;
-      if (!item.IsObject() || !Text(item, "name", product->Name) || !Int(item, "unitPrice", product->iUnitPricePennies) ||
+      if (!item.IsObject() || !Text(item, "name", product->Name) ||
+          !Int(item, "unitPrice", product->iUnitPricePennies) ||
           !Int(item, "weight", product->iWeightOunces100)) {
         return Fail(m_error.empty() ? "every product must be an object" : m_error);
       }
@@ -206,7 +213,8 @@ class COrderFileReader {
     int row = 0;
     for (const CJsonValue& item : breaks.Items()) {
       if (!item.IsArray() || item.Items().size() != 3) return Fail("a price break is [from, to, price]");
-      if (!IntValue(item.Items()[0], "from", product.iFrom[row]) || !IntValue(item.Items()[1], "to", product.iTo[row]) ||
+      if (!IntValue(item.Items()[0], "from", product.iFrom[row]) ||
+          !IntValue(item.Items()[1], "to", product.iTo[row]) ||
           !IntValue(item.Items()[2], "price", product.iPricePennies[row])) {
         return false;
       }
@@ -252,21 +260,32 @@ std::string ResultJson(const CCatalog& catalog, const COrder& order) {
   out.BeginObject().Key("products").BeginArray();
   for (const auto& product : catalog.Products) {
     out.BeginObject()
-        .Key("name").String(product->Name)
-        .Key("totalCopies").Int(product->TotalCopies)
-        .Key("appliedUnitPrice").Int(product->AppliedUnitPrice)
-        .Key("productTotal").Int(product->ProductTotal)
+        .Key("name")
+        .String(product->Name)
+        .Key("totalCopies")
+        .Int(product->TotalCopies)
+        .Key("appliedUnitPrice")
+        .Int(product->AppliedUnitPrice)
+        .Key("productTotal")
+        .Int(product->ProductTotal)
         .EndObject();
   }
   const COrderTotals& t = order.Totals;
   out.EndArray()
-      .Key("subtotal").Int(t.Subtotal)
-      .Key("weight").Int(t.Weight)
-      .Key("copies").Int(t.Copies)
-      .Key("discount").Int(t.Discount)
-      .Key("shipping").Int(t.Shipping)
-      .Key("tax").Int(t.Tax)
-      .Key("total").Int(t.Total)
+      .Key("subtotal")
+      .Int(t.Subtotal)
+      .Key("weight")
+      .Int(t.Weight)
+      .Key("copies")
+      .Int(t.Copies)
+      .Key("discount")
+      .Int(t.Discount)
+      .Key("shipping")
+      .Int(t.Shipping)
+      .Key("tax")
+      .Int(t.Tax)
+      .Key("total")
+      .Int(t.Total)
       .EndObject();
   return out.Text();
 }

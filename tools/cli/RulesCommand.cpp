@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/CatalogRefresh.h"
-#include "app/Config.h"
+#include "appcore/Config.h"
 #include "model/Catalog.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProfileStore.h"

@@ -1,9 +1,9 @@
 // Command-line parsing of Lumora.
-#include "app/CommandLine.h"
+#include "appcore/CommandLine.h"
 
 #include <filesystem>
 
-#include "app/Config.h"
+#include "appcore/Config.h"
 
 void CLumoraCommandLineInfo::ParseParam(const std::string& param, bool flag, bool) {
   if (!flag) {
@@ -25,7 +25,9 @@ void CLumoraCommandLineInfo::ParseCommandLine(const std::vector<std::string>& ar
       std::error_code ec;
       flag = word.find('/', 1) == std::string::npos && !std::filesystem::is_directory(word, ec);
     }
-    if (flag) ParseParam(word.substr(1), true, last);
-    else ParseParam(word, false, last);
+    if (flag)
+      ParseParam(word.substr(1), true, last);
+    else
+      ParseParam(word, false, last);
   }
 }

@@ -6,7 +6,7 @@
 
 class CLumoraCommandLineInfo {
  public:
-  std::string m_folder;  // photo folder: empty, or ending in '/' or ':'
+  std::string m_folder;   // photo folder: empty, or ending in '/' or ':'
   int m_updateCheck = 1;  // 0 after a flag beginning "nu" (/nu, -nu, /nux; not /NU)
 
   // One parameter; flag parameters come without their leading '/' or '-'.

@@ -1,5 +1,5 @@
 // profile.ini accessors with their defaults, the folder rules and the customer-data reuse rule.
-#include "app/Config.h"
+#include "appcore/Config.h"
 
 #include <mutex>
 
@@ -11,27 +11,27 @@ namespace {
 std::mutex g_folderMutex;
 std::string g_folderOverride;
 
-const SIniKey kUser{"Profile", "User", true, 0, "na"};
-const SIniKey kServer{"Profile", "Server", true, 0, kDefaultOrderServer};
-const SIniKey kStdPort{"Profile", "StdPort", false, 80, ""};
-const SIniKey kSslPort{"Profile", "SSLPort", false, 443, ""};
-const SIniKey kSamplePhotos{"Profile", "SamplePhotos", false, 1, ""};
-const SIniKey kIntroTextFile{"Profile", "IntroTextFile", true, 0, ""};
-const SIniKey kCheckForUpdates{"Profile", "CheckForUpdates", false, 1, ""};
-const SIniKey kReuseUserData{"Profile", "ReuseUserData", false, 1, ""};
-const SIniKey kGroup{"Order", "Group", true, 0, "lumora"};
-const SIniKey kName{"Order", "Name", true, 0, "vkqxxjz"};
-const SIniKey kPassword{"Order", "Password", true, 0, "rvb275"};
-const SIniKey kLastOrderStatus{"Order", "LastOrderStatus", true, 0, ""};
-const SIniKey kLastOrderConfirmation{"Order", "LastOrderConfirmation", true, 0, ""};
-const SIniKey kDoLog{"Debug", "DoLog", false, 0, ""};
-const SIniKey kHue{"Sepia", "Hue", false, 20, ""};
-const SIniKey kSaturation{"Sepia", "Saturation", false, 75, ""};
-const SIniKey kEnable{"XConnect", "Enable", false, 0, ""};
-const SIniKey kOrderNum{"XConnect", "OrderNum", false, 0, ""};
-const SIniKey kFolder{"XConnect", "Folder", true, 0, ""};
-const SIniKey kLeftLogo{"XConnect", "LeftLogo", true, 0, ""};
-const SIniKey kTopLogo{"XConnect", "TopLogo", true, 0, ""};
+const CIniKey kUser{"Profile", "User", true, 0, "na"};
+const CIniKey kServer{"Profile", "Server", true, 0, kDefaultOrderServer};
+const CIniKey kStdPort{"Profile", "StdPort", false, 80, ""};
+const CIniKey kSslPort{"Profile", "SSLPort", false, 443, ""};
+const CIniKey kSamplePhotos{"Profile", "SamplePhotos", false, 1, ""};
+const CIniKey kIntroTextFile{"Profile", "IntroTextFile", true, 0, ""};
+const CIniKey kCheckForUpdates{"Profile", "CheckForUpdates", false, 1, ""};
+const CIniKey kReuseUserData{"Profile", "ReuseUserData", false, 1, ""};
+const CIniKey kGroup{"Order", "Group", true, 0, "lumora"};
+const CIniKey kName{"Order", "Name", true, 0, "vkqxxjz"};
+const CIniKey kPassword{"Order", "Password", true, 0, "rvb275"};
+const CIniKey kLastOrderStatus{"Order", "LastOrderStatus", true, 0, ""};
+const CIniKey kLastOrderConfirmation{"Order", "LastOrderConfirmation", true, 0, ""};
+const CIniKey kDoLog{"Debug", "DoLog", false, 0, ""};
+const CIniKey kHue{"Sepia", "Hue", false, 20, ""};
+const CIniKey kSaturation{"Sepia", "Saturation", false, 75, ""};
+const CIniKey kEnable{"XConnect", "Enable", false, 0, ""};
+const CIniKey kOrderNum{"XConnect", "OrderNum", false, 0, ""};
+const CIniKey kFolder{"XConnect", "Folder", true, 0, ""};
+const CIniKey kLeftLogo{"XConnect", "LeftLogo", true, 0, ""};
+const CIniKey kTopLogo{"XConnect", "TopLogo", true, 0, ""};
 }  // namespace
 
 std::string GetAppFolder() {
@@ -56,20 +56,38 @@ std::string AppendFolderSeparator(std::string text) {
 
 std::string GetProfilePath() { return GetAppFolder() + "profile.ini"; }
 
-const std::vector<SIniKey>& ProfileIniKeys() {
-  static const std::vector<SIniKey> keys = {
-      kUser,     kServer,          kStdPort,      kSslPort,   kSamplePhotos, kIntroTextFile, kCheckForUpdates,
-      kReuseUserData, kGroup,      kName,         kPassword,  kLastOrderStatus, kLastOrderConfirmation,
-      kDoLog,    kHue,             kSaturation,   kEnable,    kOrderNum,     kFolder,        kLeftLogo,
-      kTopLogo};
+const std::vector<CIniKey>& ProfileIniKeys() {
+  static const std::vector<CIniKey> keys = {kUser,
+                                            kServer,
+                                            kStdPort,
+                                            kSslPort,
+                                            kSamplePhotos,
+                                            kIntroTextFile,
+                                            kCheckForUpdates,
+                                            kReuseUserData,
+                                            kGroup,
+                                            kName,
+                                            kPassword,
+                                            kLastOrderStatus,
+                                            kLastOrderConfirmation,
+                                            kDoLog,
+                                            kHue,
+                                            kSaturation,
+                                            kEnable,
+                                            kOrderNum,
+                                            kFolder,
+                                            kLeftLogo,
+                                            kTopLogo};
   return keys;
 }
 
-std::string ReadIniText(const SIniKey& key) {
+std::string ReadIniText(const CIniKey& key) {
   return CIniFile(GetProfilePath()).GetString(key.section, key.key, key.textDefault);
 }
 
-int ReadIniInt(const SIniKey& key) { return CIniFile(GetProfilePath()).GetInt(key.section, key.key, key.intDefault); }
+int ReadIniInt(const CIniKey& key) {
+  return CIniFile(GetProfilePath()).GetInt(key.section, key.key, key.intDefault);
+}
 
 std::string GetProfileUser() { return ReadIniText(kUser); }
 std::string GetProfileServer() { return ReadIniText(kServer); }
@@ -113,7 +131,9 @@ CXConnectSettings CXConnectSettings::Read() {
   return s;
 }
 
-int GetWarnOnNoProductSelect(const CProfileStore& store) { return store.GetInt("Kiosk", "WarnOnNoProductSelect", 1); }
+int GetWarnOnNoProductSelect(const CProfileStore& store) {
+  return store.GetInt("Kiosk", "WarnOnNoProductSelect", 1);
+}
 
 std::string GetInitialPhotoFolder(const CProfileStore& store) {
   return store.GetString("AppOptions", "InitialPhotoFolder", GetAppFolder());

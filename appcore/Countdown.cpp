@@ -1,5 +1,5 @@
 // Counting-down message box arithmetic and text.
-#include "app/Countdown.h"
+#include "appcore/Countdown.h"
 
 int CountdownSecondsAtStart(int timeoutMs) { return timeoutMs / 1000; }
 

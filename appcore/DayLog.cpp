@@ -1,5 +1,5 @@
 // Day log writing and purging.
-#include "app/DayLog.h"
+#include "appcore/DayLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

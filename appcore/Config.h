@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-
 class CProfileStore;
 
 // The program folder with a trailing '/': the executable's folder, or the folder set for tests.
@@ -23,7 +22,7 @@ std::string GetProfilePath();
 inline constexpr const char* kDefaultOrderServer = "orders.lumora-lab.example";
 
 // One key of profile.ini with its type and default.
-struct SIniKey {
+struct CIniKey {
   const char* section;
   const char* key;
   bool isText;
@@ -32,34 +31,34 @@ struct SIniKey {
 };
 
 // Every key of profile.ini in file order, with its default (for support dumps and tests).
-const std::vector<SIniKey>& ProfileIniKeys();
+const std::vector<CIniKey>& ProfileIniKeys();
 
 // The effective value of one key, read afresh from GetProfilePath().
-std::string ReadIniText(const SIniKey& key);
-int ReadIniInt(const SIniKey& key);
+std::string ReadIniText(const CIniKey& key);
+int ReadIniInt(const CIniKey& key);
 
 // One accessor per key; each reads profile.ini afresh and falls back to the default.
-std::string GetProfileUser();          // Profile/User, "na"
-std::string GetProfileServer();        // Profile/Server, kDefaultOrderServer
-int GetStdPort();                      // Profile/StdPort, 80
-int GetSSLPort();                      // Profile/SSLPort, 443
-int GetSamplePhotos();                 // Profile/SamplePhotos, 1
-std::string GetIntroTextFile();        // Profile/IntroTextFile, ""
-int GetCheckForUpdates();              // Profile/CheckForUpdates, 1
-int GetReuseUserData();                // Profile/ReuseUserData, 1
-std::string GetOrderGroup();           // Order/Group, "lumora"
-std::string GetOrderName();            // Order/Name, "vkqxxjz"
-std::string GetOrderPassword();        // Order/Password, "rvb275"
-std::string GetLastOrderStatus();      // Order/LastOrderStatus, ""
+std::string GetProfileUser();            // Profile/User, "na"
+std::string GetProfileServer();          // Profile/Server, kDefaultOrderServer
+int GetStdPort();                        // Profile/StdPort, 80
+int GetSSLPort();                        // Profile/SSLPort, 443
+int GetSamplePhotos();                   // Profile/SamplePhotos, 1
+std::string GetIntroTextFile();          // Profile/IntroTextFile, ""
+int GetCheckForUpdates();                // Profile/CheckForUpdates, 1
+int GetReuseUserData();                  // Profile/ReuseUserData, 1
+std::string GetOrderGroup();             // Order/Group, "lumora"
+std::string GetOrderName();              // Order/Name, "vkqxxjz"
+std::string GetOrderPassword();          // Order/Password, "rvb275"
+std::string GetLastOrderStatus();        // Order/LastOrderStatus, ""
 std::string GetLastOrderConfirmation();  // Order/LastOrderConfirmation, ""
-int GetDoLog();                        // Debug/DoLog, 0
-int GetSepiaHue();                     // Sepia/Hue, 20
-int GetSepiaSaturation();              // Sepia/Saturation, 75
-int GetXConnectEnable();               // XConnect/Enable, 0
-int GetXConnectOrderNum();             // XConnect/OrderNum, 0
-std::string GetXConnectFolder();       // XConnect/Folder, "" (as written; see CXConnectSettings)
-std::string GetXConnectLeftLogo();     // XConnect/LeftLogo, ""
-std::string GetXConnectTopLogo();      // XConnect/TopLogo, ""
+int GetDoLog();                          // Debug/DoLog, 0
+int GetSepiaHue();                       // Sepia/Hue, 20
+int GetSepiaSaturation();                // Sepia/Saturation, 75
+int GetXConnectEnable();                 // XConnect/Enable, 0
+int GetXConnectOrderNum();               // XConnect/OrderNum, 0
+std::string GetXConnectFolder();         // XConnect/Folder, "" (as written; see CXConnectSettings)
+std::string GetXConnectLeftLogo();       // XConnect/LeftLogo, ""
+std::string GetXConnectTopLogo();        // XConnect/TopLogo, ""
 
 // Writes value as decimal text into profile.ini at path; false when the file cannot be written
 // (callers may ignore it: a failed write leaves the old file whole).
@@ -81,4 +80,5 @@ struct CXConnectSettings {
 
 // Profile store options read at start-up and by the pages.
 int GetWarnOnNoProductSelect(const CProfileStore& store);  // Kiosk/WarnOnNoProductSelect, 1
-std::string GetInitialPhotoFolder(const CProfileStore& store);  // AppOptions/InitialPhotoFolder, program folder
+std::string GetInitialPhotoFolder(
+    const CProfileStore& store);  // AppOptions/InitialPhotoFolder, program folder
