@@ -119,14 +119,12 @@ bool TakeFormReuseMarker(CProfileStore& store) {
 }
 
 bool COrderForm::Write(CProfileStore& store) const {
-  {
-    CProfileStore::Batch batch(store);
-    for (const CTextKey& k : kTextKeys) store.WriteString(k.section, k.key, this->*k.field);
-    for (const CIntKey& k : kIntKeys) store.WriteInt(k.section, k.key, this->*k.field);
-    for (const CShareText& k : kShareTexts) store.WriteString(kShareSection, k.key, Share.*k.field);
-    for (const CShareInt& k : kShareInts) store.WriteInt(kShareSection, k.key, Share.*k.field);
-  }
-  return store.Flush();
+  CProfileStore::Batch batch(store);
+  for (const CTextKey& k : kTextKeys) store.WriteString(k.section, k.key, this->*k.field);
+  for (const CIntKey& k : kIntKeys) store.WriteInt(k.section, k.key, this->*k.field);
+  for (const CShareText& k : kShareTexts) store.WriteString(kShareSection, k.key, Share.*k.field);
+  for (const CShareInt& k : kShareInts) store.WriteInt(kShareSection, k.key, Share.*k.field);
+  return batch.Commit();
 }
 
 bool ShouldReuseUserData(CProfileStore& store, int reuseUserData) {
