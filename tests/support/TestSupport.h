@@ -30,6 +30,12 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 // Writes bytes to a file, replacing it.
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// Starts exe with args (args[0] is the program's own name) and exactly the environment env, its
+// standard output going to outFile (appended to, or truncated first). The process id, -1 when it
+// could not be started.
+int SpawnWithOutput(const std::string& exe, std::vector<std::string> args, std::vector<std::string> env,
+                    const std::string& outFile, bool append);
+
 // Records every message and answers from a queue; an empty queue answers with the box's default
 // (OK, Yes, Cancel for retry boxes; a timed box times out).
 class CScriptedUserInterface : public CUserInterface {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,19 +56,9 @@ TEST(UpdateRoundTrip, OlderBuildUpdatesItselfAndComesBackWithNuAndThePhotoFolder
   const std::string exe = (app / "Lumora").string();
   const std::string photos = (app / "My Photos").string();
   const std::string out = (app / "out.txt").string();
-  std::vector<std::string> args{exe, photos};
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   // Standard output goes to a file that the relauncher and the new build inherit.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  pid_t old = -1;
-  ASSERT_EQ(::posix_spawn(&old, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t old = SpawnWithOutput(exe, {exe, photos}, env, out, true);
+  ASSERT_GT(old, 0);
 
   // The old build ends on its own once the relauncher runs.
   int status = -1;
