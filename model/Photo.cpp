@@ -1,6 +1,12 @@
 // Photos, their edit records and red-eye marks: defaults, copies and archive forms.
 #include "model/Photo.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
 void CFRect::Write(CArchiveWriter& ar) const {
   ar.WriteFloat(left);
   ar.WriteFloat(top);
@@ -176,4 +182,16 @@ void CPhoto::Read(CArchiveReader& ar, int version) {
   }
   Edits.Read(ar);
   AppliedEdits.Read(ar);
+}
+
+std::unique_ptr<CPhoto> MakePhotoFromFile(const std::string& path) {
+  auto photo = std::make_unique<CPhoto>();
+  photo->SourcePath = photo->FoundPath = path;
+  photo->FileName = std::filesystem::path(path).filename().string();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    photo->FileSize = static_cast<std::int32_t>(std::min<long long>(st.st_size, INT32_MAX));
+    photo->FileTime = st.st_mtime;
+  }
+  return photo;
 }

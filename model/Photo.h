@@ -138,3 +138,7 @@ class CPhoto {
   std::string Text2;
   std::string DataBlock;
 };
+
+// A new photo of the file at path: its path, display name (the file name), size and last-write time.
+// A file that cannot be read still makes a photo; decoding failures show where the photo is drawn.
+std::unique_ptr<CPhoto> MakePhotoFromFile(const std::string& path);

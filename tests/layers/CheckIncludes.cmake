@@ -1,8 +1,9 @@
 # Fails when a source file includes a header of a layer its library may not depend on.
 # Run as: cmake -DSOURCE_DIR=<project root> -P CheckIncludes.cmake
 #
-# Layers from the bottom up: platform, appcore, model, then rules / image / net, submit, app, and
-# the Qt wizard on top. The programs (tools, bench) may use every core layer; the reference server
+# Layers from the bottom up: platform, appcore, model, then rules / image / net, submit, the pages
+# (window-free presenters), app, and the Qt wizard on top; only the wizard and the windowed
+# program's main (app/*Main.cpp) include Qt. The programs (tools, bench) may use every core layer; the reference server
 # and the relauncher stand alone. A layer may include its own headers and those of the layers listed
 # for it; nothing else.
 cmake_minimum_required(VERSION 3.25)
@@ -18,10 +19,13 @@ set(ALLOWED_rules rules model appcore platform)
 set(ALLOWED_image image model appcore platform)
 set(ALLOWED_net net rules model appcore platform)
 set(ALLOWED_submit submit net rules image model appcore platform)
+set(ALLOWED_pages pages submit net rules image model appcore platform)
 set(ALLOWED_app app submit net rules image model appcore platform)
-set(ALLOWED_wizard wizard app submit net rules image model appcore platform)
-set(ALLOWED_tools tools app submit net rules image model appcore platform)
-set(ALLOWED_bench bench submit net rules image model appcore platform)
+set(ALLOWED_wizard wizard pages submit net rules image model appcore platform)
+# The windowed program's main wires the Qt wizard onto the start-up of app/.
+set(ALLOWED_main wizard pages app submit net rules image model appcore platform)
+set(ALLOWED_tools tools pages app submit net rules image model appcore platform)
+set(ALLOWED_bench bench pages submit net rules image model appcore platform)
 set(ALLOWED_server server)
 set(ALLOWED_updater updater)
 
@@ -34,7 +38,7 @@ function(layer_of path out)
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
-set(layers platform appcore model rules image net submit app wizard tools bench server updater)
+set(layers platform appcore model rules image net submit pages app wizard tools bench server updater)
 set(folders ${layers})
 set(violations "")
 set(checked 0)
@@ -42,6 +46,14 @@ foreach(folder ${folders})
   file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   foreach(source ${sources})
     layer_of("${source}" from)
+    if(source MATCHES "^app/[A-Za-z]*Main\\.cpp$")
+      set(from main)
+    endif()
+    # Qt belongs to the windows: the wizard's library and the windowed program's main.
+    file(STRINGS ${SOURCE_DIR}/${source} qtIncludes REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
+    if(qtIncludes AND NOT from STREQUAL "wizard" AND NOT from STREQUAL "main")
+      string(APPEND violations "  ${source} (${from}) includes Qt\n")
+    endif()
     file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
     foreach(line ${includes})
       string(REGEX MATCH "\"([^\"]+)\"" _ "${line}")

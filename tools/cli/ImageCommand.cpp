@@ -1,5 +1,4 @@
 // lumora-cli image and prepare: what the raster reader makes of a file, and upload preparation of a folder.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -155,14 +154,7 @@ int RunPrepare(const std::vector<std::string>& args) {
   }
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
-    auto photo = std::make_unique<CPhoto>();
-    photo->SourcePath = photo->FoundPath = std::filesystem::absolute(file).string();
-    photo->FileName = file.filename().string();
-    struct stat st {};
-    if (::stat(photo->SourcePath.c_str(), &st) == 0) {
-      photo->FileSize = static_cast<std::int32_t>(std::min<long long>(st.st_size, INT32_MAX));
-      photo->FileTime = st.st_mtime;
-    }
+    auto photo = MakePhotoFromFile(std::filesystem::absolute(file).string());
     for (const auto& [slot, copies] : slots) photo->Quantity[slot] = copies;
     order.Photos.push_back(std::move(photo));
   }
