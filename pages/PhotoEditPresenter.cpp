@@ -169,8 +169,8 @@ std::string CPhotoEditPresenter::Title() const {
 }
 
 CEditPoint CPhotoEditPresenter::WindowPosition(int outerWidth, int outerHeight, int screenWidth,
-                                               int screenHeight) const {
-  CEditPoint at{(screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 2};
+                                               int screenHeight, int screenX, int screenY) const {
+  CEditPoint at{screenX + (screenWidth - outerWidth) / 2, screenY + (screenHeight - outerHeight) / 2};
   at.x = m_context.store.GetInt(kSection, "xpos", at.x);
   at.y = m_context.store.GetInt(kSection, "ypos", at.y);
   return at;

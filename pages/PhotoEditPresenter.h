@@ -105,8 +105,10 @@ class CPhotoEditPresenter {
   const CPhotoEditGeometry& Geometry() const { return m_geometry; }
   // "<display name> - Right click photo to zoom in/out".
   std::string Title() const;
-  // The stored window position, or centred on the screen for a window of outer size w × h.
-  CEditPoint WindowPosition(int outerWidth, int outerHeight, int screenWidth, int screenHeight) const;
+  // The stored window position, or centred on the screen (whose top-left corner is at screenX,
+  // screenY) for a window of outer size w × h.
+  CEditPoint WindowPosition(int outerWidth, int outerHeight, int screenWidth, int screenHeight,
+                            int screenX = 0, int screenY = 0) const;
 
   // A bar command; see EPhotoEditCommand. All but red eye and close end red-eye mode, mark the
   // display copy for remaking and ask the page to repaint its preview.

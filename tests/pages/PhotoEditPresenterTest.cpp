@@ -3,11 +3,8 @@
 
 #include <filesystem>
 
-#include "model/Catalog.h"
-#include "model/Order.h"
 #include "pages/PhotoEditPresenter.h"
-#include "platform/ProfileStore.h"
-#include "tests/support/TestSupport.h"
+#include "tests/pages/TestWizardContext.h"
 
 namespace {
 
@@ -37,7 +34,7 @@ void WritePhotoFile(const std::filesystem::path& path, int width, int height) {
 
 CRgbQuad PixelFromTop(const CRaster& r, int x, int y) { return r.PixelAt(x, r.Height() - 1 - y); }
 
-class PhotoEditorFixture : public testing::Test {
+class PhotoEditorFixture : public testing::Test, protected CTestWizardContext {
  protected:
   CPhoto& AddPhoto(const std::string& name, int width, int height, int rotation = 0) {
     const std::filesystem::path path = temp / name;
@@ -58,12 +55,6 @@ class PhotoEditorFixture : public testing::Test {
     ASSERT_TRUE(editor.RedEyeRelease({r.right, r.bottom}));
   }
 
-  CTempFolder temp;
-  CCatalog catalog;
-  COrder order;
-  CProfileStore store{(temp / "store.ini").string()};
-  CScriptedUserInterface ui;
-  CWizardContext context{catalog, order, store, ui, "/program/", "", "", 1, {}};
   CRecordingListener listener;
   CPhotoEditPresenter editor{context, listener};
 };
