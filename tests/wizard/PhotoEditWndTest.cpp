@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -236,19 +238,52 @@ TEST_F(PhotoEditWndFixture, SaveButtonClosesAndUndecodablePhotoOpensNothing) {
   EXPECT_TRUE(store.Has("PhotoEdit", "xpos"));
 }
 
-// Saves a picture of the editor when LUMORA_SCREENSHOT_DIR names a folder (for the documentation).
+// Saves a picture of the editor when LUMORA_SCREENSHOT_DIR names a folder (for the documentation):
+// a face with red eyes, one eye already mended and a circle being drawn round the other.
 TEST_F(PhotoEditWndFixture, Screenshot) {
   const char* dir = std::getenv("LUMORA_SCREENSHOT_DIR");
   if (!dir) GTEST_SKIP() << "LUMORA_SCREENSHOT_DIR not set";
-  CPhoto& photo = AddPhoto(400, 300);
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
-  Click("1151");
+  QImage scene(400, 300, QImage::Format_RGB32);
+  {
+    QPainter p(&scene);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 300);
+    sky.setColorAt(0, QColor(110, 160, 220));
+    sky.setColorAt(1, QColor(200, 225, 245));
+    p.fillRect(scene.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 140, 60));
+    p.drawEllipse(QRect(-100, 230, 600, 200));
+    p.setBrush(QColor(240, 200, 160));
+    p.drawEllipse(QRect(120, 40, 160, 200));
+    for (int x : {165, 235}) {
+      p.setBrush(Qt::white);
+      p.drawEllipse(QPoint(x, 120), 18, 11);
+      p.setBrush(QColor(225, 30, 30));
+      p.drawEllipse(QPoint(x, 120), 8, 8);
+    }
+    p.setPen(QPen(QColor(150, 60, 60), 4));
+    p.drawArc(QRect(165, 150, 70, 45), 200 * 16, 140 * 16);
+  }
+  const std::string path = (temp / "face.jpg").string();
+  CRaster r;
+  ASSERT_NE(r.Create(400, 300, 24, RASTER_FORMAT_JPEG), nullptr);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const QRgb c = scene.pixel(x, y);
+      r.SetPixel(x, 299 - y, MakeQuad(qRed(c), qGreen(c), qBlue(c)));
+    }
+  ASSERT_TRUE(r.WriteFile(path));
+  order.Photos.push_back(MakePhotoFromFile(path));
+  ASSERT_TRUE(wnd.OpenFor(*order.Photos.back(), false));
   Click("1145");
-  QTest::mousePress(ImageArea(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
-  QTest::mouseMove(ImageArea(), QPoint(360, 250));
-  ImageArea()->repaint();
+  // 683 / 400 on the screen: the eyes at (282, 205) and (401, 205).
+  Circle(QPoint(262, 185), QPoint(302, 225));
+  QTest::mousePress(ImageArea(), Qt::LeftButton, Qt::NoModifier, QPoint(381, 185));
+  QTest::mouseMove(ImageArea(), QPoint(421, 225));
+  Settle();
   EXPECT_TRUE(wnd.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("editor.png"))));
-  QTest::mouseRelease(ImageArea(), Qt::LeftButton, Qt::NoModifier, QPoint(360, 250));
+  QTest::mouseRelease(ImageArea(), Qt::LeftButton, Qt::NoModifier, QPoint(421, 225));
 }
 
 }  // namespace
