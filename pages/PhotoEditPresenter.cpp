@@ -129,7 +129,14 @@ bool CPhotoEditPresenter::Open(CPhoto& photo, bool reload, int screenWidth, int 
     std::unique_ptr<CRaster> display =
         Load(photo, screenWidth, screenHeight, geometry, sourceWidth, sourceHeight);
     m_context.ui.EndWaitCursor();
-    if (!display) return false;
+    if (!display) {
+      // An open editor stays where it is with an empty image area, and takes no edits, until a
+      // photo that can be decoded is loaded.
+      m_display.reset();
+      m_copy.Release();
+      m_redEyeMode = m_drawing = false;
+      return false;
+    }
     m_display = std::move(display);
     m_geometry = geometry;
     m_sourceWidth = sourceWidth;
@@ -192,7 +199,7 @@ EPhotoEditAction CPhotoEditPresenter::Command(int command) {
     return EPhotoEditAction::Nothing;
   }
   if (command == kEditClose) return EPhotoEditAction::Close;
-  if (!m_photo || command < kEditRedEye || command > kEditRedo) return EPhotoEditAction::Nothing;
+  if (!m_photo || !m_display || command < kEditRedEye || command > kEditRedo) return EPhotoEditAction::Nothing;
   CTransform& edits = m_photo->Edits;
   // The three switches of the bar, each a flag of the transform.
   std::int32_t CTransform::*flag = command == kEditGrey      ? &CTransform::Grey
@@ -256,7 +263,7 @@ CEditPoint CPhotoEditPresenter::Clamp(CEditPoint at) const {
 }
 
 bool CPhotoEditPresenter::RedEyePress(CEditPoint at) {
-  if (!m_photo || !m_redEyeMode || m_drawing) return false;
+  if (!m_photo || !m_display || !m_redEyeMode || m_drawing) return false;
   m_drawing = true;
   m_start = m_end = Clamp(at);
   return true;

@@ -189,7 +189,11 @@ QRect CPhotoEditWnd::ScreenRect() const {
 
 bool CPhotoEditWnd::OpenFor(CPhoto& photo, bool reload) {
   const QRect screenRect = ScreenRect();
-  if (!m_presenter->Open(photo, reload, screenRect.width(), screenRect.height())) return false;
+  if (!m_presenter->Open(photo, reload, screenRect.width(), screenRect.height())) {
+    // An open editor keeps its place and shows an empty image area.
+    if (m_presenter->IsOpen()) m_image->InvalidateImage();
+    return false;
+  }
   const CPhotoEditGeometry& g = m_presenter->Geometry();
   m_box->setDirection(g.layout == EPhotoEditLayout::Vertical ? QBoxLayout::LeftToRight
                                                              : QBoxLayout::TopToBottom);

@@ -133,7 +133,7 @@ TEST_F(PhotoEditorFixture, TurningOnThePageReloadsIntoTheOtherLayout) {
   EXPECT_EQ(editor.DisplayImage()->Height(), 512);
 }
 
-TEST_F(PhotoEditorFixture, UndecodablePhotoLeavesTheEditorAsItWas) {
+TEST_F(PhotoEditorFixture, UndecodablePhotoEmptiesAnOpenEditorUntilAGoodOneLoads) {
   CPhoto& good = OpenOn(200, 150);
   editor.Command(kEditGrey);
   WriteFileBytes(temp / "broken.jpg", "\xFF\xD8 not really a picture");
@@ -141,8 +141,17 @@ TEST_F(PhotoEditorFixture, UndecodablePhotoLeavesTheEditorAsItWas) {
   CPhoto& broken = *order.Photos.back();
 
   EXPECT_FALSE(editor.Open(broken, true, kScreenW, kScreenH));
-  EXPECT_EQ(editor.Photo(), &good);
+  // The window stays open, its image area empty; edits go nowhere meanwhile.
+  EXPECT_TRUE(editor.IsOpen());
+  EXPECT_EQ(editor.DisplayImage(), nullptr);
+  EXPECT_EQ(editor.ImageToDraw(), nullptr);
+  editor.Command(kEditSepia);
+  EXPECT_EQ(good.Edits.Sepia, 0);
   EXPECT_EQ(editor.UndoCount(), 1u);
+
+  // A photo that decodes fills it again.
+  ASSERT_TRUE(editor.Open(good, false, kScreenW, kScreenH));
+  ASSERT_NE(editor.DisplayImage(), nullptr);
   EXPECT_EQ(editor.DisplayImage()->Width(), 683);
 
   // A fresh editor does not open at all.

@@ -1,0 +1,181 @@
+"""Lumora's window walked as a person would: every click goes through the accessibility bus.
+
+Run by wizard-walk, which provides the X server, the accessibility bus, the reference server and
+the program folder. Exits non-zero with a reason when the window does not behave.
+"""
+import os
+import subprocess
+import sys
+import time
+
+from dogtail import tree
+from dogtail.config import config
+from dogtail.predicate import GenericPredicate
+
+config.searchCutoffCount = 40      # ~20 s of searching before a control counts as missing
+config.searchBackoffDuration = 0.5
+config.actionDelay = 0.3
+config.logDebugToStdOut = False
+config.logDebugToFile = False
+
+TITLE = "Brindle Camera Lumora"
+APP = os.environ["LUMORA_WALK_APP"]
+PHOTOS = os.environ["LUMORA_WALK_PHOTOS"]
+SHOTS = os.environ.get("LUMORA_WALK_SHOTS", "")
+started = []
+
+
+def fail(text):
+    print("walk: " + text, file=sys.stderr)
+    for p in started:
+        p.kill()
+    sys.exit(1)
+
+
+def start(*args):
+    out = open(os.path.join(APP, "out-%d.txt" % len(started)), "w")
+    p = subprocess.Popen([os.path.join(APP, "Lumora"), *args], stdout=out, stderr=subprocess.STDOUT)
+    started.append(p)
+    return p
+
+
+def shot(name):
+    if SHOTS:
+        time.sleep(0.8)  # let the last repaint reach the screen
+        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=True)
+
+
+def application():
+    for _ in range(80):
+        for app in tree.root.applications():
+            if app.name == "Lumora":
+                return app
+        time.sleep(0.25)
+    fail("no Lumora on the accessibility bus")
+
+
+def window(app, title):
+    try:
+        return app.child(name=title, roleName="frame")
+    except tree.SearchError:
+        fail("no window titled %r; windows: %r" % (title, [c.name for c in app.children]))
+
+
+def message(app, text):
+    """The message box whose text contains text."""
+    for _ in range(80):
+        for node in app.findChildren(GenericPredicate(roleName="label"), recursive=True, showingOnly=True):
+            if text in (node.name or "") or text in (node.text or ""):
+                box = node
+                while box.parent is not None and box.roleName not in ("dialog", "alert", "frame"):
+                    box = box.parent
+                return box
+        time.sleep(0.25)
+    fail("no message %r" % text)
+
+
+def press(container, name):
+    try:
+        button = container.child(name=name, roleName="push button")
+    except tree.SearchError:
+        fail("no button %r" % name)
+    button.click()
+    return button
+
+
+def ended(p, seconds=20):
+    try:
+        return p.wait(seconds)
+    except subprocess.TimeoutExpired:
+        fail("Lumora did not end")
+
+
+def quit_from(app, frame):
+    press(frame, "Cancel")
+    box = message(app, "Are you sure you want to quit the wizard?")
+    press(box, "Yes")
+
+
+def order_start():
+    p = start("/nu", PHOTOS)
+    app = application()
+    welcome = window(app, TITLE + " - Welcome!")
+    shot("welcome")
+    press(welcome, "Next")
+    step1 = window(app, TITLE + " - Step 1")
+    # A copy of the first product: the count field of row 1, then Next is offered.
+    count = step1.child(roleName="text", name="Copies of row 1")
+    count.text = "2"
+    count.keyCombo("Tab")
+    nxt = step1.child(name="Next", roleName="push button")
+    for _ in range(20):
+        if nxt.sensitive:
+            break
+        time.sleep(0.25)
+    else:
+        fail("Next is not offered after a count of 2")
+    shot("step1")
+    press(step1, "Open the photo editor")
+    editors = []
+    for _ in range(40):
+        editors = [f for f in app.children if "Right click photo to zoom in/out" in (f.name or "")]
+        if editors:
+            break
+        time.sleep(0.25)
+    if not editors:
+        fail("the photo editor did not open")
+    shot("editor")
+    press(editors[0], "Save all changes and return to Lumora (your original photo will NOT be altered)")
+    quit_from(app, step1)
+    if ended(p) != 0:
+        fail("Lumora ended with a failure status")
+
+
+def resubmit(answer):
+    session = os.path.join(APP, "qbw_session.sss")
+    p = start("/nu")
+    app = application()
+    box = message(app, "Your last print order was not submitted succesfully.  Resubmit now?")
+    shot("resubmit-question")
+    press(box, answer)
+    if answer == "No":
+        frame = window(app, TITLE + " - Welcome!")
+        if os.path.exists(session):
+            fail("No kept the saved order")
+    else:
+        frame = window(app, TITLE + " - Step 4")
+        back = frame.child(name="Back", roleName="push button")
+        if back.sensitive:
+            fail("Back is offered on the review page of a resubmission")
+    quit_from(app, frame)
+    ended(p)
+
+
+def second_start():
+    first = start("/nu")
+    app = application()
+    window(app, TITLE + " - Welcome!")
+    second = start("/nu")
+    if ended(second) != 0:
+        fail("the second start did not end normally")
+    with open(os.path.join(APP, "out-1.txt")) as f:
+        said = f.read()
+    if "another instance is running" not in said:
+        fail("the second start did not find the first: %r" % said)
+    frames = [f for f in app.children if f.roleName == "frame"]
+    if len([a for a in tree.root.applications() if a.name == "Lumora"]) != 1:
+        fail("a second Lumora window appeared")
+    if not any(f.name == TITLE + " - Welcome!" for f in frames):
+        fail("the first window is gone")
+    quit_from(app, window(app, TITLE + " - Welcome!"))
+    ended(first)
+
+
+scenarios = {
+    "order-start": order_start,
+    "resubmit-no": lambda: resubmit("No"),
+    "resubmit-yes": lambda: resubmit("Yes"),
+    "second-start": second_start,
+}
+scenarios[sys.argv[1]]()
+print("walk: %s passed" % sys.argv[1])
