@@ -69,6 +69,8 @@ class CPreviewCache {
   void Release(const CPhoto& photo);
   void Clear();
 
+  // Whether the photo's picture (or its failure) is held.
+  bool Holds(const CPhoto& photo) const { return m_entries.count(&photo) != 0; }
   // Pictures held (failures included) and the bytes of their pixel blocks.
   std::size_t Count() const { return m_entries.size(); }
   std::size_t Bytes() const;
