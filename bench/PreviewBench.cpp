@@ -1,5 +1,6 @@
 // Benchmark: Step 1's print preview of 24 MP photos. Time to show another photo (reduced decode and
-// render into a 500 × 333 frame), time of a repaint after a zoom, pan or count change (picture held,
+// render into a 500 × 333 frame; and with the photo decoded ahead while the previous one was
+// looked at), time of a repaint after a zoom, pan or count change (picture held,
 // render only), and memory while paging through 200 photos with the 20-photo window.
 
 #include <time.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/SyntheticPhoto.h"
@@ -139,6 +141,25 @@ int main(int argc, char** argv) {
   Row("another photo shown (decode + render)", miss, 50);
   Row("  of which the reduced decode", decodeOnly, 50);
 
+  // Paging on: while the customer looks at one photo (here 200 ms), the next one is decoded ahead.
+  CFigures ahead;
+  {
+    CPreviewCache cache(frame.width);
+    CRaster out;
+    std::string why;
+    for (int i = 0; i < runs; ++i) {
+      ahead.Start();
+      if (!RenderPreview(cache, *photos[i], slot, product, sepia, frame.width, frame.height, out, why)) {
+        std::fprintf(stderr, "preview failed: %s\n", why.c_str());
+        return 1;
+      }
+      if (i > 0) ahead.Stop();
+      cache.Prefetch(photos, i);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  Row("next photo shown, decoded ahead", ahead, 50);
+
   // Repaints with the picture held: zoom steps in and out, pan drags, a count change (same view).
   struct CRepaint {
     const char* name;
@@ -187,6 +208,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "preview failed: %s\n", why.c_str());
       return 1;
     }
+    cache.Prefetch(photos, i);
     peakKb = std::max(peakKb, ResidentKb());
     peakBytes = std::max(peakBytes, cache.Bytes());
     if ((i + 1) % 25 == 0 || i == 0)

@@ -22,11 +22,18 @@ struct CFraming {
 // then padded with white up to the frame's shape.
 CFRect FrameCrop(const CFraming& framing);
 
+// The pans as the framing rule uses them: within the picture's overflow of the frame, or centring
+// a picture smaller than the frame. Left as they are when a size is missing.
+void ClampPan(const CFraming& framing, float& panX, float& panY);
+
 // The slot's crop mode with -1 resolved to the product's default sizing: true for fill.
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product);
 
 // Fills the slot's crop rectangle from the framing rule for a raster of the given size.
 void DefaultFraming(CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
+
+// The framing rule's inputs for the slot of a photo whose raster is imageWidth × imageHeight.
+CFraming SlotFraming(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
 
 // The slot's crop rectangle, or the framing rule's when it is unset (the photo is not changed).
 CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);

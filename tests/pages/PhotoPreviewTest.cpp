@@ -116,6 +116,50 @@ INSTANTIATE_TEST_SUITE_P(
         CFrameCase{"EmptySquare", {}, 3000, 2000, 4000, 6000, false, 0, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- dragging the picture ----------------------------------------------------------------------
+
+struct CPanCase {
+  const char* name;
+  int cropMode;  // 1 fill, 0 fit
+  int zoom;
+  int rotation;
+  int dx, dy;  // previous point − new point, painted pixels
+  float panX, panY;
+};
+void PrintTo(const CPanCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewPanTable : public ::testing::TestWithParam<CPanCase> {};
+
+TEST_P(PreviewPanTable, DragTurnedScaledAndKeptOnThePhoto) {
+  const CPanCase& c = GetParam();
+  CProduct product;
+  product.iMediaWidthInches1000 = 4000;
+  product.iMediaHeightInches1000 = 6000;
+  CPhoto photo;
+  photo.Rotation = c.rotation;
+  photo.CropMode[2] = c.cropMode;
+  photo.Zoom[2] = c.zoom;
+  photo.Crop[2] = CFRect{1, 2, 3, 4};  // framed before: moving the picture frames it again
+  const CPreviewRect frame = PreviewFrame(PreviewSquare(510, 510), 1600, 1200, 4000, 6000, false, c.rotation);
+  PanPreview(photo, 2, product, frame, 1600, 1200, c.dx, c.dy);
+  EXPECT_NEAR(photo.PanX[2], c.panX, 0.01);
+  EXPECT_NEAR(photo.PanY[2], c.panY, 0.01);
+  EXPECT_FALSE(photo.Crop[2].IsSet());
+}
+
+// A 1600 × 1200 photo on 6 × 4 in a 500-pixel frame: 6000 / 500 = 12 frame units per pixel. At
+// zoom 2000 (fill) the picture is 12000 × 9000 units and overflows the 6000 × 4000 frame by 3000
+// across and 2500 down. Fit at zoom 1000: 5333 × 4000, 333.3 narrower on each side, so centred.
+INSTANTIATE_TEST_SUITE_P(
+    Drags, PreviewPanTable,
+    ::testing::Values(CPanCase{"Upright", 1, 2000, 0, 10, 5, 120, 60},
+                      CPanCase{"Turned90", 1, 2000, 90, 10, 5, 60, -120},
+                      CPanCase{"Turned180", 1, 2000, 180, 10, 5, -120, -60},
+                      CPanCase{"Turned270", 1, 2000, 270, 10, 5, -60, 120},
+                      CPanCase{"StopsAtTheEdge", 1, 2000, 0, 400, -300, 3000, -2500},
+                      CPanCase{"FitPictureStaysCentred", 0, 1000, 0, 10, 5, -333.333f, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- print-quality check ------------------------------------------------------------------------
 
 struct CQualityCase {
@@ -468,6 +512,50 @@ TEST_F(PreviewCacheTest, WindowKeepsTenBeforeAndNineAfter) {
   cache.Clear();
   EXPECT_EQ(cache.Bytes(), 0u);
   EXPECT_EQ(cache.Count(), 0u);
+}
+
+TEST_F(PreviewCacheTest, PrefetchedPicturesAreTheFilesThePhotosNameWhenShown) {
+  WriteFlat(tmp / "red.jpg", 800, 600, MakeQuad(220, 20, 20));
+  WriteFlat(tmp / "green.jpg", 800, 600, MakeQuad(20, 220, 20));
+  WriteFlat(tmp / "blue.jpg", 800, 600, MakeQuad(20, 20, 220));
+  std::vector<std::unique_ptr<CPhoto>> owned;
+  for (const char* name : {"red.jpg", "green.jpg", "blue.jpg", "red.jpg"}) owned.push_back(MakePhoto(tmp / name));
+  const std::vector<const CPhoto*> photos{owned[0].get(), owned[1].get(), owned[2].get(), owned[3].get()};
+  CPreviewCache cache(100);
+  std::string why;
+
+  // Photo 1 shown: photos 0 and 2 are decoded ahead and are the right pictures when shown.
+  ASSERT_NE(cache.Picture(*photos[1], why), nullptr);
+  cache.Prefetch(photos, 1);
+  const CRaster* next = cache.Picture(*photos[2], why);
+  ASSERT_NE(next, nullptr) << why;
+  EXPECT_GT(next->PixelAt(3, 3).blue, 200);
+  EXPECT_EQ(next->Width(), 200);  // decoded reduced, like a picture decoded on first use
+
+  // Photo 3 is pointed at another file while its decode runs: the new file is shown.
+  cache.Prefetch(photos, 2);
+  owned[3]->SourcePath = (tmp / "green.jpg").string();
+  const CRaster* changed = cache.Picture(*photos[3], why);
+  ASSERT_NE(changed, nullptr) << why;
+  EXPECT_GT(changed->PixelAt(3, 3).green, 200);
+  EXPECT_LT(changed->PixelAt(3, 3).red, 40);
+
+  // A larger preview asked for after the decode started: the picture is decoded again for it.
+  cache.Release(*photos[0]);
+  cache.Prefetch(photos, 1);
+  cache.Cover(400, 300);
+  const CRaster* larger = cache.Picture(*photos[0], why);
+  ASSERT_NE(larger, nullptr) << why;
+  EXPECT_GE(larger->Height(), 400);
+
+  // Decodes released while they run are dropped without waiting for them.
+  cache.Clear();
+  cache.Prefetch(photos, 1);
+  cache.KeepWindow(photos, 30);
+  EXPECT_EQ(cache.Count(), 0u);
+  cache.Prefetch(photos, 2);
+  cache.Clear();
+  EXPECT_FALSE(cache.Holds(*photos[1]));
 }
 
 // ---- files that cannot be shown ---------------------------------------------------------------
