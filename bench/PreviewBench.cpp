@@ -69,8 +69,8 @@ double Median(std::vector<double> v) {
 
 void Row(const char* name, const CFigures& f, double goal) {
   const double wall = Median(f.wall), cpu = Median(f.cpu);
-  std::printf("  %-40s wall median %6.2f ms worst %6.2f ms, cpu median %6.2f ms  (goal <= %.0f ms: %s)\n", name,
-              wall, *std::max_element(f.wall.begin(), f.wall.end()), cpu, goal,
+  std::printf("  %-40s wall median %6.2f ms worst %6.2f ms, cpu median %6.2f ms  (goal <= %.0f ms: %s)\n",
+              name, wall, *std::max_element(f.wall.begin(), f.wall.end()), cpu, goal,
               std::min(wall, cpu) <= goal ? "met" : "MISSED");
 }
 
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
   const CPreviewRect frame =
       PaintedFrame(PreviewFrame(PreviewSquare(510, 510), 6000, 4000, 4000, 6000, false, 0), 0);
   const CSepiaTone sepia;
-  std::printf("Print preview of a 24 MP JPEG (6000 x 4000) in a %d x %d frame, %d runs, wall clock\n", frame.width,
-              frame.height, runs);
+  std::printf("Print preview of a 24 MP JPEG (6000 x 4000) in a %d x %d frame, %d runs, wall clock\n",
+              frame.width, frame.height, runs);
 
   // Every photo of the order is its own entry in the cache, so each one shown decodes anew.
   std::vector<std::unique_ptr<CPhoto>> owned;
@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
       decodeOnly.Start();
       const CRaster* picture = cache.Picture(*photos[i], why);
       decodeOnly.Stop();
-      if (!picture || !RenderPreview(cache, *photos[i], slot, product, sepia, frame.width, frame.height, out, why)) {
+      if (!picture ||
+          !RenderPreview(cache, *photos[i], slot, product, sepia, frame.width, frame.height, out, why)) {
         std::fprintf(stderr, "preview failed: %s\n", why.c_str());
         return 1;
       }
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
       cache.Release(*photos[i]);
     }
   }
-  std::printf("  reduced picture: %d x %d (the file's picture is 6000 x 4000)\n", decodedWidth, decodedHeight);
+  std::printf("  reduced picture: %d x %d (the file's picture is 6000 x 4000)\n", decodedWidth,
+              decodedHeight);
   Row("another photo shown (decode + render)", miss, 50);
   Row("  of which the reduced decode", decodeOnly, 50);
 
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
       std::printf("  %8d %8zu %12.1f %10.1f\n", i + 1, cache.Count(), cache.Bytes() / 1048576.0,
                   ResidentKb() / 1024.0);
   }
-  std::printf("  peak: cache %.1f MB, RSS %.1f MB (%.1f MB at the start)\n", peakBytes / 1048576.0, peakKb / 1024.0,
-              startKb / 1024.0);
+  std::printf("  peak: cache %.1f MB, RSS %.1f MB (%.1f MB at the start)\n", peakBytes / 1048576.0,
+              peakKb / 1024.0, startKb / 1024.0);
   return 0;
 }

@@ -88,8 +88,9 @@ void PanPreview(CPhoto& photo, int slot, const CProduct& product, const CPreview
       break;
   }
   // The frame's long side in pixels stands for the print's long side in frame units.
-  const double unitsPerPixel = double(std::max(product.iMediaWidthInches1000, product.iMediaHeightInches1000)) /
-                               std::max(frame.width, frame.height);
+  const double unitsPerPixel =
+      double(std::max(product.iMediaWidthInches1000, product.iMediaHeightInches1000)) /
+      std::max(frame.width, frame.height);
   CFraming framing = SlotFraming(photo, slot, product, photoWidth, photoHeight);
   float panX = static_cast<float>(photo.PanX[slot] + ux * unitsPerPixel);
   float panY = static_cast<float>(photo.PanY[slot] + uy * unitsPerPixel);
@@ -281,7 +282,8 @@ bool RenderPreview(CPreviewCache& cache, const CPhoto& photo, int slot, const CP
   return true;
 }
 
-bool PreviewQualityGood(const CPhoto& photo, int slot, const CProduct* product, int photoWidth, int photoHeight) {
+bool PreviewQualityGood(const CPhoto& photo, int slot, const CProduct* product, int photoWidth,
+                        int photoHeight) {
   if (!product || slot < 0 || slot >= CPhoto::kSlots || product->iMediaWidthInches1000 <= 0 ||
       product->iMediaHeightInches1000 <= 0 || photoWidth <= 0 || photoHeight <= 0)
     return true;

@@ -136,5 +136,6 @@ bool RenderPreview(CPreviewCache& cache, const CPhoto& photo, int slot, const CP
 // The print-quality check: whether the slot's crop holds enough pixels per inch for the product
 // (IsResolutionEnough). No product (an invalid index) counts as good, and so does a photo that
 // cannot be decoded (it shows an empty frame instead).
-bool PreviewQualityGood(const CPhoto& photo, int slot, const CProduct* product, int photoWidth, int photoHeight);
+bool PreviewQualityGood(const CPhoto& photo, int slot, const CProduct* product, int photoWidth,
+                        int photoHeight);
 bool PreviewQualityGood(CPreviewCache& cache, const CPhoto& photo, int slot, const CProduct* product);

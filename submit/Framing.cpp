@@ -47,7 +47,9 @@ bool ScalePicture(const CFraming& f, CScaledPicture& s) {
 }
 
 // A pan moves the picture at most to its edge; a picture smaller than the frame is centred.
-double ClampPanAxis(double pan, double overflow) { return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow); }
+double ClampPanAxis(double pan, double overflow) {
+  return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow);
+}
 
 }  // namespace
 
@@ -85,7 +87,8 @@ double PrintResolution(const CFRect& crop, const CProduct& product) {
   return std::min(crop.Width(), crop.Height()) * 1000.0 / shortSide;
 }
 
-CFraming SlotFraming(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
+CFraming SlotFraming(const CPhoto& photo, int slot, const CProduct& product, int imageWidth,
+                     int imageHeight) {
   CFraming f;
   f.imageWidth = imageWidth;
   f.imageHeight = imageHeight;
@@ -146,8 +149,8 @@ CPrintFile PrintFileValues(const CPrintSource& source, const CPhotoEdits& edits,
   // The crop stays in the pixels of the file; here it is carried onto the picture in hand. The
   // print's size comes from the crop and the scale alone, so that it has the frame's shape to the
   // pixel; in fit mode the rest of it is white padding around the picture.
-  const CPrintCut cut = PrintCut(source.crop, source.sourceWidth, source.sourceHeight, pictureWidth, pictureHeight,
-                                 source.scale);
+  const CPrintCut cut = PrintCut(source.crop, source.sourceWidth, source.sourceHeight, pictureWidth,
+                                 pictureHeight, source.scale);
   print.cutLeft = cut.left;
   print.cutTop = cut.top;
   print.cutRight = cut.right;

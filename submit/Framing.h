@@ -66,7 +66,7 @@ CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pi
 // What a print is made from: the crop in pixels of the file's picture, the decoded picture in hand
 // (the file's picture, possibly decoded or reduced smaller) and how the print's size follows.
 struct CPrintSource {
-  CFRect crop;  // pixels of the file's picture; negative left or top in fit mode
+  CFRect crop;          // pixels of the file's picture; negative left or top in fit mode
   int sourceWidth = 0;  // the file's picture: the unit of crop
   int sourceHeight = 0;
   int pictureWidth = 0;  // the decoded picture the print is cut from
