@@ -50,12 +50,13 @@ CPreviewRect PaintedFrame(const CPreviewRect& frame, int rotation);
 void PanPreview(CPhoto& photo, int slot, const CProduct& product, const CPreviewRect& frame, int photoWidth,
                 int photoHeight, int dx, int dy);
 
-// Decoded pictures of photos for the preview, at a reduced scale: a JPEG is decoded at the smallest
-// DCT scale whose picture still covers the largest preview asked for (never at full size when that
-// is large); other files are decoded and shrunk to that size. Each picture remembers the size of
-// the picture in its file, the unit of the photo's crop rectangles. A photo whose file cannot be
-// decoded, or is damaged, is remembered with its reason and not tried again until released.
-// Owned and called by one thread (the page's); only the decodes started by Prefetch run elsewhere.
+// Decoded pictures of photos for the preview, at a reduced scale: a JPEG is decoded at a DCT scale
+// (n/8) whose picture still covers the largest preview asked for, the cheapest such (never at full
+// size when the file is large); a picture more than twice that size (a PNG, a TIFF) is shrunk to
+// it. Each picture remembers the size of the picture in its file, the unit of the photo's crop
+// rectangles. A photo whose file cannot be decoded, or is damaged, is remembered with its reason
+// and not tried again until released. Owned and called by one thread (the page's); only the
+// decodes started by Prefetch run elsewhere.
 class CPreviewCache {
  public:
   // coverSide: the side (pixels) the reduced pictures cover before any larger preview is asked for.
