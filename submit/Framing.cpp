@@ -4,46 +4,70 @@
 #include <algorithm>
 #include <cmath>
 
-CFRect FrameCrop(const CFraming& f) {
+namespace {
+
+// The frame and the picture scaled into it by the framing rule, in frame units.
+struct CScaledPicture {
+  double frameW = 0, frameH = 0;
+  double p = 0, q = 0;    // the scaled picture
+  double ox = 0, oy = 0;  // how far it overflows the frame on each side (negative: it is smaller)
+};
+
+bool ScalePicture(const CFraming& f, CScaledPicture& s) {
   // The frame is oriented like the picture (at least as wide as tall: landscape), unless turned.
   const double longSide = std::max(f.printWidth, f.printHeight);
   const double shortSide = std::min(f.printWidth, f.printHeight);
   bool landscape = f.imageWidth >= f.imageHeight;
   if (f.turn) landscape = !landscape;
-  const double frameW = landscape ? longSide : shortSide;
-  const double frameH = landscape ? shortSide : longSide;
-  if (f.imageWidth <= 0 || f.imageHeight <= 0 || frameW <= 0 || frameH <= 0) return CFRect{};
+  s.frameW = landscape ? longSide : shortSide;
+  s.frameH = landscape ? shortSide : longSide;
+  if (f.imageWidth <= 0 || f.imageHeight <= 0 || s.frameW <= 0 || s.frameH <= 0) return false;
 
   const double a = double(f.imageHeight) / f.imageWidth;
-  const double fr = frameH / frameW;
+  const double fr = s.frameH / s.frameW;
   const double z = f.zoom / 1000.0;
-  double p, q;  // the scaled picture in frame units
   if (f.fill) {
     if (a > fr) {
-      p = z * frameW;
-      q = z * a * frameW;
+      s.p = z * s.frameW;
+      s.q = z * a * s.frameW;
     } else {
-      q = z * frameH;
-      p = q / a;
+      s.q = z * s.frameH;
+      s.p = s.q / a;
     }
   } else if (a >= fr) {
-    p = z * frameH / a;
-    q = z * frameH;
+    s.p = z * s.frameH / a;
+    s.q = z * s.frameH;
   } else {
-    p = z * frameW;
-    q = z * a * frameW;
+    s.p = z * s.frameW;
+    s.q = z * a * s.frameW;
   }
-  const double ox = (p - frameW) / 2;
-  const double oy = (q - frameH) / 2;
-  // A pan moves the picture at most to its edge; a picture smaller than the frame is centred.
-  auto clampPan = [](double pan, double overflow) {
-    return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow);
-  };
-  const double panX = clampPan(f.panX, ox);
-  const double panY = clampPan(f.panY, oy);
-  const double s = f.imageWidth / p;
-  return CFRect{float(s * (ox + panX)), float(s * (oy + panY)), float(s * (ox + panX + frameW)),
-                float(s * (oy + panY + frameH))};
+  s.ox = (s.p - s.frameW) / 2;
+  s.oy = (s.q - s.frameH) / 2;
+  return true;
+}
+
+// A pan moves the picture at most to its edge; a picture smaller than the frame is centred.
+double ClampPanAxis(double pan, double overflow) {
+  return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow);
+}
+
+}  // namespace
+
+CFRect FrameCrop(const CFraming& f) {
+  CScaledPicture s;
+  if (!ScalePicture(f, s)) return CFRect{};
+  const double panX = ClampPanAxis(f.panX, s.ox);
+  const double panY = ClampPanAxis(f.panY, s.oy);
+  const double k = f.imageWidth / s.p;
+  return CFRect{float(k * (s.ox + panX)), float(k * (s.oy + panY)), float(k * (s.ox + panX + s.frameW)),
+                float(k * (s.oy + panY + s.frameH))};
+}
+
+void ClampPan(const CFraming& f, float& panX, float& panY) {
+  CScaledPicture s;
+  if (!ScalePicture(f, s)) return;
+  panX = float(ClampPanAxis(panX, s.ox));
+  panY = float(ClampPanAxis(panY, s.oy));
 }
 
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product) {
@@ -63,8 +87,8 @@ double PrintResolution(const CFRect& crop, const CProduct& product) {
   return std::min(crop.Width(), crop.Height()) * 1000.0 / shortSide;
 }
 
-CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
-  if (photo.Crop[slot].IsSet()) return photo.Crop[slot];
+CFraming SlotFraming(const CPhoto& photo, int slot, const CProduct& product, int imageWidth,
+                     int imageHeight) {
   CFraming f;
   f.imageWidth = imageWidth;
   f.imageHeight = imageHeight;
@@ -75,7 +99,12 @@ CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imag
   f.zoom = photo.Zoom[slot];
   f.panX = photo.PanX[slot];
   f.panY = photo.PanY[slot];
-  return FrameCrop(f);
+  return f;
+}
+
+CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
+  if (photo.Crop[slot].IsSet()) return photo.Crop[slot];
+  return FrameCrop(SlotFraming(photo, slot, product, imageWidth, imageHeight));
 }
 
 bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth,
@@ -107,4 +136,31 @@ CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pi
   CutAxis(crop.left, crop.right, sourceWidth, pictureWidth, scale, cut.left, cut.right, cut.width);
   CutAxis(crop.top, crop.bottom, sourceHeight, pictureHeight, scale, cut.top, cut.bottom, cut.height);
   return cut;
+}
+
+CPrintFile PrintFileValues(const CPrintSource& source, const CPhotoEdits& edits, bool applyEdits,
+                           const CSepiaTone& sepia, int rotation, int quality) {
+  CPrintFile print;
+  int pictureWidth = source.pictureWidth, pictureHeight = source.pictureHeight;
+  if (source.reduceWidth > 0 && source.reduceHeight > 0) {
+    print.reduceWidth = pictureWidth = source.reduceWidth;
+    print.reduceHeight = pictureHeight = source.reduceHeight;
+  }
+  // The crop stays in the pixels of the file; here it is carried onto the picture in hand. The
+  // print's size comes from the crop and the scale alone, so that it has the frame's shape to the
+  // pixel; in fit mode the rest of it is white padding around the picture.
+  const CPrintCut cut = PrintCut(source.crop, source.sourceWidth, source.sourceHeight, pictureWidth,
+                                 pictureHeight, source.scale);
+  print.cutLeft = cut.left;
+  print.cutTop = cut.top;
+  print.cutRight = cut.right;
+  print.cutBottom = cut.bottom;
+  print.width = cut.width;
+  print.height = cut.height;
+  print.applyEdits = applyEdits;
+  print.edits = edits;
+  print.sepia = sepia;
+  print.rotation = rotation;
+  print.quality = quality;
+  return print;
 }

@@ -1,6 +1,7 @@
 // The framing rule (photo + print size -> crop rectangle) and the resolution rules of print files.
 #pragma once
 
+#include "image/PrintFile.h"
 #include "model/Photo.h"
 #include "model/Product.h"
 
@@ -21,11 +22,18 @@ struct CFraming {
 // then padded with white up to the frame's shape.
 CFRect FrameCrop(const CFraming& framing);
 
+// The pans as the framing rule uses them: within the picture's overflow of the frame, or centring
+// a picture smaller than the frame. Left as they are when a size is missing.
+void ClampPan(const CFraming& framing, float& panX, float& panY);
+
 // The slot's crop mode with -1 resolved to the product's default sizing: true for fill.
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product);
 
 // Fills the slot's crop rectangle from the framing rule for a raster of the given size.
 void DefaultFraming(CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
+
+// The framing rule's inputs for the slot of a photo whose raster is imageWidth × imageHeight.
+CFraming SlotFraming(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
 
 // The slot's crop rectangle, or the framing rule's when it is unset (the photo is not changed).
 CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
@@ -54,3 +62,22 @@ struct CPrintCut {
 // pixel however the picture's own size was rounded.
 CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
                    double scale);
+
+// What a print is made from: the crop in pixels of the file's picture, the decoded picture in hand
+// (the file's picture, possibly decoded or reduced smaller) and how the print's size follows.
+struct CPrintSource {
+  CFRect crop;          // pixels of the file's picture; negative left or top in fit mode
+  int sourceWidth = 0;  // the file's picture: the unit of crop
+  int sourceHeight = 0;
+  int pictureWidth = 0;  // the decoded picture the print is cut from
+  int pictureHeight = 0;
+  int reduceWidth = 0;  // > 0: the picture is first area-averaged to this size, then cut
+  int reduceHeight = 0;
+  double scale = 0;  // print pixels per pixel of the file (PrintCut)
+};
+
+// The plain values of a print: the cut of the crop from the (reduced) picture, the print's size and
+// padding, the edits (run when applyEdits is set), the rotation and the JPEG quality. Print files
+// and the screen preview both take their values from here.
+CPrintFile PrintFileValues(const CPrintSource& source, const CPhotoEdits& edits, bool applyEdits,
+                           const CSepiaTone& sepia, int rotation, int quality);
