@@ -208,7 +208,6 @@ int RunOrder(const std::vector<std::string>& args) {
   // The store is only read: the entries of this order travel in its form value, so orders placed
   // side by side never see each other's customer.
   COrderForm form = COrderForm::Read(CProfileStore(o.store.empty() ? CProfileStore::DefaultPath() : o.store));
-  CXConnectSettings xconnect = CXConnectSettings::Read();
   CCommandLineUserInterface ui(o.retries, o.yes);
   CCatalog catalog;
   COrder order;
@@ -222,11 +221,11 @@ int RunOrder(const std::vector<std::string>& args) {
       std::fputs(kUsage, stderr);
       return 2;
     }
-    if (xconnect.m_enable || !OfferResubmission(order, ui, sessionPath)) {
+    if (settings.xconnect.m_enable || !OfferResubmission(order, ui, sessionPath)) {
       std::fprintf(stderr, "order: no saved order to resubmit\n");
       return 1;
     }
-    COrderPlacement placement(catalog, order, form, settings, ui, xconnect, DayLogSink());
+    COrderPlacement placement(catalog, order, form, settings, ui, DayLogSink());
     return Finish(placement, placement.PlaceOrder());
   }
 
@@ -262,7 +261,7 @@ int RunOrder(const std::vector<std::string>& args) {
     return 2;
   }
   // A previous order still waiting is offered first, as at the program's start.
-  if (!xconnect.m_enable && CheckSavedSessionAtStart(sessionPath, order.Session)) {
+  if (!settings.xconnect.m_enable && CheckSavedSessionAtStart(sessionPath, order.Session)) {
     std::fprintf(
         stderr,
         "order: a previous order was not submitted; resubmit it with \"lumora-cli order --resume\"\n");
@@ -274,7 +273,7 @@ int RunOrder(const std::vector<std::string>& args) {
                order.Photos.size(), order.Totals.Total, order.Totals.Tax, order.Totals.Shipping,
                order.Totals.Discount);
   form.pickup = input.Pickup ? 1 : 0;  // the file decides, as the form would
-  COrderPlacement placement(catalog, order, form, settings, ui, xconnect, DayLogSink());
+  COrderPlacement placement(catalog, order, form, settings, ui, DayLogSink());
   return Finish(placement, placement.PlaceOrder());
 }
 
