@@ -760,6 +760,32 @@ TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
   EXPECT_FALSE(fs::exists(SessionPath()));
 }
 
+// The order file's delivery entries are the order's: the document sent carries the ship-to state
+// that the tax was computed for, not the one saved in the store (Oregon).
+TEST_F(OrderRoad, CommandLineOrderIsTaxedForTheStateItsDocumentNames) {
+  WriteFileBytes(
+      m_temp / "server.xml",
+      "<server><product><name>4x6</name><widthinches1000>6000</widthinches1000><heightinches1000>4000</"
+      "heightinches1000><unitpricepennies>29</unitpricepennies></product>"
+      "<shiplistentry><name>Ground</name><basehandlingpennies>0</basehandlingpennies></shiplistentry>"
+      "<TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>0</TAXRULESUBTYPE><TAXRULEALL>1</TAXRULEALL>"
+      "<TAXRULEREGION>NY</TAXRULEREGION><TAXRULEPERCENT>10000</TAXRULEPERCENT></TAXRULE></server>");
+  WriteFileBytes(m_temp / "order.json", "{\"catalog\": {\"kind\": \"server.xml\", \"path\": \"" +
+                                            (m_temp / "server.xml").string() +
+                                            "\"}, \"copies\": {\"4x6\": [10]}, \"state\": \"NY\"}");
+  std::string output;
+  ASSERT_EQ(RunCli({"order", (m_temp / "order.json").string(), "--photos", (m_temp / "photos").string(),
+                    "--folder", m_app.Folder(), "--store", m_store->Path()},
+                   output),
+            0)
+      << output;
+
+  ASSERT_EQ(Account().orders.size(), 1u);
+  const std::string& details = Account().orders[0].details;
+  EXPECT_THAT(details, HasSubstr("<ShipToState>NY</ShipToState>"));
+  EXPECT_THAT(details, HasSubstr("<TaxPennies>29</TaxPennies>")) << "10 % of 290 for New York";
+}
+
 // Two orders placed side by side from the command line, each with its own customer given on the
 // command line: the user's store is only read (its bytes stay), and each order reaches the server
 // with its own customer, never the other's or the store's.

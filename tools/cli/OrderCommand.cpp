@@ -229,10 +229,9 @@ int RunOrder(const std::vector<std::string>& args) {
     return Finish(placement, placement.PlaceOrder());
   }
 
-  COrderPricingInput input;
   std::unique_ptr<CPricingServices> pricing;
   std::string error;
-  if (!ReadOrderFile(o.orderFile, catalog, order, input, pricing, error)) {
+  if (!ReadOrderFile(o.orderFile, catalog, order, form, pricing, error)) {
     std::fprintf(stderr, "order: %s: %s\n", o.orderFile.c_str(), error.c_str());
     return 1;
   }
@@ -268,11 +267,10 @@ int RunOrder(const std::vector<std::string>& args) {
     return 1;
   }
 
-  PriceOrder(catalog, order, input, *pricing);
+  PriceOrder(catalog, order, form, *pricing);
   std::fprintf(stderr, "order: %zu photos, total %d pennies (tax %d, shipping %d, discount %d)\n",
                order.Photos.size(), order.Totals.Total, order.Totals.Tax, order.Totals.Shipping,
                order.Totals.Discount);
-  form.pickup = input.Pickup ? 1 : 0;  // the file decides, as the form would
   COrderPlacement placement(catalog, order, form, settings, ui, DayLogSink());
   return Finish(placement, placement.PlaceOrder());
 }
