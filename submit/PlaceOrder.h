@@ -148,8 +148,6 @@ class COrderPlacement {
   // Where the saved session lives.
   void SetSessionPath(std::string path) { m_settings.sessionPath = std::move(path); }
   const std::string& SessionPath() const { return m_settings.sessionPath; }
-  // The stand-alone settings with the order number as the exports so far have advanced it.
-  const CXConnectSettings& XConnect() const { return m_settings.xconnect; }
   // Member-service id found by the share dialog's look-up (for sharing the album).
   void SetMemberId(std::string memberId) { m_memberId = std::move(memberId); }
   // Called after each recorded step; count is the number of items uploaded so far for kItemUploaded.
