@@ -7,6 +7,7 @@
 
 #include "model/Blowfish.h"
 #include "model/OrderForm.h"
+#include "platform/MemberField.h"
 #include "platform/ProfileStore.h"
 
 namespace {
@@ -63,66 +64,49 @@ class CCacheReader {
   const CProfileStore& m_store;
 };
 
-// One stored value of a record: its key and the text or integer member it fills. Read-only keys are
-// read when present and never written back.
-template <class R>
-struct CCacheKey {
-  const char* key;
-  std::string R::*text = nullptr;
-  std::int32_t R::*number = nullptr;
-  bool readOnly = false;
-};
-
-template <class R>
-constexpr CCacheKey<R> TextKey(const char* key, std::string R::*member, bool readOnly = false) {
-  return {key, member, nullptr, readOnly};
-}
-template <class R>
-constexpr CCacheKey<R> IntKey(const char* key, std::int32_t R::*member) {
-  return {key, nullptr, member, false};
-}
-
+// The stored values of a record go by their fields' names as keys of the record's section.
 template <class R, std::size_t N>
-void ReadKeys(const CCacheReader& in, const std::string& section, const CCacheKey<R> (&keys)[N], R& record) {
-  for (const CCacheKey<R>& k : keys) {
+void ReadKeys(const CCacheReader& in, const std::string& section, const CMemberField<R> (&keys)[N],
+              R& record) {
+  for (const CMemberField<R>& k : keys) {
     if (k.text)
-      record.*k.text = in.Text(section, k.key);
+      record.*k.text = in.Text(section, k.name);
     else
-      record.*k.number = in.Int(section, k.key);
+      record.*k.number = in.Int(section, k.name);
   }
 }
 
 template <class R, std::size_t N>
-void WriteKeys(CProfileStore& out, const std::string& section, const CCacheKey<R> (&keys)[N],
+void WriteKeys(CProfileStore& out, const std::string& section, const CMemberField<R> (&keys)[N],
                const R& record) {
-  for (const CCacheKey<R>& k : keys) {
+  for (const CMemberField<R>& k : keys) {
     if (k.readOnly) continue;
     if (k.text)
-      out.WriteString(section, k.key, record.*k.text);
+      out.WriteString(section, k.name, record.*k.text);
     else
-      out.WriteInt(section, k.key, record.*k.number);
+      out.WriteInt(section, k.name, record.*k.number);
   }
 }
 
-constexpr CCacheKey<CProduct> kProductKeys[] = {
-    TextKey("Name", &CProduct::Name),
-    TextKey("DisplayName", &CProduct::DisplayName),
-    TextKey("Description", &CProduct::Description),
-    TextKey("SKU", &CProduct::SKU, true),
-    TextKey("MFG", &CProduct::MFG, true),
-    IntKey("iUnitPricePennies", &CProduct::iUnitPricePennies),
-    IntKey("iWeightOunces100", &CProduct::iWeightOunces100),
-    IntKey("iNumPriceBreaks", &CProduct::iNumPriceBreaks),
-    IntKey("iMediaWidthInches1000", &CProduct::iMediaWidthInches1000),
-    IntKey("iMediaHeightInches1000", &CProduct::iMediaHeightInches1000),
-    IntKey("iDefSizing", &CProduct::iDefSizing),
-    IntKey("iSortOrder", &CProduct::iSortOrder),
-    IntKey("bUsePriceBreaks", &CProduct::bUsePriceBreaks),
-    IntKey("iProductType", &CProduct::iProductType),
-    IntKey("iProductStyle", &CProduct::iProductStyle),
-    IntKey("iProductTemplate", &CProduct::iProductTemplate),
-    IntKey("iRevShareCategory", &CProduct::iRevShareCategory),
-    IntKey("iBasePricePennies", &CProduct::iBasePricePennies),
+constexpr CMemberField<CProduct> kProductKeys[] = {
+    TextField("Name", &CProduct::Name),
+    TextField("DisplayName", &CProduct::DisplayName),
+    TextField("Description", &CProduct::Description),
+    TextField("SKU", &CProduct::SKU, true),
+    TextField("MFG", &CProduct::MFG, true),
+    NumberField("iUnitPricePennies", &CProduct::iUnitPricePennies),
+    NumberField("iWeightOunces100", &CProduct::iWeightOunces100),
+    NumberField("iNumPriceBreaks", &CProduct::iNumPriceBreaks),
+    NumberField("iMediaWidthInches1000", &CProduct::iMediaWidthInches1000),
+    NumberField("iMediaHeightInches1000", &CProduct::iMediaHeightInches1000),
+    NumberField("iDefSizing", &CProduct::iDefSizing),
+    NumberField("iSortOrder", &CProduct::iSortOrder),
+    NumberField("bUsePriceBreaks", &CProduct::bUsePriceBreaks),
+    NumberField("iProductType", &CProduct::iProductType),
+    NumberField("iProductStyle", &CProduct::iProductStyle),
+    NumberField("iProductTemplate", &CProduct::iProductTemplate),
+    NumberField("iRevShareCategory", &CProduct::iRevShareCategory),
+    NumberField("iBasePricePennies", &CProduct::iBasePricePennies),
 };
 
 void ReadProduct(const CCacheReader& in, int d, CProduct& p) {
@@ -176,11 +160,11 @@ void WriteShipMethod(CProfileStore& out, int d, const CShipMethod& m) {
 }
 
 // The times are kept as integers beside these keys.
-constexpr CCacheKey<CPromotion> kPromotionKeys[] = {
-    TextKey("csName", &CPromotion::Name),       TextKey("csDescription", &CPromotion::Description),
-    TextKey("csCode", &CPromotion::Code),       TextKey("csApplyTo", &CPromotion::ApplyTo),
-    IntKey("iType", &CPromotion::Type),         IntKey("iAmount", &CPromotion::Amount),
-    IntKey("iMinOrder", &CPromotion::MinOrder),
+constexpr CMemberField<CPromotion> kPromotionKeys[] = {
+    TextField("csName", &CPromotion::Name),          TextField("csDescription", &CPromotion::Description),
+    TextField("csCode", &CPromotion::Code),          TextField("csApplyTo", &CPromotion::ApplyTo),
+    NumberField("iType", &CPromotion::Type),         NumberField("iAmount", &CPromotion::Amount),
+    NumberField("iMinOrder", &CPromotion::MinOrder),
 };
 
 void ReadPromotion(const CCacheReader& in, CCountBudget& budget, int d, CPromotion& p) {
@@ -203,34 +187,27 @@ void WritePromotion(CProfileStore& out, int d, const CPromotion& p) {
   }
 }
 
-// The CD/DVD product keys, in one table so the reader and the writer cannot drift apart.
-struct CCDIntKey {
-  const char* format;
-  std::int32_t CNewCDProduct::*field;
-};
-struct CCDTextKey {
-  const char* format;
-  std::string CNewCDProduct::*field;
-};
-constexpr CCDIntKey kCDIntKeys[] = {
-    {"NewCDProductStyle_%d", &CNewCDProduct::Style},
-    {"NewCDProductPricePennies_%d", &CNewCDProduct::PricePennies},
-    {"NewCDProductWeightOz100_%d", &CNewCDProduct::WeightOunces100},
-    {"NewCDProductThumbsPerIndexPage_%d", &CNewCDProduct::ThumbsPerIndexPage},
-    {"NewCDProductMaxIndexPages_%d", &CNewCDProduct::MaxIndexPages},
-    {"NewCDProductPriceIndexPages_%d", &CNewCDProduct::PriceIndexPages},
+// The CD/DVD product keys, in one table so the reader and the writer cannot drift apart; a field's
+// name is the format of its key in the web-services section (%d: the product's position).
+constexpr CMemberField<CNewCDProduct> kCDIntKeys[] = {
+    NumberField("NewCDProductStyle_%d", &CNewCDProduct::Style),
+    NumberField("NewCDProductPricePennies_%d", &CNewCDProduct::PricePennies),
+    NumberField("NewCDProductWeightOz100_%d", &CNewCDProduct::WeightOunces100),
+    NumberField("NewCDProductThumbsPerIndexPage_%d", &CNewCDProduct::ThumbsPerIndexPage),
+    NumberField("NewCDProductMaxIndexPages_%d", &CNewCDProduct::MaxIndexPages),
+    NumberField("NewCDProductPriceIndexPages_%d", &CNewCDProduct::PriceIndexPages),
 };
 // "NewCDProductDVDDVDInsertAddress2_%d" is the key as existing caches spell it.
-constexpr CCDTextKey kCDTextKeys[] = {
-    {"NewCDProductDescription_%d", &CNewCDProduct::Description},
-    {"NewCDProductCDDVDIndexProduct_%d", &CNewCDProduct::IndexProduct},
-    {"NewCDProductCDDVDName_%d", &CNewCDProduct::DiscName},
-    {"NewCDProductCDDVDWebAddress_%d", &CNewCDProduct::WebAddress},
-    {"NewCDProductDVDInsertName_%d", &CNewCDProduct::InsertName},
-    {"NewCDProductDVDInsertAddress1_%d", &CNewCDProduct::InsertAddress1},
-    {"NewCDProductDVDDVDInsertAddress2_%d", &CNewCDProduct::InsertAddress2},
-    {"NewCDProductDVDInsertTelephone_%d", &CNewCDProduct::InsertTelephone},
-    {"NewCDProductDVDInsertWebAddress_%d", &CNewCDProduct::InsertWebAddress},
+constexpr CMemberField<CNewCDProduct> kCDTextKeys[] = {
+    TextField("NewCDProductDescription_%d", &CNewCDProduct::Description),
+    TextField("NewCDProductCDDVDIndexProduct_%d", &CNewCDProduct::IndexProduct),
+    TextField("NewCDProductCDDVDName_%d", &CNewCDProduct::DiscName),
+    TextField("NewCDProductCDDVDWebAddress_%d", &CNewCDProduct::WebAddress),
+    TextField("NewCDProductDVDInsertName_%d", &CNewCDProduct::InsertName),
+    TextField("NewCDProductDVDInsertAddress1_%d", &CNewCDProduct::InsertAddress1),
+    TextField("NewCDProductDVDDVDInsertAddress2_%d", &CNewCDProduct::InsertAddress2),
+    TextField("NewCDProductDVDInsertTelephone_%d", &CNewCDProduct::InsertTelephone),
+    TextField("NewCDProductDVDInsertWebAddress_%d", &CNewCDProduct::InsertWebAddress),
 };
 
 std::string CDKey(const char* format, int d) {
@@ -359,8 +336,8 @@ void CCatalog::LoadCatalogCache(const CProfileStore& store) {
   const int cdProducts = budget.Cap(in.Int(kWeb, "iNumNewCDProducts"));
   for (int d = 0; d < cdProducts; ++d) {
     auto cd = std::make_unique<CNewCDProduct>();
-    for (const CCDIntKey& key : kCDIntKeys) (*cd).*key.field = in.Int(kWeb, CDKey(key.format, d));
-    for (const CCDTextKey& key : kCDTextKeys) (*cd).*key.field = in.Text(kWeb, CDKey(key.format, d));
+    for (const auto& key : kCDIntKeys) (*cd).*key.number = in.Int(kWeb, CDKey(key.name, d));
+    for (const auto& key : kCDTextKeys) (*cd).*key.text = in.Text(kWeb, CDKey(key.name, d));
     CDProducts.push_back(std::move(cd));
   }
 }
@@ -440,10 +417,8 @@ bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUs
   out.WriteInt(kWeb, "iNumNewCDProducts", static_cast<int>(CDProducts.size()));
   for (std::size_t i = 0; i < CDProducts.size(); ++i) {
     const int d = static_cast<int>(i);
-    for (const CCDIntKey& key : kCDIntKeys)
-      out.WriteInt(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
-    for (const CCDTextKey& key : kCDTextKeys)
-      out.WriteString(kWeb, CDKey(key.format, d), (*CDProducts[i]).*key.field);
+    for (const auto& key : kCDIntKeys) out.WriteInt(kWeb, CDKey(key.name, d), (*CDProducts[i]).*key.number);
+    for (const auto& key : kCDTextKeys) out.WriteString(kWeb, CDKey(key.name, d), (*CDProducts[i]).*key.text);
   }
 
   return batch.Commit();

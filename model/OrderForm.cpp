@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/MemberField.h"
 #include "platform/ProfileStore.h"
 
 const char* const kOrderFormSection = "OrderForm";
@@ -12,96 +13,78 @@ namespace {
 
 const char* const kFormSection = kOrderFormSection;
 
-struct CTextKey {
-  const char* section;
-  const char* key;
-  std::string COrderForm::*field;
-};
-struct CIntKey {
-  const char* section;
-  const char* key;
-  int COrderForm::*field;
-};
-struct CShareText {
-  const char* key;
-  std::string CShareEntries::*field;
-};
-struct CShareInt {
-  const char* key;
-  int CShareEntries::*field;
-};
-
-constexpr CTextKey kTextKeys[] = {
-    {kFormSection, "email", &COrderForm::email},
-    {kFormSection, "namefirst", &COrderForm::namefirst},
-    {kFormSection, "namelast", &COrderForm::namelast},
-    {kFormSection, "company", &COrderForm::company},
-    {kFormSection, "address", &COrderForm::address},
-    {kFormSection, "address2", &COrderForm::address2},
-    {kFormSection, "city", &COrderForm::city},
-    {kFormSection, "state", &COrderForm::state},
-    {kFormSection, "zip", &COrderForm::zip},
-    {kFormSection, "phone", &COrderForm::phone},
-    {kFormSection, "namefirst_s", &COrderForm::namefirst_s},
-    {kFormSection, "namelast_s", &COrderForm::namelast_s},
-    {kFormSection, "company_s", &COrderForm::company_s},
-    {kFormSection, "address_s", &COrderForm::address_s},
-    {kFormSection, "address2_s", &COrderForm::address2_s},
-    {kFormSection, "city_s", &COrderForm::city_s},
-    {kFormSection, "state_s", &COrderForm::state_s},
-    {kFormSection, "zip_s", &COrderForm::zip_s},
-    {kFormSection, "phone_s", &COrderForm::phone_s},
-    {kFormSection, "m_pickup_str", &COrderForm::m_pickup_str},
-    {kFormSection, "m_shipmethod_str", &COrderForm::m_shipmethod_str},
-    {kFormSection, "m_promo", &COrderForm::m_promo},
-    {kFormSection, "SpecialInstructions", &COrderForm::SpecialInstructions},
+// Every entry of a section under its key (the field's name).
+constexpr CMemberField<COrderForm> kTextKeys[] = {
+    TextField("email", &COrderForm::email),
+    TextField("namefirst", &COrderForm::namefirst),
+    TextField("namelast", &COrderForm::namelast),
+    TextField("company", &COrderForm::company),
+    TextField("address", &COrderForm::address),
+    TextField("address2", &COrderForm::address2),
+    TextField("city", &COrderForm::city),
+    TextField("state", &COrderForm::state),
+    TextField("zip", &COrderForm::zip),
+    TextField("phone", &COrderForm::phone),
+    TextField("namefirst_s", &COrderForm::namefirst_s),
+    TextField("namelast_s", &COrderForm::namelast_s),
+    TextField("company_s", &COrderForm::company_s),
+    TextField("address_s", &COrderForm::address_s),
+    TextField("address2_s", &COrderForm::address2_s),
+    TextField("city_s", &COrderForm::city_s),
+    TextField("state_s", &COrderForm::state_s),
+    TextField("zip_s", &COrderForm::zip_s),
+    TextField("phone_s", &COrderForm::phone_s),
+    TextField("m_pickup_str", &COrderForm::m_pickup_str),
+    TextField("m_shipmethod_str", &COrderForm::m_shipmethod_str),
+    TextField("m_promo", &COrderForm::m_promo),
+    TextField("SpecialInstructions", &COrderForm::SpecialInstructions),
 };
 
-constexpr CIntKey kIntKeys[] = {
-    {kFormSection, "statelist", &COrderForm::statelist},
-    {kFormSection, "countrylist", &COrderForm::countrylist},
-    {kFormSection, "statelist_s", &COrderForm::statelist_s},
-    {kFormSection, "countrylist_s", &COrderForm::countrylist_s},
-    {kFormSection, "m_usebill", &COrderForm::m_usebill},
-    {kFormSection, "pickup", &COrderForm::pickup},
-    {kFormSection, "pickuploc", &COrderForm::pickuploc},
-    {kFormSection, "shipmethod", &COrderForm::shipmethod},
-    {kFormSection, "RetainICC", &COrderForm::RetainICC},
-    {kFormSection, "cdqty", &COrderForm::cdqty},
+constexpr CMemberField<COrderForm> kIntKeys[] = {
+    NumberField("statelist", &COrderForm::statelist),
+    NumberField("countrylist", &COrderForm::countrylist),
+    NumberField("statelist_s", &COrderForm::statelist_s),
+    NumberField("countrylist_s", &COrderForm::countrylist_s),
+    NumberField("m_usebill", &COrderForm::m_usebill),
+    NumberField("pickup", &COrderForm::pickup),
+    NumberField("pickuploc", &COrderForm::pickuploc),
+    NumberField("shipmethod", &COrderForm::shipmethod),
+    NumberField("RetainICC", &COrderForm::RetainICC),
+    NumberField("cdqty", &COrderForm::cdqty),
 };
 
-constexpr CShareText kShareTexts[] = {
-    {"Name", &CShareEntries::Name},           {"Email", &CShareEntries::Email},
-    {"Message", &CShareEntries::Message},     {"Subject", &CShareEntries::Subject},
-    {"AlbumName", &CShareEntries::AlbumName}, {"ShareTo", &CShareEntries::ShareTo},
+constexpr CMemberField<CShareEntries> kShareTexts[] = {
+    TextField("Name", &CShareEntries::Name),           TextField("Email", &CShareEntries::Email),
+    TextField("Message", &CShareEntries::Message),     TextField("Subject", &CShareEntries::Subject),
+    TextField("AlbumName", &CShareEntries::AlbumName), TextField("ShareTo", &CShareEntries::ShareTo),
 };
 
-constexpr CShareInt kShareInts[] = {
-    {"Type", &CShareEntries::Type},
-    {"Also", &CShareEntries::Also},
+constexpr CMemberField<CShareEntries> kShareInts[] = {
+    NumberField("Type", &CShareEntries::Type),
+    NumberField("Also", &CShareEntries::Also),
 };
 
 }  // namespace
 
 COrderForm COrderForm::Read(const CProfileStore& store) {
   COrderForm form;
-  for (const CTextKey& k : kTextKeys) form.*k.field = store.GetString(k.section, k.key, "");
-  for (const CIntKey& k : kIntKeys) form.*k.field = store.GetInt(k.section, k.key, 0);
-  for (const CShareText& k : kShareTexts) form.Share.*k.field = store.GetString(kShareSection, k.key, "");
-  for (const CShareInt& k : kShareInts) form.Share.*k.field = store.GetInt(kShareSection, k.key, 0);
+  for (const auto& k : kTextKeys) form.*k.text = store.GetString(kFormSection, k.name, "");
+  for (const auto& k : kIntKeys) form.*k.number = store.GetInt(kFormSection, k.name, 0);
+  for (const auto& k : kShareTexts) form.Share.*k.text = store.GetString(kShareSection, k.name, "");
+  for (const auto& k : kShareInts) form.Share.*k.number = store.GetInt(kShareSection, k.name, 0);
   return form;
 }
 
 bool COrderForm::Set(const std::string& key, const std::string& value) {
-  for (const CTextKey& k : kTextKeys) {
-    if (key == k.key) {
-      this->*k.field = value;
+  for (const auto& k : kTextKeys) {
+    if (key == k.name) {
+      this->*k.text = value;
       return true;
     }
   }
-  for (const CIntKey& k : kIntKeys) {
-    if (key == k.key) {
-      this->*k.field = std::atoi(value.c_str());
+  for (const auto& k : kIntKeys) {
+    if (key == k.name) {
+      this->*k.number = std::atoi(value.c_str());
       return true;
     }
   }
@@ -120,10 +103,10 @@ bool TakeFormReuseMarker(CProfileStore& store) {
 
 bool COrderForm::Write(CProfileStore& store) const {
   CProfileStore::Batch batch(store);
-  for (const CTextKey& k : kTextKeys) store.WriteString(k.section, k.key, this->*k.field);
-  for (const CIntKey& k : kIntKeys) store.WriteInt(k.section, k.key, this->*k.field);
-  for (const CShareText& k : kShareTexts) store.WriteString(kShareSection, k.key, Share.*k.field);
-  for (const CShareInt& k : kShareInts) store.WriteInt(kShareSection, k.key, Share.*k.field);
+  for (const auto& k : kTextKeys) store.WriteString(kFormSection, k.name, this->*k.text);
+  for (const auto& k : kIntKeys) store.WriteInt(kFormSection, k.name, this->*k.number);
+  for (const auto& k : kShareTexts) store.WriteString(kShareSection, k.name, Share.*k.text);
+  for (const auto& k : kShareInts) store.WriteInt(kShareSection, k.name, Share.*k.number);
   return batch.Commit();
 }
 

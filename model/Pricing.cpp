@@ -106,11 +106,11 @@ bool ZipMatchesPattern(const std::string& zip, const std::string& pattern) {
 }
 
 // Whether a shipped order's state or zip lies where a rule's subtype says.
-bool PlaceMatches(const CTaxRule& rule, const COrderFormEntries& entries) {
-  const std::string& zip = entries.Zip;
+bool PlaceMatches(const CTaxRule& rule, const COrderForm& form) {
+  const std::string& zip = form.zip_s;
   switch (rule.SubType) {
     case 0:
-      return !entries.State.empty() && ListHasNoCase(rule.Regions, entries.State);
+      return !form.state_s.empty() && ListHasNoCase(rule.Regions, form.state_s);
     case 1:
       return !zip.empty() && zip.size() == rule.ZipPattern.size() && ZipMatchesPattern(zip, rule.ZipPattern);
     case 2: {
@@ -126,10 +126,6 @@ bool PlaceMatches(const CTaxRule& rule, const COrderFormEntries& entries) {
 }
 
 }  // namespace
-
-COrderFormEntries COrderFormEntries::From(const COrderForm& form) {
-  return {form.state_s, form.zip_s, form.m_shipmethod_str, form.m_pickup_str};
-}
 
 std::time_t CPricingServices::Now() { return std::time(nullptr); }
 
@@ -295,19 +291,20 @@ void ComputeShipping(const CCatalog& catalog, COrder& order, int methodIndex) {
   order.Totals.Shipping = Pin(shipping);
 }
 
-std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile,
-                          const COrderFormEntries& entries, std::int32_t base, std::int32_t shipping) {
-  const bool shipped = !entries.ShipMethod.empty();
-  const bool pickupMode = !entries.Pickup.empty();
+std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile, const COrderForm& form,
+                          std::int32_t base, std::int32_t shipping) {
+  const bool pickup = form.pickup != 0;
+  const bool shipped = !pickup && !form.m_shipmethod_str.empty();
+  const bool pickupMode = pickup && !form.m_pickup_str.empty();
   // Both flags stay set from one rule to the next once set.
   bool methodMatched = false;
   bool matched = false;
   for (const CTaxRule& rule : rules) {
     if (rule.Type == 1 && shipped) {
-      if (rule.All != 0 || ListHasNoCase(rule.List, entries.ShipMethod)) methodMatched = true;
-      if (methodMatched && PlaceMatches(rule, entries)) matched = true;
+      if (rule.All != 0 || ListHasNoCase(rule.List, form.m_shipmethod_str)) methodMatched = true;
+      if (methodMatched && PlaceMatches(rule, form)) matched = true;
     } else if (rule.Type == 0 && pickupMode) {
-      if (rule.All != 0 || ListHasNoCase(rule.List, entries.Pickup)) matched = methodMatched = true;
+      if (rule.All != 0 || ListHasNoCase(rule.List, form.m_pickup_str)) matched = methodMatched = true;
     } else {
       continue;
     }
@@ -325,31 +322,24 @@ std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile,
   return 0;
 }
 
-void ComputeTax(COrder& order, bool pickup, const COrderFormEntries& entries, CPricingServices& services) {
+void ComputeTax(COrder& order, const COrderForm& form, CPricingServices& services) {
   order.Totals.Tax = 0;
-  COrderFormEntries effective = entries;
-  if (pickup) {
-    effective.ShipMethod.clear();
-  } else {
-    effective.Pickup.clear();
-  }
   const std::int32_t base = Pin(Int64{order.Totals.Subtotal} - order.Totals.Discount);
   const CTaxRuleSet rules = services.GetTaxRules();
   if (!rules.Available) return;
-  order.Totals.Tax = TaxFromRules(rules.Rules, rules.LocalFile, effective, base, order.Totals.Shipping);
+  order.Totals.Tax = TaxFromRules(rules.Rules, rules.LocalFile, form, base, order.Totals.Shipping);
 }
 
-void PriceOrder(CCatalog& catalog, COrder& order, const COrderPricingInput& input,
-                CPricingServices& services) {
+void PriceOrder(CCatalog& catalog, COrder& order, const COrderForm& form, CPricingServices& services) {
   ResetCopyMultipliers(catalog);
   ComputeSubtotal(catalog, order);
-  ApplyCoupon(catalog, order, input.CouponText, services);
-  if (input.Pickup) {
+  ApplyCoupon(catalog, order, form.m_promo, services);
+  if (form.pickup != 0) {
     order.Totals.Shipping = 0;
   } else {
-    ComputeShipping(catalog, order, input.ShipMethodIndex);
+    ComputeShipping(catalog, order, form.shipmethod);
   }
-  ComputeTax(order, input.Pickup, input.Entries, services);
+  ComputeTax(order, form, services);
   const COrderTotals& t = order.Totals;
   order.Totals.Total = Pin(Int64{t.Tax} + t.Shipping + t.Subtotal - t.Discount);
 }

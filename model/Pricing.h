@@ -13,16 +13,6 @@ class COrder;
 class CProduct;
 struct COrderForm;
 
-// The customer's delivery entries that tax depends on, taken from the order form.
-struct COrderFormEntries {
-  std::string State;       // state_s
-  std::string Zip;         // zip_s
-  std::string ShipMethod;  // m_shipmethod_str
-  std::string Pickup;      // m_pickup_str
-
-  static COrderFormEntries From(const COrderForm& form);
-};
-
 // The coupon service's answer for one code.
 struct CCouponInfo {
   std::int32_t FreeCopies = 0;            // "Amt"
@@ -105,28 +95,22 @@ bool CheckCoupon(const CCatalog& catalog, const std::string& code, CPricingServi
 // break has no upper end). With no methods the charge is left as it is.
 void ComputeShipping(const CCatalog& catalog, COrder& order, int methodIndex);
 
-// The tax on base from the rules, for an order in pickup mode (entries.Pickup set) or shipped mode
-// (entries.ShipMethod set); 0 when no rule matches. shipping is added to the base when the
-// matching rule taxes shipping and the order is shipped.
-std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile,
-                          const COrderFormEntries& entries, std::int32_t base, std::int32_t shipping);
+// The tax on base from the rules for the delivery entries of form: a pickup order (form.pickup) by
+// its pickup location (m_pickup_str), a shipped one by its shipping method (m_shipmethod_str), ship-to
+// state and zip (state_s, zip_s); the entry of the other mode is ignored, and an empty location or
+// method matches no rule. 0 when no rule matches. shipping is added to the base when the matching
+// rule taxes shipping and the order is shipped.
+std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile, const COrderForm& form,
+                          std::int32_t base, std::int32_t shipping);
 
-// Stores the tax of the order: rules from services, base = subtotal - discount. For a pickup order
-// the shipping-method entry is ignored, else the pickup entry is.
-void ComputeTax(COrder& order, bool pickup, const COrderFormEntries& entries, CPricingServices& services);
+// Stores the tax of the order for form's delivery entries (see TaxFromRules): rules from services,
+// base = subtotal - discount.
+void ComputeTax(COrder& order, const COrderForm& form, CPricingServices& services);
 
-// What the review page prices the whole order with.
-struct COrderPricingInput {
-  std::string CouponText;
-  bool Pickup = false;
-  int ShipMethodIndex = 0;
-  COrderFormEntries Entries;
-};
-
-// The whole order: copy multipliers reset, subtotal, coupon, shipping (0 for pickup), tax and
-// total = tax + shipping + subtotal - discount, all stored in the order's totals.
-void PriceOrder(CCatalog& catalog, COrder& order, const COrderPricingInput& input,
-                CPricingServices& services);
+// The whole order with the customer's entries of form: copy multipliers reset, subtotal, the
+// coupon (m_promo), shipping by the chosen method (shipmethod; 0 for pickup), tax and total = tax +
+// shipping + subtotal - discount, all stored in the order's totals.
+void PriceOrder(CCatalog& catalog, COrder& order, const COrderForm& form, CPricingServices& services);
 
 // Display text of a price: symbol + amount / 100 with two decimals, in parentheses for a
 // deduction, every '.' replaced by decimalSeparator. symbol is cut to nine characters; an empty

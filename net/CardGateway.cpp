@@ -151,11 +151,17 @@ bool CCardGatewayClient::AuthorizeAndCapture(const std::string& login, const std
   return Run("AUTH_CAPTURE", login, key, cardNumber, expiry, amount, cardCode);
 }
 
-std::unique_ptr<CCardGatewayClient> GatewayClientFromProfile(const CIniFile& profileIni) {
-  auto client = std::make_unique<CCardGatewayClient>(
-      profileIni.GetString(kGatewaySection, kGatewayLiveUrlKey, kDefaultGatewayLiveUrl),
-      profileIni.GetString(kGatewaySection, kGatewayTestUrlKey, kDefaultGatewayTestUrl));
-  client->SetCaFile(profileIni.GetString(kGatewaySection, kGatewayCaFileKey, ""));
+CGatewaySettings ReadGatewaySettings(const CIniFile& profileIni) {
+  CGatewaySettings settings;
+  settings.liveUrl = profileIni.GetString(kGatewaySection, kGatewayLiveUrlKey, kDefaultGatewayLiveUrl);
+  settings.testUrl = profileIni.GetString(kGatewaySection, kGatewayTestUrlKey, kDefaultGatewayTestUrl);
+  settings.caFile = profileIni.GetString(kGatewaySection, kGatewayCaFileKey, "");
+  return settings;
+}
+
+std::unique_ptr<CCardGatewayClient> MakeGatewayClient(const CGatewaySettings& settings) {
+  auto client = std::make_unique<CCardGatewayClient>(settings.liveUrl, settings.testUrl);
+  client->SetCaFile(settings.caFile);
   return client;
 }
 

@@ -133,8 +133,17 @@ class CCardGatewayClient {
   bool m_transportOk = false;
 };
 
-// A client for the gateway that profile.ini names ([Gateway] LiveUrl, TestUrl, CaFile).
-std::unique_ptr<CCardGatewayClient> GatewayClientFromProfile(const CIniFile& profileIni);
+// Where the gateway is and what its certificate is checked against, as one value.
+struct CGatewaySettings {
+  std::string liveUrl = kDefaultGatewayLiveUrl;
+  std::string testUrl = kDefaultGatewayTestUrl;
+  std::string caFile;  // empty: the system's CAs only
+  bool operator==(const CGatewaySettings&) const = default;
+};
+// The gateway settings of profile.ini ([Gateway] LiveUrl, TestUrl, CaFile), each with its default.
+CGatewaySettings ReadGatewaySettings(const CIniFile& profileIni);
+// A client for the gateway that settings name.
+std::unique_ptr<CCardGatewayClient> MakeGatewayClient(const CGatewaySettings& settings);
 
 // What one payment needs besides the customer: the merchant keys and the order's card and total.
 struct CPaymentRequest {

@@ -3,89 +3,74 @@
 #include <map>
 
 #include "net/ProxyResponse.h"
+#include "platform/MemberField.h"
 #include "rules/SaxReading.h"
 
 namespace {
 
-// Where one scratch value of a record goes: a text or an integer member.
-template <class R>
-struct CRecordField {
-  const char* element;
-  std::string R::*text = nullptr;
-  int R::*number = nullptr;
+// The records of an answer and the scratch elements each takes its members from (the field's name
+// is the element's).
+constexpr CMemberField<CProxyAlbum> kAlbumFields[] = {
+    TextField("ALBUMNAME", &CProxyAlbum::name),
+    NumberField("LASTMODTIME", &CProxyAlbum::modTime),
+    TextField("ALBUMDISPLAYNAME", &CProxyAlbum::displayName),
+    TextField("ALBUMNOTES", &CProxyAlbum::notes),
+    TextField("ALBUMOWNER", &CProxyAlbum::owner),
+    NumberField("EXPIRES", &CProxyAlbum::expires),
+    TextField("CREATED", &CProxyAlbum::created),
 };
-
-template <class R>
-constexpr CRecordField<R> Text(const char* element, std::string R::*member) {
-  return {element, member, nullptr};
-}
-template <class R>
-constexpr CRecordField<R> Number(const char* element, int R::*member) {
-  return {element, nullptr, member};
-}
-
-// The records of an answer and the scratch elements each takes its members from.
-constexpr CRecordField<CProxyAlbum> kAlbumFields[] = {
-    Text("ALBUMNAME", &CProxyAlbum::name),
-    Number("LASTMODTIME", &CProxyAlbum::modTime),
-    Text("ALBUMDISPLAYNAME", &CProxyAlbum::displayName),
-    Text("ALBUMNOTES", &CProxyAlbum::notes),
-    Text("ALBUMOWNER", &CProxyAlbum::owner),
-    Number("EXPIRES", &CProxyAlbum::expires),
-    Text("CREATED", &CProxyAlbum::created),
+constexpr CMemberField<CProxyPhoto> kPhotoFields[] = {
+    TextField("PHOTONAME", &CProxyPhoto::name),
+    TextField("PHOTONOTES", &CProxyPhoto::notes),
+    TextField("PHOTODISPLAYNAME", &CProxyPhoto::displayName),
+    NumberField("FLAGS", &CProxyPhoto::flags),
+    TextField("META_CAPTION", &CProxyPhoto::caption),
+    TextField("META_PEOPLE", &CProxyPhoto::people),
+    TextField("META_ORIGINALALBUM", &CProxyPhoto::originalAlbum),
+    TextField("META_PLACE", &CProxyPhoto::place),
+    TextField("META_EVENT", &CProxyPhoto::event),
+    NumberField("META_RATING", &CProxyPhoto::rating),
+    TextField("META_DATETIME", &CProxyPhoto::dateTime),
+    NumberField("PICSORTORDER", &CProxyPhoto::sortOrder),
 };
-constexpr CRecordField<CProxyPhoto> kPhotoFields[] = {
-    Text("PHOTONAME", &CProxyPhoto::name),
-    Text("PHOTONOTES", &CProxyPhoto::notes),
-    Text("PHOTODISPLAYNAME", &CProxyPhoto::displayName),
-    Number("FLAGS", &CProxyPhoto::flags),
-    Text("META_CAPTION", &CProxyPhoto::caption),
-    Text("META_PEOPLE", &CProxyPhoto::people),
-    Text("META_ORIGINALALBUM", &CProxyPhoto::originalAlbum),
-    Text("META_PLACE", &CProxyPhoto::place),
-    Text("META_EVENT", &CProxyPhoto::event),
-    Number("META_RATING", &CProxyPhoto::rating),
-    Text("META_DATETIME", &CProxyPhoto::dateTime),
-    Number("PICSORTORDER", &CProxyPhoto::sortOrder),
+constexpr CMemberField<CProxyImage> kImageFields[] = {
+    TextField("DATETIME", &CProxyImage::dateTime),    NumberField("SIZE", &CProxyImage::size),
+    NumberField("TARGET", &CProxyImage::target),      NumberField("IMAGEWIDTH", &CProxyImage::width),
+    NumberField("IMAGEHEIGHT", &CProxyImage::height), TextField("IMAGEPATH", &CProxyImage::imagePath),
+    TextField("FILENAME", &CProxyImage::fileName),
 };
-constexpr CRecordField<CProxyImage> kImageFields[] = {
-    Text("DATETIME", &CProxyImage::dateTime),    Number("SIZE", &CProxyImage::size),
-    Number("TARGET", &CProxyImage::target),      Number("IMAGEWIDTH", &CProxyImage::width),
-    Number("IMAGEHEIGHT", &CProxyImage::height), Text("IMAGEPATH", &CProxyImage::imagePath),
-    Text("FILENAME", &CProxyImage::fileName),
+constexpr CMemberField<CProxyOrder> kOrderFields[] = {
+    TextField("ORDERID", &CProxyOrder::orderId), TextField("USERNAME", &CProxyOrder::user),
+    TextField("DETAILS", &CProxyOrder::details), TextField("STATUS", &CProxyOrder::status),
+    TextField("STOREID", &CProxyOrder::storeId), NumberField("LASTSTATUS", &CProxyOrder::lastStatus),
 };
-constexpr CRecordField<CProxyOrder> kOrderFields[] = {
-    Text("ORDERID", &CProxyOrder::orderId), Text("USERNAME", &CProxyOrder::user),
-    Text("DETAILS", &CProxyOrder::details), Text("STATUS", &CProxyOrder::status),
-    Text("STOREID", &CProxyOrder::storeId), Number("LASTSTATUS", &CProxyOrder::lastStatus),
+constexpr CMemberField<CProxyJob> kJobFields[] = {
+    TextField("ALBUMNAME", &CProxyJob::album),     TextField("PHOTONAME", &CProxyJob::photo),
+    TextField("PRODUCTNAME", &CProxyJob::product), NumberField("COPIES", &CProxyJob::copies),
+    TextField("JOBNOTES", &CProxyJob::notes),
 };
-constexpr CRecordField<CProxyJob> kJobFields[] = {
-    Text("ALBUMNAME", &CProxyJob::album),     Text("PHOTONAME", &CProxyJob::photo),
-    Text("PRODUCTNAME", &CProxyJob::product), Number("COPIES", &CProxyJob::copies),
-    Text("JOBNOTES", &CProxyJob::notes),
+constexpr CMemberField<CProxyProduct> kProductFields[] = {
+    TextField("PRODUCTNAME", &CProxyProduct::name),
+    TextField("PRODUCTDESC", &CProxyProduct::description),
+    NumberField("PRICE", &CProxyProduct::price),
+    NumberField("PRODUCTWIDTH", &CProxyProduct::width),
+    NumberField("PRODUCTHEIGHT", &CProxyProduct::height),
+    NumberField("PRODUCTWEIGHT", &CProxyProduct::weight),
+    NumberField("PRODUCTSORTORDER", &CProxyProduct::sortOrder),
+    TextField("PRODUCTPRICEBREAKS", &CProxyProduct::priceBreaks),
+    TextField("PRODUCTEXTRA", &CProxyProduct::extra),
 };
-constexpr CRecordField<CProxyProduct> kProductFields[] = {
-    Text("PRODUCTNAME", &CProxyProduct::name),
-    Text("PRODUCTDESC", &CProxyProduct::description),
-    Number("PRICE", &CProxyProduct::price),
-    Number("PRODUCTWIDTH", &CProxyProduct::width),
-    Number("PRODUCTHEIGHT", &CProxyProduct::height),
-    Number("PRODUCTWEIGHT", &CProxyProduct::weight),
-    Number("PRODUCTSORTORDER", &CProxyProduct::sortOrder),
-    Text("PRODUCTPRICEBREAKS", &CProxyProduct::priceBreaks),
-    Text("PRODUCTEXTRA", &CProxyProduct::extra),
+constexpr CMemberField<CProxyBinFile> kBinFileFields[] = {
+    TextField("FILENAME", &CProxyBinFile::name),
+    TextField("FILEDESC", &CProxyBinFile::description),
+    NumberField("FILEVERSION", &CProxyBinFile::version),
 };
-constexpr CRecordField<CProxyBinFile> kBinFileFields[] = {
-    Text("FILENAME", &CProxyBinFile::name),
-    Text("FILEDESC", &CProxyBinFile::description),
-    Number("FILEVERSION", &CProxyBinFile::version),
-};
-constexpr CRecordField<CProxyAlert> kAlertFields[] = {
-    Text("ALERTNAME", &CProxyAlert::name),
-    Text("ALERTTEXT", &CProxyAlert::text),
-    Number("IMPORTANCE", &CProxyAlert::importance),
-    Text("STARTTIME", &CProxyAlert::start),
-    Text("ENDTIME", &CProxyAlert::end),
+constexpr CMemberField<CProxyAlert> kAlertFields[] = {
+    TextField("ALERTNAME", &CProxyAlert::name),
+    TextField("ALERTTEXT", &CProxyAlert::text),
+    NumberField("IMPORTANCE", &CProxyAlert::importance),
+    TextField("STARTTIME", &CProxyAlert::start),
+    TextField("ENDTIME", &CProxyAlert::end),
 };
 
 class CProxyAnswerHandler : public CSaxTextHandler {
@@ -191,16 +176,16 @@ class CProxyAnswerHandler : public CSaxTextHandler {
     return it == m_scratch.end() ? std::string() : it->second;
   }
   template <class R, std::size_t N>
-  void Fill(R& record, const CRecordField<R> (&fields)[N]) {
-    for (const CRecordField<R>& f : fields) {
+  void Fill(R& record, const CMemberField<R> (&fields)[N]) {
+    for (const CMemberField<R>& f : fields) {
       if (f.text)
-        record.*f.text = S(f.element);
+        record.*f.text = S(f.name);
       else
-        record.*f.number = ReadInt(S(f.element));
+        record.*f.number = ReadInt(S(f.name));
     }
   }
   template <class R, std::size_t N>
-  R Made(const CRecordField<R> (&fields)[N]) {
+  R Made(const CMemberField<R> (&fields)[N]) {
     R record{};
     Fill(record, fields);
     return record;

@@ -22,6 +22,9 @@ void AddAdministrator(CWebFormRequest& request) {
 CWebServices::CWebServices(std::string host, bool secure, std::string caFile)
     : m_host(std::move(host)), m_secure(secure), m_caFile(std::move(caFile)) {}
 
+CWebServices::CWebServices(const CWebServiceSettings& settings)
+    : CWebServices(settings.host, settings.secure, settings.caFile) {}
+
 // Each call gets a request of its own so no field of one call can leak into the next.
 CWebFormRequest CWebServices::MakeRequest(const char* method, bool withAdministrator) const {
   CWebFormRequest request(m_host, std::string(kWebServicePath) + method);
@@ -104,10 +107,16 @@ bool CWebServices::LogLumoraOrder(const std::string& orderId, const std::string&
   return Send(request, kWebFormWholeText);
 }
 
+CWebServiceSettings ReadWebServiceSettings(const CIniFile& profileIni) {
+  CWebServiceSettings settings;
+  settings.host = profileIni.GetString(kWebServiceSection, kWebServiceHostKey, kDefaultWebServiceHost);
+  settings.secure = profileIni.GetInt(kWebServiceSection, kWebServiceSecureKey, 0) != 0;
+  settings.caFile = profileIni.GetString(kWebServiceSection, kWebServiceCaFileKey, "");
+  return settings;
+}
+
 CWebServices WebServicesFromProfile(const CIniFile& profileIni) {
-  return CWebServices(profileIni.GetString(kWebServiceSection, kWebServiceHostKey, kDefaultWebServiceHost),
-                      profileIni.GetInt(kWebServiceSection, kWebServiceSecureKey, 0) != 0,
-                      profileIni.GetString(kWebServiceSection, kWebServiceCaFileKey, ""));
+  return CWebServices(ReadWebServiceSettings(profileIni));
 }
 
 bool IsMemberAnswerAcceptable(const std::string& answer) {

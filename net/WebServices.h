@@ -42,11 +42,22 @@ struct CAlbumMail {
   std::string recipient;  // "EmailDest"
 };
 
+// Where the web-service host is and how it is spoken to, as one value.
+struct CWebServiceSettings {
+  std::string host = kDefaultWebServiceHost;
+  bool secure = false;
+  std::string caFile;
+  bool operator==(const CWebServiceSettings&) const = default;
+};
+// The web-service settings of profile.ini ([WebService] Host, Secure, CaFile), each with its default.
+CWebServiceSettings ReadWebServiceSettings(const CIniFile& profileIni);
+
 // One client of the web-service host; each call is one form request made and destroyed inside it.
 class CWebServices {
  public:
   explicit CWebServices(std::string host = kDefaultWebServiceHost, bool secure = false,
                         std::string caFile = "");
+  explicit CWebServices(const CWebServiceSettings& settings);
 
   // The member-service account of an order account; empty when unknown or unreachable.
   std::string GetABAcctForLMAcct(const std::string& orderAccount);

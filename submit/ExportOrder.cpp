@@ -161,13 +161,7 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
   } else {
     Text("shipvia", form.m_shipmethod_str, doc);
   }
-  if (!form.Card.Number.empty() && CardDetailsAllowed(catalog.CardsAccepted, pickup)) {
-    Text("paymenttype", PaymentOptionName(form.Card.Type), doc);
-    Text("creditcardnumber", form.Card.Number, doc);
-    WriteIntElement("creditcardexpiremon", form.Card.ExpiryMonthIndex + 1, doc);
-    WriteIntElement("creditcardexpireyear", form.Card.ExpiryYearIndex + 2007, doc);
-    Text("CCSecurityCode", form.Card.SecurityCode, doc);
-  }
+  WriteCardElements(form, catalog.CardsAccepted, kExportCardElements, doc);
   if (!form.SpecialInstructions.empty()) Text("specialinstructions", form.SpecialInstructions, doc);
   if (order.CDQuantity > 0) {
     WriteIntElement("cddone", order.CDDone, doc);

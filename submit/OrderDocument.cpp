@@ -47,6 +47,17 @@ bool CardDetailsAllowed(int cardsSupported, bool pickup) {
 
 std::string PaymentOptionName(int cardType) { return CardBrandName(cardType); }
 
+bool WriteCardElements(const COrderForm& form, int cardsSupported, const CCardElementNames& names,
+                       std::string& doc) {
+  if (form.Card.Number.empty() || !CardDetailsAllowed(cardsSupported, form.pickup != 0)) return false;
+  Text(names.paymentType, PaymentOptionName(form.Card.Type), doc);
+  Text(names.number, form.Card.Number, doc);
+  WriteIntElement(names.expiryMonth, form.Card.ExpiryMonthIndex + 1, doc);
+  WriteIntElement(names.expiryYear, form.Card.ExpiryYearIndex + 2007, doc);
+  Text(names.securityCode, form.Card.SecurityCode, doc);
+  return true;
+}
+
 void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                        const CPaymentOutcome& payment, std::string& doc) {
   const bool pickup = form.pickup != 0;
@@ -77,14 +88,8 @@ void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrde
     Text("ShipToPhone", form.phone_s, doc);
   }
 
-  if (!form.Card.Number.empty() && CardDetailsAllowed(catalog.CardsAccepted, pickup)) {
-    Text("PaymentOption", PaymentOptionName(form.Card.Type), doc);
-    Text("CreditCardNumber", form.Card.Number, doc);
-    WriteIntElement("CCExpMonth", form.Card.ExpiryMonthIndex + 1, doc);
-    WriteIntElement("CCExpYear", form.Card.ExpiryYearIndex + 2007, doc);
-    Text("CCSecurityCode", form.Card.SecurityCode, doc);
+  if (WriteCardElements(form, catalog.CardsAccepted, kOrderDocumentCardElements, doc))
     AppendPayment(payment, doc);
-  }
 
   if (pickup) {
     if (form.pickuploc >= 0 && static_cast<std::size_t>(form.pickuploc) < catalog.PickupLocations.size()) {

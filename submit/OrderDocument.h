@@ -20,6 +20,26 @@ inline constexpr int kCardsNotForPickup = 0x1000;
 // with kCardsNotForPickup; otherwise always. The caller checks that a card number was entered.
 bool CardDetailsAllowed(int cardsSupported, bool pickup);
 
+// The element names under which a kind of document carries the card.
+struct CCardElementNames {
+  const char* paymentType;
+  const char* number;
+  const char* expiryMonth;
+  const char* expiryYear;
+  const char* securityCode;
+};
+// The order document sent with an order, and the stand-alone export's document.
+inline constexpr CCardElementNames kOrderDocumentCardElements{"PaymentOption", "CreditCardNumber",
+                                                              "CCExpMonth", "CCExpYear", "CCSecurityCode"};
+inline constexpr CCardElementNames kExportCardElements{
+    "paymenttype", "creditcardnumber", "creditcardexpiremon", "creditcardexpireyear", "CCSecurityCode"};
+
+// Appends the card of form under names (the brand's name, the number, month 1-12, the four-digit
+// year, the security code) when the form holds a card number and cardsSupported allows card details
+// for the form's delivery (CardDetailsAllowed). true when the card was written.
+bool WriteCardElements(const COrderForm& form, int cardsSupported, const CCardElementNames& names,
+                       std::string& doc);
+
 // An address as the documents carry it, from line 1, line 2 and company as entered: without line 2
 // the lines stay; with line 2 and no company, line 2 is the address and line 1 moves into the
 // company slot; with both, the address is "line1 line2" and the company stays.

@@ -78,6 +78,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string ReadProxyCaFile(const CIniFile& profileIni) {
+  return profileIni.GetString(kProxyCaFileSection, kProxyCaFileKey, "");
+}
+
 }  // namespace
 
 CProxySessionSettings ReadProxySessionSettings() {
@@ -95,8 +99,7 @@ CProxySessionSettings ReadProxySessionSettings() {
 int OpenProxySession(CProxyClient& client, std::string& user, bool secure) {
   const CProxySessionSettings s = ReadProxySessionSettings();
   user = s.m_user;
-  return OpenProxySession(
-      client, s, CIniFile(GetProfilePath()).GetString(kProxyCaFileSection, kProxyCaFileKey, ""), secure);
+  return OpenProxySession(client, s, ReadProxyCaFile(CIniFile(GetProfilePath())), secure);
 }
 
 bool SessionRecordsPayment(const CLMSession& session) { return session.TextA == kPaidMarker; }
@@ -138,24 +141,27 @@ CPaymentOutcome PaymentFromSession(const CLMSession& session) {
 
 CPlacementSettings ReadPlacementSettings() {
   CPlacementSettings settings;
+  settings.profileIniPath = GetProfilePath();
+  const CIniFile profileIni(settings.profileIniPath);
   settings.proxy = ReadProxySessionSettings();
-  settings.proxyCaFile = CIniFile(GetProfilePath()).GetString(kProxyCaFileSection, kProxyCaFileKey, "");
+  settings.proxyCaFile = ReadProxyCaFile(profileIni);
+  settings.gateway = ReadGatewaySettings(profileIni);
+  settings.webService = ReadWebServiceSettings(profileIni);
+  settings.xconnect = CXConnectSettings::Read();
   settings.samplePhotos = GetSamplePhotos() != 0;
   settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
   settings.sessionPath = GetAppFolder() + CLMSession::kFileName;
-  settings.profileIniPath = GetProfilePath();
   return settings;
 }
 
 COrderPlacement::COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form,
-                                 CPlacementSettings settings, CUserInterface& ui, CXConnectSettings& xconnect,
-                                 CLogSink& log, CPlacementClients clients)
+                                 CPlacementSettings settings, CUserInterface& ui, CLogSink& log,
+                                 CPlacementClients clients)
     : m_catalog(catalog),
       m_order(order),
       m_form(std::move(form)),
       m_settings(std::move(settings)),
       m_ui(ui),
-      m_xconnect(xconnect),
       m_log(log),
       m_clients(std::move(clients)) {}
 
@@ -165,8 +171,12 @@ int COrderPlacement::OpenSession(CProxyClient& client, bool secure) {
 }
 
 CWebServices COrderPlacement::WebServices() const {
-  return m_clients.webServices ? m_clients.webServices()
-                               : WebServicesFromProfile(CIniFile(m_settings.profileIniPath));
+  return m_clients.webServices ? m_clients.webServices() : CWebServices(m_settings.webService);
+}
+
+void COrderPlacement::RecordOutcome(bool success, const std::string& confirmation) {
+  RecordOrderOutcome(success, confirmation, m_order.Session, m_settings.sessionPath,
+                     CIniFile(m_settings.profileIniPath));
 }
 
 void COrderPlacement::Step(EPlacementStep step, int count) {
@@ -184,7 +194,7 @@ COrderPlacement::ECharge COrderPlacement::TakeCardPayment(bool repeat) {
   // a repeat after a restart has nothing else.
   const CLMSession& session = m_order.Session;
   const std::unique_ptr<CCardGatewayClient> client =
-      m_clients.gateway ? m_clients.gateway() : GatewayClientFromProfile(CIniFile(m_settings.profileIniPath));
+      m_clients.gateway ? m_clients.gateway() : MakeGatewayClient(m_settings.gateway);
   CPaymentRequest request;
   request.loginId = m_catalog.Merchant.LoginID;
   request.transactionKey = m_catalog.Merchant.TransactionKey;
@@ -239,7 +249,7 @@ bool COrderPlacement::ChargeNewOrder() {
   session.Total = m_order.Totals.Total;
   session.Copies = m_order.Totals.Copies;
   RecordChargeUnderWay(session, OrderInvoiceNumber(session));
-  if (m_xconnect.m_enable) {
+  if (m_settings.xconnect.m_enable) {
     // An exported order has no session file to resume from: the export follows the charge at once.
     const bool approved = TakeCardPayment(false) == ECharge::kApproved;
     if (!approved) DiscardUnchargedAttempt(false);  // an exported order keeps no session file
@@ -366,7 +376,7 @@ int COrderPlacement::PlaceOrder() {
       EndPlacement();
       return -1;
     }
-    if (!m_xconnect.m_enable) {
+    if (!m_settings.xconnect.m_enable) {
       // Payment record, upload list and order document reach the file in one write, so a paid
       // order can always be placed again from the file alone.
       if (!m_payment.billingStatus.empty() || !m_payment.transactionCode.empty()) {
@@ -396,8 +406,8 @@ int COrderPlacement::PlaceOrder() {
     }
   }
 
-  if (m_xconnect.m_enable) {
-    m_succeeded = ExportOrder(m_catalog, m_order, m_form, m_xconnect, m_ui, std::time(nullptr),
+  if (m_settings.xconnect.m_enable) {
+    m_succeeded = ExportOrder(m_catalog, m_order, m_form, m_settings.xconnect, m_ui, std::time(nullptr),
                               m_settings.profileIniPath) == 1;
     // The export placed its copies in the order folder; nothing made for the order stays behind,
     // whatever the export's outcome (a new attempt prepares the files afresh).
@@ -417,7 +427,7 @@ int COrderPlacement::PlaceOrder() {
       m_log.Printf("Error Saving Order Session");
     } else if (!MakeFilesReady()) {
       // Retrying cannot bring a photo back: the order waits in the session file for a later try.
-      RecordOrderOutcome(false, "", session, m_settings.sessionPath, CIniFile(m_settings.profileIniPath));
+      RecordOutcome(false, "");
       break;
     } else if (!UploadPhotos(album)) {
       m_log.Printf("Error Uploading Photos");
@@ -434,7 +444,7 @@ int COrderPlacement::PlaceOrder() {
                              kRetryTimeoutMs, IDRETRY, kRetryCountdownFormat, answered);
     if (answer != IDRETRY) {
       // Whatever failed, the order stays in the session file for the next start.
-      RecordOrderOutcome(false, "", session, m_settings.sessionPath, CIniFile(m_settings.profileIniPath));
+      RecordOutcome(false, "");
       break;
     }
   }
@@ -567,11 +577,10 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   m_log.Printf("Opening Secure Session");
   if (OpenSession(client, true) != 0) return false;
 
-  const CIniFile profileIni(m_settings.profileIniPath);
   const int created = client.CreateOrder(user, "", session.OrderDocument);
   if (created != 0) {
     m_log.Printf("CreateOrder ret = %d", created);
-    RecordOrderOutcome(false, "", session, m_settings.sessionPath, profileIni);
+    RecordOutcome(false, "");
     client.CloseSession();
     return false;
   }
@@ -588,13 +597,14 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   const int submitted = client.SubmitOrder(orderId);
   if (submitted != 0) {
     m_log.Printf("SubmitOrder ret = %d", submitted);
-    RecordOrderOutcome(false, "", session, m_settings.sessionPath, profileIni);
+    RecordOutcome(false, "");
     client.CloseSession();
     return false;
   }
   Step(EPlacementStep::kOrderSubmitted);
   CWebServices services = WebServices();
-  if (!m_xconnect.m_enable) services.LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
+  if (!m_settings.xconnect.m_enable)
+    services.LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
   m_log.Printf("Order Submitted OK");
   if (m_order.CouponItemsUsed > 0)
     UseCoupon(services, m_ui, m_order.CouponCodeUsed, user, m_order.CouponItemsUsed);
@@ -603,7 +613,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
 
   m_orderTime = FormatLocalTime(std::time(nullptr), "%B %d, %Y at %I:%M%p");
   m_orderNumber = orderId;
-  RecordOrderOutcome(true, orderId, session, m_settings.sessionPath, profileIni);
+  RecordOutcome(true, orderId);
   m_log.Printf("Order Complete");
   return true;
 }

@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "appcore/Config.h"
 #include "image/PhotoEdit.h"
 #include "model/OrderForm.h"
 #include "net/CardGateway.h"
 #include "net/ProxySession.h"
+#include "net/WebServices.h"
 
 class CCatalog;
 class COrder;
@@ -18,8 +20,6 @@ class CLMSession;
 class CLogSink;
 class CProxyClient;
 class CUserInterface;
-class CWebServices;
-struct CXConnectSettings;
 struct CUploadSettings;
 
 // Texts the customer sees during placement.
@@ -107,23 +107,29 @@ std::string ChargeUnderWayInvoice(const CLMSession& session);
 // The proxy session settings of profile.ini (Profile/User, Server, ports, account group, name, password).
 CProxySessionSettings ReadProxySessionSettings();
 
-// The installation settings a placement works with, read from profile.ini once.
+// The installation settings a placement works with, read from profile.ini once. Nothing of the
+// placement reads profile.ini afterwards; the placement's diagnostic lines go to the log sink it is
+// given, which the program switches on or off once at start-up (Debug/DoLog).
 struct CPlacementSettings {
   CProxySessionSettings proxy;  // the order server's session (Profile/User, Server, ports, account)
   std::string proxyCaFile;      // Profile/CaFile: a private order server's certificate is checked against it
-  bool samplePhotos = true;     // Profile/SamplePhotos
-  CSepiaTone sepia;             // Sepia/Hue and Sepia/Saturation
-  std::string pendingFolder;    // where print files and original copies are made (empty: PendingFolder())
-  std::string sessionPath;      // the saved session file
-  std::string profileIniPath;   // profile.ini: the gateway and web services are set up from it, and the
-                                // order's outcome is written to it
+  CGatewaySettings gateway;     // [Gateway]: the card gateway's URLs and CA file
+  CWebServiceSettings webService;  // [WebService]: the web-service host, its secure flag and CA file
+  CXConnectSettings xconnect;      // [XConnect]: stand-alone mode; its current order number advances
+                                   // with every order the placement exports
+  bool samplePhotos = true;        // Profile/SamplePhotos
+  CSepiaTone sepia;                // Sepia/Hue and Sepia/Saturation
+  std::string pendingFolder;       // where print files and original copies are made (empty: PendingFolder())
+  std::string sessionPath;         // the saved session file
+  std::string profileIniPath;      // profile.ini, only written to: the order's outcome and the advanced
+                                   // stand-alone order number
 };
 // The settings of profile.ini in the program folder; the session file is the program folder's.
 CPlacementSettings ReadPlacementSettings();
 
 // The clients a placement talks through. An empty one is made from the placement settings: the
 // proxy session by OpenProxySession with the settings' session values and CA file, the gateway
-// client and the web services from the settings' profile.ini.
+// client and the web services from the settings' gateway and web-service values.
 struct CPlacementClients {
   // Opens client's session on the order server (secure or not); 0 when open.
   std::function<int(CProxyClient& client, bool secure)> openProxySession;
@@ -137,8 +143,7 @@ class COrderPlacement {
  public:
   // Diagnostic lines go to log (the program passes the day log).
   COrderPlacement(CCatalog& catalog, COrder& order, COrderForm form, CPlacementSettings settings,
-                  CUserInterface& ui, CXConnectSettings& xconnect, CLogSink& log,
-                  CPlacementClients clients = {});
+                  CUserInterface& ui, CLogSink& log, CPlacementClients clients = {});
 
   // Where the saved session lives.
   void SetSessionPath(std::string path) { m_settings.sessionPath = std::move(path); }
@@ -187,6 +192,8 @@ class COrderPlacement {
   // Records an item's new file in the session file, then deletes the file it replaced.
   void KeepReplacement(const std::string& previousFile);
   bool EnsureOrderDocument();
+  // Writes the outcome of a submission to profile.ini (and ends the saved session on success).
+  void RecordOutcome(bool success, const std::string& confirmation);
   void ShareUploadedAlbum(const std::string& album);
   void Step(EPlacementStep step, int count = 0);
   void EndPlacement();
@@ -196,7 +203,6 @@ class COrderPlacement {
   const COrderForm m_form;
   CPlacementSettings m_settings;
   CUserInterface& m_ui;
-  CXConnectSettings& m_xconnect;
   CLogSink& m_log;
   CPlacementClients m_clients;
   std::string m_memberId;

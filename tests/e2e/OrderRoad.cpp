@@ -192,8 +192,7 @@ COrderForm OrderRoad::Form(const std::string& card) const {
 }
 
 std::unique_ptr<COrderPlacement> OrderRoad::MakePlacement(COrder& order, const std::string& card) {
-  return std::make_unique<COrderPlacement>(m_catalog, order, Form(card), Settings(), m_ui, m_xconnect,
-                                           DayLogSink());
+  return std::make_unique<COrderPlacement>(m_catalog, order, Form(card), Settings(), m_ui, DayLogSink());
 }
 
 void OrderRoad::PlaceUntilKilled(const std::function<std::unique_ptr<COrder>()>& makeOrder,
@@ -225,6 +224,12 @@ std::vector<std::string> OrderRoad::PendingFiles() const {
 
 std::string OrderRoad::IniValue(const char* section, const char* key) const {
   return CIniFile(ProfileIni()).GetString(section, key, "<missing>");
+}
+
+void OrderRoad::EnableStandAlone(const std::string& folder) const {
+  const CIniFile profileIni(ProfileIni());
+  ASSERT_TRUE(profileIni.WriteInt("XConnect", "Enable", 1));
+  ASSERT_TRUE(profileIni.WriteString("XConnect", "Folder", folder));
 }
 
 std::string OrderRoad::ServerImage(const std::string& album, const std::string& photo) {

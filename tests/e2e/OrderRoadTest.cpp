@@ -135,13 +135,27 @@ std::map<std::string, int> ImagesPerPhoto(const std::vector<std::string>& upload
   return counts;
 }
 
+// Makes webService answer every call and the web-service host of profileIni.
+void ServeWebService(CWebTestServer& webService, const std::string& profileIni) {
+  webService.Reply({200, "<string>ok</string>"});
+  CIniFile(profileIni).WriteString("WebService", "Host", webService.HostAndPort());
+}
+
+// The order document that reached webService's order log; empty when none did.
+std::string LoggedOrderXml(CWebTestServer& webService) {
+  std::string xml;
+  for (const CSeenRequest& request : webService.Requests()) {
+    if (request.path.find("LogLumoraOrder") != std::string::npos) xml = ParseFormBody(request.body)["strXML"];
+  }
+  return xml;
+}
+
 // The order log goes to the web-service host over plain HTTP by default: the copy that leaves
 // carries the card's last four digits only and no security code, while the order server got the
 // whole document over the verified secure session.
 TEST_F(OrderRoad, OrderLogLeavesWithoutCardNumberOrSecurityCode) {
   CWebTestServer webService;
-  webService.Reply({200, "<string>ok</string>"});
-  CIniFile(ProfileIni()).WriteString("WebService", "Host", webService.HostAndPort());
+  ServeWebService(webService, ProfileIni());
   auto order = MakeOrder();
   auto placement = MakePlacement(*order);
   std::string document;
@@ -151,11 +165,7 @@ TEST_F(OrderRoad, OrderLogLeavesWithoutCardNumberOrSecurityCode) {
   ASSERT_EQ(placement->PlaceOrder(), 1);
   ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
 
-  std::string sentXml;
-  for (const CSeenRequest& request : webService.Requests()) {
-    if (request.path.find("LogLumoraOrder") != std::string::npos)
-      sentXml = ParseFormBody(request.body)["strXML"];
-  }
+  const std::string sentXml = LoggedOrderXml(webService);
   ASSERT_FALSE(sentXml.empty());
   EXPECT_THAT(document, HasSubstr(std::string("<CreditCardNumber>") + kGoodCard + "</CreditCardNumber>"));
   EXPECT_THAT(document, HasSubstr("<CCSecurityCode>123</CCSecurityCode>"));
@@ -163,6 +173,24 @@ TEST_F(OrderRoad, OrderLogLeavesWithoutCardNumberOrSecurityCode) {
   EXPECT_THAT(sentXml, HasSubstr("<CreditCardNumber>************1111</CreditCardNumber>"));
   EXPECT_THAT(sentXml, HasSubstr("<CCSecurityCode></CCSecurityCode>"));
   EXPECT_THAT(sentXml, HasSubstr("<BillToName>Ann Lee</BillToName>"));
+}
+
+// The placement talks to the gateway and the web-service host that profile.ini named when its
+// settings were read: an edit of the file during the order does not send the card elsewhere.
+TEST_F(OrderRoad, PlacementKeepsTheHostsOfItsSettings) {
+  auto order = MakeOrder();
+  CWebTestServer webService;
+  ServeWebService(webService, ProfileIni());
+  auto placement = MakePlacement(*order);
+  const CIniFile profileIni(ProfileIni());
+  profileIni.WriteString("Gateway", "LiveUrl", "https://127.0.0.1:1/gateway/transact.dll");
+  profileIni.WriteString("WebService", "Host", "127.0.0.1:1");
+
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+
+  EXPECT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
+  EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u);
+  EXPECT_FALSE(LoggedOrderXml(webService).empty()) << "the order log went to the host of the settings";
 }
 
 // The process dies at a step; the next start resubmits the saved session.
@@ -341,7 +369,7 @@ TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
     if (readOnly && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(20);
     auto order = MakeOrder();
     CScriptedUserInterface ui;
-    COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, m_xconnect, DayLogSink());
+    COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, DayLogSink());
     placement.SetSessionPath(sessionPath);
     const int result = placement.PlaceOrder();
     std::string texts;
@@ -401,7 +429,7 @@ TEST_F(OrderRoad, FailedCheckpointSaveStopsTheRoundUntilTheSessionCanBeWritten) 
     fs::remove(SessionPath());
   });
   auto order = MakeOrder();
-  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, m_xconnect, DayLogSink());
+  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, DayLogSink());
   placement.SetStepObserver([this](EPlacementStep step, int) {
     if (step != EPlacementStep::kDocumentStored) return;
     // From here on the file cannot be replaced: a folder stands where it was.
@@ -452,7 +480,7 @@ TEST_F(OrderRoad, ServerErrorsDuringUploadOfferTheRetryBoxWhichRetriesByItself) 
   m_server->State().FailNext("CRALBUM", 1000, 500);
   CFaultLiftingUserInterface ui(m_server->State(), "CRALBUM");
   auto order = MakeOrder();
-  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, m_xconnect, DayLogSink());
+  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, DayLogSink());
 
   ASSERT_EQ(placement.PlaceOrder(), 1);
 
@@ -505,7 +533,7 @@ TEST_P(FaultyRequest, FailedRoundIsLoggedAndTheRetryCompletesTheOrder) {
   m_server->State().FailNext(GetParam().type, 1000, 500);
   CFaultLiftingUserInterface ui(m_server->State(), GetParam().type);
   auto order = MakeOrder();
-  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, m_xconnect, DayLogSink());
+  COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, DayLogSink());
 
   ASSERT_EQ(placement.PlaceOrder(), 1);
 
@@ -636,8 +664,7 @@ TEST_F(OrderRoad, DeclinedCardStartsNothing) {
 TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {
   const fs::path folder = m_temp / "lab";
   fs::create_directories(folder);
-  m_xconnect.m_enable = true;
-  m_xconnect.m_folder = folder.string() + "/";
+  EnableStandAlone(folder.string() + "/");
   const std::string accented = (m_temp / "photos" / "caf\xE9.jpg").string();
   fs::copy_file(m_photoPaths[0], accented);
 
@@ -731,6 +758,32 @@ TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
   EXPECT_EQ(Account().orders.size(), 2u);
   EXPECT_EQ(Events("GATEWAY").size(), 2u) << "one charge per order";
   EXPECT_FALSE(fs::exists(SessionPath()));
+}
+
+// The order file's delivery entries are the order's: the document sent carries the ship-to state
+// that the tax was computed for, not the one saved in the store (Oregon).
+TEST_F(OrderRoad, CommandLineOrderIsTaxedForTheStateItsDocumentNames) {
+  WriteFileBytes(
+      m_temp / "server.xml",
+      "<server><product><name>4x6</name><widthinches1000>6000</widthinches1000><heightinches1000>4000</"
+      "heightinches1000><unitpricepennies>29</unitpricepennies></product>"
+      "<shiplistentry><name>Ground</name><basehandlingpennies>0</basehandlingpennies></shiplistentry>"
+      "<TAXRULE><TAXRULETYPE>1</TAXRULETYPE><TAXRULESUBTYPE>0</TAXRULESUBTYPE><TAXRULEALL>1</TAXRULEALL>"
+      "<TAXRULEREGION>NY</TAXRULEREGION><TAXRULEPERCENT>10000</TAXRULEPERCENT></TAXRULE></server>");
+  WriteFileBytes(m_temp / "order.json", "{\"catalog\": {\"kind\": \"server.xml\", \"path\": \"" +
+                                            (m_temp / "server.xml").string() +
+                                            "\"}, \"copies\": {\"4x6\": [10]}, \"state\": \"NY\"}");
+  std::string output;
+  ASSERT_EQ(RunCli({"order", (m_temp / "order.json").string(), "--photos", (m_temp / "photos").string(),
+                    "--folder", m_app.Folder(), "--store", m_store->Path()},
+                   output),
+            0)
+      << output;
+
+  ASSERT_EQ(Account().orders.size(), 1u);
+  const std::string& details = Account().orders[0].details;
+  EXPECT_THAT(details, HasSubstr("<ShipToState>NY</ShipToState>"));
+  EXPECT_THAT(details, HasSubstr("<TaxPennies>29</TaxPennies>")) << "10 % of 290 for New York";
 }
 
 // Two orders placed side by side from the command line, each with its own customer given on the

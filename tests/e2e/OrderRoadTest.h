@@ -44,6 +44,8 @@ class OrderRoad : public ::testing::Test {
   std::string SessionPath() const { return m_app.Folder() + "qbw_session.sss"; }
   std::string ProfileIni() const { return m_app.Folder() + "profile.ini"; }
   std::string IniValue(const char* section, const char* key) const;
+  // Switches profile.ini to stand-alone mode, writing orders into folder.
+  void EnableStandAlone(const std::string& folder) const;
   // Names of the files in the pending folder (under this test's state home).
   std::vector<std::string> PendingFiles() const;
 
@@ -57,7 +59,6 @@ class OrderRoad : public ::testing::Test {
   std::unique_ptr<CReferenceServer> m_server;
   std::unique_ptr<CProfileStore> m_store;
   CCatalog m_catalog;
-  CXConnectSettings m_xconnect;
   CScriptedUserInterface m_ui;
   std::vector<std::string> m_photoPaths;
   std::string m_oldStateHome;

@@ -249,8 +249,7 @@ class FinishedOrder : public PendingRoad, public ::testing::WithParamInterface<C
   }
   void Export() {
     fs::create_directories(m_temp / "lab");
-    m_xconnect.m_enable = true;
-    m_xconnect.m_folder = (m_temp / "lab").string() + "/";
+    EnableStandAlone((m_temp / "lab").string() + "/");
     Send();
     EXPECT_TRUE(fs::exists(m_temp / "lab" / "orders.xml"));
   }

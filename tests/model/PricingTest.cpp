@@ -549,16 +549,26 @@ CTaxRule PickupRule(std::vector<std::string> locations, int percent) {
   return rule;
 }
 
-COrderFormEntries Shipped(const std::string& method, const std::string& state, const std::string& zip) {
-  return {state, zip, method, ""};
+// The customer's form of a shipped order, and of one picked up (whose ship-to entries stay filled).
+COrderForm Shipped(const std::string& method, const std::string& state, const std::string& zip) {
+  COrderForm form;
+  form.m_shipmethod_str = method;
+  form.state_s = state;
+  form.zip_s = zip;
+  return form;
 }
 
-COrderFormEntries PickedUp(const std::string& location) { return {"NY", "12345", "", location}; }
+COrderForm PickedUp(const std::string& location) {
+  COrderForm form = Shipped("", "NY", "12345");
+  form.pickup = 1;
+  form.m_pickup_str = location;
+  return form;
+}
 
 struct TaxCase {
   const char* name;
   std::vector<CTaxRule> rules;
-  COrderFormEntries entries;
+  COrderForm entries;
   int base;
   int tax;
 };
@@ -635,7 +645,7 @@ INSTANTIATE_TEST_SUITE_P(
                 10000,
                 1000},
         TaxCase{"ShippedNeverUsesPickupRule", {Rule(0, 0, 5000)}, Shipped("Ground", "", ""), 10000, 0},
-        TaxCase{"NeitherMode", {Rule(1, 3, 5000), Rule(0, 0, 5000)}, COrderFormEntries{}, 10000, 0},
+        TaxCase{"NeitherMode", {Rule(1, 3, 5000), Rule(0, 0, 5000)}, COrderForm{}, 10000, 0},
         TaxCase{"UnknownTypeSkipped",
                 {Rule(2, 3, 9000), Rule(1, 3, 5000)},
                 Shipped("Ground", "", ""),
@@ -679,10 +689,12 @@ TEST(ComputeTax, BaseIsSubtotalLessDiscountAndPickupHidesTheMethod) {
   CScriptedPricingServices services;
   services.taxRules.Available = true;
   services.taxRules.Rules = {TaxingShipping(Rule(1, 3, 10000)), Rule(0, 0, 5000)};
-  const COrderFormEntries both{"NY", "10001", "Ground", "Main Street"};
-  ComputeTax(f.order, false, both, services);
+  COrderForm both = Shipped("Ground", "NY", "10001");
+  both.m_pickup_str = "Main Street";
+  ComputeTax(f.order, both, services);
   EXPECT_EQ(f.order.Totals.Tax, 1050);  // 10 % of 10,000 + 500
-  ComputeTax(f.order, true, both, services);
+  both.pickup = 1;
+  ComputeTax(f.order, both, services);
   EXPECT_EQ(f.order.Totals.Tax, 500);  // the pickup rule: 5 % of 10,000
 }
 
@@ -692,7 +704,7 @@ TEST(ComputeTax, RulesUnavailableGiveZero) {
   f.order.Totals.Tax = 77;
   CScriptedPricingServices services;
   services.taxRules.Rules = {Rule(1, 3, 10000)};  // not available: must not be used
-  ComputeTax(f.order, false, Shipped("Ground", "", ""), services);
+  ComputeTax(f.order, Shipped("Ground", "", ""), services);
   EXPECT_EQ(f.order.Totals.Tax, 0);
   EXPECT_EQ(services.taxAsks, 1);
 }
@@ -714,8 +726,9 @@ TEST(PriceOrder, ShippedOrderTotal) {
   CScriptedPricingServices services;
   services.taxRules.Available = true;
   services.taxRules.Rules = {TaxingShipping(Rule(1, 3, 10000))};
-  const COrderPricingInput input{"twice", false, 0, Shipped("Ground", "NY", "10001")};
-  PriceOrder(f.catalog, f.order, input, services);
+  COrderForm form = Shipped("Ground", "NY", "10001");
+  form.m_promo = "twice";
+  PriceOrder(f.catalog, f.order, form, services);
   // Doubled: 20 x 19 = 380 + CD 500 = 880; discount 290 (the ten copies at 29).
   EXPECT_EQ(f.order.Totals.Subtotal, 880);
   EXPECT_EQ(f.order.Totals.Discount, 290);
@@ -727,8 +740,8 @@ TEST(PriceOrder, ShippedOrderTotal) {
   EXPECT_EQ(f.order.Totals.Total, 129 + 700 + 880 - 290);
 
   // Pricing again without the code starts from single copies.
-  const COrderPricingInput plain{"", false, 0, Shipped("Ground", "NY", "10001")};
-  PriceOrder(f.catalog, f.order, plain, services);
+  form.m_promo.clear();
+  PriceOrder(f.catalog, f.order, form, services);
   EXPECT_EQ(f.catalog.Products[0]->CopyMultiplier, 1);
   EXPECT_EQ(f.order.Totals.Subtotal, 790);
 }
@@ -744,25 +757,31 @@ TEST(PriceOrder, PickupPaysNoShippingAndNoShippedTax) {
   services.taxRules.Available = true;
   services.taxRules.Rules = {Rule(1, 3, 10000)};
   f.order.Totals.Shipping = 123;
-  const COrderPricingInput input{"", true, 0, COrderFormEntries{"NY", "10001", "Ground", "Main Street"}};
-  PriceOrder(f.catalog, f.order, input, services);
+  COrderForm form = PickedUp("Main Street");
+  form.m_shipmethod_str = "Ground";
+  PriceOrder(f.catalog, f.order, form, services);
   EXPECT_EQ(f.order.Totals.Shipping, 0);
   EXPECT_EQ(f.order.Totals.Tax, 0);
   EXPECT_EQ(f.order.Totals.Total, 500);
 }
 
-TEST(OrderFormEntries, ReadFromTheProfileStore) {
+TEST(ComputeTax, FormReadFromTheProfileStoreIsTaxedByItsShipToEntries) {
   CTempFolder folder;
   CProfileStore store((folder / "store.ini").string());
   store.WriteString("OrderForm", "state_s", "NY");
   store.WriteString("OrderForm", "zip_s", "10001");
   store.WriteString("OrderForm", "m_shipmethod_str", "Ground");
   store.WriteString("OrderForm", "state", "CA");  // the bill-to state is not the ship-to one
-  const COrderFormEntries entries = COrderFormEntries::From(COrderForm::Read(store));
-  EXPECT_EQ(entries.State, "NY");
-  EXPECT_EQ(entries.Zip, "10001");
-  EXPECT_EQ(entries.ShipMethod, "Ground");
-  EXPECT_EQ(entries.Pickup, "");
+  store.WriteString("OrderForm", "zip", "90001");
+  PricingFixture f;
+  f.order.Totals.Subtotal = 10000;
+  CScriptedPricingServices services;
+  services.taxRules.Available = true;
+  CTaxRule shipTo = RegionRule({"NY"});
+  shipTo.Percent = 2000;
+  services.taxRules.Rules = {RegionRule({"CA"}), ZipRangeRule("90000", "90099"), shipTo};
+  ComputeTax(f.order, COrderForm::Read(store), services);
+  EXPECT_EQ(f.order.Totals.Tax, 200) << "the rule of the ship-to state NY: 2 %";
 }
 
 // --- Price text ---------------------------------------------------------------------------------

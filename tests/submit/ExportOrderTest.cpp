@@ -195,4 +195,77 @@ TEST_F(ExportOrderTest, FullFolderTellsTheCustomerAndWritesNothing) {
   EXPECT_EQ(m_settings.m_currentOrderNum, 7);
 }
 
+// A card on the order form and what the export document carries of it.
+struct CExportCardCase {
+  const char* name;
+  CCardData card;
+  int cardsSupported;
+  bool pickup;
+  const char* elements;  // between the delivery element and the time stamp
+};
+void PrintTo(const CExportCardCase& row, std::ostream* os) { *os << row.name; }
+
+class ExportCardTest : public ExportOrderTest, public ::testing::WithParamInterface<CExportCardCase> {};
+
+TEST_P(ExportCardTest, CardElementsAsWrittenByHand) {
+  const CExportCardCase& row = GetParam();
+  m_form.Card = row.card;
+  m_form.pickup = row.pickup ? 1 : 0;
+  m_form.m_pickup_str = "Mall";
+  m_form.m_shipmethod_str = "Ground";
+  m_catalog.CardsAccepted = row.cardsSupported;
+  AddPhoto("beach.jpg", 1);
+
+  ASSERT_EQ(Export(), 1);
+
+  const std::string doc = ReadFileBytes(Folder() / "orders.xml");
+  const std::string delivery =
+      row.pickup ? "<pickuplocation>Mall</pickuplocation>\r\n" : "<shipvia>Ground</shipvia>\r\n";
+  const std::size_t from = doc.find(delivery);
+  const std::size_t to = doc.find("<datetime_submitted>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(doc.substr(from + delivery.size(), to - from - delivery.size()), row.elements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ExportCardTest,
+    ::testing::Values(
+        CExportCardCase{
+            "ShippedVisa",
+            {0, "4111111111111111", 2, 5, "123"},
+            3,
+            false,
+            "<paymenttype>Visa</paymenttype>\r\n<creditcardnumber>4111111111111111</creditcardnumber>\r\n"
+            "<creditcardexpiremon>3</creditcardexpiremon>\r\n<creditcardexpireyear>2012</"
+            "creditcardexpireyear>\r\n<CCSecurityCode>123</CCSecurityCode>\r\n"},
+        CExportCardCase{
+            "DecemberOfTheLastYearAndAnUnknownBrand",
+            {9, "5500 0000", 11, 25, "<9>"},
+            0,
+            false,
+            "<paymenttype>CreditCard</paymenttype>\r\n<creditcardnumber>5500 0000</creditcardnumber>\r\n"
+            "<creditcardexpiremon>12</creditcardexpiremon>\r\n<creditcardexpireyear>2032</"
+            "creditcardexpireyear>\r\n<CCSecurityCode>&lt;9&gt;</CCSecurityCode>\r\n"},
+        CExportCardCase{
+            "NotForPickupStillWritesAShippedCard",
+            {1, "5500000000000004", 0, 0, ""},
+            kCardsNotForPickup,
+            false,
+            "<paymenttype>Mastercard</paymenttype>\r\n<creditcardnumber>5500000000000004</"
+            "creditcardnumber>\r\n<creditcardexpiremon>1</creditcardexpiremon>\r\n"
+            "<creditcardexpireyear>2007</creditcardexpireyear>\r\n<CCSecurityCode></CCSecurityCode>\r\n"},
+        CExportCardCase{"NotForPickupLeavesAPickupCardOut",
+                        {0, "4111111111111111", 2, 5, "123"},
+                        kCardsNotForPickup,
+                        true,
+                        ""},
+        CExportCardCase{"NeverSentLeavesTheCardOut",
+                        {0, "4111111111111111", 2, 5, "123"},
+                        kCardsNeverSent | 3,
+                        false,
+                        ""},
+        CExportCardCase{"NoNumberNoCard", {0, "", 2, 5, "123"}, 3, false, ""}),
+    [](const ::testing::TestParamInfo<CExportCardCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

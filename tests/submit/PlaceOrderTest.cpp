@@ -39,6 +39,72 @@ TEST(PaymentRecordTest, SurvivesTheSessionFileAndMarksOnlyPaidSessions) {
   EXPECT_EQ(PaymentFromSession(loaded).billingStatus, "");
 }
 
+// One profile.ini and the settings a placement is expected to take from it.
+struct CSettingsCase {
+  const char* name;
+  const char* profileIni;
+  CGatewaySettings gateway;
+  CWebServiceSettings webService;
+  std::string proxyCaFile;
+  bool standAlone;
+  int orderNumber;
+  std::string standAloneFolder;
+};
+void PrintTo(const CSettingsCase& row, std::ostream* os) { *os << row.name; }
+
+class PlacementSettingsTest : public ::testing::TestWithParam<CSettingsCase> {
+ protected:
+  void SetUp() override { SetAppFolderForTests(m_temp.Folder()); }
+  void TearDown() override { SetAppFolderForTests(""); }
+  CTempFolder m_temp;
+};
+
+TEST_P(PlacementSettingsTest, AreReadOnceAndOutliveChangesOfProfileIni) {
+  const CSettingsCase& row = GetParam();
+  WriteFileBytes(m_temp / "profile.ini", row.profileIni);
+
+  const CPlacementSettings settings = ReadPlacementSettings();
+  // Whatever the file says later belongs to the next placement, not to this one.
+  WriteFileBytes(
+      m_temp / "profile.ini",
+      "[Gateway]\nLiveUrl=https://moved.example/\nTestUrl=https://moved.example/t\nCaFile=/moved.pem\n"
+      "[WebService]\nHost=moved.example\nSecure=0\nCaFile=/moved.pem\n"
+      "[Profile]\nCaFile=/moved.pem\n[XConnect]\nEnable=0\nOrderNum=99\nFolder=/moved\n");
+
+  EXPECT_EQ(settings.gateway, row.gateway);
+  EXPECT_EQ(settings.webService, row.webService);
+  EXPECT_EQ(settings.proxyCaFile, row.proxyCaFile);
+  EXPECT_EQ(settings.xconnect.m_enable, row.standAlone);
+  EXPECT_EQ(settings.xconnect.m_storedOrderNum, row.orderNumber);
+  EXPECT_EQ(settings.xconnect.m_currentOrderNum, row.orderNumber);
+  EXPECT_EQ(settings.xconnect.m_folder, row.standAloneFolder);
+  EXPECT_EQ(settings.profileIniPath, (m_temp / "profile.ini").string());
+  EXPECT_EQ(settings.sessionPath, m_temp.Folder() + CLMSession::kFileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProfileIni, PlacementSettingsTest,
+    ::testing::Values(
+        CSettingsCase{"NothingSetGivesTheBuiltInHosts", "", CGatewaySettings{}, CWebServiceSettings{}, "",
+                      false, 0, "/"},
+        CSettingsCase{
+            "EverySettingTaken",
+            "[Profile]\nCaFile=/ca/order.pem\n"
+            "[Gateway]\nLiveUrl=https://pay.test/live\nTestUrl=https://pay.test/try\nCaFile=/ca/pay.pem\n"
+            "[WebService]\nHost=ws.test:8443\nSecure=1\nCaFile=/ca/ws.pem\n"
+            "[XConnect]\nEnable=1\nOrderNum=41\nFolder=/lab/orders\n",
+            CGatewaySettings{"https://pay.test/live", "https://pay.test/try", "/ca/pay.pem"},
+            CWebServiceSettings{"ws.test:8443", true, "/ca/ws.pem"}, "/ca/order.pem", true, 41,
+            "/lab/orders/"},
+        // The test URL alone leaves the live one at its default: a half-configured test gateway
+        // must never send live charges elsewhere.
+        CSettingsCase{"TestGatewayAloneKeepsTheLiveDefault", "[Gateway]\nTestUrl=https://pay.test/try\n",
+                      CGatewaySettings{kDefaultGatewayLiveUrl, "https://pay.test/try", ""},
+                      CWebServiceSettings{}, "", false, 0, "/"},
+        CSettingsCase{"SecureFlagTakesAnyNonZeroNumber", "[WebService]\nSecure=7\n", CGatewaySettings{},
+                      CWebServiceSettings{kDefaultWebServiceHost, true, ""}, "", false, 0, "/"}),
+    [](const ::testing::TestParamInfo<CSettingsCase>& info) { return std::string(info.param.name); });
+
 class PlacementRefusalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +129,6 @@ class PlacementRefusalTest : public ::testing::Test {
   COrderForm m_form;
   CCatalog m_catalog;
   COrder m_order;
-  CXConnectSettings m_xconnect;
   CScriptedUserInterface m_ui;
 };
 
@@ -75,8 +140,7 @@ TEST_F(PlacementRefusalTest, PhotoThatCannotBeOpenedStopsBeforePaymentAndLeavesN
   m_order.Photos.push_back(std::move(photo));
   m_form.Card.Number = "4111111111111111";
   m_catalog.Merchant.Enabled = 1;  // a charge would go to an unreachable gateway and fail differently
-  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect,
-                            NullLogSink());
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), -1);
 
@@ -95,8 +159,7 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
   m_order.Session.OrderDocument = "<laborder></laborder>";
   m_order.Resubmission = true;
   m_ui.answers = {IDCANCEL};
-  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect,
-                            NullLogSink());
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), 1);
 
@@ -119,8 +182,8 @@ TEST_F(PlacementRefusalTest, SessionsAreOpenedThroughTheGivenClient) {
     opened.push_back(secure);
     return -1;
   };
-  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, m_xconnect,
-                            NullLogSink(), clients);
+  COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, NullLogSink(),
+                            clients);
 
   EXPECT_EQ(placement.PlaceOrder(), 1);
 
@@ -142,8 +205,7 @@ TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
       return IDCANCEL;
     }
   } ui;
-  COrderPlacement reentrant(m_catalog, m_order, m_form, ReadPlacementSettings(), ui, m_xconnect,
-                            NullLogSink());
+  COrderPlacement reentrant(m_catalog, m_order, m_form, ReadPlacementSettings(), ui, NullLogSink());
   ui.onBox = [&] { inner = reentrant.PlaceOrder(); };
 
   EXPECT_EQ(reentrant.PlaceOrder(), 1);

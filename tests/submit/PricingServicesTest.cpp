@@ -94,7 +94,11 @@ class PricingServicesServer : public ::testing::Test {
   int TaxOnTenThousand(CPricingServices& services) {
     COrder order;
     order.Totals.Subtotal = 10000;
-    ComputeTax(order, false, COrderFormEntries{"NY", "10001", "Ground", ""}, services);
+    COrderForm form;
+    form.state_s = "NY";
+    form.zip_s = "10001";
+    form.m_shipmethod_str = "Ground";
+    ComputeTax(order, form, services);
     return order.Totals.Tax;
   }
 
@@ -147,7 +151,9 @@ TEST_F(PricingServicesServer, StandAloneUsesTheCatalogRulesWithTheirRounding) {
   CNetworkPricingServices services = Services(true);
   COrder order;
   order.Totals.Subtotal = 2150;  // 7 % is 150.5; the stand-alone rounding gives 150
-  ComputeTax(order, false, COrderFormEntries{"", "", "Ground", ""}, services);
+  COrderForm form;
+  form.m_shipmethod_str = "Ground";
+  ComputeTax(order, form, services);
   EXPECT_EQ(order.Totals.Tax, 150);
 }
 

@@ -208,7 +208,6 @@ int RunOrder(const std::vector<std::string>& args) {
   // The store is only read: the entries of this order travel in its form value, so orders placed
   // side by side never see each other's customer.
   COrderForm form = COrderForm::Read(CProfileStore(o.store.empty() ? CProfileStore::DefaultPath() : o.store));
-  CXConnectSettings xconnect = CXConnectSettings::Read();
   CCommandLineUserInterface ui(o.retries, o.yes);
   CCatalog catalog;
   COrder order;
@@ -222,18 +221,17 @@ int RunOrder(const std::vector<std::string>& args) {
       std::fputs(kUsage, stderr);
       return 2;
     }
-    if (xconnect.m_enable || !OfferResubmission(order, ui, sessionPath)) {
+    if (settings.xconnect.m_enable || !OfferResubmission(order, ui, sessionPath)) {
       std::fprintf(stderr, "order: no saved order to resubmit\n");
       return 1;
     }
-    COrderPlacement placement(catalog, order, form, settings, ui, xconnect, DayLogSink());
+    COrderPlacement placement(catalog, order, form, settings, ui, DayLogSink());
     return Finish(placement, placement.PlaceOrder());
   }
 
-  COrderPricingInput input;
   std::unique_ptr<CPricingServices> pricing;
   std::string error;
-  if (!ReadOrderFile(o.orderFile, catalog, order, input, pricing, error)) {
+  if (!ReadOrderFile(o.orderFile, catalog, order, form, pricing, error)) {
     std::fprintf(stderr, "order: %s: %s\n", o.orderFile.c_str(), error.c_str());
     return 1;
   }
@@ -262,19 +260,18 @@ int RunOrder(const std::vector<std::string>& args) {
     return 2;
   }
   // A previous order still waiting is offered first, as at the program's start.
-  if (!xconnect.m_enable && CheckSavedSessionAtStart(sessionPath, order.Session)) {
+  if (!settings.xconnect.m_enable && CheckSavedSessionAtStart(sessionPath, order.Session)) {
     std::fprintf(
         stderr,
         "order: a previous order was not submitted; resubmit it with \"lumora-cli order --resume\"\n");
     return 1;
   }
 
-  PriceOrder(catalog, order, input, *pricing);
+  PriceOrder(catalog, order, form, *pricing);
   std::fprintf(stderr, "order: %zu photos, total %d pennies (tax %d, shipping %d, discount %d)\n",
                order.Photos.size(), order.Totals.Total, order.Totals.Tax, order.Totals.Shipping,
                order.Totals.Discount);
-  form.pickup = input.Pickup ? 1 : 0;  // the file decides, as the form would
-  COrderPlacement placement(catalog, order, form, settings, ui, xconnect, DayLogSink());
+  COrderPlacement placement(catalog, order, form, settings, ui, DayLogSink());
   return Finish(placement, placement.PlaceOrder());
 }
 

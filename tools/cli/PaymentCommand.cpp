@@ -117,8 +117,8 @@ int RunPay(const std::vector<std::string>& args) {
     return 2;
   }
 
-  const CIniFile ini(GetProfilePath());
-  std::unique_ptr<CCardGatewayClient> client = GatewayClientFromProfile(ini);
+  std::unique_ptr<CCardGatewayClient> client =
+      MakeGatewayClient(ReadGatewaySettings(CIniFile(GetProfilePath())));
   client->SetTestMode(testMode);
   CConsoleUserInterface ui(false);
   CPaymentOutcome outcome;

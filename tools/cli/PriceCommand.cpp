@@ -34,12 +34,13 @@ class COfflinePricingServices : public CPricingServices {
   std::time_t m_now = 0;
 };
 
-// Reads the order file's members into the catalog, order and pricing input; false with a reason.
+// Reads the order file's members into the catalog, the order and the customer's form; false with a
+// reason. The file decides every entry of the form that pricing takes (coupon, pickup or shipping,
+// ship-to state and zip): one it leaves out is empty, whatever the form held before.
 class COrderFileReader {
  public:
-  COrderFileReader(CCatalog& catalog, COrder& order, COrderPricingInput& input,
-                   COfflinePricingServices& services)
-      : m_catalog(catalog), m_order(order), m_input(input), m_services(services) {}
+  COrderFileReader(CCatalog& catalog, COrder& order, COrderForm& form, COfflinePricingServices& services)
+      : m_catalog(catalog), m_order(order), m_form(form), m_services(services) {}
 
   bool Read(const CJsonValue& root) {
     if (!root.IsObject()) return Fail("the order file must hold one JSON object");
@@ -59,25 +60,30 @@ class COrderFileReader {
     if (m_catalog.Products.size() > static_cast<std::size_t>(CCatalog::kMaxProducts)) {
       return Fail("more than " + std::to_string(CCatalog::kMaxProducts) + " products");
     }
+    m_form.m_promo.clear();
+    m_form.shipmethod = 0;
+    m_form.state_s.clear();
+    m_form.zip_s.clear();
+    m_form.m_shipmethod_str.clear();
+    m_form.m_pickup_str.clear();
     std::int32_t pickup = 0;
     std::string now;
     bool methodNamed = false;
     if (!Int(root, "cdQuantity", m_order.CDQuantity) ||
         !Int(root, "cdPrice", m_catalog.CDOffer.PricePennies) ||
-        !Int(root, "cdWeight", m_catalog.CDOffer.WeightOunces100) ||
-        !Text(root, "coupon", m_input.CouponText) || !Flag(root, "pickup", pickup) ||
-        !Int(root, "shipMethodIndex", m_input.ShipMethodIndex) ||
-        !Text(root, "state", m_input.Entries.State) || !Text(root, "zip", m_input.Entries.Zip) ||
-        !Text(root, "shipMethodName", m_input.Entries.ShipMethod, &methodNamed) ||
-        !Text(root, "pickupLocation", m_input.Entries.Pickup) || !Text(root, "now", now)) {
+        !Int(root, "cdWeight", m_catalog.CDOffer.WeightOunces100) || !Text(root, "coupon", m_form.m_promo) ||
+        !Flag(root, "pickup", pickup) || !Int(root, "shipMethodIndex", m_form.shipmethod) ||
+        !Text(root, "state", m_form.state_s) || !Text(root, "zip", m_form.zip_s) ||
+        !Text(root, "shipMethodName", m_form.m_shipmethod_str, &methodNamed) ||
+        !Text(root, "pickupLocation", m_form.m_pickup_str) || !Text(root, "now", now)) {
       return false;
     }
-    m_input.Pickup = pickup != 0;
+    m_form.pickup = pickup;
     // The form saves the name of the method chosen by index; an explicit name may differ from it.
     if (!methodNamed && !m_catalog.ShipMethods.empty()) {
       const int last = static_cast<int>(m_catalog.ShipMethods.size()) - 1;
-      const int index = std::clamp(m_input.ShipMethodIndex, 0, last);
-      m_input.Entries.ShipMethod = m_catalog.ShipMethods[index]->Name;
+      const int index = std::clamp(m_form.shipmethod, 0, last);
+      m_form.m_shipmethod_str = m_catalog.ShipMethods[index]->Name;
     }
     if (!now.empty()) {
       m_services.m_now = ReadDocTime(now, false);
@@ -250,7 +256,7 @@ class COrderFileReader {
 
   CCatalog& m_catalog;
   COrder& m_order;
-  COrderPricingInput& m_input;
+  COrderForm& m_form;
   COfflinePricingServices& m_services;
   std::string m_error;
 };
@@ -308,14 +314,14 @@ int RunPrice(const std::vector<std::string>& args) {
   }
   CCatalog catalog;
   COrder order;
-  COrderPricingInput input;
+  COrderForm form;
   COfflinePricingServices services;
-  COrderFileReader reader(catalog, order, input, services);
+  COrderFileReader reader(catalog, order, form, services);
   if (!reader.Read(root)) {
     std::fprintf(stderr, "price: %s: %s\n", args[0].c_str(), reader.Error().c_str());
     return 1;
   }
-  PriceOrder(catalog, order, input, services);
+  PriceOrder(catalog, order, form, services);
   std::fputs(ResultJson(catalog, order).c_str(), stdout);
   return 0;
 }
@@ -325,22 +331,22 @@ int RunPrice(const std::vector<std::string>& args) {
 LUMORA_CLI_COMMAND("price", "price ORDER.json  price an order described in a JSON file and print the totals",
                    &RunPrice);
 
-bool ReadOrderFile(const std::string& path, CCatalog& catalog, COrder& order, COrderPricingInput& input,
+bool ReadOrderFile(const std::string& path, CCatalog& catalog, COrder& order, COrderForm& form,
                    std::unique_ptr<CPricingServices>& services, std::string& error) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     error = "cannot read " + path;
     return false;
   }
-  return ReadOrderDocument(bytes, catalog, order, input, services, error);
+  return ReadOrderDocument(bytes, catalog, order, form, services, error);
 }
 
-bool ReadOrderDocument(std::string_view text, CCatalog& catalog, COrder& order, COrderPricingInput& input,
+bool ReadOrderDocument(std::string_view text, CCatalog& catalog, COrder& order, COrderForm& form,
                        std::unique_ptr<CPricingServices>& services, std::string& error) {
   CJsonValue root;
   if (!CJsonValue::Parse(text, root, error)) return false;
   auto offline = std::make_unique<COfflinePricingServices>();
-  COrderFileReader reader(catalog, order, input, *offline);
+  COrderFileReader reader(catalog, order, form, *offline);
   if (!reader.Read(root)) {
     error = reader.Error();
     return false;
