@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-CFRect FrameCrop(const CFraming& f) {
+CFrameFit FitFrame(const CFraming& f) {
   // The frame is oriented like the picture (at least as wide as tall: landscape), unless turned.
   const double longSide = std::max(f.printWidth, f.printHeight);
   const double shortSide = std::min(f.printWidth, f.printHeight);
@@ -12,7 +12,7 @@ CFRect FrameCrop(const CFraming& f) {
   if (f.turn) landscape = !landscape;
   const double frameW = landscape ? longSide : shortSide;
   const double frameH = landscape ? shortSide : longSide;
-  if (f.imageWidth <= 0 || f.imageHeight <= 0 || frameW <= 0 || frameH <= 0) return CFRect{};
+  if (f.imageWidth <= 0 || f.imageHeight <= 0 || frameW <= 0 || frameH <= 0) return CFrameFit{};
 
   const double a = double(f.imageHeight) / f.imageWidth;
   const double fr = frameH / frameW;
@@ -33,17 +33,31 @@ CFRect FrameCrop(const CFraming& f) {
     p = z * frameW;
     q = z * a * frameW;
   }
-  const double ox = (p - frameW) / 2;
-  const double oy = (q - frameH) / 2;
-  // A pan moves the picture at most to its edge; a picture smaller than the frame is centred.
-  auto clampPan = [](double pan, double overflow) {
-    return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow);
-  };
-  const double panX = clampPan(f.panX, ox);
-  const double panY = clampPan(f.panY, oy);
-  const double s = f.imageWidth / p;
-  return CFRect{float(s * (ox + panX)), float(s * (oy + panY)), float(s * (ox + panX + frameW)),
-                float(s * (oy + panY + frameH))};
+  return CFrameFit{frameW, frameH, p, q, (p - frameW) / 2, (q - frameH) / 2};
+}
+
+namespace {
+// A pan moves the picture at most to its edge; a picture smaller than the frame is centred.
+double ClampAxis(double pan, double overflow) {
+  return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow);
+}
+}  // namespace
+
+void ClampPan(CFraming& f) {
+  const CFrameFit fit = FitFrame(f);
+  f.panX = float(ClampAxis(f.panX, fit.overflowX));
+  f.panY = float(ClampAxis(f.panY, fit.overflowY));
+}
+
+CFRect FrameCrop(const CFraming& f) {
+  const CFrameFit fit = FitFrame(f);
+  if (fit.pictureWidth <= 0) return CFRect{};
+  const double ox = fit.overflowX, oy = fit.overflowY;
+  const double panX = ClampAxis(f.panX, ox);
+  const double panY = ClampAxis(f.panY, oy);
+  const double s = f.imageWidth / fit.pictureWidth;
+  return CFRect{float(s * (ox + panX)), float(s * (oy + panY)), float(s * (ox + panX + fit.frameWidth)),
+                float(s * (oy + panY + fit.frameHeight))};
 }
 
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product) {

@@ -21,6 +21,24 @@ struct CFraming {
 // then padded with white up to the frame's shape.
 CFRect FrameCrop(const CFraming& framing);
 
+// The frame in frame units (thousandths of an inch, oriented like the picture unless turned), the
+// scaled picture's size in the same units and how far it runs past the frame on each side of an
+// axis (negative when it is smaller than the frame that way, as in fit mode). All 0 when a size
+// is not positive.
+struct CFrameFit {
+  double frameWidth = 0;
+  double frameHeight = 0;
+  double pictureWidth = 0;
+  double pictureHeight = 0;
+  double overflowX = 0;
+  double overflowY = 0;
+};
+CFrameFit FitFrame(const CFraming& framing);
+
+// Moves the pans to where the framing rule takes them: into [-overflow, overflow] of their axis, or
+// onto the overflow itself when the picture is smaller than the frame that way (it is centred).
+void ClampPan(CFraming& framing);
+
 // The slot's crop mode with -1 resolved to the product's default sizing: true for fill.
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product);
 
