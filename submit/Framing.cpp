@@ -122,3 +122,30 @@ CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pi
   CutAxis(crop.top, crop.bottom, sourceHeight, pictureHeight, scale, cut.top, cut.bottom, cut.height);
   return cut;
 }
+
+CPrintFile PrintFileValues(const CPrintSource& source, const CPhotoEdits& edits, bool applyEdits,
+                           const CSepiaTone& sepia, int rotation, int quality) {
+  CPrintFile print;
+  int pictureWidth = source.pictureWidth, pictureHeight = source.pictureHeight;
+  if (source.reduceWidth > 0 && source.reduceHeight > 0) {
+    print.reduceWidth = pictureWidth = source.reduceWidth;
+    print.reduceHeight = pictureHeight = source.reduceHeight;
+  }
+  // The crop stays in the pixels of the file; here it is carried onto the picture in hand. The
+  // print's size comes from the crop and the scale alone, so that it has the frame's shape to the
+  // pixel; in fit mode the rest of it is white padding around the picture.
+  const CPrintCut cut = PrintCut(source.crop, source.sourceWidth, source.sourceHeight, pictureWidth, pictureHeight,
+                                 source.scale);
+  print.cutLeft = cut.left;
+  print.cutTop = cut.top;
+  print.cutRight = cut.right;
+  print.cutBottom = cut.bottom;
+  print.width = cut.width;
+  print.height = cut.height;
+  print.applyEdits = applyEdits;
+  print.edits = edits;
+  print.sepia = sepia;
+  print.rotation = rotation;
+  print.quality = quality;
+  return print;
+}

@@ -1,6 +1,7 @@
 // The framing rule (photo + print size -> crop rectangle) and the resolution rules of print files.
 #pragma once
 
+#include "image/PrintFile.h"
 #include "model/Photo.h"
 #include "model/Product.h"
 
@@ -72,3 +73,22 @@ struct CPrintCut {
 // pixel however the picture's own size was rounded.
 CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
                    double scale);
+
+// What a print is made from: the crop in pixels of the file's picture, the decoded picture in hand
+// (the file's picture, possibly decoded or reduced smaller) and how the print's size follows.
+struct CPrintSource {
+  CFRect crop;  // pixels of the file's picture; negative left or top in fit mode
+  int sourceWidth = 0;  // the file's picture: the unit of crop
+  int sourceHeight = 0;
+  int pictureWidth = 0;  // the decoded picture the print is cut from
+  int pictureHeight = 0;
+  int reduceWidth = 0;  // > 0: the picture is first area-averaged to this size, then cut
+  int reduceHeight = 0;
+  double scale = 0;  // print pixels per pixel of the file (PrintCut)
+};
+
+// The plain values of a print: the cut of the crop from the (reduced) picture, the print's size and
+// padding, the edits (run when applyEdits is set), the rotation and the JPEG quality. Print files
+// and the screen preview both take their values from here.
+CPrintFile PrintFileValues(const CPrintSource& source, const CPhotoEdits& edits, bool applyEdits,
+                           const CSepiaTone& sepia, int rotation, int quality);

@@ -74,6 +74,11 @@ CPhotoEdits PhotoEditsOf(const CPhoto& photo) {
   return e;
 }
 
+CPrintFile PhotoPrintValues(const CPhoto& photo, const CPrintSource& source, const CSepiaTone& sepia) {
+  return PrintFileValues(source, PhotoEditsOf(photo), photo.HasEdits() || photo.Grey, sepia, photo.Rotation,
+                         std::clamp(photo.JpegQuality, 0, 90));
+}
+
 std::string PhotoDisplayName(const CPhoto& photo) {
   if (!photo.FileName.empty()) return photo.FileName;
   return std::filesystem::path(photo.SourcePath).filename().string();
@@ -174,9 +179,13 @@ void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height
 
 CPrintFile CUploadPreparation::PrintValues(COpenPhoto& open, const CPhoto& photo, int slot,
                                            const CProduct& product) const {
-  CPrintFile print;
-  int pictureWidth = open.image.Width(), pictureHeight = open.image.Height();
-  double scale = double(pictureWidth) / open.sourceWidth;
+  CPrintSource source;
+  source.crop = photo.Crop[slot];
+  source.sourceWidth = open.sourceWidth;
+  source.sourceHeight = open.sourceHeight;
+  source.pictureWidth = open.image.Width();
+  source.pictureHeight = open.image.Height();
+  source.scale = double(source.pictureWidth) / open.sourceWidth;
   if (m_settings.samplePhotos) {
     Note(open.log, "MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(),
          product.Name.c_str(), slot);
@@ -186,28 +195,12 @@ CPrintFile CUploadPreparation::PrintValues(COpenPhoto& open, const CPhoto& photo
       const int w = RoundToInt(open.sourceWidth * kMaxPrintPpi / r);
       const int h = RoundToInt(open.sourceHeight * kMaxPrintPpi / r);
       Note(open.log, "Resampling #1 to %d, %d", w, h);
-      print.reduceWidth = pictureWidth = std::max(w, 1);
-      print.reduceHeight = pictureHeight = std::max(h, 1);
-      scale = kMaxPrintPpi / r;
+      source.reduceWidth = std::max(w, 1);
+      source.reduceHeight = std::max(h, 1);
+      source.scale = kMaxPrintPpi / r;
     }
   }
-  // The photo's crop stays in the pixels of its file; here it is carried onto the raster in hand.
-  // The print's size comes from the crop and the reduction alone, so that it has the frame's shape
-  // to the pixel; in fit mode the rest of it is white padding around the picture.
-  const CPrintCut cut =
-      PrintCut(photo.Crop[slot], open.sourceWidth, open.sourceHeight, pictureWidth, pictureHeight, scale);
-  print.cutLeft = cut.left;
-  print.cutTop = cut.top;
-  print.cutRight = cut.right;
-  print.cutBottom = cut.bottom;
-  print.width = cut.width;
-  print.height = cut.height;
-  print.applyEdits = photo.HasEdits() || photo.Grey;
-  print.edits = PhotoEditsOf(photo);
-  print.sepia = m_settings.sepia;
-  print.rotation = photo.Rotation;
-  print.quality = std::clamp(photo.JpegQuality, 0, 90);
-  return print;
+  return PhotoPrintValues(photo, source, m_settings.sepia);
 }
 
 bool CUploadPreparation::MakeBestSampleForProduct(CPhoto& photo, int slot) {

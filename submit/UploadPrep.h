@@ -13,6 +13,7 @@
 #include "model/Product.h"
 #include "platform/LogSink.h"
 #include "platform/UserInterface.h"
+#include "submit/Framing.h"
 
 // Settings read at start-up that the preparation depends on.
 struct CUploadSettings {
@@ -25,6 +26,11 @@ struct CUploadSettings {
 
 // The edit values of a photo: its edit record, with the photo-level grey flag folded in.
 CPhotoEdits PhotoEditsOf(const CPhoto& photo);
+
+// The values of the print of a photo's slot cut from a decoded picture (source.crop is the slot's
+// crop): the photo's edits, grey flag, rotation and recorded quality (at most 90) with the given
+// sepia tone. The one computation behind print files and the screen preview.
+CPrintFile PhotoPrintValues(const CPhoto& photo, const CPrintSource& source, const CSepiaTone& sepia);
 
 // A photo's display name: its file name, or the file name of its source path.
 std::string PhotoDisplayName(const CPhoto& photo);

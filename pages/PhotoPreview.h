@@ -1,0 +1,109 @@
+// The print preview of Step 1: its geometry, the reduced pictures it is painted from, and the photo
+// rendered exactly as it will print, by the same print-file operation as the lab's files.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/PhotoEdit.h"
+#include "image/Raster.h"
+#include "model/Photo.h"
+#include "model/Product.h"
+
+// A rectangle in the preview area's pixels: its top-left corner and its size.
+struct CPreviewRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const CPreviewRect&) const = default;
+  bool IsEmpty() const { return width <= 0 || height <= 0; }
+};
+
+// The square the print is drawn in: the area less 10 pixels at the right and at the bottom, reduced
+// to a square centred in what is left. Empty when nothing is left.
+CPreviewRect PreviewSquare(int areaWidth, int areaHeight);
+
+// The print's outline inside the square for a photo of photoWidth × photoHeight pixels (as in its
+// file, before rotation) on media of mediaWidth × mediaHeight (thousandths of an inch), with the
+// photo's turn flag and rotation. The outline takes the square's full width (landscape print) or
+// full height (portrait print) and is centred the other way. At 90 and 270 degrees its offsets in
+// the square (left and top) are exchanged while its width and height stay: PaintedFrame gives the
+// rectangle then painted and hit-tested. Empty when a size is not positive.
+CPreviewRect PreviewFrame(const CPreviewRect& square, int photoWidth, int photoHeight, int mediaWidth,
+                          int mediaHeight, bool turn, int rotation);
+
+// The rectangle painted and hit-tested for a frame of PreviewFrame: at 90 and 270 degrees its width
+// and height are exchanged about its top-left corner; otherwise the frame itself.
+CPreviewRect PaintedFrame(const CPreviewRect& frame, int rotation);
+
+// Decoded pictures of photos for the preview, at a reduced scale: a JPEG is decoded at the smallest
+// DCT scale whose picture still covers the largest preview asked for (never at full size when that
+// is large); other files are decoded and shrunk to that size. Each picture remembers the size of
+// the picture in its file, the unit of the photo's crop rectangles. A photo whose file cannot be
+// decoded, or is damaged, is remembered with its reason and not tried again until released.
+// Single-threaded: the page's thread owns it.
+class CPreviewCache {
+ public:
+  // coverSide: the side (pixels) the reduced pictures cover before any larger preview is asked for.
+  explicit CPreviewCache(int coverSide = 512);
+
+  // Asks for previews up to width × height: pictures decoded for a smaller preview are decoded
+  // again on their next use. Never shrinks the covered size.
+  void Cover(int width, int height);
+  int CoverSide() const { return m_coverSide; }
+
+  // The photo's reduced picture, decoded on first use; nullptr with a reason the customer can read
+  // when the file cannot be decoded or its picture data is damaged.
+  const CRaster* Picture(const CPhoto& photo, std::string& why);
+
+  // The size of the picture in the photo's file (decoding it when needed); false with a reason as
+  // for Picture.
+  bool PhotoSize(const CPhoto& photo, int& width, int& height, std::string& why);
+
+  // Releases the pictures of every photo outside the window around photos[current]: those with
+  // index below current − 10 or at least current + 10, and photos no longer in the list.
+  void KeepWindow(const std::vector<const CPhoto*>& photos, int current);
+  void Release(const CPhoto& photo);
+  void Clear();
+
+  // Whether the photo's picture (or its failure) is held.
+  bool Holds(const CPhoto& photo) const { return m_entries.count(&photo) != 0; }
+  // Pictures held (failures included) and the bytes of their pixel blocks.
+  std::size_t Count() const { return m_entries.size(); }
+  std::size_t Bytes() const;
+
+ private:
+  struct CEntry {
+    std::string path;  // the file it was decoded from: a photo pointed elsewhere decodes again
+    int coverSide = 0;
+    CRaster picture;
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    std::string why;  // non-empty: the file cannot be shown
+  };
+  CEntry& Load(const CPhoto& photo);
+  // The picture for rendering (the print operation works on a raster it may not change).
+  CRaster* Find(const CPhoto& photo, std::string& why);
+  friend bool RenderPreview(CPreviewCache&, const CPhoto&, int, const CProduct&, const CSepiaTone&, int, int,
+                            CRaster&, std::string&);
+
+  int m_coverSide;
+  std::map<const CPhoto*, CEntry> m_entries;
+};
+
+// Renders the photo as it will print on the product in the given slot (the slot's crop or the
+// framing rule's, fit or fill, zoom, pan, turn, rotation and the customer's edits, grey included),
+// made by the print-file operation from the reduced picture, scaled to frameWidth × frameHeight:
+// the painted frame, i.e. with width and height already exchanged at 90 and 270 degrees. false with
+// a reason when the photo cannot be decoded or the product has no print size.
+bool RenderPreview(CPreviewCache& cache, const CPhoto& photo, int slot, const CProduct& product,
+                   const CSepiaTone& sepia, int frameWidth, int frameHeight, CRaster& out, std::string& why);
+
+// The print-quality check: whether the slot's crop holds enough pixels per inch for the product
+// (IsResolutionEnough). No product (an invalid index) counts as good, and so does a photo that
+// cannot be decoded (it shows an empty frame instead).
+bool PreviewQualityGood(const CPhoto& photo, int slot, const CProduct* product, int photoWidth, int photoHeight);
+bool PreviewQualityGood(CPreviewCache& cache, const CPhoto& photo, int slot, const CProduct* product);
