@@ -2,17 +2,8 @@
 // interface, a small catalog and photos written into the test's own folder.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
-
-#include "image/Raster.h"
-#include "model/Catalog.h"
-#include "model/Order.h"
 #include "pages/Step1Presenter.h"
-#include "platform/ProfileStore.h"
-#include "tests/support/TestSupport.h"
-
-namespace fs = std::filesystem;
+#include "tests/pages/Step1Fixture.h"
 
 namespace {
 
@@ -106,16 +97,6 @@ class CRecordingView : public CStep1View {
   void CloseEditor() override { editorOpen = false; }
 };
 
-class CRecordingSheet : public CSheetRequests {
- public:
-  unsigned buttons = 0;
-  std::map<ENavButton, bool> shown;
-  void SetWizardButtons(unsigned b) override { buttons = b; }
-  void SetFinishText(const std::string&) override {}
-  void ShowButton(ENavButton button, bool show) override { shown[button] = show; }
-  void SetActivePage(int) override {}
-};
-
 class CListPicker : public CPhotoPicker {
  public:
   std::vector<std::string> files;
@@ -125,51 +106,17 @@ class CListPicker : public CPhotoPicker {
   }
 };
 
-void WriteJpeg(const fs::path& path, int w, int h) {
-  CRaster r;
-  ASSERT_TRUE(r.Create(w, h, 24, RASTER_FORMAT_JPEG));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) r.SetPixel(x, y, CRgbQuad{static_cast<uint8_t>(x), 90, 200, 0});
-  ASSERT_TRUE(r.WriteFile(path.string()));
-}
-
-class Step1 : public ::testing::Test {
+class Step1 : public ::testing::Test, protected CStep1Order {
  protected:
-  CTempFolder temp;
-  CCatalog catalog;
-  COrder order;
-  CProfileStore store{(temp / "store.ini").string()};
-  CScriptedUserInterface ui;
-  CWizardContext context{catalog, order, store, ui, temp.Folder(), "", "", 1, {}};
-  CRecordingSheet sheet;
   CListPicker picker;
   CRecordingView view;
   CStep1Presenter page{context, sheet, picker, view};
 
-  // Products "p0".. on 6 × 4 inch media at 100 + i pennies, shown as "Product i".
-  void AddProducts(int count) {
-    for (int i = 0; i < count; ++i) {
-      auto p = std::make_unique<CProduct>();
-      p->Name = "p" + std::to_string(i);
-      p->DisplayName = "Product " + std::to_string(i);
-      p->Description = "about " + std::to_string(i);
-      p->iUnitPricePennies = 100 + i;
-      p->iMediaWidthInches1000 = 6000;
-      p->iMediaHeightInches1000 = 4000;
-      catalog.Products.push_back(std::move(p));
-    }
-  }
+  void AddProducts(int count) { CStep1Order::AddProducts(count, 100); }
   // Photos whose files need not exist (nothing is decoded for them).
   void AddPlainPhotos(int count) {
     for (int i = 0; i < count; ++i)
       order.Photos.push_back(MakePhotoFromFile((temp / ("none" + std::to_string(i) + ".jpg")).string()));
-  }
-  // A photo with a real w × h JPEG behind it.
-  CPhoto& AddJpegPhoto(int w, int h) {
-    const fs::path path = temp / ("photo" + std::to_string(order.Photos.size()) + ".jpg");
-    WriteJpeg(path, w, h);
-    order.Photos.push_back(MakePhotoFromFile(path.string()));
-    return *order.Photos.back();
   }
   void Start() {
     page.OnInitialise();
