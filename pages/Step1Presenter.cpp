@@ -321,14 +321,16 @@ CPreviewRect CStep1Presenter::PaintedFrameRect() const {
   return photo ? PaintedFrame(m_frame, photo->Rotation) : CPreviewRect{};
 }
 
-bool CStep1Presenter::RenderFrame(CRaster& out) {
+bool CStep1Presenter::RenderFrame(CRaster& out, double scale) {
   const CPhoto* photo = Photo();
   const CProduct* product = Product(m_preview);
   const CPreviewRect painted = PaintedFrameRect();
   if (!photo || !product || painted.IsEmpty()) return false;
+  const int width = std::max(1, static_cast<int>(std::lround(painted.width * std::clamp(scale, 1.0, 4.0))));
+  const int height = std::max(1, static_cast<int>(std::lround(painted.height * std::clamp(scale, 1.0, 4.0))));
+  m_cache.Cover(width, height);
   std::string why;
-  return RenderPreview(m_cache, *photo, m_preview, *product, m_context.sepia, painted.width, painted.height,
-                       out, why);
+  return RenderPreview(m_cache, *photo, m_preview, *product, m_context.sepia, width, height, out, why);
 }
 
 // ---- framing edits ----
@@ -566,20 +568,22 @@ void CStep1Presenter::GroupChosen(int index) {
       return;
     }
   }
-  for (const auto& photo : m_context.order.Photos) {
-    photo->Quantity.fill(0);
-    // A slot belongs to whatever product the new list puts there: a framing made for the old
-    // product would cut the new one's print to the wrong shape.
-    if (changed) {
+  // The same group reported again (a combo reports a click on its current entry too) leaves every
+  // slot with its product, so the customer's counts and framing stay; only the view is refreshed.
+  if (changed) {
+    for (const auto& photo : m_context.order.Photos) {
+      photo->Quantity.fill(0);
+      // A slot belongs to whatever product the new list puts there: a framing made for the old
+      // product would cut the new one's print to the wrong shape.
       photo->Zoom.fill(1000);
       photo->PanX.fill(0);
       photo->PanY.fill(0);
       photo->Crop.fill(CFRect{});
       photo->CropMode.fill(-1);
     }
+    m_group = index;
+    RebuildVisibleProducts(m_context.catalog, index);
   }
-  m_group = index;
-  RebuildVisibleProducts(m_context.catalog, index);
 
   m_page = 0;
   UpdatePageControls();

@@ -127,9 +127,10 @@ class CStep1Presenter : public CPageProtocol {
   void PreviewResized();
 
   // What the view paints: the painted frame (empty when nothing is shown) and the photo rendered
-  // into it as it will print. false when there is nothing to show or the photo cannot be decoded.
+  // into it as it will print, at scale device pixels per preview pixel (a screen at 200 % asks
+  // for 2). false when there is nothing to show or the photo cannot be decoded.
   CPreviewRect PaintedFrameRect() const;
-  bool RenderFrame(CRaster& out);
+  bool RenderFrame(CRaster& out, double scale = 1.0);
 
   int CurrentPhoto() const { return m_photo; }
   int ProductPage() const { return m_page; }

@@ -102,12 +102,17 @@ void CPreviewArea::paintEvent(QPaintEvent*) {
   const CPreviewRect frame = m_presenter.PaintedFrameRect();
   if (m_stale) {
     // Rendered once per change, not per paint: the picture is made by the print operation.
+    // At the screen's own pixels, so a scaled display shows the print sharp.
     CRaster rendered;
-    m_picture = !frame.IsEmpty() && m_presenter.RenderFrame(rendered) ? RasterToImage(rendered) : QImage();
+    const double ratio = devicePixelRatioF();
+    m_picture =
+        !frame.IsEmpty() && m_presenter.RenderFrame(rendered, ratio) ? RasterToImage(rendered) : QImage();
     m_stale = false;
   }
   // Drawn off-screen and copied in one piece, so the frame never flickers while dragging.
-  QImage buffer(size(), QImage::Format_RGB32);
+  const double ratio = devicePixelRatioF();
+  QImage buffer(size() * ratio, QImage::Format_RGB32);
+  buffer.setDevicePixelRatio(ratio);
   buffer.fill(Qt::white);
   if (!frame.IsEmpty()) {
     QPainter p(&buffer);

@@ -746,6 +746,16 @@ TEST_F(Groups, WithPrintsAndYesClearsCountsAndTheSlotsFraming) {
   EXPECT_EQ(view.prints, "0");
 }
 
+TEST_F(Groups, TheSameGroupAgainKeepsTheCounts) {
+  order.Photos[0]->Quantity[2] = 4;
+  Start();
+  page.GroupChosen(0);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(order.Photos[0]->Quantity[2], 4);
+  EXPECT_EQ(view.prints, "4");
+  EXPECT_EQ(catalog.Products.size(), 3u);
+}
+
 // ---- leaving the page ----
 
 TEST_F(Step1, BackAsksAndDeactivateKeepsThePageOnAnInvalidCount) {
