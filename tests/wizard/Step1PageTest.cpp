@@ -119,13 +119,15 @@ TEST_F(Step1Page, PreviewPaintsThePhotoInsideTheBlueOutline) {
   const CPreviewRect frame = page->Presenter().PaintedFrameRect();
   ASSERT_FALSE(frame.IsEmpty());
   const QImage shot = area->grab().toImage();
-  const QColor outline = shot.pixelColor(frame.left + 1, frame.top + frame.height / 2);
-  EXPECT_EQ(outline, QColor(0, 0, 255));
-  const QColor middle = shot.pixelColor(frame.left + frame.width / 2, frame.top + frame.height / 2);
+  // In device pixels, so the check holds on a scaled screen too.
+  const double r = shot.devicePixelRatio();
+  auto at = [&](int x, int y) { return shot.pixelColor(int(x * r), int(y * r)); };
+  EXPECT_EQ(at(frame.left + 1, frame.top + frame.height / 2), QColor(0, 0, 255));
+  const QColor middle = at(frame.left + frame.width / 2, frame.top + frame.height / 2);
   EXPECT_GT(middle.red(), 170);
   EXPECT_LT(middle.blue(), 80);
   // Outside the frame and its shadow the area is white.
-  EXPECT_EQ(shot.pixelColor(frame.left + frame.width / 2, frame.top - 3), QColor(Qt::white));
+  EXPECT_EQ(at(frame.left + frame.width / 2, frame.top - 3), QColor(Qt::white));
   // A picture of the whole page for the documentation, when a folder is named for it.
   if (const char* folder = std::getenv("LUMORA_SCREENSHOT_DIR"))
     page->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/step1-page.png"));
