@@ -300,7 +300,9 @@ void CStep1Presenter::ComputeFrame() {
   m_cache.Cover(square.width, square.height);
   int width = 0, height = 0;
   std::string why;
-  if (!m_cache.PhotoSize(*photo, width, height, why)) return;
+  // A photo that cannot be decoded still shows the print's outline, empty, the way round a
+  // landscape photo would print.
+  if (!m_cache.PhotoSize(*photo, width, height, why)) width = height = 1;
   m_frame = PreviewFrame(square, width, height, product->iMediaWidthInches1000,
                          product->iMediaHeightInches1000, photo->Turn != 0, photo->Rotation);
 }

@@ -41,6 +41,7 @@ constexpr const char* kPagesTip = "Click the right or left arrows to see more pr
 
 constexpr int kShadowOffset = 7;
 constexpr int kOutlineWidth = 4;
+constexpr int kKeyPanPixels = 10;
 
 }  // namespace
 
@@ -84,7 +85,7 @@ CPreviewArea::CPreviewArea(CStep1Presenter& presenter, QWidget* parent)
   setAccessibleDescription(QString::fromUtf8(kPreviewTip));
   setMinimumSize(200, 200);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  setFocusPolicy(Qt::ClickFocus);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void CPreviewArea::Invalidate() {
@@ -171,7 +172,41 @@ void CPreviewArea::mouseDoubleClickEvent(QMouseEvent* event) {
 void CPreviewArea::keyPressEvent(QKeyEvent* event) {
   // While dragging only Escape gets through.
   if (m_dragging && event->key() != Qt::Key_Escape) return event->accept();
-  QWidget::keyPressEvent(event);
+  // From the keyboard: the arrows move the picture as a short drag from the frame's middle would,
+  // Enter opens the editor.
+  const CPreviewRect f = m_presenter.PaintedFrameRect();
+  const QPoint middle(f.left + f.width / 2, f.top + f.height / 2);
+  QPoint step;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      step = QPoint(-kKeyPanPixels, 0);
+      break;
+    case Qt::Key_Right:
+      step = QPoint(kKeyPanPixels, 0);
+      break;
+    case Qt::Key_Up:
+      step = QPoint(0, -kKeyPanPixels);
+      break;
+    case Qt::Key_Down:
+      step = QPoint(0, kKeyPanPixels);
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      m_presenter.OpenEditor();
+      return;
+    default:
+      return QWidget::keyPressEvent(event);
+  }
+  if (!m_presenter.BeginPan(middle.x(), middle.y())) return;
+  m_presenter.PanTo(middle.x() + step.x(), middle.y() + step.y());
+  m_presenter.EndPan();
+}
+
+void CPreviewArea::hideEvent(QHideEvent* event) {
+  // A drag cannot outlive the page being shown.
+  m_presenter.EndPan();
+  EndDrag();
+  QWidget::hideEvent(event);
 }
 
 // ---- the page ----

@@ -36,7 +36,8 @@ class CArrowSpin : public QAbstractSpinBox {
 };
 
 // Control 1002: the print preview, painted off-screen and copied at once. A press inside the frame
-// starts a pan drag with the hand cursor; a double-click inside it opens the photo editor.
+// starts a pan drag with the hand cursor; a double-click inside it opens the photo editor. With the
+// focus, the arrow keys pan by ten pixels and Enter opens the editor.
 class CPreviewArea : public QWidget {
   Q_OBJECT
 
@@ -56,6 +57,7 @@ class CPreviewArea : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   CStep1Presenter& m_presenter;

@@ -2,6 +2,7 @@
 // interface, a small catalog and photos written into the test's own folder.
 #include <gtest/gtest.h>
 
+#include "image/Raster.h"
 #include "pages/Step1Presenter.h"
 #include "tests/pages/Step1Fixture.h"
 
@@ -465,6 +466,21 @@ TEST_F(Step1, FlipTurnsTheFrameAndDropsEveryStoredCrop) {
   EXPECT_FALSE(photo.Crop[1].IsSet());
   // Turned: a portrait 4 × 6 outline, 267 wide and centred across.
   EXPECT_EQ(page.PaintedFrameRect(), (CPreviewRect{66, 0, 267, 400}));
+}
+
+TEST_F(Step1, APhotoThatCannotBeDecodedShowsAnEmptyOutline) {
+  AddProducts(1);
+  AddPlainPhotos(1);
+  order.Photos[0]->Quantity[0] = 1;
+  Start();
+  EXPECT_EQ(page.PaintedFrameRect(), (CPreviewRect{0, 66, 400, 267}));
+  CRaster out;
+  EXPECT_FALSE(page.RenderFrame(out));
+  EXPECT_FALSE(view.warningShown);
+  // Nothing to pan on.
+  ASSERT_TRUE(page.BeginPan(200, 130));
+  page.PanTo(210, 134);
+  EXPECT_EQ(order.Photos[0]->PanX[0], 0);
 }
 
 // ---- rotation ----

@@ -145,6 +145,11 @@ TEST_F(Step1Page, DraggingInsideTheFramePans) {
   QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, from + QPoint(-10, 0));
   // Dragged left: the picture follows the pointer, the crop window moves right.
   EXPECT_GT(order.Photos[0]->PanX[0], 0);
+  // The arrow keys pan too: up moves the picture up, the crop window down.
+  const float panY = order.Photos[0]->PanY[0];
+  area->setFocus();
+  QTest::keyClick(area, Qt::Key_Up);
+  EXPECT_GT(order.Photos[0]->PanY[0], panY);
 }
 
 }  // namespace
