@@ -2,6 +2,7 @@
 #include "pages/PhotoPreview.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <unordered_set>
@@ -66,34 +67,65 @@ CPreviewRect PaintedFrame(const CPreviewRect& frame, int rotation) {
   return CPreviewRect{frame.left, frame.top, frame.height, frame.width};
 }
 
+void PanPreview(CPhoto& photo, int slot, const CProduct& product, const CPreviewRect& frame, int photoWidth,
+                int photoHeight, int dx, int dy) {
+  if (slot < 0 || slot >= CPhoto::kSlots || frame.IsEmpty()) return;
+  int ux = dx, uy = dy;  // the drag on the unturned print
+  switch (photo.Rotation) {
+    case 90:
+      ux = dy;
+      uy = -dx;
+      break;
+    case 180:
+      ux = -dx;
+      uy = -dy;
+      break;
+    case 270:
+      ux = -dy;
+      uy = dx;
+      break;
+    default:
+      break;
+  }
+  // The frame's long side in pixels stands for the print's long side in frame units.
+  const double unitsPerPixel =
+      double(std::max(product.iMediaWidthInches1000, product.iMediaHeightInches1000)) /
+      std::max(frame.width, frame.height);
+  CFraming framing = SlotFraming(photo, slot, product, photoWidth, photoHeight);
+  float panX = static_cast<float>(photo.PanX[slot] + ux * unitsPerPixel);
+  float panY = static_cast<float>(photo.PanY[slot] + uy * unitsPerPixel);
+  ClampPan(framing, panX, panY);
+  photo.PanX[slot] = panX;
+  photo.PanY[slot] = panY;
+  photo.Crop[slot] = CFRect{};
+}
+
 CPreviewCache::CPreviewCache(int coverSide) : m_coverSide(std::max(coverSide, 1)) {}
+
+CPreviewCache::~CPreviewCache() = default;  // the futures of running decodes wait for them
 
 void CPreviewCache::Cover(int width, int height) { m_coverSide = std::max({m_coverSide, width, height}); }
 
-CPreviewCache::CEntry& CPreviewCache::Load(const CPhoto& photo) {
-  CEntry& entry = m_entries[&photo];
-  const bool current = entry.path == photo.SourcePath && (entry.picture.HasPixels() || !entry.why.empty());
-  if (current && (!entry.why.empty() || entry.coverSide >= m_coverSide)) return entry;
-
-  entry.picture.Release();
-  entry.why.clear();
-  entry.path = photo.SourcePath;
-  entry.coverSide = m_coverSide;
-  CRaster& picture = entry.picture;
+CPreviewCache::CEntry CPreviewCache::Decode(const std::string& path, int coverSide) {
+  CEntry entry;
+  entry.path = path;
+  entry.coverSide = coverSide;
+  entry.picture = std::make_unique<CRaster>();
+  CRaster& picture = *entry.picture;
   // The picture must cover the preview whichever way the print is turned: its short side at least
   // the preview's longer side. A JPEG decodes at the DCT scale that still gives that.
-  picture.SetDecodeSizeHint(m_coverSide, m_coverSide);
-  if (!picture.ReadFile(photo.SourcePath)) {
+  picture.SetDecodeSizeHint(coverSide, coverSide);
+  if (!picture.ReadFile(path)) {
     entry.why = picture.LastErrorText().empty()
                     ? "The photo cannot be shown: its file cannot be opened."
                     : "The photo cannot be shown: its file is not a picture that can be read (" +
                           picture.LastErrorText() + ").";
-    picture.Release();
+    entry.picture.reset();
     return entry;
   }
   if (picture.IsDamaged()) {
     entry.why = "The photo cannot be shown: its file is damaged (" + picture.DamageText() + ").";
-    picture.Release();
+    entry.picture.reset();
     return entry;
   }
   entry.sourceWidth = picture.SourceWidth();
@@ -103,18 +135,39 @@ CPreviewCache::CEntry& CPreviewCache::Load(const CPhoto& photo) {
   // preview is asked for; a picture much larger than the preview is shrunk to keep memory small.
   if (w == entry.sourceWidth && h == entry.sourceHeight) entry.coverSide = INT_MAX;
   const int shortSide = std::min(w, h);
-  if (shortSide > 2 * m_coverSide) {
-    const double f = double(m_coverSide) / shortSide;
+  if (shortSide > 2 * coverSide) {
+    const double f = double(coverSide) / shortSide;
     picture.ScaleTo(std::max(1, RoundToInt(w * f)), std::max(1, RoundToInt(h * f)));
-    entry.coverSide = m_coverSide;
+    entry.coverSide = coverSide;
   }
+  return entry;
+}
+
+bool CPreviewCache::IsCurrent(const CEntry& entry, const CPhoto& photo) const {
+  return entry.path == photo.SourcePath && (!entry.why.empty() || entry.coverSide >= m_coverSide);
+}
+
+CPreviewCache::CEntry& CPreviewCache::Load(const CPhoto& photo) {
+  const auto held = m_entries.find(&photo);
+  if (held != m_entries.end() && IsCurrent(held->second, photo)) return held->second;
+  CEntry decoded;
+  const auto pending = m_pending.find(&photo);
+  if (pending != m_pending.end()) {
+    decoded = pending->second.get();
+    m_pending.erase(pending);
+  }
+  // A decode started before the photo was pointed at another file, or for a smaller preview.
+  if (!IsCurrent(decoded, photo) || (!decoded.picture && decoded.why.empty()))
+    decoded = Decode(photo.SourcePath, m_coverSide);
+  CEntry& entry = m_entries[&photo];
+  entry = std::move(decoded);
   return entry;
 }
 
 CRaster* CPreviewCache::Find(const CPhoto& photo, std::string& why) {
   CEntry& entry = Load(photo);
   why = entry.why;
-  return entry.why.empty() ? &entry.picture : nullptr;
+  return entry.why.empty() ? entry.picture.get() : nullptr;
 }
 
 const CRaster* CPreviewCache::Picture(const CPhoto& photo, std::string& why) { return Find(photo, why); }
@@ -127,24 +180,63 @@ bool CPreviewCache::PhotoSize(const CPhoto& photo, int& width, int& height, std:
   return entry.why.empty();
 }
 
+void CPreviewCache::Prefetch(const std::vector<const CPhoto*>& photos, int current) {
+  DropFinished();
+  const int count = static_cast<int>(photos.size());
+  for (int index : {current + 1, current - 1}) {
+    if (index < 0 || index >= count || !photos[index]) continue;
+    const CPhoto* photo = photos[index];
+    const auto held = m_entries.find(photo);
+    if ((held != m_entries.end() && IsCurrent(held->second, *photo)) || m_pending.count(photo)) continue;
+    m_pending[photo] = std::async(std::launch::async, &CPreviewCache::Decode, photo->SourcePath, m_coverSide);
+  }
+}
+
+void CPreviewCache::Abandon(const CPhoto* photo) {
+  const auto pending = m_pending.find(photo);
+  if (pending == m_pending.end()) return;
+  // Waiting for it here would stall the page; it is dropped once it has finished.
+  m_abandoned.push_back(std::move(pending->second));
+  m_pending.erase(pending);
+}
+
+void CPreviewCache::DropFinished() {
+  std::erase_if(m_abandoned, [](const std::future<CEntry>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+}
+
 void CPreviewCache::KeepWindow(const std::vector<const CPhoto*>& photos, int current) {
   std::unordered_set<const CPhoto*> keep;
   const int count = static_cast<int>(photos.size());
   for (int i = std::max(0, current - kKeepBefore); i < std::min(count, current + kKeepAfter); ++i)
     keep.insert(photos[i]);
   std::erase_if(m_entries, [&](const auto& item) { return keep.count(item.first) == 0; });
+  std::vector<const CPhoto*> outside;
+  for (const auto& [photo, future] : m_pending)
+    if (keep.count(photo) == 0) outside.push_back(photo);
+  for (const CPhoto* photo : outside) Abandon(photo);
+  DropFinished();
 }
 
-void CPreviewCache::Release(const CPhoto& photo) { m_entries.erase(&photo); }
+void CPreviewCache::Release(const CPhoto& photo) {
+  m_entries.erase(&photo);
+  Abandon(&photo);
+  DropFinished();
+}
 
-void CPreviewCache::Clear() { m_entries.clear(); }
+void CPreviewCache::Clear() {
+  m_entries.clear();
+  while (!m_pending.empty()) Abandon(m_pending.begin()->first);
+  DropFinished();
+}
 
 std::size_t CPreviewCache::Bytes() const {
   std::size_t bytes = 0;
   for (const auto& [photo, entry] : m_entries)
-    if (entry.picture.HasPixels())
-      bytes += kRasterHeaderSize + static_cast<std::size_t>(entry.picture.PaletteSize()) * sizeof(CRgbQuad) +
-               static_cast<std::size_t>(entry.picture.RowSize()) * entry.picture.Height();
+    if (entry.picture && entry.picture->HasPixels())
+      bytes += kRasterHeaderSize + static_cast<std::size_t>(entry.picture->PaletteSize()) * sizeof(CRgbQuad) +
+               static_cast<std::size_t>(entry.picture->RowSize()) * entry.picture->Height();
   return bytes;
 }
 
@@ -190,7 +282,8 @@ bool RenderPreview(CPreviewCache& cache, const CPhoto& photo, int slot, const CP
   return true;
 }
 
-bool PreviewQualityGood(const CPhoto& photo, int slot, const CProduct* product, int photoWidth, int photoHeight) {
+bool PreviewQualityGood(const CPhoto& photo, int slot, const CProduct* product, int photoWidth,
+                        int photoHeight) {
   if (!product || slot < 0 || slot >= CPhoto::kSlots || product->iMediaWidthInches1000 <= 0 ||
       product->iMediaHeightInches1000 <= 0 || photoWidth <= 0 || photoHeight <= 0)
     return true;

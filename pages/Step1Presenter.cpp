@@ -439,38 +439,12 @@ void CStep1Presenter::PanTo(int x, int y) {
   const int dx = m_panX - x, dy = m_panY - y;
   m_panX = x;
   m_panY = y;
-  // The movement on the screen, turned back into the unrotated photo's axes.
-  int ux = dx, uy = dy;
-  switch (photo.Rotation) {
-    case 90:
-      ux = dy, uy = -dx;
-      break;
-    case 180:
-      ux = -dx, uy = -dy;
-      break;
-    case 270:
-      ux = -dy, uy = dx;
-      break;
-    default:
-      break;
-  }
-  CFraming framing;
+  int width = 0, height = 0;
   std::string why;
-  if (m_frame.width <= 0 || !m_cache.PhotoSize(photo, framing.imageWidth, framing.imageHeight, why)) return;
-  framing.printWidth = product.iMediaWidthInches1000;
-  framing.printHeight = product.iMediaHeightInches1000;
-  framing.fill = IsFillMode(photo, slot, product);
-  framing.turn = photo.Turn != 0;
-  framing.zoom = photo.Zoom[slot];
-  // Preview pixels into frame units: the frame's width in thousandths of an inch over its pixels.
-  const double unitsPerPixel = FitFrame(framing).frameWidth / m_frame.width;
-  framing.panX = static_cast<float>(photo.PanX[slot] + ux * unitsPerPixel);
-  framing.panY = static_cast<float>(photo.PanY[slot] + uy * unitsPerPixel);
-  // Stored clamped, so a drag past the edge does not leave a pan that must be undone first.
-  ClampPan(framing);
-  photo.PanX[slot] = framing.panX;
-  photo.PanY[slot] = framing.panY;
-  Reframed(slot);
+  if (!m_cache.PhotoSize(photo, width, height, why)) return;
+  // Turned by the rotation, in frame units, stored clamped so a drag past the edge leaves no pan
+  // that must be undone first; the slot's crop is dropped to be framed afresh.
+  PanPreview(photo, slot, product, m_frame, width, height, dx, dy);
   ComputeFrame();
   m_view.RepaintPreview();
 }
@@ -502,6 +476,8 @@ void CStep1Presenter::ShowPhoto(int index, ENavSource source) {
   std::vector<const CPhoto*> list;
   for (const auto& photo : photos) list.push_back(photo.get());
   m_cache.KeepWindow(list, m_photo);
+  // The neighbours decode meanwhile, so the next step through the photos finds them ready.
+  m_cache.Prefetch(list, m_photo);
   m_view.SetPhotoPosition(Position(m_photo + 1, count));
   LoadCounts();
   const CPhoto& photo = *photos[m_photo];

@@ -4,60 +4,70 @@
 #include <algorithm>
 #include <cmath>
 
-CFrameFit FitFrame(const CFraming& f) {
+namespace {
+
+// The frame and the picture scaled into it by the framing rule, in frame units.
+struct CScaledPicture {
+  double frameW = 0, frameH = 0;
+  double p = 0, q = 0;    // the scaled picture
+  double ox = 0, oy = 0;  // how far it overflows the frame on each side (negative: it is smaller)
+};
+
+bool ScalePicture(const CFraming& f, CScaledPicture& s) {
   // The frame is oriented like the picture (at least as wide as tall: landscape), unless turned.
   const double longSide = std::max(f.printWidth, f.printHeight);
   const double shortSide = std::min(f.printWidth, f.printHeight);
   bool landscape = f.imageWidth >= f.imageHeight;
   if (f.turn) landscape = !landscape;
-  const double frameW = landscape ? longSide : shortSide;
-  const double frameH = landscape ? shortSide : longSide;
-  if (f.imageWidth <= 0 || f.imageHeight <= 0 || frameW <= 0 || frameH <= 0) return CFrameFit{};
+  s.frameW = landscape ? longSide : shortSide;
+  s.frameH = landscape ? shortSide : longSide;
+  if (f.imageWidth <= 0 || f.imageHeight <= 0 || s.frameW <= 0 || s.frameH <= 0) return false;
 
   const double a = double(f.imageHeight) / f.imageWidth;
-  const double fr = frameH / frameW;
+  const double fr = s.frameH / s.frameW;
   const double z = f.zoom / 1000.0;
-  double p, q;  // the scaled picture in frame units
   if (f.fill) {
     if (a > fr) {
-      p = z * frameW;
-      q = z * a * frameW;
+      s.p = z * s.frameW;
+      s.q = z * a * s.frameW;
     } else {
-      q = z * frameH;
-      p = q / a;
+      s.q = z * s.frameH;
+      s.p = s.q / a;
     }
   } else if (a >= fr) {
-    p = z * frameH / a;
-    q = z * frameH;
+    s.p = z * s.frameH / a;
+    s.q = z * s.frameH;
   } else {
-    p = z * frameW;
-    q = z * a * frameW;
+    s.p = z * s.frameW;
+    s.q = z * a * s.frameW;
   }
-  return CFrameFit{frameW, frameH, p, q, (p - frameW) / 2, (q - frameH) / 2};
+  s.ox = (s.p - s.frameW) / 2;
+  s.oy = (s.q - s.frameH) / 2;
+  return true;
 }
 
-namespace {
 // A pan moves the picture at most to its edge; a picture smaller than the frame is centred.
-double ClampAxis(double pan, double overflow) {
+double ClampPanAxis(double pan, double overflow) {
   return overflow < 0 ? overflow : std::clamp(pan, -overflow, overflow);
 }
+
 }  // namespace
 
-void ClampPan(CFraming& f) {
-  const CFrameFit fit = FitFrame(f);
-  f.panX = float(ClampAxis(f.panX, fit.overflowX));
-  f.panY = float(ClampAxis(f.panY, fit.overflowY));
+CFRect FrameCrop(const CFraming& f) {
+  CScaledPicture s;
+  if (!ScalePicture(f, s)) return CFRect{};
+  const double panX = ClampPanAxis(f.panX, s.ox);
+  const double panY = ClampPanAxis(f.panY, s.oy);
+  const double k = f.imageWidth / s.p;
+  return CFRect{float(k * (s.ox + panX)), float(k * (s.oy + panY)), float(k * (s.ox + panX + s.frameW)),
+                float(k * (s.oy + panY + s.frameH))};
 }
 
-CFRect FrameCrop(const CFraming& f) {
-  const CFrameFit fit = FitFrame(f);
-  if (fit.pictureWidth <= 0) return CFRect{};
-  const double ox = fit.overflowX, oy = fit.overflowY;
-  const double panX = ClampAxis(f.panX, ox);
-  const double panY = ClampAxis(f.panY, oy);
-  const double s = f.imageWidth / fit.pictureWidth;
-  return CFRect{float(s * (ox + panX)), float(s * (oy + panY)), float(s * (ox + panX + fit.frameWidth)),
-                float(s * (oy + panY + fit.frameHeight))};
+void ClampPan(const CFraming& f, float& panX, float& panY) {
+  CScaledPicture s;
+  if (!ScalePicture(f, s)) return;
+  panX = float(ClampPanAxis(panX, s.ox));
+  panY = float(ClampPanAxis(panY, s.oy));
 }
 
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product) {
@@ -77,8 +87,8 @@ double PrintResolution(const CFRect& crop, const CProduct& product) {
   return std::min(crop.Width(), crop.Height()) * 1000.0 / shortSide;
 }
 
-CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
-  if (photo.Crop[slot].IsSet()) return photo.Crop[slot];
+CFraming SlotFraming(const CPhoto& photo, int slot, const CProduct& product, int imageWidth,
+                     int imageHeight) {
   CFraming f;
   f.imageWidth = imageWidth;
   f.imageHeight = imageHeight;
@@ -89,7 +99,12 @@ CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imag
   f.zoom = photo.Zoom[slot];
   f.panX = photo.PanX[slot];
   f.panY = photo.PanY[slot];
-  return FrameCrop(f);
+  return f;
+}
+
+CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight) {
+  if (photo.Crop[slot].IsSet()) return photo.Crop[slot];
+  return FrameCrop(SlotFraming(photo, slot, product, imageWidth, imageHeight));
 }
 
 bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, int imageWidth,
@@ -134,8 +149,8 @@ CPrintFile PrintFileValues(const CPrintSource& source, const CPhotoEdits& edits,
   // The crop stays in the pixels of the file; here it is carried onto the picture in hand. The
   // print's size comes from the crop and the scale alone, so that it has the frame's shape to the
   // pixel; in fit mode the rest of it is white padding around the picture.
-  const CPrintCut cut = PrintCut(source.crop, source.sourceWidth, source.sourceHeight, pictureWidth, pictureHeight,
-                                 source.scale);
+  const CPrintCut cut = PrintCut(source.crop, source.sourceWidth, source.sourceHeight, pictureWidth,
+                                 pictureHeight, source.scale);
   print.cutLeft = cut.left;
   print.cutTop = cut.top;
   print.cutRight = cut.right;

@@ -22,29 +22,18 @@ struct CFraming {
 // then padded with white up to the frame's shape.
 CFRect FrameCrop(const CFraming& framing);
 
-// The frame in frame units (thousandths of an inch, oriented like the picture unless turned), the
-// scaled picture's size in the same units and how far it runs past the frame on each side of an
-// axis (negative when it is smaller than the frame that way, as in fit mode). All 0 when a size
-// is not positive.
-struct CFrameFit {
-  double frameWidth = 0;
-  double frameHeight = 0;
-  double pictureWidth = 0;
-  double pictureHeight = 0;
-  double overflowX = 0;
-  double overflowY = 0;
-};
-CFrameFit FitFrame(const CFraming& framing);
-
-// Moves the pans to where the framing rule takes them: into [-overflow, overflow] of their axis, or
-// onto the overflow itself when the picture is smaller than the frame that way (it is centred).
-void ClampPan(CFraming& framing);
+// The pans as the framing rule uses them: within the picture's overflow of the frame, or centring
+// a picture smaller than the frame. Left as they are when a size is missing.
+void ClampPan(const CFraming& framing, float& panX, float& panY);
 
 // The slot's crop mode with -1 resolved to the product's default sizing: true for fill.
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product);
 
 // Fills the slot's crop rectangle from the framing rule for a raster of the given size.
 void DefaultFraming(CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
+
+// The framing rule's inputs for the slot of a photo whose raster is imageWidth × imageHeight.
+CFraming SlotFraming(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
 
 // The slot's crop rectangle, or the framing rule's when it is unset (the photo is not changed).
 CFRect SlotCrop(const CPhoto& photo, int slot, const CProduct& product, int imageWidth, int imageHeight);
@@ -77,7 +66,7 @@ CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pi
 // What a print is made from: the crop in pixels of the file's picture, the decoded picture in hand
 // (the file's picture, possibly decoded or reduced smaller) and how the print's size follows.
 struct CPrintSource {
-  CFRect crop;  // pixels of the file's picture; negative left or top in fit mode
+  CFRect crop;          // pixels of the file's picture; negative left or top in fit mode
   int sourceWidth = 0;  // the file's picture: the unit of crop
   int sourceHeight = 0;
   int pictureWidth = 0;  // the decoded picture the print is cut from

@@ -1,7 +1,5 @@
 // Step 1's print preview: the square and frame, the quality warning's limits, the reduced pictures,
 // and the preview against the print file the lab receives.
-#include "pages/PhotoPreview.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <sstream>
 
 #include "model/Order.h"
+#include "pages/PhotoPreview.h"
 #include "submit/UploadPrep.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,7 +29,6 @@ struct CSquareCase {
 };
 void PrintTo(const CSquareCase& c, std::ostream* os) { *os << c.name; }
 
-
 class PreviewSquareTable : public ::testing::TestWithParam<CSquareCase> {};
 
 TEST_P(PreviewSquareTable, AreaLessTenPixelsReducedToACentredSquare) {
@@ -38,6 +36,7 @@ TEST_P(PreviewSquareTable, AreaLessTenPixelsReducedToACentredSquare) {
   EXPECT_EQ(PreviewSquare(c.areaWidth, c.areaHeight), c.square);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Areas, PreviewSquareTable,
     ::testing::Values(CSquareCase{"Square", 510, 510, {0, 0, 500, 500}},
@@ -48,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CSquareCase{"OddPixelRight", 511, 510, {0, 0, 500, 500}},
                       CSquareCase{"NothingLeftWide", 300, 10, {}}, CSquareCase{"NothingLeftNarrow", 9, 300, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- preview frame ------------------------------------------------------------------------------
 
@@ -63,7 +63,6 @@ struct CFrameCase {
 };
 void PrintTo(const CFrameCase& c, std::ostream* os) { *os << c.name; }
 
-
 class PreviewFrameTable : public ::testing::TestWithParam<CFrameCase> {};
 
 TEST_P(PreviewFrameTable, PrintOutlineInTheSquare) {
@@ -77,6 +76,7 @@ TEST_P(PreviewFrameTable, PrintOutlineInTheSquare) {
 constexpr CPreviewRect kSquare{0, 0, 500, 500};
 constexpr CPreviewRect kWideAreaSquare{150, 0, 500, 500};
 
+// clang-format off
 // 4 × 6 media: r = 6000 / 4000 = 1.5 for a landscape print, 2 / 3 for a portrait one; 500 / 1.5 =
 // 333.3 rounds to 333 and is centred (500 − 333) / 2 = 83 from the square's edge.
 INSTANTIATE_TEST_SUITE_P(
@@ -115,6 +115,53 @@ INSTANTIATE_TEST_SUITE_P(
         CFrameCase{"NoMediaSize", kSquare, 3000, 2000, 4000, 0, false, 0, {}, {}},
         CFrameCase{"EmptySquare", {}, 3000, 2000, 4000, 6000, false, 0, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// ---- dragging the picture ----------------------------------------------------------------------
+
+struct CPanCase {
+  const char* name;
+  int cropMode;  // 1 fill, 0 fit
+  int zoom;
+  int rotation;
+  int dx, dy;  // previous point − new point, painted pixels
+  float panX, panY;
+};
+void PrintTo(const CPanCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewPanTable : public ::testing::TestWithParam<CPanCase> {};
+
+TEST_P(PreviewPanTable, DragTurnedScaledAndKeptOnThePhoto) {
+  const CPanCase& c = GetParam();
+  CProduct product;
+  product.iMediaWidthInches1000 = 4000;
+  product.iMediaHeightInches1000 = 6000;
+  CPhoto photo;
+  photo.Rotation = c.rotation;
+  photo.CropMode[2] = c.cropMode;
+  photo.Zoom[2] = c.zoom;
+  photo.Crop[2] = CFRect{1, 2, 3, 4};  // framed before: moving the picture frames it again
+  const CPreviewRect frame = PreviewFrame(PreviewSquare(510, 510), 1600, 1200, 4000, 6000, false, c.rotation);
+  PanPreview(photo, 2, product, frame, 1600, 1200, c.dx, c.dy);
+  EXPECT_NEAR(photo.PanX[2], c.panX, 0.01);
+  EXPECT_NEAR(photo.PanY[2], c.panY, 0.01);
+  EXPECT_FALSE(photo.Crop[2].IsSet());
+}
+
+// clang-format off
+// A 1600 × 1200 photo on 6 × 4 in a 500-pixel frame: 6000 / 500 = 12 frame units per pixel. At
+// zoom 2000 (fill) the picture is 12000 × 9000 units and overflows the 6000 × 4000 frame by 3000
+// across and 2500 down. Fit at zoom 1000: 5333 × 4000, 333.3 narrower on each side, so centred.
+INSTANTIATE_TEST_SUITE_P(
+    Drags, PreviewPanTable,
+    ::testing::Values(CPanCase{"Upright", 1, 2000, 0, 10, 5, 120, 60},
+                      CPanCase{"Turned90", 1, 2000, 90, 10, 5, 60, -120},
+                      CPanCase{"Turned180", 1, 2000, 180, 10, 5, -120, -60},
+                      CPanCase{"Turned270", 1, 2000, 270, 10, 5, -60, 120},
+                      CPanCase{"StopsAtTheEdge", 1, 2000, 0, 400, -300, 3000, -2500},
+                      CPanCase{"FitPictureStaysCentred", 0, 1000, 0, 10, 5, -333.333f, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- print-quality check ------------------------------------------------------------------------
 
@@ -125,7 +172,6 @@ struct CQualityCase {
   bool good;
 };
 void PrintTo(const CQualityCase& c, std::ostream* os) { *os << c.name; }
-
 
 class PreviewQualityTable : public ::testing::TestWithParam<CQualityCase> {};
 
@@ -139,6 +185,7 @@ TEST_P(PreviewQualityTable, WarningOnlyBelowTheLimit) {
   EXPECT_EQ(PreviewQualityGood(photo, 3, &product, 1200, 800), c.good);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Limits, PreviewQualityTable,
     ::testing::Values(
@@ -155,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         CQualityCase{"FramedByTheRulePasses", 6000, 4000, {}, true},
         CQualityCase{"FramedByTheRuleWarns", 8000, 12000, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(PreviewQuality, InvalidProductCountsAsGood) {
   CPhoto photo;
@@ -182,8 +230,9 @@ void WritePattern(const fs::path& path, int w, int h) {
   for (int y = 0; y < h; ++y) {
     const int fromTop = h - 1 - y;
     for (int x = 0; x < w; ++x)
-      r.SetPixel(x, y,
-                 MakeQuad(x < edgeX ? 230 : 25, fromTop < edgeY ? 220 : 30, static_cast<uint8_t>(40 + 150 * x / w)));
+      r.SetPixel(
+          x, y,
+          MakeQuad(x < edgeX ? 230 : 25, fromTop < edgeY ? 220 : 30, static_cast<uint8_t>(40 + 150 * x / w)));
   }
   r.SetQuality(95);
   ASSERT_TRUE(r.WriteFile(path.string()));
@@ -232,7 +281,6 @@ struct CPrintCase {
 };
 void PrintTo(const CPrintCase& c, std::ostream* os) { *os << c.name; }
 
-
 // Where a channel passes a threshold between neighbouring pixels, per row (or per column).
 using CLines = std::vector<std::vector<int>>;
 
@@ -255,9 +303,7 @@ CLines Crossings(const CRaster& r, int channel, int threshold, bool alongRows) {
 
 // The thresholds the edges are found with: red at three levels (the grey levels of the regions lie
 // between them) and green at one.
-constexpr struct {
-  int channel, threshold;
-} kEdgeTests[] = {{0, 64}, {0, 128}, {0, 176}, {1, 128}};
+constexpr struct { int channel, threshold; } kEdgeTests[] = {{0, 64}, {0, 128}, {0, 176}, {1, 128}};
 
 // Compares where the edges lie in both pictures, along rows and along columns: every line must
 // cross the same thresholds the same number of times, each within one pixel. Lines within two
@@ -277,7 +323,8 @@ std::string EdgeMismatch(const CRaster& preview, const CRaster& print) {
       for (int line = 0; line < lines; ++line) {
         if (blended[line]) continue;
         bool same = want[line].size() == got[line].size();
-        for (std::size_t i = 0; same && i < want[line].size(); ++i) same = std::abs(want[line][i] - got[line][i]) <= 1;
+        for (std::size_t i = 0; same && i < want[line].size(); ++i)
+          same = std::abs(want[line][i] - got[line][i]) <= 1;
         if (same) continue;
         std::ostringstream os;
         os << (alongRows ? "row " : "column ") << line << ", channel " << t.channel << " at " << t.threshold
@@ -332,7 +379,8 @@ TEST_P(PreviewEqualsPrint, PreviewIsThePrintScaledDown) {
 
   // The frame of a 260 × 260 preview area, as painted.
   const CPreviewRect painted = PaintedFrame(
-      PreviewFrame(PreviewSquare(260, 260), w, h, c.mediaWidth, c.mediaHeight, c.turn, c.rotation), c.rotation);
+      PreviewFrame(PreviewSquare(260, 260), w, h, c.mediaWidth, c.mediaHeight, c.turn, c.rotation),
+      c.rotation);
   ASSERT_FALSE(painted.IsEmpty());
 
   CPreviewCache cache(painted.width);
@@ -367,6 +415,7 @@ TEST_P(PreviewEqualsPrint, PreviewIsThePrintScaledDown) {
   EXPECT_LT(MeanDifference(preview, print), 1.5);
 }
 
+// clang-format off
 // Pans are in frame units (thousandths of an inch): on 4 × 6 at zoom 1800 a landscape photo
 // overflows the 6000 × 4000 frame by 2400 across and 2050 down.
 INSTANTIATE_TEST_SUITE_P(
@@ -390,6 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
         CPrintCase{"StoredCropWinsOverZoom", false, 4000, 6000, 1, 3000, 0, 0, 0, false, false, 0,
                    CFRect{500, 300, 1400, 900}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- the reduced pictures ----------------------------------------------------------------------
 
@@ -470,6 +520,51 @@ TEST_F(PreviewCacheTest, WindowKeepsTenBeforeAndNineAfter) {
   EXPECT_EQ(cache.Count(), 0u);
 }
 
+TEST_F(PreviewCacheTest, PrefetchedPicturesAreTheFilesThePhotosNameWhenShown) {
+  WriteFlat(tmp / "red.jpg", 800, 600, MakeQuad(220, 20, 20));
+  WriteFlat(tmp / "green.jpg", 800, 600, MakeQuad(20, 220, 20));
+  WriteFlat(tmp / "blue.jpg", 800, 600, MakeQuad(20, 20, 220));
+  std::vector<std::unique_ptr<CPhoto>> owned;
+  for (const char* name : {"red.jpg", "green.jpg", "blue.jpg", "red.jpg"})
+    owned.push_back(MakePhoto(tmp / name));
+  const std::vector<const CPhoto*> photos{owned[0].get(), owned[1].get(), owned[2].get(), owned[3].get()};
+  CPreviewCache cache(100);
+  std::string why;
+
+  // Photo 1 shown: photos 0 and 2 are decoded ahead and are the right pictures when shown.
+  ASSERT_NE(cache.Picture(*photos[1], why), nullptr);
+  cache.Prefetch(photos, 1);
+  const CRaster* next = cache.Picture(*photos[2], why);
+  ASSERT_NE(next, nullptr) << why;
+  EXPECT_GT(next->PixelAt(3, 3).blue, 200);
+  EXPECT_EQ(next->Width(), 200);  // decoded reduced, like a picture decoded on first use
+
+  // Photo 3 is pointed at another file while its decode runs: the new file is shown.
+  cache.Prefetch(photos, 2);
+  owned[3]->SourcePath = (tmp / "green.jpg").string();
+  const CRaster* changed = cache.Picture(*photos[3], why);
+  ASSERT_NE(changed, nullptr) << why;
+  EXPECT_GT(changed->PixelAt(3, 3).green, 200);
+  EXPECT_LT(changed->PixelAt(3, 3).red, 40);
+
+  // A larger preview asked for after the decode started: the picture is decoded again for it.
+  cache.Release(*photos[0]);
+  cache.Prefetch(photos, 1);
+  cache.Cover(400, 300);
+  const CRaster* larger = cache.Picture(*photos[0], why);
+  ASSERT_NE(larger, nullptr) << why;
+  EXPECT_GE(larger->Height(), 400);
+
+  // Decodes released while they run are dropped without waiting for them.
+  cache.Clear();
+  cache.Prefetch(photos, 1);
+  cache.KeepWindow(photos, 30);
+  EXPECT_EQ(cache.Count(), 0u);
+  cache.Prefetch(photos, 2);
+  cache.Clear();
+  EXPECT_FALSE(cache.Holds(*photos[1]));
+}
+
 // ---- files that cannot be shown ---------------------------------------------------------------
 
 struct CBadFileCase {
@@ -478,7 +573,6 @@ struct CBadFileCase {
   void (*make)(const fs::path& path);
 };
 void PrintTo(const CBadFileCase& c, std::ostream* os) { *os << c.name; }
-
 
 class PreviewBadFile : public ::testing::TestWithParam<CBadFileCase> {
  protected:
@@ -512,16 +606,17 @@ TEST_P(PreviewBadFile, NothingShownAndTheReasonGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PreviewBadFile,
-    ::testing::Values(
-        CBadFileCase{"JpegCutInHalf", "damaged",
-                     [](const fs::path& path) {
-                       WritePattern(path, 640, 480);
-                       const std::string bytes = ReadFileBytes(path);
-                       WriteFileBytes(path, bytes.substr(0, bytes.size() / 2));
-                     }},
-        CBadFileCase{"NotAPicture", "not a picture",
-                     [](const fs::path& path) { WriteFileBytes(path, "these are words, not pixels\n"); }},
-        CBadFileCase{"Missing", "cannot be opened", [](const fs::path&) {}}),
+    ::testing::Values(CBadFileCase{"JpegCutInHalf", "damaged",
+                                   [](const fs::path& path) {
+                                     WritePattern(path, 640, 480);
+                                     const std::string bytes = ReadFileBytes(path);
+                                     WriteFileBytes(path, bytes.substr(0, bytes.size() / 2));
+                                   }},
+                      CBadFileCase{"NotAPicture", "not a picture",
+                                   [](const fs::path& path) {
+                                     WriteFileBytes(path, "these are words, not pixels\n");
+                                   }},
+                      CBadFileCase{"Missing", "cannot be opened", [](const fs::path&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderPreview, ProductWithoutPrintSizeOrFrameRendersNothing) {
@@ -531,12 +626,15 @@ TEST(RenderPreview, ProductWithoutPrintSizeOrFrameRendersNothing) {
   CPreviewCache cache(100);
   CRaster out;
   std::string why;
-  EXPECT_FALSE(RenderPreview(cache, *photo, 0, MakeProduct("none", 0, 6000), CSepiaTone{}, 150, 100, out, why));
+  EXPECT_FALSE(
+      RenderPreview(cache, *photo, 0, MakeProduct("none", 0, 6000), CSepiaTone{}, 150, 100, out, why));
   EXPECT_FALSE(why.empty());
-  EXPECT_FALSE(RenderPreview(cache, *photo, 0, MakeProduct("4x6", 4000, 6000), CSepiaTone{}, 0, 100, out, why));
+  EXPECT_FALSE(
+      RenderPreview(cache, *photo, 0, MakeProduct("4x6", 4000, 6000), CSepiaTone{}, 0, 100, out, why));
   EXPECT_FALSE(RenderPreview(cache, *photo, CPhoto::kSlots, MakeProduct("4x6", 4000, 6000), CSepiaTone{}, 150,
                              100, out, why));
-  EXPECT_TRUE(RenderPreview(cache, *photo, 0, MakeProduct("4x6", 4000, 6000), CSepiaTone{}, 150, 100, out, why))
+  EXPECT_TRUE(
+      RenderPreview(cache, *photo, 0, MakeProduct("4x6", 4000, 6000), CSepiaTone{}, 150, 100, out, why))
       << why;
 }
 

@@ -678,10 +678,14 @@ TEST_F(Step1, PicturesAreKeptForTwentyPhotosAroundTheCurrentOne) {
   for (int i = 0; i < 25; ++i) AddJpegPhoto(16, 12);
   Start();
   for (int i = 0; i < 24; ++i) page.ShowNextPhoto();
-  // Photo 24 shown: photos 14 to 24 may be held, 0 to 13 are released.
-  EXPECT_EQ(page.Cache().Count(), 11u);
+  // Photo 24 shown: photos below 14 are released.
+  for (int i = 0; i < 14; ++i) EXPECT_FALSE(page.Cache().Holds(*order.Photos[i])) << i;
+  EXPECT_TRUE(page.Cache().Holds(*order.Photos[14]));
+  EXPECT_TRUE(page.Cache().Holds(*order.Photos[24]));
   page.ShowFirstPhoto();
-  EXPECT_EQ(page.Cache().Count(), 1u);
+  // Photo 0 shown: photos from 10 on are released.
+  for (int i = 10; i < 25; ++i) EXPECT_FALSE(page.Cache().Holds(*order.Photos[i])) << i;
+  EXPECT_TRUE(page.Cache().Holds(*order.Photos[0]));
 }
 
 TEST_F(Step1, AddingPhotosShowsTheFirstNewOne) {

@@ -73,7 +73,7 @@ class PanClamp : public ::testing::TestWithParam<CPanCase> {};
 
 TEST_P(PanClamp, KeepsThePictureOverTheFrame) {
   CFraming f = GetParam().in;
-  ClampPan(f);
+  ClampPan(f, f.panX, f.panY);
   EXPECT_NEAR(f.panX, GetParam().panX, 0.01);
   EXPECT_NEAR(f.panY, GetParam().panY, 0.01);
   // The crop of the clamped pans is the crop of the pans asked for: what is kept is what prints.
