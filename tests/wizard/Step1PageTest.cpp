@@ -51,6 +51,13 @@ class Step1Page : public ::testing::Test, protected CStep1Order {
   }
 };
 
+TEST_F(Step1Page, FitsTheSheetAt1024By768) {
+  // The sheet's banner and navigation buttons take about 150 pixels of the height.
+  const QSize least = page->minimumSizeHint();
+  EXPECT_LE(least.width(), 1000);
+  EXPECT_LE(least.height(), 600);
+}
+
 TEST_F(Step1Page, TypingAThousandIsRefusedWithTheRange) {
   TypeCount("1018", "1000");
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Please enter an integer between 0 and 999."}));
