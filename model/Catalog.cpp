@@ -2,8 +2,10 @@
 #include "model/Catalog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 
 #include "model/Blowfish.h"
 #include "model/OrderForm.h"
@@ -240,6 +242,59 @@ void CCatalog::TakeSnapshot() {
     auto copy = std::make_unique<CProduct>();
     *copy = *product;
     Snapshot.push_back(std::move(copy));
+  }
+}
+
+std::vector<std::string> ProductGroupChoices(const CCatalog& catalog) {
+  std::vector<std::string> choices;
+  if (!catalog.Groups.empty()) {
+    choices.push_back("All Products");
+    for (const auto& group : catalog.Groups) choices.push_back(group->Name);
+  } else if (!catalog.GroupNames.empty()) {
+    choices.push_back("All Products");
+    for (const std::string& name : catalog.GroupNames) choices.push_back(name + " only");
+  }
+  return choices;
+}
+
+int DefaultProductGroup(const CCatalog& catalog) {
+  for (std::size_t i = 0; i < catalog.Groups.size(); ++i) {
+    if (catalog.Groups[i]->Default != 0) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+namespace {
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+  const auto lower = [](unsigned char c) { return std::tolower(c); };
+  return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                     [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+}  // namespace
+
+void RebuildVisibleProducts(CCatalog& catalog, int group) {
+  if (catalog.Snapshot.empty()) catalog.TakeSnapshot();
+  // A plain group name says only what its products are called, so it is matched as part of the
+  // product's name or the name the customer sees ("Prints only" keeps "4x6 Prints").
+  std::function<bool(const CProduct&)> shown = [](const CProduct&) { return true; };
+  const int index = group - 1;
+  if (index >= 0 && index < static_cast<int>(catalog.Groups.size())) {
+    const std::vector<std::string>& names = catalog.Groups[index]->Products;
+    shown = [&names](const CProduct& p) {
+      return std::find(names.begin(), names.end(), p.Name) != names.end();
+    };
+  } else if (catalog.Groups.empty() && index >= 0 && index < static_cast<int>(catalog.GroupNames.size())) {
+    const std::string& name = catalog.GroupNames[index];
+    shown = [&name](const CProduct& p) {
+      return ContainsNoCase(p.Name, name) || ContainsNoCase(p.DisplayName, name);
+    };
+  }
+  catalog.Products.clear();
+  for (const auto& product : catalog.Snapshot) {
+    if (!shown(*product)) continue;
+    auto copy = std::make_unique<CProduct>();
+    *copy = *product;
+    catalog.Products.push_back(std::move(copy));
   }
 }
 

@@ -90,3 +90,18 @@ class CCatalog {
   CLogoInfo SideLogo;
   int ProductPages = 1;
 };
+
+// The "Show:" choices of the photos page: "All Products" then every named group's name; without
+// named groups "All Products" then every plain group name with " only" appended; no choice at all
+// when the catalog has neither.
+std::vector<std::string> ProductGroupChoices(const CCatalog& catalog);
+
+// The group shown first: 1 + the index of the first named group marked as default, 0 for none.
+int DefaultProductGroup(const CCatalog& catalog);
+
+// Makes the visible product list (Products) new copies of the snapshot's products that belong to
+// group, a "Show:" choice: 0 (or any number outside the choices) shows every product; a named
+// group shows the products whose Name is on its list; a plain group name shows the products whose
+// Name or DisplayName contains that name, letters compared without regard to case. An empty
+// snapshot is taken from Products first, so the full list is never lost to a filter.
+void RebuildVisibleProducts(CCatalog& catalog, int group);

@@ -1,6 +1,8 @@
 // The catalog: product order, snapshot, and the cache sections in the profile store.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "model/Blowfish.h"
 #include "model/Catalog.h"
 #include "platform/ProfileStore.h"
@@ -415,6 +417,80 @@ TEST_F(CatalogCache, SaveThenLoadGivesTheSameCatalogAndLoadingTwiceDoublesNothin
   EXPECT_EQ(c.CDProducts.size(), 1u);
   EXPECT_EQ(c.Merchant.TransactionKey, "key-12345");
   EXPECT_EQ(c.Products[0]->SKU, "");
+}
+
+// A catalog with products a (sort 1, shown as "Classic Prints"), b, c, and the group kind the case asks for.
+struct GroupCase {
+  const char* name;
+  bool namedGroups;  // else plain group names
+  int group;         // the "Show:" choice
+  std::vector<std::string> expectedChoices;
+  int expectedDefault;
+  std::vector<std::string> expectedVisible;
+};
+
+class ProductGroups : public ::testing::TestWithParam<GroupCase> {
+ protected:
+  static void Fill(CCatalog& c, bool named) {
+    c.Products.push_back(Product("a4x6", 1));
+    c.Products.back()->DisplayName = "Classic Prints";
+    c.Products.push_back(Product("mug", 2));
+    c.Products.back()->DisplayName = "Coffee Mug";
+    c.Products.push_back(Product("PRINT5x7", 3));
+    if (named) {
+      for (auto [name, isDefault, members] :
+           {std::tuple{"Gifts", 0, std::vector<std::string>{"mug", "nosuch"}},
+            std::tuple{"Prints", 1, std::vector<std::string>{"PRINT5x7", "a4x6"}},
+            std::tuple{"Late", 1, std::vector<std::string>{"mug"}}}) {
+        auto g = std::make_unique<CProductGroup>();
+        g->Name = name;
+        g->Default = isDefault;
+        g->Products = members;
+        c.Groups.push_back(std::move(g));
+      }
+    } else {
+      c.GroupNames = {"print", "Mug"};
+    }
+  }
+};
+
+TEST_P(ProductGroups, ChoicesDefaultAndVisibleList) {
+  const GroupCase& t = GetParam();
+  CCatalog c;
+  Fill(c, t.namedGroups);
+  EXPECT_EQ(ProductGroupChoices(c), t.expectedChoices);
+  EXPECT_EQ(DefaultProductGroup(c), t.expectedDefault);
+  // A filter first, then the asked group: the second rebuild must start from the whole snapshot.
+  RebuildVisibleProducts(c, 1);
+  RebuildVisibleProducts(c, t.group);
+  EXPECT_EQ(Names(c.Products), t.expectedVisible);
+  EXPECT_EQ(Names(c.Snapshot), (std::vector<std::string>{"a4x6", "mug", "PRINT5x7"}));
+}
+
+const std::vector<std::string> kNamedChoices{"All Products", "Gifts", "Prints", "Late"};
+const std::vector<std::string> kPlainChoices{"All Products", "print only", "Mug only"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalog, ProductGroups,
+    ::testing::Values(
+        GroupCase{"NamedAll", true, 0, kNamedChoices, 2, {"a4x6", "mug", "PRINT5x7"}},
+        // Members are kept in catalog order, not list order; a name without a product adds nothing.
+        GroupCase{"NamedPrintsInCatalogOrder", true, 2, kNamedChoices, 2, {"a4x6", "PRINT5x7"}},
+        GroupCase{"NamedGiftsSkipsUnknownName", true, 1, kNamedChoices, 2, {"mug"}},
+        GroupCase{"NamedChoiceBeyondListShowsAll", true, 9, kNamedChoices, 2, {"a4x6", "mug", "PRINT5x7"}},
+        // Plain names match inside Name or DisplayName without regard to case.
+        GroupCase{"PlainPrintMatchesNameOrDisplayName", false, 1, kPlainChoices, 0, {"a4x6", "PRINT5x7"}},
+        GroupCase{"PlainMug", false, 2, kPlainChoices, 0, {"mug"}},
+        GroupCase{"PlainAll", false, 0, kPlainChoices, 0, {"a4x6", "mug", "PRINT5x7"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProductGroups, NoGroupsOfEitherKindOffersNoChoice) {
+  CCatalog c;
+  c.Products.push_back(Product("only", 0));
+  EXPECT_TRUE(ProductGroupChoices(c).empty());
+  EXPECT_EQ(DefaultProductGroup(c), 0);
+  RebuildVisibleProducts(c, 0);
+  EXPECT_EQ(Names(c.Products), (std::vector<std::string>{"only"}));
 }
 
 }  // namespace

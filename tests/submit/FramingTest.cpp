@@ -63,6 +63,37 @@ INSTANTIATE_TEST_SUITE_P(
         CFrameCase{"PanoramaFitPads", Frame(6000, 2000, 4000, 6000, false), {0, -2000, 6000, 2000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CPanCase {
+  const char* name;
+  CFraming in;
+  float panX, panY;  // the pans the framing rule keeps
+};
+
+class PanClamp : public ::testing::TestWithParam<CPanCase> {};
+
+TEST_P(PanClamp, KeepsThePictureOverTheFrame) {
+  CFraming f = GetParam().in;
+  ClampPan(f, f.panX, f.panY);
+  EXPECT_NEAR(f.panX, GetParam().panX, 0.01);
+  EXPECT_NEAR(f.panY, GetParam().panY, 0.01);
+  // The crop of the clamped pans is the crop of the pans asked for: what is kept is what prints.
+  const CFRect asked = FrameCrop(GetParam().in), kept = FrameCrop(f);
+  EXPECT_NEAR(kept.left, asked.left, 0.01);
+  EXPECT_NEAR(kept.top, asked.top, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framing, PanClamp,
+    ::testing::Values(
+        // Zoom 2 on 6 × 4: overflow 3,000 across and 2,000 down.
+        CPanCase{"InsideKept", Frame(3000, 2000, 6000, 4000, true, false, 2000, 1200, -1900), 1200, -1900},
+        CPanCase{"PastBothEdges", Frame(3000, 2000, 6000, 4000, true, false, 2000, 3001, -7000), 3000, -2000},
+        // Same shape at zoom 1: nothing to move.
+        CPanCase{"NoOverflowNoPan", Frame(3000, 2000, 4000, 6000, true, false, 1000, 50, -50), 0, 0},
+        // Fit on 5 × 5 centres the picture vertically whatever the pan: pan y = oy = -833.3.
+        CPanCase{"FitCentres", Frame(3000, 2000, 5000, 5000, false, false, 1000, 10, 10), 0, -833.333f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct CResolutionCase {
   const char* name;
   int printW, printH;
