@@ -17,23 +17,10 @@
 #include "pages/Step4Presenter.h"
 #include "pages/WelcomePresenter.h"
 #include "platform/ProfileStore.h"
+#include "tests/pages/WizardTestBed.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-// Answers each dialog from a queue of choices; an empty queue cancels.
-class CQueuePicker : public CPhotoPicker {
- public:
-  std::deque<std::vector<std::string>> choices;
-  int shown = 0;
-  bool PickPhotos(const std::string&, std::vector<std::string>& paths) override {
-    ++shown;
-    if (choices.empty()) return false;
-    paths = choices.front();
-    choices.pop_front();
-    return true;
-  }
-};
-
 // Step 1's place in the flow as the sheet needs it here: Back asks, Next goes on.
 class CStep1Double : public CPagePresenter {
  public:
@@ -50,13 +37,10 @@ class CStep1Double : public CPagePresenter {
   }
 };
 
-class PageRulesTest : public ::testing::Test {
+class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
  protected:
   PageRulesTest()
-      : m_store((m_temp / "store.ini").string()),
-        m_context{m_catalog, m_order, m_store, m_ui, m_temp.Folder(), (m_temp / "profile.ini").string(),
-                  "",        1,       {}},
-        m_welcome(m_context, m_flow, m_picker),
+      : m_welcome(m_context, m_flow, m_picker),
         m_step1(m_context, m_flow),
         m_step2(m_context, m_flow),
         m_step3(m_context, m_flow),
@@ -71,19 +55,6 @@ class PageRulesTest : public ::testing::Test {
     m_flow.SetActivePage(page);
     m_flow.Open();
   }
-  // A photo file in the temporary folder.
-  std::string Photo(const std::string& name) {
-    WriteFileBytes(m_temp / name, "jpeg");
-    return (m_temp / name).string();
-  }
-
-  CTempFolder m_temp;
-  CCatalog m_catalog;
-  COrder m_order;
-  CProfileStore m_store;
-  CScriptedUserInterface m_ui;
-  CWizardContext m_context;
-  CQueuePicker m_picker;
   CSheetFlow m_flow;
   CWelcomePresenter m_welcome;
   CStep1Double m_step1;
