@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -19,6 +20,8 @@ int Slot(ENavButton button) { return static_cast<int>(button); }
 }  // namespace
 
 CTrayHelperSheet::CTrayHelperSheet(CSheetFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow) {
+  // The icons live in this static library; naming them here keeps the linker from dropping them.
+  Q_INIT_RESOURCE(wizard);
   setObjectName("TrayHelperSheet");
   setWindowTitle(QString::fromUtf8(kSheetCaptionBeforePages));
   setWindowIcon(QIcon(QStringLiteral(":/icons/lumora.svg")));
@@ -39,8 +42,10 @@ CTrayHelperSheet::CTrayHelperSheet(CSheetFlow& flow, QWidget* parent) : QWidget(
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
 
-  m_buttons[Slot(ENavButton::Back)] = MakeButton(kBackId, tr("< &Back"), "Back", "go-previous");
-  m_buttons[Slot(ENavButton::Next)] = MakeButton(kNextId, tr("&Next >"), "Next", "go-next");
+  m_buttons[Slot(ENavButton::Back)] = MakeButton(kBackId, tr("&Back"), "Back", "go-previous");
+  m_buttons[Slot(ENavButton::Next)] = MakeButton(kNextId, tr("&Next"), "Next", "go-next");
+  // The arrow points the way the button goes: on the right of "Next".
+  Button(ENavButton::Next)->setLayoutDirection(Qt::RightToLeft);
   m_buttons[Slot(ENavButton::Finish)] = MakeButton(kFinishId, tr("&Finish"), "Finish", "dialog-ok");
   m_buttons[Slot(ENavButton::Cancel)] = MakeButton(kCancelId, tr("Cancel"), "Cancel", "process-stop");
   connect(Button(ENavButton::Back), &QPushButton::clicked, this, [this] { m_flow.Back(); });
@@ -85,7 +90,13 @@ void CTrayHelperSheet::SetBannerPicture(const std::string& path) { m_banner->Set
 
 void CTrayHelperSheet::Start() {
   m_flow.Open();
-  if (!m_flow.IsClosed()) show();
+  if (m_flow.IsClosed()) return;
+  // A roomy first size measured in text, never larger than the screen (1024 x 768 holds it).
+  const QFontMetrics metrics = fontMetrics();
+  QSize size = sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 90, metrics.lineSpacing() * 30));
+  if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableSize());
+  resize(size);
+  show();
 }
 
 void CTrayHelperSheet::BringToFront() {
