@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/LumoraApp.h"
 #include "app/ProgramStartup.h"
@@ -46,19 +47,22 @@ int main(int argc, char** argv) {
   // The running sheet; only the Qt thread reads or writes it. Declared before the application
   // object, whose listener thread posts the requests that read it.
   QPointer<CTrayHelperSheet> sheet;
+  bool stopRequested = false;  // a stop signal came before the sheet was shown
 
+  std::unique_ptr<QSocketNotifier> stopNotifier;
   if (::pipe2(g_stopPipe, O_CLOEXEC) == 0) {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    stopNotifier = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &qtApp, [&] {
+      char wake = 0;
+      [[maybe_unused]] ssize_t n = ::read(g_stopPipe[0], &wake, 1);
+      stopRequested = true;
+      if (sheet) sheet->CloseSheet();
+    });
   }
-  QSocketNotifier stopNotifier(g_stopPipe[0], QSocketNotifier::Read);
-  QObject::connect(&stopNotifier, &QSocketNotifier::activated, &qtApp, [&] {
-    char wake = 0;
-    [[maybe_unused]] ssize_t n = ::read(g_stopPipe[0], &wake, 1);
-    if (sheet) sheet->CloseSheet();
-  });
 
   CQtUserInterface ui;
   CLumoraApp app(ui, CProfileStore::DefaultPath());
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
     sheet = &wizard.Sheet();
     ui.SetOwner(sheet);
     wizard.Sheet().Start();
+    if (stopRequested) wizard.Sheet().CloseSheet();
     Say("start-up complete; the wizard is shown");
     if (command.holdSeconds > 0) {
       QTimer::singleShot(command.holdSeconds * 1000, sheet, [&] { sheet->CloseSheet(); });

@@ -77,7 +77,8 @@ QPushButton* CTrayHelperSheet::MakeButton(const char* id, const QString& text, c
   button->setAccessibleName(accessible);
   button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon),
                                    QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(themeIcon)))));
-  button->setAutoDefault(false);
+  // A focused button takes Return itself; elsewhere Return presses Next or Finish.
+  button->setAutoDefault(true);
   return button;
 }
 

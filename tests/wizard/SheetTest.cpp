@@ -73,10 +73,13 @@ TEST_F(SheetTest, WelcomePageOffersNextAndCancel) {
 
 TEST_F(SheetTest, EscapeAndCloseBoxAskTheQuitQuestion) {
   CTrayHelperSheet& sheet = Open();
-  m_ui.answers = {IDNO, IDNO};
+  m_ui.answers = {IDNO, IDNO, IDNO};
   QTest::keyClick(&sheet, Qt::Key_Escape);
   sheet.close();
-  EXPECT_EQ(m_ui.Texts(), (std::vector<std::string>{kQuit, kQuit}));
+  // Return on the focused Cancel button is Cancel, not Next.
+  QTest::keyClick(Button(CTrayHelperSheet::kCancelId), Qt::Key_Return);
+  EXPECT_EQ(m_ui.Texts(), (std::vector<std::string>{kQuit, kQuit, kQuit}));
+  EXPECT_EQ(m_picker.shown, 0);
   EXPECT_TRUE(sheet.isVisible());
 
   m_ui.answers = {IDYES};
