@@ -42,6 +42,7 @@ CTrayHelperSheet::CTrayHelperSheet(CSheetFlow& flow, QWidget* parent) : QWidget(
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
 
+  m_buttonBar = new QWidget(this);
   m_buttons[Slot(ENavButton::Back)] = MakeButton(kBackId, tr("&Back"), "Back", "go-previous");
   m_buttons[Slot(ENavButton::Next)] = MakeButton(kNextId, tr("&Next"), "Next", "go-next");
   // The arrow points the way the button goes: on the right of "Next".
@@ -53,7 +54,8 @@ CTrayHelperSheet::CTrayHelperSheet(CSheetFlow& flow, QWidget* parent) : QWidget(
   connect(Button(ENavButton::Finish), &QPushButton::clicked, this, [this] { m_flow.Finish(); });
   connect(Button(ENavButton::Cancel), &QPushButton::clicked, this, [this] { m_flow.QueryCancel(); });
 
-  auto* buttons = new QHBoxLayout;
+  auto* buttons = new QHBoxLayout(m_buttonBar);
+  buttons->setContentsMargins(0, 0, 0, 0);
   buttons->addStretch();
   for (ENavButton button : {ENavButton::Back, ENavButton::Next, ENavButton::Finish, ENavButton::Cancel}) {
     buttons->addWidget(Button(button));
@@ -63,7 +65,7 @@ CTrayHelperSheet::CTrayHelperSheet(CSheetFlow& flow, QWidget* parent) : QWidget(
   layout->addWidget(m_banner);
   layout->addWidget(m_pages, 1);
   layout->addWidget(rule);
-  layout->addLayout(buttons);
+  layout->addWidget(m_buttonBar);
 
   m_flow.SetView(this);
 }
@@ -72,7 +74,7 @@ CTrayHelperSheet::~CTrayHelperSheet() { m_flow.SetView(nullptr); }
 
 QPushButton* CTrayHelperSheet::MakeButton(const char* id, const QString& text, const QString& accessible,
                                           const char* themeIcon) {
-  auto* button = new QPushButton(text, this);
+  auto* button = new QPushButton(text, m_buttonBar);
   button->setObjectName(id);
   button->setAccessibleName(accessible);
   button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon),
@@ -90,6 +92,13 @@ void CTrayHelperSheet::AddPage(QWidget* page, std::function<void()> onShown) {
 void CTrayHelperSheet::SetBannerPicture(const std::string& path) { m_banner->SetPicture(path); }
 
 void CTrayHelperSheet::Start() {
+  // The pages joined the window after the buttons: taking the button bar out and putting it back
+  // puts it at the end of the focus chain, so Tab goes through a page's controls, then the buttons.
+  auto* box = static_cast<QVBoxLayout*>(layout());
+  box->removeWidget(m_buttonBar);
+  m_buttonBar->setParent(nullptr);
+  m_buttonBar->setParent(this);
+  box->addWidget(m_buttonBar);
   m_flow.Open();
   if (m_flow.IsClosed()) return;
   // A roomy first size measured in text, never larger than the screen (1024 x 768 holds it).

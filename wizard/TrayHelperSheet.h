@@ -67,6 +67,7 @@ class CTrayHelperSheet : public QWidget, public CSheetView {
   CLogoArea* m_banner;
   QStackedWidget* m_pages;
   std::vector<std::function<void()>> m_onShown;
+  QWidget* m_buttonBar;
   QPushButton* m_buttons[4] = {};  // Back, Next, Cancel, Finish
   bool m_mayClose = false;         // the flow has ended the sheet
   bool m_inCloseEvent = false;

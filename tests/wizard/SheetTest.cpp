@@ -71,6 +71,17 @@ TEST_F(SheetTest, WelcomePageOffersNextAndCancel) {
   EXPECT_EQ(version->text(), "3.3.6");
 }
 
+TEST_F(SheetTest, TabReachesThePageBeforeTheButtons) {
+  CTrayHelperSheet& sheet = Open();
+  std::vector<QString> chain;
+  for (QWidget* w = sheet.nextInFocusChain(); w != &sheet; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) != 0) chain.push_back(w->objectName());
+  }
+  ASSERT_GE(chain.size(), 5u) << "a page control and the four buttons";
+  EXPECT_EQ(std::vector<QString>(chain.end() - 4, chain.end()),
+            (std::vector<QString>{"12323", "12324", "12325", "2"}));
+}
+
 TEST_F(SheetTest, EscapeAndCloseBoxAskTheQuitQuestion) {
   CTrayHelperSheet& sheet = Open();
   m_ui.answers = {IDNO, IDNO, IDNO};
