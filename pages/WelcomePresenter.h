@@ -1,6 +1,7 @@
 // The Welcome page: starts the order afresh, shows the welcome text and gets the first photos.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "pages/PagePresenter.h"
