@@ -38,9 +38,13 @@ CProfileStore& CLumoraApp::ProfileStore() {
 bool CLumoraApp::CheckSingleInstance() {
   if (m_singleInstance) return true;  // already confirmed by this object
   auto instance = std::make_unique<CSingleInstance>(m_runtimeFolder);
-  if (!instance->Acquire([this] {
-        if (m_onRaise) m_onRaise();
-      })) {
+  std::function<void()> onReturnToStart;
+  if (m_onReturnToStart) onReturnToStart = [this] { m_onReturnToStart(); };
+  if (!instance->Acquire(
+          [this] {
+            if (m_onRaise) m_onRaise();
+          },
+          std::move(onReturnToStart))) {
     return false;
   }
   m_singleInstance = std::move(instance);

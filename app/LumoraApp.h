@@ -83,6 +83,11 @@ class CLumoraApp {
   // Called (on a listener thread) when a later start asks this instance to come to the front.
   // Set it before InitInstance.
   void SetRaiseHandler(std::function<void()> onRaise) { m_onRaise = std::move(onRaise); }
+  // Called (on a listener thread) when another program asks the wizard to return to its Welcome
+  // page. Set it before InitInstance; without it the request is not answered.
+  void SetReturnToStartHandler(std::function<void()> onReturnToStart) {
+    m_onReturnToStart = std::move(onReturnToStart);
+  }
 
   CUserInterface& UserInterface() { return m_ui; }
   // The per-user profile store, open from start-up step "configuration" on.
@@ -107,4 +112,5 @@ class CLumoraApp {
   std::unique_ptr<CProfileStore> m_profileStore;
   std::unique_ptr<CSingleInstance> m_singleInstance;
   std::function<void()> m_onRaise;
+  std::function<void()> m_onReturnToStart;
 };

@@ -1,33 +1,19 @@
-// Lumora: runs start-up (resubmission offer, single instance, configuration, member look-up, catalog
-// from the order server or server.xml); the wizard is not built yet, so the program ends where it
-// would show, after saving the catalog cache as it does when the wizard closes.
-//
-// Options of this build besides the photo folder and "/nu":
-//   --hold-seconds N   stay at the point where the wizard would run for N seconds (or until
-//                      SIGTERM/SIGINT), answering later starts; used to try the single-instance rule.
+// Lumora built without its windows: runs start-up (resubmission offer, single instance,
+// configuration, member look-up, catalog from the order server or server.xml) and ends where the
+// wizard would show, after saving the catalog cache as it does when the wizard closes. With
+// --hold-seconds N it stays there for N seconds (or until SIGTERM/SIGINT), answering later starts.
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "app/CatalogRefresh.h"
 #include "app/LumoraApp.h"
-#include "app/UpdateCheck.h"
-#include "appcore/Config.h"
-#include "model/Catalog.h"
-#include "model/Order.h"
-#include "net/Transport.h"
-#include "net/WebServices.h"
-#include "platform/IniFile.h"
+#include "app/ProgramStartup.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
-#include "submit/PlaceOrder.h"
 
 namespace {
 volatile sig_atomic_t g_stop = 0;
@@ -53,61 +39,23 @@ void HoldAtWizard(int seconds) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  int holdSeconds = 0;
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string word = argv[i];
-    if (word == "--hold-seconds" && i + 1 < argc) {
-      holdSeconds = std::atoi(argv[++i]);
-      continue;
-    }
-    args.push_back(word);
-  }
+  const CProgramArgs command = ParseProgramArgs(argc, argv);
 
   CConsoleUserInterface ui;
   CLumoraApp app(ui, CProfileStore::DefaultPath());
-  app.SetRaiseHandler([] { Say("another start asked this instance to come to the front"); });
+  app.SetRaiseHandler([] { Say(kRaisedText); });
+  app.SetReturnToStartHandler([] { Say(kReturnToStartText); });
 
-  CCatalog catalog;
-  COrder order;
-  std::string memberAccount;  // kept for the sharing page
-
-  CStartupHooks hooks;
-  hooks.createSheet = [&] {
-    if (!CXConnectSettings::Read().m_enable) {
-      if (OfferResubmission(order, ui, GetAppFolder() + "qbw_session.sss")) {
-        Say("the saved order was loaded for resubmission; the wizard would start on its review page");
-      }
+  CProgramStartup startup(app);
+  CStartupHooks hooks = startup.Hooks([&](const std::string& photoFolder) {
+    if (startup.Resubmission()) {
+      Say("the saved order was loaded for resubmission; the wizard would start on its review page");
     }
-  };
-  hooks.initSockets = [] { return CTransport::GlobalInit(); };
-  hooks.lookupMember = [&](const std::string& user) {
-    memberAccount = WebServicesFromProfile(CIniFile(GetProfilePath())).GetABAcctForLMAcct(user);
-  };
-  hooks.checkForUpdate = [&] { return CheckForUpdate(app); };
-  hooks.runWizard = [&](const std::string& photoFolder) {
     if (!photoFolder.empty()) std::printf("Lumora: photo folder %s\n", photoFolder.c_str());
-    Say("start-up complete; the wizard would be shown here (it is not built yet)");
-    if (holdSeconds > 0) HoldAtWizard(holdSeconds);
-  };
-  // Loading in both modes, the snapshot before the wizard, the cache save after it.
-  SetCatalogHooks(hooks, app, catalog);
+    Say("start-up complete; the wizard would be shown here (this build has no windows)");
+    if (command.holdSeconds > 0) HoldAtWizard(command.holdSeconds);
+  });
 
-  switch (app.InitInstance(args, hooks)) {
-    case EStartupEnd::AnotherInstance:
-      Say("another instance is running; it was asked to come to the front");
-      break;
-    case EStartupEnd::SocketsFailed:
-      Say("the network transport could not start");
-      break;
-    case EStartupEnd::RelauncherStarted:
-      Say("an update is being installed");
-      break;
-    case EStartupEnd::CatalogNotLoaded:
-      Say("no catalog could be loaded; the wizard was not shown");
-      break;
-    case EStartupEnd::WizardClosed:
-      break;
-  }
+  if (const char* end = StartupEndText(app.InitInstance(command.args, hooks))) Say(end);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Pricing.h"
+#include "pages/PagePresenter.h"
 #include "platform/LocaleMoney.h"
 #include "platform/UserInterface.h"
 #include "submit/Framing.h"
@@ -23,7 +24,6 @@ constexpr const char* kGroupQuestion =
     "Current copy count selections will be lost if you change the group.  Change it?";
 constexpr const char* kBackQuestion =
     "If you go back, all photos will be removed from the list. Are you sure?";
-constexpr const char* kQuitQuestion = "Are you sure you want to quit the wizard?";
 constexpr const char* kPageLabel = "Product Page:";
 constexpr const char* kNotRecommended = "Not recommended";
 // The product-page spin's range; the page number itself wraps in the presenter.
@@ -142,7 +142,7 @@ bool CStep1Presenter::OnDeactivate() {
 
 CPageMove CStep1Presenter::OnBack() { return Ask(kBackQuestion) ? CPageMove::Back() : CPageMove::StayHere(); }
 
-bool CStep1Presenter::OnQueryCancel() { return Ask(kQuitQuestion); }
+bool CStep1Presenter::OnQueryCancel() { return AskQuitWizard(m_context.ui); }
 
 // ---- counts and totals ----
 

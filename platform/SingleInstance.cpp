@@ -1,4 +1,5 @@
-// The single-instance lock and the "come to the front" message between two starts.
+// The single-instance lock, the "come to the front" message between two starts and the
+// return-to-start request.
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
@@ -91,7 +92,7 @@ CSingleInstance::~CSingleInstance() {
   if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock; the file stays for the next start
 }
 
-bool CSingleInstance::Acquire(std::function<void()> onRaise) {
+bool CSingleInstance::Acquire(std::function<void()> onRaise, std::function<void()> onReturnToStart) {
   if (m_privateFallback) {
     // The shared temporary folder: use our own folder only if it really is ours and private.
     std::string folder = m_socketPath.substr(0, m_socketPath.rfind('/'));
@@ -134,6 +135,7 @@ bool CSingleInstance::Acquire(std::function<void()> onRaise) {
   }
   m_listenFd = fd;
   m_onRaise = std::move(onRaise);
+  m_onReturnToStart = std::move(onReturnToStart);
   m_listener = std::thread([this] { Listen(); });
   return true;
 }
@@ -158,16 +160,25 @@ void CSingleInstance::Listen() {
 void CSingleInstance::ServeOne(int client) {
   SetTimeouts(client);
   std::string line;
-  if (!ReadLine(client, line) || line != kMessage) return;
-  // Raise first, answer second: a start that saw the answer knows the request was handed on.
-  if (m_onRaise) m_onRaise();
-  SendLine(client, kMessage);
+  if (!ReadLine(client, line)) return;
+  // Hand on first, answer second: a sender that saw the answer knows the request was handed on.
+  if (line == kMessage) {
+    if (m_onRaise) m_onRaise();
+    SendLine(client, kMessage);
+  } else if (line == kReturnToStart && m_onReturnToStart) {
+    m_onReturnToStart();
+    SendLine(client, kReturnToStartAnswer);
+  }
 }
 
-bool CSingleInstance::AskOtherToRaise() {
+bool CSingleInstance::AskOtherToRaise() { return Ask(kMessage, kMessage, kConnectAttempts); }
+
+bool CSingleInstance::AskReturnToStart() const { return Ask(kReturnToStart, kReturnToStartAnswer, 1); }
+
+bool CSingleInstance::Ask(const char* request, const char* expectedAnswer, int attempts) const {
   sockaddr_un address{};
   if (!MakeAddress(m_socketPath, address)) return false;
-  for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kConnectRetryDelay);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -177,7 +188,7 @@ bool CSingleInstance::AskOtherToRaise() {
     }
     SetTimeouts(fd);
     std::string answer;
-    bool answered = SendLine(fd, kMessage) && ReadLine(fd, answer) && answer == kMessage;
+    bool answered = SendLine(fd, request) && ReadLine(fd, answer) && answer == expectedAnswer;
     ::close(fd);
     return answered;
   }

@@ -1,4 +1,5 @@
-// Whole Lumora processes: two starts at once leave exactly one running, and a later start raises it.
+// Whole Lumora processes: two starts at once leave exactly one running, a later start raises it and
+// lumora-cli's return-to-start reaches it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -76,7 +77,7 @@ class LumoraProcessTest : public ::testing::Test {
   std::vector<pid_t> m_running;
 };
 
-const char* const kWizardLine = "the wizard would be shown here";
+const char* const kWizardLine = "start-up complete; the wizard";
 const char* const kRefusedLine = "another instance is running";
 const char* const kRaisedLine = "asked this instance to come to the front";
 
@@ -125,9 +126,33 @@ TEST_F(LumoraProcessTest, LaterStartRaisesTheRunningOneAndEnds) {
   // After the first ends, a new start runs again (the lock went with the process).
   ::kill(first, SIGTERM);
   ASSERT_TRUE(WaitUntil([&] { return Poll(first) >= 0; }));
-  pid_t third = Start("third", {});
+  pid_t third = Start("third", {"--hold-seconds", "1"});
   ASSERT_TRUE(WaitUntil([&] { return (status = Poll(third)) >= 0; }));
   EXPECT_EQ(status, 0);
   EXPECT_NE(Output("third").find(kWizardLine), std::string::npos) << Output("third");
+}
+TEST_F(LumoraProcessTest, ReturnToStartReachesTheRunningOneOnly) {
+  const std::vector<std::string> cli = {"lumora-cli", "return-to-start"};
+  const std::string cliOut = (m_dir / "cli.txt").string();
+  auto runCli = [&] {
+    const pid_t pid = SpawnWithOutput(LUMORA_CLI_EXE, cli, m_env, cliOut, false);
+    int status = -1;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  EXPECT_EQ(runCli(), 1) << "no Lumora runs yet";
+
+  pid_t first = Start("first", {"--hold-seconds", "120"});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Output("first").find(kWizardLine) != std::string::npos; }))
+      << Output("first");
+  EXPECT_EQ(runCli(), 0) << ReadFileBytes(cliOut);
+  EXPECT_NE(Output("first").find("asked to return to the Welcome page"), std::string::npos)
+      << Output("first");
+  EXPECT_EQ(Output("first").find(kRaisedLine), std::string::npos) << "a return request is not a second start";
+  ::kill(first, SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(WaitUntil([&] { return (status = Poll(first)) >= 0; }));
+  EXPECT_EQ(status, 0);
 }
 }  // namespace

@@ -1,0 +1,295 @@
+// The pages' navigation rules on a real sheet flow: buttons offered, Back/Next/Finish/Cancel per
+// page, resubmission, return to start, and the Welcome page's text, photos and stored CD quantity.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "model/OrderForm.h"
+#include "pages/AddPhotos.h"
+#include "pages/DonePresenter.h"
+#include "pages/SheetFlow.h"
+#include "pages/Step2Presenter.h"
+#include "pages/Step3Presenter.h"
+#include "pages/Step4Presenter.h"
+#include "pages/WelcomePresenter.h"
+#include "platform/ProfileStore.h"
+#include "tests/pages/WizardTestBed.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+// Step 1's place in the flow as the sheet needs it here: Back asks, Next goes on.
+class CStep1Double : public CPagePresenter {
+ public:
+  using CPagePresenter::CPagePresenter;
+  bool OnActivate() override {
+    m_sheet.ShowButton(ENavButton::Back, true);
+    m_sheet.SetWizardButtons(kWizardBack | kWizardNext);
+    return true;
+  }
+  CPageMove OnBack() override {
+    return m_context.ui.MessageBox("go back?", kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Question) == IDYES
+               ? CPageMove::Back()
+               : CPageMove::StayHere();
+  }
+};
+
+class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
+ protected:
+  PageRulesTest()
+      : m_welcome(m_context, m_flow, m_picker),
+        m_step1(m_context, m_flow),
+        m_step2(m_context, m_flow),
+        m_step3(m_context, m_flow),
+        m_step4(m_context, m_flow),
+        m_done(m_context, m_flow) {
+    for (CPageProtocol* page :
+         std::initializer_list<CPageProtocol*>{&m_welcome, &m_step1, &m_step2, &m_step3, &m_step4, &m_done}) {
+      m_flow.AddPage(*page);
+    }
+  }
+  void OpenOn(int page) {
+    m_flow.SetActivePage(page);
+    m_flow.Open();
+  }
+  CSheetFlow m_flow;
+  CWelcomePresenter m_welcome;
+  CStep1Double m_step1;
+  CStep2Presenter m_step2;
+  CStep3Presenter m_step3;
+  CStep4Presenter m_step4;
+  CDonePresenter m_done;
+};
+
+enum class EPress { Back, Next, Finish, Cancel };
+
+struct CNavigationCase {
+  const char* name;
+  int page;
+  EPress press;
+  std::vector<int> answers;  // to the questions asked
+  int expectedPage;          // -1: the sheet closed
+  std::vector<std::string> expectedQuestions;
+};
+void PrintTo(const CNavigationCase& row, std::ostream* os) { *os << row.name; }
+
+class NavigationTable : public PageRulesTest, public ::testing::WithParamInterface<CNavigationCase> {};
+
+TEST_P(NavigationTable, PressOnPage) {
+  const CNavigationCase& c = GetParam();
+  m_context.sourceFolder = m_temp.Folder();  // holds one photo, so Welcome's Next needs no dialog
+  Photo("holiday.jpg");
+  OpenOn(c.page);
+  // Every page but Welcome and Step 3/4/Done keeps the previous page's buttons: offer both.
+  if (c.page == kStep2Page) m_flow.SetWizardButtons(kWizardBack | kWizardNext);
+  m_ui.answers.assign(c.answers.begin(), c.answers.end());
+  switch (c.press) {
+    case EPress::Back:
+      m_flow.Back();
+      break;
+    case EPress::Next:
+      m_flow.Next();
+      break;
+    case EPress::Finish:
+      m_flow.Finish();
+      break;
+    case EPress::Cancel:
+      m_flow.QueryCancel();
+      break;
+  }
+  if (c.expectedPage < 0) {
+    EXPECT_TRUE(m_flow.IsClosed());
+  } else {
+    EXPECT_FALSE(m_flow.IsClosed());
+    EXPECT_EQ(m_flow.CurrentPage(), c.expectedPage);
+  }
+  EXPECT_EQ(m_ui.Texts(), c.expectedQuestions);
+  EXPECT_EQ(m_picker.shown, 0);
+}
+
+const std::vector<std::string> kQuit = {"Are you sure you want to quit the wizard?"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, NavigationTable,
+    ::testing::Values(CNavigationCase{"WelcomeNextWithPhotos", 0, EPress::Next, {}, 1, {}},
+                      CNavigationCase{"WelcomeBackIsNotOffered", 0, EPress::Back, {}, 0, {}},
+                      CNavigationCase{"WelcomeCancelNo", 0, EPress::Cancel, {IDNO}, 0, kQuit},
+                      CNavigationCase{"WelcomeCancelYes", 0, EPress::Cancel, {IDYES}, -1, kQuit},
+                      CNavigationCase{"Step1CancelNo", 1, EPress::Cancel, {IDNO}, 1, kQuit},
+                      CNavigationCase{"Step2Back", 2, EPress::Back, {}, 1, {}},
+                      CNavigationCase{"Step2Next", 2, EPress::Next, {}, 3, {}},
+                      CNavigationCase{"Step2CancelYes", 2, EPress::Cancel, {IDYES}, -1, kQuit},
+                      CNavigationCase{"Step3Back", 3, EPress::Back, {}, 2, {}},
+                      CNavigationCase{"Step3Next", 3, EPress::Next, {}, 4, {}},
+                      CNavigationCase{"Step3CancelNo", 3, EPress::Cancel, {IDNO}, 3, kQuit},
+                      CNavigationCase{"Step4Back", 4, EPress::Back, {}, 3, {}},
+                      CNavigationCase{"Step4Next", 4, EPress::Next, {}, 5, {}},
+                      CNavigationCase{"Step4CancelYes", 4, EPress::Cancel, {IDYES}, -1, kQuit},
+                      CNavigationCase{"DoneNextIsNotOffered", 5, EPress::Next, {}, 5, {}},
+                      CNavigationCase{"DoneBackIsNotOffered", 5, EPress::Back, {}, 5, {}},
+                      CNavigationCase{"DoneCancelIsRefusedSilently", 5, EPress::Cancel, {IDYES}, 5, {}},
+                      CNavigationCase{"DoneCloseEndsTheSheet", 5, EPress::Finish, {}, -1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CButtonsCase {
+  const char* name;
+  int page;
+  bool resubmission;
+  bool back, next, finish, cancelShown;  // enabled (or, for Cancel, shown)
+};
+void PrintTo(const CButtonsCase& row, std::ostream* os) { *os << row.name; }
+
+class OfferedButtons : public PageRulesTest, public ::testing::WithParamInterface<CButtonsCase> {};
+
+TEST_P(OfferedButtons, OnActivation) {
+  const CButtonsCase& c = GetParam();
+  m_order.Resubmission = c.resubmission;
+  OpenOn(c.page);
+  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Back), c.back);
+  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Next), c.next);
+  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Finish), c.finish);
+  EXPECT_EQ(m_flow.ButtonVisible(ENavButton::Cancel), c.cancelShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, OfferedButtons,
+                         ::testing::Values(CButtonsCase{"Welcome", 0, false, false, true, false, true},
+                                           CButtonsCase{"Step3", 3, false, true, true, false, true},
+                                           CButtonsCase{"Step4", 4, false, true, true, false, true},
+                                           CButtonsCase{"Step4Resubmission", 4, true, false, true, false,
+                                                        true},
+                                           CButtonsCase{"Done", 5, false, false, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageRulesTest, DoneLabelsFinishCloseAndWelcomeShowsCancelAgain) {
+  m_order.Photos.push_back(MakePhotoFromFile(Photo("left-over.jpg")));
+  OpenOn(kDonePage);
+  EXPECT_EQ(m_flow.FinishText(), "Close");
+  m_flow.ReturnToStart();
+  EXPECT_EQ(m_flow.CurrentPage(), kWelcomePage);
+  EXPECT_TRUE(m_order.Photos.empty()) << "the Welcome page starts the order afresh";
+  EXPECT_TRUE(m_flow.ButtonVisible(ENavButton::Cancel));
+  EXPECT_TRUE(m_flow.ButtonEnabled(ENavButton::Next));
+  EXPECT_FALSE(m_flow.ButtonVisible(ENavButton::Finish));
+}
+
+TEST_F(PageRulesTest, ResubmissionOpensOnReviewWithoutBack) {
+  m_order.Resubmission = true;
+  OpenOn(kStep4Page);
+  EXPECT_EQ(m_flow.CurrentPage(), kStep4Page);
+  EXPECT_EQ(m_flow.Title(), "Brindle Camera Lumora - Step 4");
+  m_flow.Back();
+  EXPECT_EQ(m_flow.CurrentPage(), kStep4Page);
+}
+
+TEST_F(PageRulesTest, StepOneBackAnsweredNoKeepsPhotos) {
+  m_picker.choices.push_back({Photo("a.jpg")});
+  OpenOn(kWelcomePage);
+  m_flow.Next();
+  ASSERT_EQ(m_flow.CurrentPage(), kStep1Page);
+  m_ui.answers = {IDNO};
+  m_flow.Back();
+  EXPECT_EQ(m_flow.CurrentPage(), kStep1Page);
+  EXPECT_EQ(m_order.Photos.size(), 1u);
+  m_ui.answers = {IDYES};
+  m_flow.Back();
+  EXPECT_EQ(m_flow.CurrentPage(), kWelcomePage);
+  EXPECT_TRUE(m_order.Photos.empty());
+}
+
+// Welcome page: the first photos.
+
+TEST_F(PageRulesTest, WelcomeNextWithoutPhotosRunsAddPhotosUntilOneIsChosen) {
+  OpenOn(kWelcomePage);
+  m_flow.Next();  // the dialog is cancelled
+  EXPECT_EQ(m_picker.shown, 1);
+  EXPECT_EQ(m_flow.CurrentPage(), kWelcomePage);
+  EXPECT_TRUE(m_order.Photos.empty());
+
+  m_picker.choices = {{}, {Photo("b.jpg"), Photo("c.png")}};  // OK without a file asks again
+  m_flow.Next();
+  EXPECT_EQ(m_picker.shown, 3);
+  EXPECT_EQ(m_flow.CurrentPage(), kStep1Page);
+  ASSERT_EQ(m_order.Photos.size(), 2u);
+  EXPECT_EQ(m_order.Photos[1]->FileName, "c.png");
+}
+
+TEST_F(PageRulesTest, WelcomeRefillsFromTheSourceFolderOnEveryVisit) {
+  const std::string folder = m_temp.Folder() + "pictures/";
+  std::filesystem::create_directories(folder);
+  WriteFileBytes(folder + "one.jpg", "1");
+  WriteFileBytes(folder + "two.gif", "2");
+  m_context.sourceFolder = folder;
+  OpenOn(kWelcomePage);
+  EXPECT_EQ(m_order.Photos.size(), 2u);
+
+  m_flow.Next();
+  ASSERT_EQ(m_flow.CurrentPage(), kStep1Page);
+  AppendPhotos(m_order, {Photo("added-on-step1.jpg")});
+  m_ui.answers = {IDYES};
+  m_flow.Back();
+  ASSERT_EQ(m_flow.CurrentPage(), kWelcomePage);
+  ASSERT_EQ(m_order.Photos.size(), 2u) << "emptied and refilled, not appended to";
+  EXPECT_EQ(m_order.Photos[0]->FileName, "one.jpg");
+  EXPECT_EQ(m_order.Photos[1]->FileName, "two.gif");
+  m_flow.Next();
+  EXPECT_EQ(m_flow.CurrentPage(), kStep1Page);
+  EXPECT_EQ(m_picker.shown, 0);
+}
+
+TEST_F(PageRulesTest, WelcomeClearsTheStoredCdQuantityAndShowsTheVersion) {
+  COrderForm form = COrderForm::Read(m_store);
+  form.cdqty = 3;
+  form.email = "ann@example.com";
+  ASSERT_TRUE(form.Write(m_store));
+  OpenOn(kWelcomePage);
+  const COrderForm after = COrderForm::Read(m_store);
+  EXPECT_EQ(after.cdqty, 0);
+  EXPECT_EQ(after.email, "ann@example.com");
+  EXPECT_EQ(m_welcome.VersionText(), "3.3.6");
+}
+
+// Welcome page: the welcome text.
+
+struct CIntroCase {
+  const char* name;
+  const char* iniLine;   // Profile section line, "" for none
+  const char* fileName;  // intro file written in the temporary folder, nullptr for none
+  std::string fileBytes;
+  std::string expected;  // "" stands for the built-in text
+};
+void PrintTo(const CIntroCase& row, std::ostream* os) { *os << row.name; }
+
+class WelcomeText : public ::testing::TestWithParam<CIntroCase> {};
+
+TEST_P(WelcomeText, FromTheIntroFileOrBuiltIn) {
+  const CIntroCase& c = GetParam();
+  CTempFolder temp;
+  if (c.fileName != nullptr) WriteFileBytes(temp / c.fileName, c.fileBytes);
+  std::string line = c.iniLine;
+  const std::string marker = "$DIR/";
+  if (auto at = line.find(marker); at != std::string::npos) line.replace(at, marker.size(), temp.Folder());
+  WriteFileBytes(temp / "profile.ini", "[Profile]\r\n" + line + "\r\n");
+  const std::string builtIn =
+      "Welcome to Brindle Camera Lumora - the easiest way to get great photo-lab quality prints of your "
+      "digital memories.\r\n\r\nMove your mouse pointer over buttons and controls for help.\r\n\r\n"
+      "Please click Next to select your photos.";
+  const std::string expected = c.expected.empty() ? builtIn : c.expected;
+  EXPECT_EQ(ReadWelcomeText((temp / "profile.ini").string()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WelcomeText,
+    ::testing::Values(CIntroCase{"NoKey", "", nullptr, "", ""},
+                      CIntroCase{"FileAsWritten", "IntroTextFile=$DIR/intro.txt", "intro.txt",
+                                 "Hello\r\nthere", "Hello\r\nthere"},
+                      CIntroCase{"EmptyFile", "IntroTextFile=$DIR/intro.txt", "intro.txt", "", ""},
+                      CIntroCase{"MissingFile", "IntroTextFile=$DIR/gone.txt", nullptr, "", ""},
+                      CIntroCase{"FolderInsteadOfFile", "IntroTextFile=$DIR/", nullptr, "", ""},
+                      CIntroCase{"LongFileCutAtTheLimit", "IntroTextFile=$DIR/long.txt", "long.txt",
+                                 std::string(16384, 'a') + "beyond", std::string(16384, 'a')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

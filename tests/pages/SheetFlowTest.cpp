@@ -1,0 +1,262 @@
+// The sheet's page flow with scripted pages: lazy initialisation, moves, buttons, captions, closing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/SheetFlow.h"
+
+namespace {
+// A page that writes every call into a shared log and answers as scripted.
+class CScriptedPage : public CPageProtocol {
+ public:
+  CScriptedPage(int index, std::vector<std::string>& log) : m_index(index), m_log(log) {}
+
+  CPageMove back = CPageMove::Back();
+  CPageMove next = CPageMove::Forward();
+  bool mayLeave = true;
+  bool mayFinish = true;
+  bool mayCancel = true;
+  std::function<void()> onActivate;  // e.g. the buttons the page offers
+  std::function<void()> during;      // runs inside Back/Next, like an event handled during a question
+
+  void OnInitialise() override { Log("init"); }
+  bool OnActivate() override {
+    Log("activate");
+    if (onActivate) onActivate();
+    return true;
+  }
+  bool OnDeactivate() override {
+    Log("leave");
+    return mayLeave;
+  }
+  CPageMove OnBack() override {
+    Log("back");
+    if (during) during();
+    return back;
+  }
+  CPageMove OnNext() override {
+    Log("next");
+    if (during) during();
+    return next;
+  }
+  bool OnFinish() override { return mayFinish; }
+  bool OnQueryCancel() override { return mayCancel; }
+
+ private:
+  void Log(const char* what) { m_log.push_back(std::string(what) + " " + std::to_string(m_index)); }
+  int m_index;
+  std::vector<std::string>& m_log;
+};
+
+// Keeps what the window would show.
+class CRecordingView : public CSheetView {
+ public:
+  int shownPage = -1;
+  std::string title;
+  std::string finishText;
+  bool closed = false;
+  struct State {
+    bool visible = false, enabled = false;
+  };
+  State buttons[4];
+
+  void ShowPage(int index) override { shownPage = index; }
+  void ShowButton(ENavButton button, bool visible, bool enabled) override {
+    buttons[static_cast<int>(button)] = {visible, enabled};
+  }
+  void SetFinishText(const std::string& text) override { finishText = text; }
+  void SetTitle(const std::string& text) override { title = text; }
+  void CloseSheet() override { closed = true; }
+};
+
+class SheetFlowTest : public ::testing::Test {
+ protected:
+  SheetFlowTest() {
+    for (int i = 0; i < kSheetPageCount; ++i) {
+      m_pages.push_back(std::make_unique<CScriptedPage>(i, m_log));
+      m_pages.back()->onActivate = [this] { m_flow.SetWizardButtons(kWizardBack | kWizardNext); };
+      m_flow.AddPage(*m_pages.back());
+    }
+    m_flow.SetView(&m_view);
+  }
+  CScriptedPage& Page(int i) { return *m_pages[static_cast<std::size_t>(i)]; }
+  // Opens on page start (log cleared afterwards).
+  void OpenOn(int start) {
+    m_flow.SetActivePage(start);
+    m_flow.Open();
+    m_log.clear();
+  }
+
+  std::vector<std::string> m_log;
+  std::vector<std::unique_ptr<CScriptedPage>> m_pages;
+  CSheetFlow m_flow;
+  CRecordingView m_view;
+};
+
+TEST_F(SheetFlowTest, EachPageIsInitialisedOnceJustBeforeItsFirstActivation) {
+  EXPECT_EQ(m_view.title, "");
+  EXPECT_EQ(m_flow.Title(), "Wizard");
+  m_flow.Open();
+  m_flow.Next();
+  m_flow.Back();
+  m_flow.Next();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"init 0", "activate 0",                       // Open
+                                             "next 0", "leave 0", "init 1", "activate 1",  // Next
+                                             "back 1", "leave 1", "activate 0",            // Back
+                                             "next 0", "leave 0", "activate 1"}))          // Next
+      << ::testing::PrintToString(m_log);
+}
+
+struct CMoveCase {
+  const char* name;
+  int from;
+  bool pressNext;  // else Back
+  CPageMove answer;
+  bool mayLeave;
+  int expected;
+};
+void PrintTo(const CMoveCase& row, std::ostream* os) { *os << row.name; }
+
+class SheetMoveTest : public SheetFlowTest, public ::testing::WithParamInterface<CMoveCase> {};
+
+TEST_P(SheetMoveTest, LandsOnThePageTheAnswerNames) {
+  const CMoveCase& c = GetParam();
+  OpenOn(c.from);
+  Page(c.from).back = Page(c.from).next = c.answer;
+  Page(c.from).mayLeave = c.mayLeave;
+  if (c.pressNext) {
+    m_flow.Next();
+  } else {
+    m_flow.Back();
+  }
+  EXPECT_EQ(m_flow.CurrentPage(), c.expected);
+  EXPECT_EQ(m_view.shownPage, c.expected);
+  EXPECT_EQ(m_flow.Title(), SheetCaption(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SheetMoveTest,
+    ::testing::Values(CMoveCase{"NextGoesOn", 2, true, CPageMove::Forward(), true, 3},
+                      CMoveCase{"BackGoesToThePreviousPage", 2, false, CPageMove::Back(), true, 1},
+                      CMoveCase{"StayKeepsThePage", 3, true, CPageMove::StayHere(), true, 3},
+                      CMoveCase{"NamedPageIsTaken", 5, false, CPageMove::To(3), true, 3},
+                      CMoveCase{"NamedPageOutsideTheSheetIsIgnored", 2, true, CPageMove::To(6), true, 2},
+                      CMoveCase{"NegativePageIsIgnored", 2, true, CPageMove::To(-1), true, 2},
+                      CMoveCase{"NoPageBeforeTheFirst", 0, false, CPageMove::Back(), true, 0},
+                      CMoveCase{"NoPageAfterTheLast", 5, true, CPageMove::Forward(), true, 5},
+                      CMoveCase{"PageThatMayNotBeLeftStays", 2, true, CPageMove::Forward(), false, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SheetFlowTest, ButtonsNotOfferedDoNothing) {
+  Page(4).onActivate = [this] { m_flow.SetWizardButtons(kWizardNext); };
+  OpenOn(4);
+  EXPECT_TRUE(m_view.buttons[0].visible);
+  EXPECT_FALSE(m_view.buttons[0].enabled);
+  m_flow.Back();
+  EXPECT_EQ(m_flow.CurrentPage(), 4);
+  EXPECT_TRUE(m_log.empty()) << "the page must not even be asked";
+  m_flow.Finish();  // Finish is not offered either
+  EXPECT_FALSE(m_flow.IsClosed());
+}
+
+TEST_F(SheetFlowTest, FinishTakesNextsPlaceAndHiddenButtonsCannotBePressed) {
+  Page(5).onActivate = [this] {
+    m_flow.SetWizardButtons(kWizardFinish);
+    m_flow.SetFinishText("Close");
+    m_flow.ShowButton(ENavButton::Cancel, false);
+  };
+  OpenOn(5);
+  EXPECT_FALSE(m_flow.ButtonVisible(ENavButton::Next));
+  EXPECT_TRUE(m_flow.ButtonVisible(ENavButton::Finish));
+  EXPECT_FALSE(m_flow.ButtonVisible(ENavButton::Cancel));
+  EXPECT_FALSE(m_view.buttons[static_cast<int>(ENavButton::Next)].visible);
+  EXPECT_TRUE(m_view.buttons[static_cast<int>(ENavButton::Finish)].enabled);
+  EXPECT_FALSE(m_view.buttons[static_cast<int>(ENavButton::Cancel)].visible);
+  EXPECT_EQ(m_view.finishText, "Close");
+  m_flow.Next();
+  EXPECT_TRUE(m_log.empty());
+
+  // Back on a page that offers Next again, Next shows in Finish's place.
+  m_flow.ReturnToStart();
+  EXPECT_TRUE(m_flow.ButtonVisible(ENavButton::Next));
+  EXPECT_FALSE(m_flow.ButtonVisible(ENavButton::Finish));
+}
+
+TEST_F(SheetFlowTest, FinishClosesOnlyWhenThePageAgrees) {
+  Page(5).onActivate = [this] { m_flow.SetWizardButtons(kWizardFinish); };
+  OpenOn(5);
+  Page(5).mayFinish = false;
+  m_flow.Finish();
+  EXPECT_FALSE(m_view.closed);
+  Page(5).mayFinish = true;
+  m_flow.Finish();
+  EXPECT_TRUE(m_view.closed);
+  EXPECT_TRUE(m_flow.IsClosed());
+}
+
+TEST_F(SheetFlowTest, CancelClosesOnlyWhenThePageAgreesAndNothingMovesAfterwards) {
+  OpenOn(2);
+  Page(2).mayCancel = false;
+  EXPECT_FALSE(m_flow.QueryCancel());
+  EXPECT_FALSE(m_view.closed);
+  Page(2).mayCancel = true;
+  EXPECT_TRUE(m_flow.QueryCancel());
+  EXPECT_TRUE(m_view.closed);
+  m_flow.Next();
+  m_flow.ReturnToStart();
+  EXPECT_EQ(m_flow.CurrentPage(), 2);
+  EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(SheetFlowTest, PageAskedForBeforeOpeningIsTheStartPage) {
+  m_flow.SetActivePage(4);
+  EXPECT_EQ(m_flow.CurrentPage(), -1);
+  EXPECT_TRUE(m_log.empty());
+  m_flow.Open();
+  EXPECT_EQ(m_flow.CurrentPage(), 4);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"init 4", "activate 4"}));
+}
+
+TEST_F(SheetFlowTest, ReturnToStartLeavesAnyPageForTheWelcomePage) {
+  OpenOn(5);
+  m_flow.ReturnToStart();
+  EXPECT_EQ(m_flow.CurrentPage(), 0);
+  EXPECT_EQ(m_view.title, "Brindle Camera Lumora - Welcome!");
+  EXPECT_EQ(m_log, (std::vector<std::string>{"leave 5", "init 0", "activate 0"}));
+  // On the Welcome page itself it starts the page afresh.
+  m_log.clear();
+  m_flow.ReturnToStart();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"leave 0", "activate 0"}));
+}
+
+TEST_F(SheetFlowTest, RequestArrivingWhilePageAnswersRunsAfterTheAnswer) {
+  // "Return to start" comes in while Step 2's Next is still asking a question; the Next answer
+  // moves on first, then the Welcome page becomes current: the later request wins.
+  OpenOn(2);
+  Page(2).during = [this] { m_flow.ReturnToStart(); };
+  m_flow.Next();
+  EXPECT_EQ(m_flow.CurrentPage(), 0);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"next 2", "leave 2", "init 3", "activate 3", "leave 3", "init 0",
+                                             "activate 0"}));
+}
+
+TEST_F(SheetFlowTest, PageAskedForDuringActivationFollowsIt) {
+  Page(3).onActivate = [this] { m_flow.SetActivePage(1); };
+  OpenOn(2);
+  m_flow.Next();
+  EXPECT_EQ(m_flow.CurrentPage(), 1);
+  EXPECT_EQ(m_view.shownPage, 1);
+}
+
+TEST(SheetCaption, EveryPageHasItsOwnTitle) {
+  const std::vector<std::string> expected = {
+      "Brindle Camera Lumora - Welcome!", "Brindle Camera Lumora - Step 1", "Brindle Camera Lumora - Step 2",
+      "Brindle Camera Lumora - Step 3",   "Brindle Camera Lumora - Step 4", "Brindle Camera Lumora - Done"};
+  for (int i = 0; i < kSheetPageCount; ++i) EXPECT_EQ(SheetCaption(i), expected[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(SheetCaption(-1), "Wizard");
+  EXPECT_EQ(SheetCaption(kSheetPageCount), "Wizard");
+}
+}  // namespace

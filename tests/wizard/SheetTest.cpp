@@ -1,0 +1,195 @@
+// The sheet window over the real page flow: buttons by their ids, Escape and the close box, the
+// Done page that cannot be cancelled, return to start, the Welcome page's controls and the logos.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "model/Catalog.h"
+#include "model/Order.h"
+#include "pages/AddPhotos.h"
+#include "platform/ProfileStore.h"
+#include "tests/pages/WizardTestBed.h"
+#include "tests/support/TestSupport.h"
+#include "wizard/LogoArea.h"
+#include "wizard/LumoraWizard.h"
+
+namespace {
+const char* const kQuit = "Are you sure you want to quit the wizard?";
+
+class SheetTest : public ::testing::Test, protected CWizardTestBed {
+ protected:
+  // Makes the wizard and shows it on its start page.
+  CTrayHelperSheet& Open() {
+    m_wizard = std::make_unique<CLumoraWizard>(m_context, &m_picker);
+    m_wizard->Sheet().Start();
+    return m_wizard->Sheet();
+  }
+  QPushButton* Button(const char* id) { return m_wizard->Sheet().findChild<QPushButton*>(id); }
+  // A control of one page (control ids repeat from page to page).
+  template <typename T>
+  T* OnPage(const char* page, const char* id) {
+    QWidget* pageWidget = m_wizard->Sheet().findChild<QWidget*>(page);
+    return pageWidget != nullptr ? pageWidget->findChild<T*>(id) : nullptr;
+  }
+  // Clicks Next on each page until page is current; on Step 1 it first chooses a print of the photo.
+  void WalkTo(int page) {
+    m_picker.choices.push_back({Photo("walk.jpg")});
+    if (m_catalog.Products.empty()) {
+      auto product = std::make_unique<CProduct>();
+      product->Name = product->DisplayName = "4x6";
+      product->iMediaWidthInches1000 = 6000;
+      product->iMediaHeightInches1000 = 4000;
+      m_catalog.Products.push_back(std::move(product));
+    }
+    while (m_wizard->Flow().CurrentPage() < page) {
+      const int before = m_wizard->Flow().CurrentPage();
+      if (before == 1) {
+        auto* count = OnPage<QLineEdit>("TrayHelperPage2", "1018");
+        ASSERT_NE(count, nullptr);
+        count->selectAll();
+        QTest::keyClicks(count, "1");
+      }
+      QTest::mouseClick(Button(CTrayHelperSheet::kNextId), Qt::LeftButton);
+      ASSERT_GT(m_wizard->Flow().CurrentPage(), before);
+    }
+  }
+  std::unique_ptr<CLumoraWizard> m_wizard;
+};
+
+TEST_F(SheetTest, WelcomePageOffersNextAndCancel) {
+  CTrayHelperSheet& sheet = Open();
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Welcome!");
+  struct {
+    const char* id;
+    const char* accessible;
+    bool visible, enabled;
+  } const expected[] = {{"12323", "Back", true, false},
+                        {"12324", "Next", true, true},
+                        {"2", "Cancel", true, true},
+                        {"12325", "Finish", false, false}};
+  for (const auto& e : expected) {
+    QPushButton* button = Button(e.id);
+    ASSERT_NE(button, nullptr) << e.id;
+    EXPECT_EQ(button->accessibleName(), e.accessible);
+    EXPECT_EQ(button->isVisible(), e.visible) << e.accessible;
+    EXPECT_EQ(button->isEnabled(), e.enabled) << e.accessible;
+  }
+  EXPECT_EQ(sheet.findChild<QPushButton*>("9"), nullptr) << "no Help button";
+
+  auto* text = OnPage<QLabel>("TrayHelperPage1", "1051");
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->text().startsWith("Welcome to Brindle Camera Lumora - the easiest way"));
+  EXPECT_TRUE(text->text().contains("memories.\n\nMove your mouse")) << "CR LF shown as line breaks";
+  auto* version = OnPage<QLabel>("TrayHelperPage1", "1140");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->text(), "3.3.6");
+}
+
+TEST_F(SheetTest, TabReachesThePageBeforeTheButtons) {
+  CTrayHelperSheet& sheet = Open();
+  std::vector<QString> chain;
+  for (QWidget* w = sheet.nextInFocusChain(); w != &sheet; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) != 0) chain.push_back(w->objectName());
+  }
+  ASSERT_GE(chain.size(), 5u) << "a page control and the four buttons";
+  EXPECT_EQ(std::vector<QString>(chain.end() - 4, chain.end()),
+            (std::vector<QString>{"12323", "12324", "12325", "2"}));
+}
+
+TEST_F(SheetTest, EscapeAndCloseBoxAskTheQuitQuestion) {
+  CTrayHelperSheet& sheet = Open();
+  m_ui.answers = {IDNO, IDNO, IDNO};
+  QTest::keyClick(&sheet, Qt::Key_Escape);
+  sheet.close();
+  // Return on the focused Cancel button is Cancel, not Next.
+  QTest::keyClick(Button(CTrayHelperSheet::kCancelId), Qt::Key_Return);
+  EXPECT_EQ(m_ui.Texts(), (std::vector<std::string>{kQuit, kQuit, kQuit}));
+  EXPECT_EQ(m_picker.shown, 0);
+  EXPECT_TRUE(sheet.isVisible());
+
+  m_ui.answers = {IDYES};
+  QTest::mouseClick(Button(CTrayHelperSheet::kCancelId), Qt::LeftButton);
+  EXPECT_FALSE(sheet.isVisible());
+  EXPECT_TRUE(m_wizard->Flow().IsClosed());
+}
+
+TEST_F(SheetTest, NextWithoutPhotosOpensAddPhotosAndCancelStays) {
+  CTrayHelperSheet& sheet = Open();
+  QTest::keyClick(&sheet, Qt::Key_Return);  // Return presses Next
+  EXPECT_EQ(m_picker.shown, 1);
+  EXPECT_EQ(m_wizard->Flow().CurrentPage(), kWelcomePage);
+  m_picker.choices.push_back({Photo("a.jpg")});
+  QTest::mouseClick(Button(CTrayHelperSheet::kNextId), Qt::LeftButton);
+  EXPECT_EQ(m_wizard->Flow().CurrentPage(), kStep1Page);
+  EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Step 1");
+  EXPECT_TRUE(Button(CTrayHelperSheet::kBackId)->isEnabled());
+}
+
+TEST_F(SheetTest, DonePageRefusesEscapeAndCloseBoxAndClosesWithClose) {
+  CTrayHelperSheet& sheet = Open();
+  WalkTo(kDonePage);
+  EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Done");
+  QPushButton* finish = Button(CTrayHelperSheet::kFinishId);
+  EXPECT_TRUE(finish->isVisible());
+  EXPECT_EQ(finish->text(), "Close");
+  EXPECT_FALSE(Button(CTrayHelperSheet::kNextId)->isVisible());
+  EXPECT_FALSE(Button(CTrayHelperSheet::kCancelId)->isVisible());
+
+  QTest::keyClick(&sheet, Qt::Key_Escape);
+  sheet.close();
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_TRUE(m_ui.Texts().empty());
+
+  QTest::mouseClick(finish, Qt::LeftButton);
+  EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(SheetTest, ReturnToStartFromDoneShowsTheWelcomePageAgain) {
+  CTrayHelperSheet& sheet = Open();
+  WalkTo(kDonePage);
+  ASSERT_FALSE(m_order.Photos.empty());
+  sheet.ReturnToStart();
+  EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Welcome!");
+  EXPECT_EQ(sheet.findChild<QStackedWidget*>()->currentIndex(), kWelcomePage);
+  EXPECT_TRUE(m_order.Photos.empty());
+  EXPECT_TRUE(Button(CTrayHelperSheet::kCancelId)->isVisible());
+  EXPECT_TRUE(Button(CTrayHelperSheet::kNextId)->isVisible());
+  EXPECT_FALSE(Button(CTrayHelperSheet::kFinishId)->isVisible());
+}
+
+TEST_F(SheetTest, ResubmissionOpensOnReviewWithBackNotOffered) {
+  m_order.Resubmission = true;
+  m_wizard = std::make_unique<CLumoraWizard>(m_context, &m_picker);
+  m_wizard->Flow().SetActivePage(kStep4Page);
+  m_wizard->Sheet().Start();
+  EXPECT_EQ(m_wizard->Sheet().windowTitle(), "Brindle Camera Lumora - Step 4");
+  EXPECT_FALSE(Button(CTrayHelperSheet::kBackId)->isEnabled());
+  EXPECT_TRUE(Button(CTrayHelperSheet::kNextId)->isEnabled());
+}
+
+// A picture whose top row is red and bottom row blue: the decoded image must keep it upright.
+TEST_F(SheetTest, LogosAreDecodedUprightAndPaintedOnTheirAreas) {
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  for (int x = 0; x < 3; ++x) picture.setPixel(x, 0, qRgb(255, 0, 0));
+  const std::string banner = (m_temp / "banner.png").string();
+  ASSERT_TRUE(picture.save(QString::fromStdString(banner)));
+  const QImage decoded = DecodePicture(banner);
+  ASSERT_EQ(decoded.size(), QSize(3, 2));
+  EXPECT_EQ(decoded.pixel(1, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(decoded.pixel(1, 1), qRgb(0, 0, 255));
+
+  m_catalog.BannerLogo.Path = banner;
+  m_catalog.SideLogo.Path = banner;
+  CTrayHelperSheet& sheet = Open();
+  EXPECT_TRUE(sheet.findChild<CLogoArea*>("2090")->HasPicture());
+  EXPECT_TRUE(OnPage<CLogoArea>("TrayHelperPage1", "2092")->HasPicture());
+  EXPECT_TRUE(DecodePicture((m_temp / "missing.png").string()).isNull());
+}
+}  // namespace

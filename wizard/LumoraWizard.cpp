@@ -1,0 +1,42 @@
+// The wizard's pages in their order, each presenter with its window.
+#include "wizard/LumoraWizard.h"
+
+#include "model/Catalog.h"
+#include "wizard/CaptionPage.h"
+#include "wizard/PhotoEditWnd.h"
+#include "wizard/QtUserInterface.h"
+#include "wizard/TrayHelperPage1.h"
+#include "wizard/TrayHelperPage2.h"
+
+CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
+    : m_welcome(context, m_flow, picker != nullptr ? *picker : m_qtPicker),
+      m_step2(context, m_flow),
+      m_step3(context, m_flow),
+      m_step4(context, m_flow),
+      m_done(context, m_flow),
+      m_sheet(std::make_unique<CTrayHelperSheet>(m_flow)) {
+  m_qtPicker.SetOwner(m_sheet.get());
+  CPhotoPicker& photoPicker = picker != nullptr ? *picker : m_qtPicker;
+  m_step1 = new CTrayHelperPage2(context, m_flow, photoPicker);
+  for (CPageProtocol* page : std::initializer_list<CPageProtocol*>{&m_welcome, &m_step1->Protocol(), &m_step2,
+                                                                   &m_step3, &m_step4, &m_done}) {
+    m_flow.AddPage(*page);
+  }
+  auto* welcome = new CTrayHelperPage1(m_welcome);
+  m_sheet->AddPage(welcome, [welcome] { welcome->ShowState(); });
+  m_sheet->AddPage(m_step1);
+  // The photo editor belongs to the Step 1 page: opened, refreshed and closed by it, and telling it
+  // through queued messages which photo to show next and when to repaint the preview.
+  m_editor = new CPhotoEditWnd(context, m_step1);
+  CPhotoEditWnd* editor = m_editor;
+  m_step1->SetEditorLink({[editor](CPhoto& photo, bool reload) { return editor->OpenFor(photo, reload); },
+                          [editor] { editor->CloseEditor(); }, [editor] { return editor->IsOpen(); }});
+  QObject::connect(m_editor, &CPhotoEditWnd::PhotoEditMessage, m_step1,
+                   &CTrayHelperPage2::OnPhotoEditMessage);
+  for (int page = kStep2Page; page < kSheetPageCount; ++page) {
+    m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(page))));
+  }
+  m_sheet->SetBannerPicture(context.catalog.BannerLogo.Path);
+}
+
+CLumoraWizard::~CLumoraWizard() = default;
