@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QToolButton>
 
+#include "wizard/WizardArt.h"
+
 namespace {
 
 struct CBarButton {
@@ -53,11 +55,7 @@ constexpr int kButtonSize = 36;
 
 }  // namespace
 
-// The icons are compiled into this static library; a program linking it registers them on first use.
-static void LoadWizardIcons() { Q_INIT_RESOURCE(wizard); }
-
 CPhotoEditBar::CPhotoEditBar(QWidget* parent) : QWidget(parent) {
-  LoadWizardIcons();
   setObjectName(QStringLiteral("photoEditBar"));
   setCursor(Qt::ArrowCursor);
   m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -66,9 +64,7 @@ CPhotoEditBar::CPhotoEditBar(QWidget* parent) : QWidget(parent) {
   for (const CBarButton& b : kButtons) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(b.id));
-    button->setIcon(
-        QIcon::fromTheme(QString::fromLatin1(b.theme),
-                         QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(b.fallback)))));
+    button->setIcon(WizardIcon(b.theme, b.fallback));
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setAutoRaise(true);

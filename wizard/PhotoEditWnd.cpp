@@ -13,30 +13,13 @@
 #include <QScreen>
 
 #include "wizard/PhotoEditBar.h"
+#include "wizard/RasterImage.h"
+#include "wizard/WizardArt.h"
 
 namespace {
 
-// The raster's pixels as a screen image (rows from the top).
-QImage ToQImage(const CRaster& raster) {
-  const int w = raster.Width(), h = raster.Height();
-  QImage image(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const int fromBottom = h - 1 - y;
-    if (raster.Bits() == 24) {
-      const uint8_t* in = raster.Row(fromBottom);
-      for (int x = 0; x < w; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
-    } else {
-      for (int x = 0; x < w; ++x) {
-        const CRgbQuad c = raster.PixelAt(x, fromBottom);
-        out[x] = qRgb(c.red, c.green, c.blue);
-      }
-    }
-  }
-  return image;
-}
-
 QCursor RedEyeCursor() {
+  LoadWizardResources();
   const QPixmap shape(QStringLiteral(":/icons/red-eye-cursor.svg"));
   if (shape.isNull()) return QCursor(Qt::CrossCursor);
   return QCursor(shape, shape.width() / 2, shape.height() / 2);
@@ -113,7 +96,7 @@ class CPhotoEditImageArea : public QWidget {
   void Compose() {
     if (!m_imageValid) {
       const CRaster* raster = m_presenter.ImageToDraw();
-      m_image = raster && raster->HasPixels() ? ToQImage(*raster) : QImage();
+      m_image = raster && raster->HasPixels() ? RasterToImage(*raster) : QImage();
       m_imageValid = true;
     }
     if (m_surfaceValid && m_surface.size() == size()) return;

@@ -17,6 +17,7 @@
 
 #include "image/Raster.h"
 #include "wizard/RasterImage.h"
+#include "wizard/WizardArt.h"
 
 namespace {
 
@@ -44,9 +45,6 @@ constexpr int kOutlineWidth = 4;
 constexpr int kKeyPanPixels = 10;
 
 }  // namespace
-
-// The icons live in this static library's resources, which a program must load itself.
-static void LoadPageIcons() { Q_INIT_RESOURCE(wizard); }
 
 // ---- arrows ----
 
@@ -216,8 +214,7 @@ QToolButton* CTrayHelperPage2::ImageButton(const char* id, const char* themeIcon
                                            void (CStep1Presenter::*action)()) {
   auto* button = new QToolButton(this);
   button->setObjectName(QString::fromLatin1(id));
-  button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon),
-                                   QIcon(QStringLiteral(":/icons/%1").arg(QString::fromLatin1(fallback)))));
+  button->setIcon(WizardIcon(themeIcon, fallback));
   button->setIconSize(QSize(24, 24));
   button->setToolTip(RichTip(title, tip));
   button->setAccessibleName(QString::fromUtf8(title));
@@ -230,7 +227,6 @@ QToolButton* CTrayHelperPage2::ImageButton(const char* id, const char* themeIcon
 CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& sheet, CPhotoPicker& picker,
                                    QWidget* parent)
     : QWidget(parent), m_presenter(context, sheet, picker, *this) {
-  LoadPageIcons();
   setObjectName(QStringLiteral("TrayHelperPage2"));
   setAutoFillBackground(true);
   QPalette white = palette();
@@ -241,9 +237,7 @@ CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& shee
   m_preview = new CPreviewArea(m_presenter, this);
   m_warningIcon = new QLabel(this);
   m_warningIcon->setObjectName(Id(1133));
-  m_warningIcon->setPixmap(
-      QIcon::fromTheme(QStringLiteral("dialog-warning"), QIcon(QStringLiteral(":/icons/step1-warning.svg")))
-          .pixmap(20, 20));
+  m_warningIcon->setPixmap(WizardIcon("dialog-warning", "step1-warning").pixmap(20, 20));
   m_warningText = new QLabel(this);
   m_warningText->setObjectName(Id(1131));
   for (QLabel* l : {m_warningIcon, m_warningText}) {
@@ -264,14 +258,14 @@ CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& shee
   m_photoPosition->setAlignment(Qt::AlignCenter);
 
   using P = CStep1Presenter;
-  m_first = ImageButton("1127", "go-first", "step1-first.svg", "First photo", "Show the first photo",
+  m_first = ImageButton("1127", "go-first", "step1-first", "First photo", "Show the first photo",
                         &P::ShowFirstPhoto);
-  m_previous = ImageButton("1126", "go-previous", "step1-previous.svg", "Previous photo",
+  m_previous = ImageButton("1126", "go-previous", "step1-previous", "Previous photo",
                            "Show the previous selected photo", &P::ShowPreviousPhoto);
-  m_next = ImageButton("1125", "go-next", "step1-next.svg", "Next photo", "Show the next selected photo",
+  m_next = ImageButton("1125", "go-next", "step1-next", "Next photo", "Show the next selected photo",
                        &P::ShowNextPhoto);
-  m_last = ImageButton("1128", "go-last", "step1-last.svg", "Last photo", "Show the last photo",
-                       &P::ShowLastPhoto);
+  m_last =
+      ImageButton("1128", "go-last", "step1-last", "Last photo", "Show the last photo", &P::ShowLastPhoto);
   auto* navigation = new QHBoxLayout;
   navigation->addWidget(m_first);
   navigation->addWidget(m_previous);
@@ -280,21 +274,21 @@ CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& shee
   navigation->addWidget(m_last);
 
   auto* framing = new QHBoxLayout;
-  framing->addWidget(ImageButton("1065", "zoom-in", "step1-crop.svg", "Crop", "Crop the photo", &P::ZoomIn));
-  framing->addWidget(ImageButton("1066", "zoom-out", "step1-show-more.svg", "Show more",
-                                 "Show more of the photo", &P::ZoomOut));
-  framing->addWidget(ImageButton("1061", "object-rotate-left", "step1-rotate-left.svg", "Rotate left",
+  framing->addWidget(ImageButton("1065", "zoom-in", "step1-crop", "Crop", "Crop the photo", &P::ZoomIn));
+  framing->addWidget(
+      ImageButton("1066", "zoom-out", "step1-show-more", "Show more", "Show more of the photo", &P::ZoomOut));
+  framing->addWidget(ImageButton("1061", "object-rotate-left", "step1-rotate-left", "Rotate left",
                                  "Rotate the photo counterclockwise", &P::RotateCounterClockwise));
-  framing->addWidget(ImageButton("1062", "object-rotate-right", "step1-rotate-right.svg", "Rotate right",
+  framing->addWidget(ImageButton("1062", "object-rotate-right", "step1-rotate-right", "Rotate right",
                                  "Rotate the photo clockwise", &P::RotateClockwise));
-  framing->addWidget(ImageButton("1068", "object-flip-vertical", "step1-flip.svg", "Flip",
+  framing->addWidget(ImageButton("1068", "object-flip-vertical", "step1-flip", "Flip",
                                  "Flip the cropping box", &P::FlipCropBox));
   framing->addWidget(ImageButton(
-      "1144", "document-edit", "step1-edit.svg", "Edit photo",
+      "1144", "document-edit", "step1-edit", "Edit photo",
       "Correct Red Eye, make black and white, and more...(your original photo will NOT be altered)",
       &P::OpenEditor));
   framing->addStretch(1);
-  framing->addWidget(ImageButton("1137", "list-add", "step1-add.svg", "Add photos",
+  framing->addWidget(ImageButton("1137", "list-add", "step1-add", "Add photos",
                                  "Add more photos to the order", &P::AddPhotos));
 
   auto* warning = new QHBoxLayout;

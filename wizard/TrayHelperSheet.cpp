@@ -14,14 +14,14 @@
 
 #include "wizard/LogoArea.h"
 #include "wizard/QtUserInterface.h"
+#include "wizard/WizardArt.h"
 
 namespace {
 int Slot(ENavButton button) { return static_cast<int>(button); }
 }  // namespace
 
 CTrayHelperSheet::CTrayHelperSheet(CSheetFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow) {
-  // The icons live in this static library; naming them here keeps the linker from dropping them.
-  Q_INIT_RESOURCE(wizard);
+  LoadWizardResources();
   setObjectName("TrayHelperSheet");
   setWindowTitle(QString::fromUtf8(kSheetCaptionBeforePages));
   setWindowIcon(QIcon(QStringLiteral(":/icons/lumora.svg")));
@@ -77,8 +77,7 @@ QPushButton* CTrayHelperSheet::MakeButton(const char* id, const QString& text, c
   auto* button = new QPushButton(text, m_buttonBar);
   button->setObjectName(id);
   button->setAccessibleName(accessible);
-  button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon),
-                                   QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(themeIcon)))));
+  button->setIcon(WizardIcon(themeIcon, themeIcon));
   // A focused button takes Return itself; elsewhere Return presses Next or Finish.
   button->setAutoDefault(true);
   return button;
