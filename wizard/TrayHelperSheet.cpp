@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -115,7 +116,14 @@ void CTrayHelperSheet::BringToFront() {
     show();
   }
   raise();
-  activateWindow();
+  // The window server accepts a focus request only when it is newer than the last focus change,
+  // and the program knows the server's time only from the last event it received. A title touched
+  // and put back brings such an event; the request, made a moment later, then carries the current
+  // time and is not ignored after another program took the focus.
+  const QString title = windowTitle();
+  setWindowTitle(title + QLatin1Char(' '));
+  setWindowTitle(title);
+  QTimer::singleShot(100, this, [this] { activateWindow(); });
 }
 
 void CTrayHelperSheet::ReturnToStart() { m_flow.ReturnToStart(); }

@@ -163,6 +163,16 @@ TEST_F(SheetTest, ReturnToStartFromDoneShowsTheWelcomePageAgain) {
   EXPECT_FALSE(Button(CTrayHelperSheet::kFinishId)->isVisible());
 }
 
+TEST_F(SheetTest, BringToFrontRestoresAMinimisedSheet) {
+  CTrayHelperSheet& sheet = Open();
+  sheet.showMinimized();
+  ASSERT_TRUE(sheet.isMinimized());
+  sheet.BringToFront();
+  EXPECT_FALSE(sheet.isMinimized());
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Welcome!") << "the title is put back at once";
+}
+
 TEST_F(SheetTest, ResubmissionOpensOnReviewWithBackNotOffered) {
   m_order.Resubmission = true;
   m_wizard = std::make_unique<CLumoraWizard>(m_context, &m_picker);

@@ -8,7 +8,8 @@ import subprocess
 import sys
 import time
 
-from dogtail import tree
+import pyatspi
+from dogtail import rawinput, tree
 from dogtail.config import config
 from dogtail.predicate import GenericPredicate
 
@@ -29,6 +30,11 @@ def fail(text):
     print("walk: " + text, file=sys.stderr)
     for p in started:
         p.kill()
+    for i in range(len(started)):
+        said = os.path.join(APP, "out-%d.txt" % i)
+        if os.path.exists(said):
+            with open(said) as f:
+                print("walk: what Lumora start %d said:\n%s" % (i, f.read()), file=sys.stderr)
     sys.exit(1)
 
 
@@ -48,17 +54,20 @@ def shot(name):
 def application():
     for _ in range(80):
         for app in tree.root.applications():
-            if app.name == "Lumora":
+            if app.name in ("Lumora", TITLE):
                 return app
         time.sleep(0.25)
     fail("no Lumora on the accessibility bus")
 
 
 def window(app, title):
-    try:
-        return app.child(name=title, roleName="frame")
-    except tree.SearchError:
-        fail("no window titled %r; windows: %r" % (title, [c.name for c in app.children]))
+    """The top-level window with that title (the sheet changes its title with its page)."""
+    for _ in range(80):
+        for frame in app.children:
+            if frame.name == title and frame.showing:
+                return frame
+        time.sleep(0.25)
+    fail("no window titled %r; windows: %r" % (title, [(c.name, c.roleName) for c in app.children]))
 
 
 def message(app, text):
@@ -104,9 +113,11 @@ def order_start():
     press(welcome, "Next")
     step1 = window(app, TITLE + " - Step 1")
     # A copy of the first product: the count field of row 1, then Next is offered.
-    count = step1.child(roleName="text", name="Copies of row 1")
-    count.text = "2"
-    count.keyCombo("Tab")
+    count = step1.child(roleName="text", name="Copies of 4x6 Glossy")
+    count.click()
+    rawinput.keyCombo("<Control>a")
+    rawinput.typeText("2")
+    rawinput.keyCombo("Tab")
     nxt = step1.child(name="Next", roleName="push button")
     for _ in range(20):
         if nxt.sensitive:
@@ -115,7 +126,7 @@ def order_start():
     else:
         fail("Next is not offered after a count of 2")
     shot("step1")
-    press(step1, "Open the photo editor")
+    press(step1, "Edit photo")
     editors = []
     for _ in range(40):
         editors = [f for f in app.children if "Right click photo to zoom in/out" in (f.name or "")]
@@ -124,8 +135,9 @@ def order_start():
         time.sleep(0.25)
     if not editors:
         fail("the photo editor did not open")
+    press(editors[0], "Black and white")
     shot("editor")
-    press(editors[0], "Save all changes and return to Lumora (your original photo will NOT be altered)")
+    press(editors[0], "Save and close")
     quit_from(app, step1)
     if ended(p) != 0:
         fail("Lumora ended with a failure status")
@@ -151,23 +163,43 @@ def resubmit(answer):
     ended(p)
 
 
+def active(frame):
+    return frame.getState().contains(pyatspi.STATE_ACTIVE)
+
+
 def second_start():
     first = start("/nu")
     app = application()
-    window(app, TITLE + " - Welcome!")
+    welcome = window(app, TITLE + " - Welcome!")
+    # Another program takes the keyboard focus away from Lumora.
+    other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "another program"])
+    started.append(other)
+    subprocess.run(["xdotool", "search", "--sync", "--name", "^xmessage$", "windowfocus", "--sync"],
+                   check=True, stdout=subprocess.DEVNULL)
+    for _ in range(40):
+        if not active(welcome):
+            break
+        time.sleep(0.25)
+    else:
+        fail("Lumora kept the focus while another program had it")
     second = start("/nu")
     if ended(second) != 0:
         fail("the second start did not end normally")
-    with open(os.path.join(APP, "out-1.txt")) as f:
+    with open(os.path.join(APP, "out-2.txt")) as f:
         said = f.read()
     if "another instance is running" not in said:
         fail("the second start did not find the first: %r" % said)
-    frames = [f for f in app.children if f.roleName == "frame"]
-    if len([a for a in tree.root.applications() if a.name == "Lumora"]) != 1:
+    for _ in range(40):
+        if active(welcome):
+            break
+        time.sleep(0.25)
+    else:
+        fail("the first window did not come to the front")
+    if len([f for f in app.children if f.showing and f.name.startswith(TITLE)]) != 1:
         fail("a second Lumora window appeared")
-    if not any(f.name == TITLE + " - Welcome!" for f in frames):
-        fail("the first window is gone")
-    quit_from(app, window(app, TITLE + " - Welcome!"))
+    shot("second-start")
+    other.kill()
+    quit_from(app, welcome)
     ended(first)
 
 
