@@ -1,6 +1,7 @@
 // lumora-cli order: places a whole order headless through the same placement code as the wizard.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -278,16 +279,32 @@ int RunOrder(const std::vector<std::string>& args) {
 // A smooth colour field with a diagonal band, different for every seed.
 uint8_t Shade(int a, int b, int seed) { return static_cast<uint8_t>((a * 3 + b + seed * 50) & 255); }
 
+// A small landscape that reads the right way up: sky fading to the horizon, a sun at the top right,
+// two rows of hills; colours and hills differ by seed, and seed 4 is a night scene.
+CRgbQuad ScenePixel(int x, int y, int width, int height, int seed) {
+  const double u = double(x) / width, v = double(y) / height;
+  const bool night = seed == 4;
+  const double farHill = 0.62 + 0.06 * std::sin(u * 9.4 + seed);
+  const double nearHill = 0.80 + 0.05 * std::sin(u * 5.1 + seed * 2.0);
+  auto mix = [](int a, int b, double t) {
+    return static_cast<uint8_t>(a + (b - a) * std::clamp(t, 0.0, 1.0));
+  };
+  if (v > nearHill) return CRgbQuad{mix(40, 20, v), mix(120, 80, v), mix(40, 30, v), 0};
+  if (v > farHill) return CRgbQuad{mix(70, 50, v), mix(150, 110, v), mix(80, 60, v), 0};
+  const double sunX = 0.75 * width, sunY = 0.22 * height, sunR = 0.08 * std::min(width, height);
+  if (std::hypot(x - sunX, y - sunY) < sunR)
+    return night ? CRgbQuad{215, 220, 225, 0} : CRgbQuad{60, 215, 250, 0};
+  const double t = v / farHill;
+  return night ? CRgbQuad{mix(60, 110, t), mix(20, 40, t), mix(10, 30, t), 0}
+               : CRgbQuad{mix(205 - seed * 10, 240, t), mix(130, 205, t), mix(60 + seed * 15, 170, t), 0};
+}
+
 bool WriteSampleJpeg(const std::string& path, int width, int height, int seed) {
   CRaster raster;
   if (!raster.Create(width, height, 24, RASTER_FORMAT_JPEG)) return false;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const bool band = std::abs(x * height / width - y) < height / 10;
-      raster.SetPixel(x, y,
-                      band ? CRgbQuad{240, 240, 240, 0}
-                           : CRgbQuad{Shade(x, y, seed), Shade(y, seed, x / 7), Shade(seed, x + y, 1), 0});
-    }
+    // The raster counts its rows from the bottom.
+    for (int x = 0; x < width; ++x) raster.SetPixel(x, height - 1 - y, ScenePixel(x, y, width, height, seed));
   }
   return raster.WriteFile(path, RASTER_FORMAT_JPEG);
 }

@@ -48,7 +48,10 @@ def start(*args):
 def shot(name):
     if SHOTS:
         time.sleep(0.8)  # let the last repaint reach the screen
-        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=True)
+        path = os.path.join(SHOTS, name + ".png")
+        subprocess.run(["import", "-window", "root", path], check=True)
+        # The bare X server's black background around the windows is cut away.
+        subprocess.run(["convert", path, "-trim", "+repage", path], check=True)
 
 
 def application():
