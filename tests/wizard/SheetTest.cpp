@@ -163,6 +163,30 @@ TEST_F(SheetTest, ReturnToStartFromDoneShowsTheWelcomePageAgain) {
   EXPECT_FALSE(Button(CTrayHelperSheet::kFinishId)->isVisible());
 }
 
+TEST_F(SheetTest, Step1OffersNextOnlyWithPrintsAndAsksBeforeGoingBack) {
+  Open();
+  WalkTo(kStep1Page);
+  QPushButton* next = Button(CTrayHelperSheet::kNextId);
+  EXPECT_FALSE(next->isEnabled()) << "no print chosen yet";
+  auto* count = OnPage<QLineEdit>("TrayHelperPage2", "1018");
+  ASSERT_NE(count, nullptr);
+  QTest::keyClicks(count, "2");
+  EXPECT_TRUE(next->isEnabled());
+
+  // No keeps page, photos and counts; Yes goes back and empties the photo list.
+  const char* const question = "If you go back, all photos will be removed from the list. Are you sure?";
+  m_ui.answers = {IDNO};
+  QTest::mouseClick(Button(CTrayHelperSheet::kBackId), Qt::LeftButton);
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{question});
+  EXPECT_EQ(m_wizard->Flow().CurrentPage(), kStep1Page);
+  ASSERT_EQ(m_order.Photos.size(), 1u);
+  EXPECT_EQ(m_order.Photos[0]->Quantity[0], 2);
+  m_ui.answers = {IDYES};
+  QTest::mouseClick(Button(CTrayHelperSheet::kBackId), Qt::LeftButton);
+  EXPECT_EQ(m_wizard->Flow().CurrentPage(), kWelcomePage);
+  EXPECT_TRUE(m_order.Photos.empty());
+}
+
 TEST_F(SheetTest, BringToFrontRestoresAMinimisedSheet) {
   CTrayHelperSheet& sheet = Open();
   sheet.showMinimized();

@@ -1,33 +1,41 @@
 // The Step 1 page's window driven through its controls' ids.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
+#include <deque>
 
 #include "tests/pages/Step1Fixture.h"
 #include "wizard/TrayHelperPage2.h"
 
 namespace {
 
-class CNoPicker : public CPhotoPicker {
+// Answers each Add Photos dialog with the next list of files; an empty queue cancels.
+class CQueueOfPhotos : public CPhotoPicker {
  public:
-  bool PickPhotos(const std::string&, std::vector<std::string>&) override { return false; }
+  std::deque<std::vector<std::string>> choices;
+  bool PickPhotos(const std::string&, std::vector<std::string>& paths) override {
+    if (choices.empty()) return false;
+    paths = choices.front();
+    choices.pop_front();
+    return true;
+  }
 };
 
-class Step1Page : public ::testing::Test, protected CStep1Order {
+// The page in a window of its own over the order, catalog and stores of the test.
+class Step1Window : public ::testing::Test, protected CStep1Order {
  protected:
-  CNoPicker picker;
+  CQueueOfPhotos picker;
   std::unique_ptr<CTrayHelperPage2> page;
 
-  // Eleven 6 × 4 inch products and three reddish 300 × 200 photos.
-  void SetUp() override {
-    AddProducts(11, 50);
-    for (int i = 0; i < 3; ++i) AddJpegPhoto(300, 200, CRgbQuad{40, 40, 210, 0});
+  void Open() {
     page = std::make_unique<CTrayHelperPage2>(context, sheet, picker);
     page->resize(1000, 700);
     page->show();
@@ -48,6 +56,17 @@ class Step1Page : public ::testing::Test, protected CStep1Order {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, QString::fromLatin1(text));
+  }
+  void Click(const char* id) { QTest::mouseClick(Find<QAbstractButton>(id), Qt::LeftButton); }
+};
+
+class Step1Page : public Step1Window {
+ protected:
+  // Eleven 6 × 4 inch products and three reddish 300 × 200 photos.
+  void SetUp() override {
+    AddProducts(11, 50);
+    for (int i = 0; i < 3; ++i) AddJpegPhoto(300, 200, CRgbQuad{40, 40, 210, 0});
+    Open();
   }
 };
 
@@ -160,3 +179,89 @@ TEST_F(Step1Page, DraggingInsideTheFramePans) {
 }
 
 }  // namespace
+
+// Step 1 with the products, photos and groups each test makes before opening it.
+using Step1Edges = Step1Window;
+
+TEST_F(Step1Edges, ApplyToAllWithZeroClearsTheProductOnEveryPhoto) {
+  AddProducts(2, 50);
+  for (int i = 0; i < 3; ++i) AddJpegPhoto(300, 200).Quantity[1] = 4;
+  order.Photos[0]->Quantity[0] = 1;
+  Open();
+  TypeCount("1019", "0");
+  Click("1039");
+  for (const auto& photo : order.Photos) EXPECT_EQ(photo->Quantity[1], 0);
+  EXPECT_EQ(order.Photos[0]->Quantity[0], 1) << "other products keep their counts";
+  EXPECT_EQ(Find<QLabel>("1063")->text(), "1");
+}
+
+TEST_F(Step1Edges, EditingWithoutAChosenProductIsRefusedOrIgnored) {
+  AddProducts(1, 50);
+  AddJpegPhoto(300, 200);
+  for (int warn : {1, 0}) {
+    SCOPED_TRACE(warn);
+    context.warnOnNoProductSelect = warn;
+    ui.messages.clear();
+    Open();
+    for (const char* id : {"1065", "1068"}) Click(id);
+    EXPECT_EQ(order.Photos[0]->Zoom[0], 1000);
+    EXPECT_EQ(order.Photos[0]->Turn, 0);
+    if (warn) {
+      EXPECT_EQ(ui.Texts(),
+                (std::vector<std::string>(
+                    2, "You must specify a quantity > 0 for at least one product before editing")));
+    } else {
+      EXPECT_TRUE(ui.Texts().empty());
+    }
+  }
+}
+
+TEST_F(Step1Edges, GroupChangeAsksWhilePrintsAreChosen) {
+  AddProducts(3, 50);
+  auto group = std::make_unique<CProductGroup>();
+  group->Name = "Glossy";
+  group->Products = {"p1"};
+  catalog.Groups.push_back(std::move(group));
+  catalog.TakeSnapshot();
+  AddJpegPhoto(300, 200).Quantity[0] = 2;
+  Open();
+  QComboBox* groups = Find<QComboBox>("1129");
+  ASSERT_EQ(groups->count(), 2);
+
+  // No: group, counts and the combo stay as they were.
+  ui.answers = {IDNO};
+  groups->setFocus();
+  QTest::keyClick(groups, Qt::Key_Down);
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{
+                "Current copy count selections will be lost if you change the group.  Change it?"}));
+  EXPECT_EQ(groups->currentIndex(), 0);
+  EXPECT_EQ(order.Photos[0]->Quantity[0], 2);
+  EXPECT_EQ(catalog.Products.size(), 3u);
+
+  // Yes: the counts go and only the group's product is offered.
+  ui.answers = {IDYES};
+  QTest::keyClick(groups, Qt::Key_Down);
+  EXPECT_EQ(groups->currentIndex(), 1);
+  EXPECT_EQ(order.Photos[0]->Quantity[0], 0);
+  ASSERT_EQ(catalog.Products.size(), 1u);
+  EXPECT_EQ(Find<QPushButton>("2000")->text(), "Product 1");
+  EXPECT_FALSE(Find<QPushButton>("2001")->isVisible());
+}
+
+TEST_F(Step1Edges, AddingPhotosWhileThirdOfFiveShowsTheSixth) {
+  AddProducts(1, 50);
+  for (int i = 0; i < 5; ++i) AddJpegPhoto(300, 200);
+  Open();
+  Click("1125");
+  Click("1125");
+  EXPECT_EQ(Find<QLabel>("1003")->text(), "3 of 5");
+  picker.choices.push_back({AddJpegPhoto(200, 300).SourcePath, AddJpegPhoto(200, 300).SourcePath});
+  // The two photos made for the dialog are not in the order until it returns them.
+  order.Photos.resize(5);
+  Click("1137");
+  EXPECT_EQ(order.Photos.size(), 7u);
+  EXPECT_EQ(Find<QLabel>("1003")->text(), "6 of 7");
+  EXPECT_EQ(Find<QComboBox>("1340")->currentIndex(), 5);
+  EXPECT_TRUE(Find<QToolButton>("1125")->isEnabled());
+}
