@@ -323,7 +323,8 @@ CPreviewRect CStep1Presenter::PaintedFrameRect() const {
   return photo ? PaintedFrame(m_frame, photo->Rotation) : CPreviewRect{};
 }
 
-bool CStep1Presenter::RenderFrame(CRaster& out, double scale) {
+bool CStep1Presenter::RenderFrame(CRaster& out, double scale, std::string& why) {
+  why.clear();
   const CPhoto* photo = Photo();
   const CProduct* product = Product(m_preview);
   const CPreviewRect painted = PaintedFrameRect();
@@ -331,7 +332,6 @@ bool CStep1Presenter::RenderFrame(CRaster& out, double scale) {
   const int width = std::max(1, static_cast<int>(std::lround(painted.width * std::clamp(scale, 1.0, 4.0))));
   const int height = std::max(1, static_cast<int>(std::lround(painted.height * std::clamp(scale, 1.0, 4.0))));
   m_cache.Cover(width, height);
-  std::string why;
   return RenderPreview(m_cache, *photo, m_preview, *product, m_context.sepia, width, height, out, why);
 }
 

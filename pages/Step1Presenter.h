@@ -128,9 +128,10 @@ class CStep1Presenter : public CPageProtocol {
 
   // What the view paints: the painted frame (empty when nothing is shown) and the photo rendered
   // into it as it will print, at scale device pixels per preview pixel (a screen at 200 % asks
-  // for 2). false when there is nothing to show or the photo cannot be decoded.
+  // for 2). false when there is nothing to show or the photo cannot be decoded; why then says,
+  // in the customer's words, what is wrong with the photo's file (empty when nothing is shown).
   CPreviewRect PaintedFrameRect() const;
-  bool RenderFrame(CRaster& out, double scale = 1.0);
+  bool RenderFrame(CRaster& out, double scale, std::string& why);
 
   int CurrentPhoto() const { return m_photo; }
   int ProductPage() const { return m_page; }

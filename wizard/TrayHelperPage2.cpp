@@ -104,8 +104,12 @@ void CPreviewArea::paintEvent(QPaintEvent*) {
     // At the screen's own pixels, so a scaled display shows the print sharp.
     CRaster rendered;
     const double ratio = devicePixelRatioF();
-    m_picture =
-        !frame.IsEmpty() && m_presenter.RenderFrame(rendered, ratio) ? RasterToImage(rendered) : QImage();
+    std::string why;
+    m_picture = !frame.IsEmpty() && m_presenter.RenderFrame(rendered, ratio, why) ? RasterToImage(rendered)
+                                                                                  : QImage();
+    m_why = QString::fromStdString(why);
+    // A screen reader hears the reason too, not only someone looking at the empty frame.
+    setAccessibleDescription(m_why);
     m_stale = false;
   }
   // Drawn off-screen and copied in one piece, so the frame never flickers while dragging.
@@ -122,7 +126,14 @@ void CPreviewArea::paintEvent(QPaintEvent*) {
       p.fillRect(r.adjusted(i, i, i, i), QColor(shade, shade, shade));
     }
     p.fillRect(r, Qt::white);
-    if (!m_picture.isNull()) p.drawImage(r, m_picture);
+    if (!m_picture.isNull()) {
+      p.drawImage(r, m_picture);
+    } else if (!m_why.isEmpty()) {
+      // An empty frame says why the photo is not in it.
+      p.setPen(QColor(90, 90, 90));
+      p.drawText(r.adjusted(kOutlineWidth * 2, kOutlineWidth * 2, -kOutlineWidth * 2, -kOutlineWidth * 2),
+                 Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("This photo cannot be shown: ") + m_why);
+    }
     QPen pen(QColor(0, 0, 255), kOutlineWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);

@@ -63,6 +63,7 @@ class CPreviewArea : public QWidget {
   CStep1Presenter& m_presenter;
   QImage m_picture;  // the photo as it will print, sized to the painted frame
   bool m_stale = true;
+  QString m_why;  // why the photo cannot be shown; empty when it is
   bool m_dragging = false;
 };
 

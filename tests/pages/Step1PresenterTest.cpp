@@ -468,14 +468,16 @@ TEST_F(Step1, FlipTurnsTheFrameAndDropsEveryStoredCrop) {
   EXPECT_EQ(page.PaintedFrameRect(), (CPreviewRect{66, 0, 267, 400}));
 }
 
-TEST_F(Step1, APhotoThatCannotBeDecodedShowsAnEmptyOutline) {
+TEST_F(Step1, APhotoThatCannotBeDecodedShowsAnEmptyOutlineAndSaysWhy) {
   AddProducts(1);
   AddPlainPhotos(1);
   order.Photos[0]->Quantity[0] = 1;
   Start();
   EXPECT_EQ(page.PaintedFrameRect(), (CPreviewRect{0, 66, 400, 267}));
   CRaster out;
-  EXPECT_FALSE(page.RenderFrame(out));
+  std::string why;
+  EXPECT_FALSE(page.RenderFrame(out, 1.0, why));
+  EXPECT_FALSE(why.empty()) << "the empty frame says why";
   EXPECT_FALSE(view.warningShown);
   // Nothing to pan on.
   ASSERT_TRUE(page.BeginPan(200, 130));

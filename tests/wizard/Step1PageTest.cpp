@@ -265,3 +265,17 @@ TEST_F(Step1Edges, AddingPhotosWhileThirdOfFiveShowsTheSixth) {
   EXPECT_EQ(Find<QComboBox>("1340")->currentIndex(), 5);
   EXPECT_TRUE(Find<QToolButton>("1125")->isEnabled());
 }
+
+TEST_F(Step1Edges, ADamagedPhotoShowsAnEmptyFrameThatSaysWhy) {
+  AddProducts(1, 50);
+  const std::string path = AddJpegPhoto(600, 400).SourcePath;
+  // Cut the file in the middle of its picture data.
+  const std::string bytes = ReadFileBytes(path);
+  WriteFileBytes(path, bytes.substr(0, bytes.size() / 2));
+  Open();
+  QWidget* preview = Find<QWidget>("1002");
+  preview->grab();  // paints it
+  EXPECT_FALSE(preview->accessibleDescription().isEmpty());
+  EXPECT_TRUE(preview->accessibleDescription().contains("damaged"))
+      << preview->accessibleDescription().toStdString();
+}
