@@ -14,7 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
-#include "submit/PlaceOrder.h"
+#include "submit/OrderPlacement.h"
 
 bool LoadOfflineCatalog(CCatalog& catalog, const CXConnectSettings& settings, std::string* errorText) {
   catalog.BannerLogo.Path = settings.m_topLogo;

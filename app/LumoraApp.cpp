@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "appcore/DayLog.h"
-#include "model/Session.h"
+#include "model/LMSession.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/TempFile.h"

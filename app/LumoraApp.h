@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "appcore/CommandLine.h"
 #include "appcore/Config.h"
+#include "appcore/LumoraCommandLineInfo.h"
 
 class CProfileStore;
 class CSingleInstance;

@@ -12,7 +12,7 @@
 #include "net/Transport.h"
 #include "net/WebServices.h"
 #include "platform/IniFile.h"
-#include "submit/PlaceOrder.h"
+#include "submit/OrderPlacement.h"
 
 CProgramArgs ParseProgramArgs(int argc, char** argv) {
   CProgramArgs parsed;

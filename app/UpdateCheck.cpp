@@ -14,7 +14,7 @@
 #include "net/ProxyClient.h"
 #include "platform/Process.h"
 #include "platform/UserInterface.h"
-#include "submit/PlaceOrder.h"
+#include "submit/OrderPlacement.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "image/Raster.h"
 #include "model/Order.h"
 #include "platform/UserInterface.h"
-#include "submit/UploadPrep.h"
+#include "submit/UploadPreparation.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/LMSession.h"
 #include "model/OrderForm.h"
 #include "model/Photo.h"
-#include "model/Session.h"
 #include "model/UploadItem.h"
 
 struct COrderTotals {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "model/Session.h"
+#include "model/LMSession.h"
 
 namespace {
 // The embedded photo is always read with this version (crop modes included).

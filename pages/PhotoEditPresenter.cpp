@@ -8,7 +8,7 @@
 #include "image/PrintFile.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
-#include "submit/UploadPrep.h"
+#include "submit/UploadPreparation.h"
 
 namespace {
 
@@ -199,7 +199,8 @@ EPhotoEditAction CPhotoEditPresenter::Command(int command) {
     return EPhotoEditAction::Nothing;
   }
   if (command == kEditClose) return EPhotoEditAction::Close;
-  if (!m_photo || !m_display || command < kEditRedEye || command > kEditRedo) return EPhotoEditAction::Nothing;
+  if (!m_photo || !m_display || command < kEditRedEye || command > kEditRedo)
+    return EPhotoEditAction::Nothing;
   CTransform& edits = m_photo->Edits;
   // The three switches of the bar, each a flag of the transform.
   std::int32_t CTransform::*flag = command == kEditGrey      ? &CTransform::Grey

@@ -9,7 +9,7 @@
 
 #include "image/PrintFile.h"
 #include "submit/Framing.h"
-#include "submit/UploadPrep.h"
+#include "submit/UploadPreparation.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "model/Catalog.h"
 #include "model/Order.h"
-#include "net/CardGateway.h"
+#include "net/CardGatewayClient.h"
 #include "net/CardValidation.h"
 #include "rules/XmlWriter.h"
 

@@ -23,7 +23,7 @@ QStringList NameFiltersFromWindowsFilter(const std::string& filter) {
   return filters;
 }
 
-bool CQtPhotoPicker::PickPhotos(const std::string& initialFolder, std::vector<std::string>& paths) {
+bool CAddPhotosDialog::PickPhotos(const std::string& initialFolder, std::vector<std::string>& paths) {
   QFileDialog dialog(m_owner.data(), QString::fromUtf8(kAddPhotosTitle),
                      QFile::decodeName(initialFolder.c_str()));
   dialog.setObjectName("AddPhotos");

@@ -15,9 +15,9 @@ QStringList NameFiltersFromWindowsFilter(const std::string& filter);
 
 // A file dialog titled "Add Photos" over the owner window that takes several existing files. The
 // desktop's own dialog is used where it has one.
-class CQtPhotoPicker : public CPhotoPicker {
+class CAddPhotosDialog : public CPhotoPicker {
  public:
-  explicit CQtPhotoPicker(QWidget* owner = nullptr) : m_owner(owner) {}
+  explicit CAddPhotosDialog(QWidget* owner = nullptr) : m_owner(owner) {}
   void SetOwner(QWidget* owner) { m_owner = owner; }
 
   bool PickPhotos(const std::string& initialFolder, std::vector<std::string>& paths) override;

@@ -30,7 +30,7 @@ class CLumoraWizard {
   CPhotoEditWnd& PhotoEditor() { return *m_editor; }
 
  private:
-  CQtPhotoPicker m_qtPicker;
+  CAddPhotosDialog m_qtPicker;
   CSheetFlow m_flow;
   CWelcomePresenter m_welcome;
   CStep2Presenter m_step2;

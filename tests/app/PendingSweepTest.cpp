@@ -5,7 +5,7 @@
 #include <set>
 
 #include "app/LumoraApp.h"
-#include "model/Session.h"
+#include "model/LMSession.h"
 #include "tests/app/AppFolderTest.h"
 #include "tests/platform/ScopedEnv.h"
 

@@ -1,7 +1,7 @@
 // Command line of Lumora: photo folder, the "nu" flags and words that look like flags.
 #include <gtest/gtest.h>
 
-#include "appcore/CommandLine.h"
+#include "appcore/LumoraCommandLineInfo.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "appcore/Config.h"
 #include "model/OrderForm.h"
 #include "platform/ProfileStore.h"
-#include "submit/PlaceOrder.h"
+#include "submit/OrderPlacement.h"
 #include "tests/app/AppFolderTest.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "appcore/DayLog.h"
-#include "model/Session.h"
+#include "model/LMSession.h"
 #include "platform/IniFile.h"
 #include "server/Routes.h"
 #include "submit/OrderDocument.h"

@@ -15,7 +15,7 @@
 #include "platform/ProfileStore.h"
 #include "server/ProxyStore.h"
 #include "server/ReferenceServer.h"
-#include "submit/PlaceOrder.h"
+#include "submit/OrderPlacement.h"
 #include "tests/support/TestSupport.h"
 
 inline constexpr const char* kShopUser = "shop";

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "image/Raster.h"
-#include "model/Session.h"
+#include "model/LMSession.h"
 #include "platform/TempFile.h"
 #include "tests/e2e/OrderRoadTest.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "model/Session.h"
+#include "model/LMSession.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

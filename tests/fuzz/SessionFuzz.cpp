@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/Archive.h"
-#include "model/Session.h"
+#include "model/LMSession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CLMSession session;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "model/Session.h"
+#include "model/LMSession.h"
 #include "platform/IniFile.h"
 #include "tests/model/ByteBuilder.h"
 #include "tests/support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "appcore/DayLog.h"
-#include "net/CardGateway.h"
+#include "net/CardGatewayClient.h"
 #include "server/ReferenceServer.h"
 #include "server/ServerCertificates.h"
 #include "tests/net/WebTestServer.h"

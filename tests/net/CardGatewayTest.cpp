@@ -1,7 +1,7 @@
 // The gateway client's request body, reply fields and number formats.
 #include <gtest/gtest.h>
 
-#include "net/CardGateway.h"
+#include "net/CardGatewayClient.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "model/Order.h"
 #include "pages/PhotoPreview.h"
-#include "submit/UploadPrep.h"
+#include "submit/UploadPreparation.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

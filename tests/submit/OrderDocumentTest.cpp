@@ -10,7 +10,7 @@
 
 #include "model/Catalog.h"
 #include "model/Order.h"
-#include "net/CardGateway.h"
+#include "net/CardGatewayClient.h"
 #include "submit/OrderDocument.h"
 
 namespace {

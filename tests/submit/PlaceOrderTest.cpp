@@ -8,11 +8,11 @@
 
 #include "appcore/Config.h"
 #include "model/Catalog.h"
+#include "model/LMSession.h"
 #include "model/Order.h"
 #include "model/OrderForm.h"
-#include "model/Session.h"
 #include "platform/LogSink.h"
-#include "submit/PlaceOrder.h"
+#include "submit/OrderPlacement.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "appcore/DayLog.h"
 #include "image/PrintFile.h"
-#include "submit/UploadPrep.h"
+#include "submit/UploadPreparation.h"
 #include "tests/image/PngWriter.h"
 #include "tests/platform/ScopedEnv.h"
 #include "tests/support/TestSupport.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/Raster.h"
-#include "model/Session.h"
+#include "model/LMSession.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/UserInterface.h"
 #include "rules/BusinessRules.h"
-#include "submit/UploadPrep.h"
+#include "submit/UploadPreparation.h"
 #include "tools/cli/CliCommand.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "model/Pricing.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
-#include "submit/PlaceOrder.h"
+#include "submit/OrderPlacement.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/OrderFile.h"
 

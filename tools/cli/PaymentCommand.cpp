@@ -6,7 +6,7 @@
 
 #include "appcore/Config.h"
 #include "appcore/DayLog.h"
-#include "net/CardGateway.h"
+#include "net/CardGatewayClient.h"
 #include "net/CardValidation.h"
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"

@@ -6,7 +6,7 @@
 
 #include "model/Blowfish.h"
 #include "model/Catalog.h"
-#include "model/Session.h"
+#include "model/LMSession.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProgramFolder.h"
 #include "submit/OrderDocument.h"

@@ -1,6 +1,6 @@
 // The card-payment gateway client: name/value request (protocol 3.1), delimited reply, and the payment step
 // of an order.
-#include "net/CardGateway.h"
+#include "net/CardGatewayClient.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Command-line parsing of Lumora.
-#include "appcore/CommandLine.h"
+#include "appcore/LumoraCommandLineInfo.h"
 
 #include <filesystem>
 

@@ -1,5 +1,5 @@
 // Upload preparation: print files, original copies, their reduction before sending and upload sizes.
-#include "submit/UploadPrep.h"
+#include "submit/UploadPreparation.h"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "model/Session.h"
+#include "model/LMSession.h"
 #include "platform/TempFile.h"
 #include "submit/Framing.h"
 

@@ -1,5 +1,5 @@
 // The order session: reset rules, the saved-session file and its lifecycle.
-#include "model/Session.h"
+#include "model/LMSession.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // Places an order: payment, preparation, upload loop with the timed retry box, submission, outcome.
-#include "submit/PlaceOrder.h"
+#include "submit/OrderPlacement.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 #include "appcore/Config.h"
 #include "model/Catalog.h"
+#include "model/LMSession.h"
 #include "model/Order.h"
-#include "model/Session.h"
 #include "net/ProxyClient.h"
 #include "net/Transport.h"
 #include "net/WebServices.h"
@@ -20,7 +20,7 @@
 #include "rules/XmlWriter.h"
 #include "submit/ExportOrder.h"
 #include "submit/OrderDocument.h"
-#include "submit/UploadPrep.h"
+#include "submit/UploadPreparation.h"
 
 namespace {
 

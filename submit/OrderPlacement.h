@@ -10,7 +10,7 @@
 #include "appcore/Config.h"
 #include "image/PhotoEdit.h"
 #include "model/OrderForm.h"
-#include "net/CardGateway.h"
+#include "net/CardGatewayClient.h"
 #include "net/ProxySession.h"
 #include "net/WebServices.h"
 
