@@ -57,12 +57,21 @@ bool CRaster::TryDecoder(int format, const uint8_t* data, std::size_t size) {
   const FDecoder decode = DecoderFor(format);
   if (!decode) return false;
   const EDecodeResult r = decode(data, size, *this);
-  if (r == EDecodeResult::Decoded) {
+  if (r == EDecodeResult::Decoded && ReduceDecoded()) {
     m_type = format;
     return true;
   }
   Release();
   return false;
+}
+
+bool CRaster::ReduceDecoded() {
+  if (!HasDecodeReduce() || (m_width == m_reduceWidth && m_height == m_reduceHeight)) return true;
+  // A decoder that could not shrink while decoding: the whole picture is reduced now.
+  const int fileWidth = SourceWidth(), fileHeight = SourceHeight();
+  if (!ScaleTo(m_reduceWidth, m_reduceHeight)) return false;
+  SetSourceSize(fileWidth, fileHeight);
+  return true;
 }
 
 bool CRaster::ReadMemory(const uint8_t* data, std::size_t size, int format) {
@@ -81,8 +90,14 @@ bool CRaster::ReadMemory(const uint8_t* data, std::size_t size, int format) {
     const FDecoder decode = DecoderFor(candidate);
     const EDecodeResult r = decode(data, size, *this);
     if (r == EDecodeResult::Decoded) {
-      m_type = candidate;
-      return true;
+      if (ReduceDecoded()) {
+        m_type = candidate;
+        return true;
+      }
+      const std::string why = m_lastError;  // no memory for the reduced picture
+      Release();
+      m_type = savedType;
+      return Fail(why);
     }
     Release();
     if (r == EDecodeResult::Failed && firstBroken.empty())
