@@ -1,5 +1,6 @@
 // CRaster file input and output: the decoder order, the claimed-size checks and the JPEG writer.
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "image/Codecs.h"
@@ -118,13 +119,15 @@ bool CRaster::ReadFile(const std::string& path, int format) {
   file.seekg(0, std::ios::end);
   const std::streamoff length = file.tellg();
   file.seekg(0, std::ios::beg);
-  std::vector<uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
-  if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), length)) {
+  // The bytes are read over at once: no need to clear them first (photos run to megabytes).
+  const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+  const std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.get()), length)) {
     Release();
     m_lastError.clear();
     return false;
   }
-  return ReadMemory(bytes.data(), bytes.size(), format);
+  return ReadMemory(bytes.get(), size, format);
 }
 
 bool CRaster::WriteFile(const std::string& path, int format) {
