@@ -190,7 +190,7 @@ class CAreaAverageAvx2 : public CRowShrink {
   static bool Fits(const CAxisTaps& xs, const CAxisTaps& ys) {
     const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
     const long long widest = *std::max_element(xs.size.begin(), xs.size.end());
-    return __builtin_cpu_supports("avx2") && xs.taps <= 4 && tallest * 255 < (1LL << 31) &&
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && xs.taps <= 4 && tallest * 255 < (1LL << 31) &&
            tallest * widest < 1000000000LL;
   }
 
@@ -290,10 +290,11 @@ class CAreaAverageAvx2 : public CRowShrink {
   }
 
   // One target pixel's three channels in the four lanes (the fourth is the next pixel's first
-  // channel and is dropped). No fused multiply-add: the division keeps the rounding of the
-  // 64-bit path.
+  // channel and is dropped). The weighted sums plus half the area are integers below 2^53, exact
+  // whether each product is added after it is rounded or fused with the addition; the division
+  // keeps its separate multiply and add (contraction off), so it rounds as the 64-bit path does.
   template <int Taps>
-  __attribute__((target("avx2"))) void SumColumns(int ty) {
+  __attribute__((target("avx2,fma"), optimize("fp-contract=off"))) void SumColumns(int ty) {
     const CDivisors& divisors = DivisorsFor(m_ys.size[ty]);
     const double* columns = m_columns.data();
     const double* weights = m_weightX.data();
@@ -305,10 +306,9 @@ class CAreaAverageAvx2 : public CRowShrink {
     const __m256d bias = _mm256_set1_pd(1e-9);
     for (int x = 0; x < width; ++x, weights += Taps) {
       const double* p = columns + 3 * static_cast<std::size_t>(first[x]);
-      __m256d sum = _mm256_mul_pd(_mm256_broadcast_sd(weights), _mm256_loadu_pd(p));
+      __m256d m = _mm256_fmadd_pd(_mm256_broadcast_sd(weights), _mm256_loadu_pd(p), _mm256_broadcast_sd(half + x));
       for (int k = 1; k < Taps; ++k)
-        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(weights + k), _mm256_loadu_pd(p + 3 * k)));
-      const __m256d m = _mm256_add_pd(sum, _mm256_broadcast_sd(half + x));
+        m = _mm256_fmadd_pd(_mm256_broadcast_sd(weights + k), _mm256_loadu_pd(p + 3 * k), m);
       const __m128i q =
           _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(m, _mm256_broadcast_sd(inverse + x)), bias));
       const uint32_t bytes =
