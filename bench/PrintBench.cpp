@@ -283,8 +283,7 @@ int main(int argc, char** argv) {
       std::filesystem::create_hard_link(photo, folder + "/photo.jpg", ec);
     const CTime prepare = Best(runs, [&] {
       std::filesystem::remove_all(prepareOut);
-      return TimeCommand(cli + " prepare --folder " + folder +
-                         " --product 6x4=1 --out " + prepareOut);
+      return TimeCommand(cli + " prepare --folder " + folder + " --product 6x4=1 --out " + prepareOut);
     });
     const CTime djpeg =
         floorTools ? Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); }) : CTime{};

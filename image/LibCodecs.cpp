@@ -136,7 +136,8 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   // A colour picture larger than the reduced size on both axes is shrunk row by row as it is
   // decoded; others are decoded as they are and reduced afterwards (CRaster::ReadMemory).
   const bool shrinking = reduce && !grey && w > needWidth && h > needHeight;
-  if (!raster.Create(shrinking ? needWidth : w, shrinking ? needHeight : h, grey ? 8 : 24, RASTER_FORMAT_JPEG)) {
+  if (!raster.Create(shrinking ? needWidth : w, shrinking ? needHeight : h, grey ? 8 : 24,
+                     RASTER_FORMAT_JPEG)) {
     const std::string why = raster.LastErrorText();
     jpeg_destroy_decompress(&info);
     raster.Fail(why);

@@ -190,8 +190,8 @@ class CAreaAverageAvx2 : public CRowShrink {
   static bool Fits(const CAxisTaps& xs, const CAxisTaps& ys) {
     const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
     const long long widest = *std::max_element(xs.size.begin(), xs.size.end());
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && xs.taps <= 4 && tallest * 255 < (1LL << 31) &&
-           tallest * widest < 1000000000LL;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && xs.taps <= 4 &&
+           tallest * 255 < (1LL << 31) && tallest * widest < 1000000000LL;
   }
 
   CAreaAverageAvx2(int sourceWidth, CRaster& result, const CAxisTaps& xs, const CAxisTaps& ys)
@@ -306,7 +306,8 @@ class CAreaAverageAvx2 : public CRowShrink {
     const __m256d bias = _mm256_set1_pd(1e-9);
     for (int x = 0; x < width; ++x, weights += Taps) {
       const double* p = columns + 3 * static_cast<std::size_t>(first[x]);
-      __m256d m = _mm256_fmadd_pd(_mm256_broadcast_sd(weights), _mm256_loadu_pd(p), _mm256_broadcast_sd(half + x));
+      __m256d m =
+          _mm256_fmadd_pd(_mm256_broadcast_sd(weights), _mm256_loadu_pd(p), _mm256_broadcast_sd(half + x));
       for (int k = 1; k < Taps; ++k)
         m = _mm256_fmadd_pd(_mm256_broadcast_sd(weights + k), _mm256_loadu_pd(p + 3 * k), m);
       const __m128i q =
@@ -347,7 +348,8 @@ std::unique_ptr<CRowShrink> MakeRowShrink(int sourceWidth, CRaster& result, cons
   // A column sum is at most the tallest footprint × 255: 32 bits hold it for any shrink up to
   // about 16,000 to 1; beyond that the sums run in 64 bits.
   const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
-  if (tallest * 255 < (1LL << 32)) return std::make_unique<CAreaAverageRows<uint32_t>>(sourceWidth, result, xs, ys);
+  if (tallest * 255 < (1LL << 32))
+    return std::make_unique<CAreaAverageRows<uint32_t>>(sourceWidth, result, xs, ys);
   return std::make_unique<CAreaAverageRows<uint64_t>>(sourceWidth, result, xs, ys);
 }
 

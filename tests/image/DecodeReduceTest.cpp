@@ -50,7 +50,8 @@ std::string WriteJpeg(const std::filesystem::path& path, int w, int h, EFile kin
   if (kind == EFile::CmykJpeg) info.write_Adobe_marker = TRUE;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(rows.data()) + static_cast<std::size_t>(info.next_scanline) * w * channels;
+    JSAMPROW row =
+        const_cast<uint8_t*>(rows.data()) + static_cast<std::size_t>(info.next_scanline) * w * channels;
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -105,19 +106,18 @@ TEST_P(DecodeReduce, EqualsTheHintedDecodeScaledAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DecodeReduce,
-    ::testing::Values(
-        CReduceCase{"WholeScaleUnderTwoRowsPerTarget", EFile::ColourJpeg, 64, 48, 40, 30},
-        CReduceCase{"HalfScale", EFile::ColourJpeg, 64, 48, 24, 18},
-        CReduceCase{"EighthScale", EFile::ColourJpeg, 64, 48, 7, 5},
-        CReduceCase{"FootprintsFiveRowsTall", EFile::ColourJpeg, 64, 48, 40, 13},
-        CReduceCase{"FootprintsOverFourColumns", EFile::ColourJpeg, 64, 48, 10, 40},
-        CReduceCase{"OddSizesRoundedUpByTheScale", EFile::ColourJpeg, 61, 47, 25, 19},
-        CReduceCase{"ExactlyAScale", EFile::ColourJpeg, 64, 48, 32, 24},
-        CReduceCase{"OneAxisExactlyAScale", EFile::ColourJpeg, 64, 48, 32, 20},
-        CReduceCase{"LargerThanThePicture", EFile::ColourJpeg, 64, 48, 80, 60},
-        CReduceCase{"GreyFile", EFile::GreyJpeg, 64, 48, 40, 30},
-        CReduceCase{"CmykFile", EFile::CmykJpeg, 64, 48, 40, 30},
-        CReduceCase{"PngFile", EFile::Png, 64, 48, 40, 30}),
+    ::testing::Values(CReduceCase{"WholeScaleUnderTwoRowsPerTarget", EFile::ColourJpeg, 64, 48, 40, 30},
+                      CReduceCase{"HalfScale", EFile::ColourJpeg, 64, 48, 24, 18},
+                      CReduceCase{"EighthScale", EFile::ColourJpeg, 64, 48, 7, 5},
+                      CReduceCase{"FootprintsFiveRowsTall", EFile::ColourJpeg, 64, 48, 40, 13},
+                      CReduceCase{"FootprintsOverFourColumns", EFile::ColourJpeg, 64, 48, 10, 40},
+                      CReduceCase{"OddSizesRoundedUpByTheScale", EFile::ColourJpeg, 61, 47, 25, 19},
+                      CReduceCase{"ExactlyAScale", EFile::ColourJpeg, 64, 48, 32, 24},
+                      CReduceCase{"OneAxisExactlyAScale", EFile::ColourJpeg, 64, 48, 32, 20},
+                      CReduceCase{"LargerThanThePicture", EFile::ColourJpeg, 64, 48, 80, 60},
+                      CReduceCase{"GreyFile", EFile::GreyJpeg, 64, 48, 40, 30},
+                      CReduceCase{"CmykFile", EFile::CmykJpeg, 64, 48, 40, 30},
+                      CReduceCase{"PngFile", EFile::Png, 64, 48, 40, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeReduce, FileCutShortStaysMarkedDamagedAtTheReducedSize) {
