@@ -69,14 +69,14 @@ CTime TimeCommand(const std::string& command) {
 }
 
 struct CStages {
-  double decode = 0, make = 0, encode = 0;  // processor time
+  double decode = 0, write = 0;  // processor time
   double wall = 0;
-  double Total() const { return decode + make + encode; }
+  double Total() const { return decode + write; }
 };
 
-// The print-file path: decode with an exact DCT scale no smaller than the 400 ppi size, then the
-// print-file operation that upload preparation and the preview use: area-average to that size, cut
-// the print's shape from the middle, write JPEG at 90.
+// The print-file path as upload preparation takes it: decode at the exact DCT scale no smaller
+// than the 400 ppi size, area-averaged to that size while the rows arrive, then the print-file
+// operation: cut the print's shape from the middle and write it as JPEG at 90.
 bool MakePrint(const std::string& photo, int photoW, int photoH, const std::string& out, CStages& s) {
   const int printLong = 6000, printShort = 4000;  // thousandths of an inch
   // Fill framing: crop the photo to 3:2 around its middle.
@@ -101,16 +101,13 @@ bool MakePrint(const std::string& photo, int photoW, int photoH, const std::stri
   const auto w0 = Clock::now();
   const double t0 = CpuSeconds(RUSAGE_SELF);
   CRaster raster;
-  raster.SetDecodeSizeHint(print.reduceWidth, print.reduceHeight);
+  raster.SetDecodeReduce(print.reduceWidth, print.reduceHeight);
   if (!raster.ReadFile(photo)) return false;
   const double t1 = CpuSeconds(RUSAGE_SELF);
-  CRaster made;
   std::string error;
-  if (!MakePrintRaster(raster, print, made, error)) return false;
+  if (!WritePrintFile(raster, print, out, error)) return false;
   const double t2 = CpuSeconds(RUSAGE_SELF);
-  if (!made.WriteFile(out, RASTER_FORMAT_JPEG)) return false;
-  const double t3 = CpuSeconds(RUSAGE_SELF);
-  s = {t1 - t0, t2 - t1, t3 - t2, Seconds(w0, Clock::now())};
+  s = {t1 - t0, t2 - t1, Seconds(w0, Clock::now())};
   return true;
 }
 
@@ -236,12 +233,14 @@ int main(int argc, char** argv) {
   int runs = 5;
   int photos = 100;
   bool onlyWorkers = false;  // skip the single print-file figures
+  std::string cli = LUMORA_CLI_PATH;  // --cli: another build's lumora-cli, for figures side by side
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--work") work = argv[i + 1];
     if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     if (a == "--photos") photos = std::max(1, std::atoi(argv[i + 1]));
     if (a == "--only-workers") onlyWorkers = std::atoi(argv[i + 1]) != 0;
+    if (a == "--cli") cli = argv[i + 1];
   }
   std::filesystem::create_directories(work);
   const bool floorTools = HasTool("djpeg") && HasTool("cjpeg");
@@ -284,8 +283,7 @@ int main(int argc, char** argv) {
       std::filesystem::create_hard_link(photo, folder + "/photo.jpg", ec);
     const CTime prepare = Best(runs, [&] {
       std::filesystem::remove_all(prepareOut);
-      return TimeCommand(std::string(LUMORA_CLI_PATH) + " prepare --folder " + folder +
-                         " --product 6x4=1 --out " + prepareOut);
+      return TimeCommand(cli + " prepare --folder " + folder + " --product 6x4=1 --out " + prepareOut);
     });
     const CTime djpeg =
         floorTools ? Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); }) : CTime{};
@@ -303,8 +301,8 @@ int main(int argc, char** argv) {
     std::printf("\n%s photo (%d x %d, %lld bytes)\n", size.name, size.w, size.h,
                 static_cast<long long>(std::filesystem::file_size(photo)));
     Row("Lumora print file", ours, floor);
-    std::printf("    cpu: decode %.3f s (DCT-scaled), reduce and cut %.3f s, encode %.3f s\n", best.decode,
-                best.make, best.encode);
+    std::printf("    cpu: decode %.3f s (DCT-scaled, reduced while decoding), cut and encode %.3f s\n",
+                best.decode, best.write);
     std::printf("  against a plain full-size decode of the photo:\n");
     RatioRow("plain libjpeg decode (in process)", plain, plain);
     RatioRow("Lumora print file (in process)", ours, plain);

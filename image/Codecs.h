@@ -30,6 +30,10 @@ EDecodeResult DecodeTiff(const uint8_t* data, std::size_t size, CRaster& raster)
 EDecodeResult DecodeGif(const uint8_t* data, std::size_t size, CRaster& raster);
 // Writes an 8-bit grey or 24-bit raster as JPEG at the raster's quality; error texts as WriteFile.
 bool EncodeJpeg(CRaster& raster, const std::string& path);
+// The same for the width × height part of the raster whose top left corner is (left, top), rows
+// counted from the top, at the given quality.
+bool EncodeJpegCut(CRaster& raster, int left, int top, int width, int height, int quality,
+                   const std::string& path);
 
 // Little-endian reads from a byte range; every read is checked by the caller against Size().
 class CByteSpan {

@@ -15,6 +15,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "image/AreaShrink.h"
 #include "image/Codecs.h"
 
 namespace {
@@ -103,6 +104,7 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   err.manager.emit_message = JpegNoteDamage;
   err.damage[0] = '\0';
   std::vector<uint8_t> cmyk;
+  CAreaShrink shrink;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
     raster.Release();
@@ -113,8 +115,10 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   const int fileWidth = static_cast<int>(info.image_width), fileHeight = static_cast<int>(info.image_height);
-  info.scale_num =
-      static_cast<unsigned>(JpegScale(fileWidth, fileHeight, raster.HintWidth(), raster.HintHeight()));
+  const bool reduce = raster.HasDecodeReduce();
+  const int needWidth = reduce ? raster.DecodeReduceWidth() : raster.HintWidth();
+  const int needHeight = reduce ? raster.DecodeReduceHeight() : raster.HintHeight();
+  info.scale_num = static_cast<unsigned>(JpegScale(fileWidth, fileHeight, needWidth, needHeight));
   info.scale_denom = 8;
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   const bool cmykFile = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -129,20 +133,25 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
     raster.Fail(why);
     return EDecodeResult::Failed;
   }
-  if (!raster.Create(w, h, grey ? 8 : 24, RASTER_FORMAT_JPEG)) {
+  // A colour picture larger than the reduced size on both axes is shrunk row by row as it is
+  // decoded; others are decoded as they are and reduced afterwards (CRaster::ReadMemory).
+  const bool shrinking = reduce && !grey && w > needWidth && h > needHeight;
+  if (!raster.Create(shrinking ? needWidth : w, shrinking ? needHeight : h, grey ? 8 : 24,
+                     RASTER_FORMAT_JPEG)) {
     const std::string why = raster.LastErrorText();
     jpeg_destroy_decompress(&info);
     raster.Fail(why);
     return EDecodeResult::Failed;
   }
   if (grey) raster.SetGreyPalette();
-  if (info.scale_num != 8) raster.SetSourceSize(fileWidth, fileHeight);
+  if (info.scale_num != 8 || shrinking) raster.SetSourceSize(fileWidth, fileHeight);
+  if (shrinking) shrink.Start(w, h, raster);
   jpeg_start_decompress(&info);
   if (cmykFile) cmyk.resize(static_cast<std::size_t>(w) * 4);
   while (info.output_scanline < info.output_height) {
-    uint8_t* row = raster.Row(h - 1 - static_cast<int>(info.output_scanline));
+    uint8_t* row = shrinking ? shrink.NextRow() : raster.Row(h - 1 - static_cast<int>(info.output_scanline));
     JSAMPROW rows[1] = {cmykFile ? cmyk.data() : row};
-    jpeg_read_scanlines(&info, rows, 1);
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) continue;
     if (cmykFile) {
       // Adobe writes inverted CMYK: each channel is already (255 - ink).
       for (int x = 0; x < w; ++x) {
@@ -152,6 +161,7 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
         row[3 * x + 2] = static_cast<uint8_t>(c * k / 255);
       }
     }
+    if (shrinking) shrink.RowWritten();
   }
   // A file cut short ends in grey rows that libjpeg fills in: what could be decoded is kept for
   // the screen, and the raster is marked damaged so that no print is made from it.
@@ -185,7 +195,15 @@ bool CRaster::PeekJpegSize(const std::string& path, int& width, int& height) {
 }
 
 bool EncodeJpeg(CRaster& raster, const std::string& path) {
+  return EncodeJpegCut(raster, 0, 0, raster.Width(), raster.Height(), raster.Quality(), path);
+}
+
+bool EncodeJpegCut(CRaster& raster, int left, int top, int width, int height, int quality,
+                   const std::string& path) {
   if (!raster.HasPixels()) return raster.Fail("null image!!!");
+  if (left < 0 || top < 0 || width <= 0 || height <= 0 || left > raster.Width() - width ||
+      top > raster.Height() - height)
+    return raster.Fail("JPEG: the cut lies outside the picture");
   bool greyOk = raster.Bits() == 8;
   for (int i = 0; greyOk && i < 256; ++i) {
     const CRgbQuad q = raster.Palette()[i];
@@ -207,18 +225,19 @@ bool EncodeJpeg(CRaster& raster, const std::string& path) {
   }
   jpeg_create_compress(&info);
   jpeg_stdio_dest(&info, file);
-  const int w = raster.Width(), h = raster.Height();
-  info.image_width = static_cast<JDIMENSION>(w);
-  info.image_height = static_cast<JDIMENSION>(h);
+  const int w = width, h = raster.Height();
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
   const bool grey = raster.Bits() == 8;
   info.input_components = grey ? 1 : 3;
   info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, raster.Quality(), TRUE);
+  jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
   if (grey) greyRow.resize(static_cast<std::size_t>(w));
   while (info.next_scanline < info.image_height) {
-    uint8_t* row = raster.Row(h - 1 - static_cast<int>(info.next_scanline));
+    uint8_t* row = raster.Row(h - 1 - top - static_cast<int>(info.next_scanline)) +
+                   static_cast<std::size_t>(left) * (grey ? 1 : 3);
     if (grey) {
       // Palette indices through the grey palette, which need not be the identity ramp.
       for (int x = 0; x < w; ++x) greyRow[x] = raster.Palette()[row[x]].red;

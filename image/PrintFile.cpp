@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "image/Codecs.h"
+
 bool TurnByRotation(CRaster& raster, int rotation) {
   switch (rotation) {
     case 90:
@@ -16,24 +18,32 @@ bool TurnByRotation(CRaster& raster, int rotation) {
   }
 }
 
-bool MakePrintRaster(CRaster& picture, const CPrintFile& print, CRaster& out, std::string& error) {
-  CRaster reduced;
-  CRaster* source = &picture;
-  if (print.reduceWidth > 0 && print.reduceHeight > 0) {
-    if (!picture.ScaleTo(print.reduceWidth, print.reduceHeight, 0, &reduced)) {
-      error = picture.LastErrorText();
-      return false;
-    }
-    source = &reduced;
+namespace {
+
+// The picture as the print's reduce step leaves it: the picture itself, or reduced made from it.
+// nullptr with the error text when the reduced picture cannot be made.
+CRaster* ReducedPicture(CRaster& picture, const CPrintFile& print, CRaster& reduced, std::string& error) {
+  // A picture decoded straight to the reduced size (CRaster::SetDecodeReduce) is used as it is.
+  if (print.reduceWidth <= 0 || print.reduceHeight <= 0 ||
+      (picture.Width() == print.reduceWidth && picture.Height() == print.reduceHeight))
+    return &picture;
+  if (!picture.ScaleTo(print.reduceWidth, print.reduceHeight, 0, &reduced)) {
+    error = picture.LastErrorText();
+    return nullptr;
   }
+  return &reduced;
+}
+
+// The cut, edits, margins and turn, from the reduced picture.
+bool MakePrintFrom(CRaster& source, const CPrintFile& print, CRaster& out, std::string& error) {
   bool ok;
   // The edits see the whole picture (automatic levels measure all of it; red-eye marks are in its
   // pixels), so they run before the cut; without edits the cut is copied out directly.
   if (print.applyEdits) {
-    ok = out.CopyFrom(*source) && ApplyPhotoEdits(out, print.edits, print.sepia) &&
+    ok = out.CopyFrom(source) && ApplyPhotoEdits(out, print.edits, print.sepia) &&
          out.CropTo(print.cutLeft, print.cutTop, print.cutRight, print.cutBottom);
   } else {
-    ok = source->CropTo(print.cutLeft, print.cutTop, print.cutRight, print.cutBottom, &out);
+    ok = source.CropTo(print.cutLeft, print.cutTop, print.cutRight, print.cutBottom, &out);
   }
   if (ok && (out.Width() != print.width || out.Height() != print.height))
     ok = out.AddMargins(print.width, print.height, print.padColour);
@@ -41,13 +51,40 @@ bool MakePrintRaster(CRaster& picture, const CPrintFile& print, CRaster& out, st
     out.SetQuality(static_cast<uint8_t>(std::clamp(print.quality, 0, 100)));
     ok = TurnByRotation(out, print.rotation) && out.RaiseBitDepth(24);
   }
-  if (!ok) error = out.LastErrorText().empty() ? source->LastErrorText() : out.LastErrorText();
+  if (!ok) error = out.LastErrorText().empty() ? source.LastErrorText() : out.LastErrorText();
   return ok;
 }
 
+// A print that is only a cut of a colour picture, filling the print unturned: the cut's rows can
+// go to the encoder as they lie in the picture, with no copy of them made.
+bool IsPlainCut(const CRaster& source, const CPrintFile& print) {
+  return !print.applyEdits && print.rotation == 0 && source.Bits() == 24 && print.cutLeft >= 0 &&
+         print.cutTop >= 0 && print.cutRight <= source.Width() && print.cutBottom <= source.Height() &&
+         print.cutRight - print.cutLeft == print.width && print.cutBottom - print.cutTop == print.height &&
+         print.width > 0 && print.height > 0;
+}
+
+}  // namespace
+
+bool MakePrintRaster(CRaster& picture, const CPrintFile& print, CRaster& out, std::string& error) {
+  CRaster reduced;
+  CRaster* source = ReducedPicture(picture, print, reduced, error);
+  return source && MakePrintFrom(*source, print, out, error);
+}
+
 bool WritePrintFile(CRaster& picture, const CPrintFile& print, const std::string& path, std::string& error) {
+  CRaster reduced;
+  CRaster* source = ReducedPicture(picture, print, reduced, error);
+  if (!source) return false;
+  if (IsPlainCut(*source, print)) {
+    if (EncodeJpegCut(*source, print.cutLeft, print.cutTop, print.width, print.height,
+                      std::clamp(print.quality, 0, 100), path))
+      return true;
+    error = source->LastErrorText();
+    return false;
+  }
   CRaster out;
-  if (!MakePrintRaster(picture, print, out, error)) return false;
+  if (!MakePrintFrom(*source, print, out, error)) return false;
   if (out.WriteFile(path, RASTER_FORMAT_JPEG)) return true;
   error = out.LastErrorText();
   return false;

@@ -104,6 +104,18 @@ class CRaster {
     m_hintWidth = minWidth;
     m_hintHeight = minHeight;
   }
+  // Makes the decode deliver the picture area-averaged to exactly width × height, the same pixels
+  // as decoding with that size as the hint and then ScaleTo to it; 0 × 0 (the default) turns it
+  // off. It takes the place of the size hint. A colour JPEG is shrunk while its rows arrive from
+  // the decoder, so the picture at the decoded scale is never held whole. SourceWidth and
+  // SourceHeight give the size in the file.
+  void SetDecodeReduce(int width, int height) {
+    m_reduceWidth = width;
+    m_reduceHeight = height;
+  }
+  bool HasDecodeReduce() const { return m_reduceWidth > 0 && m_reduceHeight > 0; }
+  int DecodeReduceWidth() const { return m_reduceWidth; }
+  int DecodeReduceHeight() const { return m_reduceHeight; }
   // Reads only the header of a JPEG file for its picture size; false for other files.
   static bool PeekJpegSize(const std::string& path, int& width, int& height);
   // A file whose decoder met damaged picture data (a JPEG cut short or with corrupt entropy data)
@@ -168,6 +180,8 @@ class CRaster {
   bool ScaleAreaAverage(int newWidth, int newHeight, CRaster& result);
   bool ScaleBilinear(int newWidth, int newHeight, CRaster& result);
   bool TryDecoder(int format, const uint8_t* data, std::size_t size);
+  // Shrinks a decoded picture to the decode-reduce size when the decoder did not.
+  bool ReduceDecoded();
   bool ShouldStop() const { return m_escape != 0; }
   uint8_t GetIndex(const uint8_t* row, int x) const;
   void ApplyChannelTables(const uint8_t* red, const uint8_t* green, const uint8_t* blue, bool maskOnly);
@@ -188,6 +202,8 @@ class CRaster {
   CRasterRect m_selectionBox;
   int m_hintWidth = 0;
   int m_hintHeight = 0;
+  int m_reduceWidth = 0;
+  int m_reduceHeight = 0;
   int m_sourceWidth = 0;
   int m_sourceHeight = 0;
   std::string m_damage;

@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
+#include "image/AreaShrink.h"
 #include "image/Raster.h"
 
 namespace {
@@ -88,58 +90,93 @@ bool CRaster::ScaleTo(int newWidth, int newHeight, int mode, CRaster* destinatio
 
 namespace {
 
+// Rows of the picture being shrunk, numbered as the raster numbers them (0 at the bottom).
+class CSourceRows {
+ public:
+  virtual ~CSourceRows() = default;
+  virtual const uint8_t* SourceRow(int fromBottom) const = 0;
+};
+
+// Makes target rows of an area-average shrink from the source rows under them.
+class CRowShrink {
+ public:
+  virtual ~CRowShrink() = default;
+  virtual void Row(int ty, const CSourceRows& src) = 0;
+};
+
+class CRasterRows : public CSourceRows {
+ public:
+  explicit CRasterRows(const CRaster& raster) : m_raster(raster) {}
+  const uint8_t* SourceRow(int fromBottom) const override { return m_raster.Row(fromBottom); }
+
+ private:
+  const CRaster& m_raster;
+};
+
 // The area-average shrink, one target row at a time. The source rows under the row's footprint are
 // summed with their vertical weights into one row of column sums; each target pixel then sums its
 // columns with the horizontal weights and is divided by its footprint area, rounding halves up.
 // All sums are exact integers, so the order of the additions does not change the result. Every
 // source row is read once, or twice when it straddles two target rows.
 template <typename Acc>
-void SumRowsInto(const CRaster& src, const CAxisTaps& ys, int ty, Acc* out) {
-  const std::size_t n = static_cast<std::size_t>(src.Width()) * 3;
+void SumRowsInto(const CSourceRows& src, int width, const CAxisTaps& ys, int ty, Acc* out) {
+  const std::size_t n = static_cast<std::size_t>(width) * 3;
   const uint32_t* weights = &ys.weight[static_cast<std::size_t>(ty) * ys.taps];
-  const uint8_t* row = src.Row(ys.first[ty]);
+  const uint8_t* row = src.SourceRow(ys.first[ty]);
   for (std::size_t i = 0; i < n; ++i) out[i] = weights[0] * Acc{row[i]};
   // Weights past the footprint are 0, and the rows they would name may lie beyond the picture.
   for (int k = 1; k < ys.taps && weights[k]; ++k) {
-    row = src.Row(ys.first[ty] + k);
+    row = src.SourceRow(ys.first[ty] + k);
     for (std::size_t i = 0; i < n; ++i) out[i] += weights[k] * Acc{row[i]};
   }
 }
 
 // Any shrink: sums in Acc (32 or 64 bits as the footprints require) and 64-bit quotients.
 template <typename Acc>
-void AreaAverageRows(const CRaster& src, CRaster& result, const CAxisTaps& xs, const CAxisTaps& ys,
-                     const int& escape, int& progress) {
-  const int newWidth = result.Width(), newHeight = result.Height();
-  // Column sums, then 3 × taps zeros for the taps of the last pixels that lie past the picture.
-  std::vector<Acc> columns(static_cast<std::size_t>(src.Width() + xs.taps) * 3, 0);
-  std::vector<double> inverseX(newWidth);
-  for (int x = 0; x < newWidth; ++x) inverseX[x] = 1.0 / static_cast<double>(xs.size[x]);
-  for (int ty = 0; ty < newHeight; ++ty) {
-    if (escape) return;
-    progress = static_cast<int>(static_cast<long long>(ty) * 100 / newHeight);
-    SumRowsInto(src, ys, ty, columns.data());
-    const long long rowSize = ys.size[ty];
+class CAreaAverageRows : public CRowShrink {
+ public:
+  CAreaAverageRows(int sourceWidth, CRaster& result, const CAxisTaps& xs, const CAxisTaps& ys)
+      : m_sourceWidth(sourceWidth),
+        m_result(result),
+        m_xs(xs),
+        m_ys(ys),
+        // Column sums, then 3 × taps zeros for the taps of the last pixels that lie past the picture.
+        m_columns(static_cast<std::size_t>(sourceWidth + xs.taps) * 3, 0),
+        m_inverseX(result.Width()) {
+    for (int x = 0; x < result.Width(); ++x) m_inverseX[x] = 1.0 / static_cast<double>(xs.size[x]);
+  }
+
+  void Row(int ty, const CSourceRows& src) override {
+    SumRowsInto(src, m_sourceWidth, m_ys, ty, m_columns.data());
+    const long long rowSize = m_ys.size[ty];
     const double inverseY = 1.0 / static_cast<double>(rowSize);
-    uint8_t* dst = result.Row(ty);
-    const uint32_t* weights = xs.weight.data();
-    for (int x = 0; x < newWidth; ++x, weights += xs.taps) {
-      const Acc* p = columns.data() + 3 * static_cast<std::size_t>(xs.first[x]);
+    uint8_t* dst = m_result.Row(ty);
+    const uint32_t* weights = m_xs.weight.data();
+    const int newWidth = m_result.Width();
+    for (int x = 0; x < newWidth; ++x, weights += m_xs.taps) {
+      const Acc* p = m_columns.data() + 3 * static_cast<std::size_t>(m_xs.first[x]);
       uint64_t s0 = 0, s1 = 0, s2 = 0;
-      for (int k = 0; k < xs.taps; ++k, p += 3) {
+      for (int k = 0; k < m_xs.taps; ++k, p += 3) {
         s0 += uint64_t{weights[k]} * p[0];
         s1 += uint64_t{weights[k]} * p[1];
         s2 += uint64_t{weights[k]} * p[2];
       }
-      const long long area = xs.size[x] * rowSize;
-      const double inverse = inverseX[x] * inverseY;
+      const long long area = m_xs.size[x] * rowSize;
+      const double inverse = m_inverseX[x] * inverseY;
       dst[3 * x] = RoundedQuotient(static_cast<long long>(s0), area, inverse);
       dst[3 * x + 1] = RoundedQuotient(static_cast<long long>(s1), area, inverse);
       dst[3 * x + 2] = RoundedQuotient(static_cast<long long>(s2), area, inverse);
     }
   }
-  progress = 100;
-}
+
+ private:
+  int m_sourceWidth;
+  CRaster& m_result;
+  const CAxisTaps& m_xs;
+  const CAxisTaps& m_ys;
+  std::vector<Acc> m_columns;
+  std::vector<double> m_inverseX;
+};
 
 #if defined(__x86_64__)
 
@@ -148,27 +185,27 @@ void AreaAverageRows(const CRaster& src, CRaster& result, const CAxisTaps& xs, c
 // into 16-bit pairs and multiplied-added against their weight pair; the column sums are kept as
 // doubles, where they and every weighted sum of them (below 2^53) are exact, so a target pixel's
 // three channels are summed and divided in one register.
-class CAreaAverageAvx2 {
+class CAreaAverageAvx2 : public CRowShrink {
  public:
   static bool Fits(const CAxisTaps& xs, const CAxisTaps& ys) {
     const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
     const long long widest = *std::max_element(xs.size.begin(), xs.size.end());
-    return __builtin_cpu_supports("avx2") && xs.taps <= 4 && tallest * 255 < (1LL << 31) &&
-           tallest * widest < 1000000000LL;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && xs.taps <= 4 &&
+           tallest * 255 < (1LL << 31) && tallest * widest < 1000000000LL;
   }
 
-  CAreaAverageAvx2(const CRaster& src, CRaster& result, const CAxisTaps& xs, const CAxisTaps& ys)
-      : m_src(src),
+  CAreaAverageAvx2(int sourceWidth, CRaster& result, const CAxisTaps& xs, const CAxisTaps& ys)
+      : m_sourceWidth(sourceWidth),
         m_result(result),
         m_xs(xs),
         m_ys(ys),
-        m_columns(static_cast<std::size_t>(src.Width() + xs.taps + 1) * 3, 0.0),
+        m_columns(static_cast<std::size_t>(sourceWidth + xs.taps + 1) * 3, 0.0),
         m_weightX(xs.weight.begin(), xs.weight.end()),
         m_pairRows(ys.taps + 1),
         m_pairWeights(ys.taps + 1) {}
 
-  void Row(int ty) {
-    SumRows(ty);
+  void Row(int ty, const CSourceRows& src) override {
+    SumRows(ty, src);
     switch (m_xs.taps) {
       case 1:
         SumColumns<1>(ty);
@@ -186,8 +223,8 @@ class CAreaAverageAvx2 {
   }
 
  private:
-  __attribute__((target("avx2"))) void SumRows(int ty) {
-    const std::size_t n = static_cast<std::size_t>(m_src.Width()) * 3;
+  __attribute__((target("avx2"))) void SumRows(int ty, const CSourceRows& src) {
+    const std::size_t n = static_cast<std::size_t>(m_sourceWidth) * 3;
     const uint32_t* weights = &m_ys.weight[static_cast<std::size_t>(ty) * m_ys.taps];
     int rows = 1;
     while (rows < m_ys.taps && weights[rows]) ++rows;
@@ -198,8 +235,8 @@ class CAreaAverageAvx2 {
     int32_t* pairWeights = m_pairWeights.data();
     for (int q = 0; q < pairs; ++q) {
       const int a = 2 * q, b = std::min(2 * q + 1, rows - 1);
-      pairRows[2 * q] = m_src.Row(m_ys.first[ty] + a);
-      pairRows[2 * q + 1] = m_src.Row(m_ys.first[ty] + b);
+      pairRows[2 * q] = src.SourceRow(m_ys.first[ty] + a);
+      pairRows[2 * q + 1] = src.SourceRow(m_ys.first[ty] + b);
       pairWeights[q] = static_cast<int32_t>(weights[a] | (b != a ? weights[b] << 16 : 0));
     }
     double* out = m_columns.data();
@@ -223,8 +260,8 @@ class CAreaAverageAvx2 {
     }
     for (; i < n; ++i) {
       int32_t sum = 0;
-      for (int k = 0; k < rows; ++k)
-        sum += static_cast<int32_t>(weights[k]) * m_src.Row(m_ys.first[ty] + k)[i];
+      // pairRows[k] is row k for every k below rows.
+      for (int k = 0; k < rows; ++k) sum += static_cast<int32_t>(weights[k]) * pairRows[k][i];
       out[i] = sum;
     }
   }
@@ -253,10 +290,11 @@ class CAreaAverageAvx2 {
   }
 
   // One target pixel's three channels in the four lanes (the fourth is the next pixel's first
-  // channel and is dropped). No fused multiply-add: the division keeps the rounding of the
-  // 64-bit path.
+  // channel and is dropped). The weighted sums plus half the area are integers below 2^53, exact
+  // whether each product is added after it is rounded or fused with the addition; the division
+  // keeps its separate multiply and add (contraction off), so it rounds as the 64-bit path does.
   template <int Taps>
-  __attribute__((target("avx2"))) void SumColumns(int ty) {
+  __attribute__((target("avx2,fma"), optimize("fp-contract=off"))) void SumColumns(int ty) {
     const CDivisors& divisors = DivisorsFor(m_ys.size[ty]);
     const double* columns = m_columns.data();
     const double* weights = m_weightX.data();
@@ -268,10 +306,10 @@ class CAreaAverageAvx2 {
     const __m256d bias = _mm256_set1_pd(1e-9);
     for (int x = 0; x < width; ++x, weights += Taps) {
       const double* p = columns + 3 * static_cast<std::size_t>(first[x]);
-      __m256d sum = _mm256_mul_pd(_mm256_broadcast_sd(weights), _mm256_loadu_pd(p));
+      __m256d m =
+          _mm256_fmadd_pd(_mm256_broadcast_sd(weights), _mm256_loadu_pd(p), _mm256_broadcast_sd(half + x));
       for (int k = 1; k < Taps; ++k)
-        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(weights + k), _mm256_loadu_pd(p + 3 * k)));
-      const __m256d m = _mm256_add_pd(sum, _mm256_broadcast_sd(half + x));
+        m = _mm256_fmadd_pd(_mm256_broadcast_sd(weights + k), _mm256_loadu_pd(p + 3 * k), m);
       const __m128i q =
           _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(m, _mm256_broadcast_sd(inverse + x)), bias));
       const uint32_t bytes =
@@ -287,7 +325,7 @@ class CAreaAverageAvx2 {
     }
   }
 
-  const CRaster& m_src;
+  int m_sourceWidth;
   CRaster& m_result;
   const CAxisTaps& m_xs;
   const CAxisTaps& m_ys;
@@ -301,32 +339,77 @@ class CAreaAverageAvx2 {
 
 #endif
 
+// The fastest shrink that computes the given footprints exactly.
+std::unique_ptr<CRowShrink> MakeRowShrink(int sourceWidth, CRaster& result, const CAxisTaps& xs,
+                                          const CAxisTaps& ys) {
+#if defined(__x86_64__)
+  if (CAreaAverageAvx2::Fits(xs, ys)) return std::make_unique<CAreaAverageAvx2>(sourceWidth, result, xs, ys);
+#endif
+  // A column sum is at most the tallest footprint × 255: 32 bits hold it for any shrink up to
+  // about 16,000 to 1; beyond that the sums run in 64 bits.
+  const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
+  if (tallest * 255 < (1LL << 32))
+    return std::make_unique<CAreaAverageRows<uint32_t>>(sourceWidth, result, xs, ys);
+  return std::make_unique<CAreaAverageRows<uint64_t>>(sourceWidth, result, xs, ys);
+}
+
 }  // namespace
 
 bool CRaster::ScaleAreaAverage(int newWidth, int newHeight, CRaster& result) {
   if (!result.Create(newWidth, newHeight, 24, m_type)) return Fail(result.LastErrorText());
   const CAxisTaps xs = MakeTaps(m_width, newWidth);
   const CAxisTaps ys = MakeTaps(m_height, newHeight);
-#if defined(__x86_64__)
-  if (CAreaAverageAvx2::Fits(xs, ys)) {
-    CAreaAverageAvx2 shrink(*this, result, xs, ys);
-    for (int ty = 0; ty < newHeight; ++ty) {
-      if (m_escape) return true;
-      m_progress = static_cast<int>(static_cast<long long>(ty) * 100 / newHeight);
-      shrink.Row(ty);
-    }
-    m_progress = 100;
-    return true;
+  const std::unique_ptr<CRowShrink> shrink = MakeRowShrink(m_width, result, xs, ys);
+  const CRasterRows rows(*this);
+  for (int ty = 0; ty < newHeight; ++ty) {
+    if (m_escape) return true;
+    m_progress = static_cast<int>(static_cast<long long>(ty) * 100 / newHeight);
+    shrink->Row(ty, rows);
   }
-#endif
-  // A column sum is at most the tallest footprint × 255: 32 bits hold it for any shrink up to
-  // about 16,000 to 1; beyond that the sums run in 64 bits.
-  const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
-  if (tallest * 255 < (1LL << 32))
-    AreaAverageRows<uint32_t>(*this, result, xs, ys, m_escape, m_progress);
-  else
-    AreaAverageRows<uint64_t>(*this, result, xs, ys, m_escape, m_progress);
+  m_progress = 100;
   return true;
+}
+
+// The shrink fed from the top: a ring of the last `taps` source rows, indexed by row number, holds
+// every row a target row's footprint covers by the time its lowest row has arrived.
+struct CAreaShrink::CState : CSourceRows {
+  CAxisTaps xs, ys;
+  std::size_t stride = 0;
+  std::vector<uint8_t> ring;
+  std::unique_ptr<CRowShrink> shrink;
+  int nextRow = 0;     // the raster row (from the bottom) that the next source row becomes
+  int nextTarget = 0;  // the next target row to make, counting down
+
+  const uint8_t* SourceRow(int fromBottom) const override {
+    return ring.data() + static_cast<std::size_t>(fromBottom % ys.taps) * stride;
+  }
+};
+
+CAreaShrink::CAreaShrink() = default;
+CAreaShrink::~CAreaShrink() = default;
+
+void CAreaShrink::Start(int sourceWidth, int sourceHeight, CRaster& result) {
+  m_state = std::make_unique<CState>();
+  CState& s = *m_state;
+  s.xs = MakeTaps(sourceWidth, result.Width());
+  s.ys = MakeTaps(sourceHeight, result.Height());
+  s.stride = static_cast<std::size_t>(sourceWidth) * 3;
+  s.ring.assign(s.stride * static_cast<std::size_t>(s.ys.taps), 0);
+  s.shrink = MakeRowShrink(sourceWidth, result, s.xs, s.ys);
+  s.nextRow = sourceHeight - 1;
+  s.nextTarget = result.Height() - 1;
+}
+
+uint8_t* CAreaShrink::NextRow() {
+  CState& s = *m_state;
+  return s.ring.data() + static_cast<std::size_t>(std::max(s.nextRow, 0) % s.ys.taps) * s.stride;
+}
+
+void CAreaShrink::RowWritten() {
+  CState& s = *m_state;
+  // Footprints start on strictly increasing rows, so each source row completes at most one target row.
+  if (s.nextTarget >= 0 && s.ys.first[s.nextTarget] == s.nextRow) s.shrink->Row(s.nextTarget--, s);
+  --s.nextRow;
 }
 
 bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {

@@ -1,5 +1,6 @@
 // CRaster file input and output: the decoder order, the claimed-size checks and the JPEG writer.
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "image/Codecs.h"
@@ -57,12 +58,21 @@ bool CRaster::TryDecoder(int format, const uint8_t* data, std::size_t size) {
   const FDecoder decode = DecoderFor(format);
   if (!decode) return false;
   const EDecodeResult r = decode(data, size, *this);
-  if (r == EDecodeResult::Decoded) {
+  if (r == EDecodeResult::Decoded && ReduceDecoded()) {
     m_type = format;
     return true;
   }
   Release();
   return false;
+}
+
+bool CRaster::ReduceDecoded() {
+  if (!HasDecodeReduce() || (m_width == m_reduceWidth && m_height == m_reduceHeight)) return true;
+  // A decoder that could not shrink while decoding: the whole picture is reduced now.
+  const int fileWidth = SourceWidth(), fileHeight = SourceHeight();
+  if (!ScaleTo(m_reduceWidth, m_reduceHeight)) return false;
+  SetSourceSize(fileWidth, fileHeight);
+  return true;
 }
 
 bool CRaster::ReadMemory(const uint8_t* data, std::size_t size, int format) {
@@ -81,8 +91,14 @@ bool CRaster::ReadMemory(const uint8_t* data, std::size_t size, int format) {
     const FDecoder decode = DecoderFor(candidate);
     const EDecodeResult r = decode(data, size, *this);
     if (r == EDecodeResult::Decoded) {
-      m_type = candidate;
-      return true;
+      if (ReduceDecoded()) {
+        m_type = candidate;
+        return true;
+      }
+      const std::string why = m_lastError;  // no memory for the reduced picture
+      Release();
+      m_type = savedType;
+      return Fail(why);
     }
     Release();
     if (r == EDecodeResult::Failed && firstBroken.empty())
@@ -103,13 +119,15 @@ bool CRaster::ReadFile(const std::string& path, int format) {
   file.seekg(0, std::ios::end);
   const std::streamoff length = file.tellg();
   file.seekg(0, std::ios::beg);
-  std::vector<uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
-  if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), length)) {
+  // The bytes are read over at once: no need to clear them first (photos run to megabytes).
+  const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+  const std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.get()), length)) {
     Release();
     m_lastError.clear();
     return false;
   }
-  return ReadMemory(bytes.data(), bytes.size(), format);
+  return ReadMemory(bytes.get(), size, format);
 }
 
 bool CRaster::WriteFile(const std::string& path, int format) {

@@ -132,12 +132,14 @@ void CUploadPreparation::FlushLog(std::vector<std::string>& lines) {
   lines.clear();
 }
 
-bool CUploadPreparation::OpenPhoto(COpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const {
+bool CUploadPreparation::OpenPhoto(COpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight,
+                                   bool reduce) const {
   if (open.photo == &photo && open.image.HasPixels()) return true;
   open.image.Release();
   open.reduced.Release();
   open.photo = nullptr;
   open.image.SetDecodeSizeHint(hintWidth, hintHeight);
+  open.image.SetDecodeReduce(reduce ? hintWidth : 0, reduce ? hintHeight : 0);
   const bool read = open.image.ReadFile(photo.SourcePath);
   // A damaged file decodes with grey or smeared parts: the customer would pay for a ruined print.
   if (!read || open.image.IsDamaged()) {
@@ -160,8 +162,9 @@ void CUploadPreparation::ClosePhoto() {
   m_open->photo = nullptr;
 }
 
-void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height) const {
+void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height, bool& reduce) const {
   width = height = 0;
+  reduce = false;
   int w = 0, h = 0;
   if (!m_settings.samplePhotos || !CRaster::PeekJpegSize(photo.SourcePath, w, h) || w <= 0 || h <= 0) return;
   int needW = 0, needH = 0;
@@ -169,9 +172,15 @@ void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height
     const CProduct* product = photo.Quantity[slot] > 0 ? ProductAt(slot) : nullptr;
     if (!product) continue;
     const double r = PrintResolution(SlotCrop(photo, slot, *product, w, h), *product);
-    if (r <= kMaxPrintPpi) return;  // this print uses the picture as it is: decode it whole
-    needW = std::max(needW, RoundToInt(w * kMaxPrintPpi / r));
-    needH = std::max(needH, RoundToInt(h * kMaxPrintPpi / r));
+    if (r <= kMaxPrintPpi) {  // this print uses the picture as it is: decode it whole
+      reduce = false;
+      return;
+    }
+    const int slotW = RoundToInt(w * kMaxPrintPpi / r), slotH = RoundToInt(h * kMaxPrintPpi / r);
+    // Prints that all reduce the photo to the same size can take it decoded straight to that size.
+    reduce = needW == 0 || (reduce && slotW == needW && slotH == needH);
+    needW = std::max(needW, slotW);
+    needH = std::max(needH, slotH);
   }
   width = needW;
   height = needH;
@@ -207,7 +216,7 @@ bool CUploadPreparation::MakeBestSampleForProduct(CPhoto& photo, int slot) {
   const CProduct* product = ProductAt(slot);
   m_open->reduced.Release();
   if (!product || !m_settings.samplePhotos) return false;
-  const bool opened = OpenPhoto(*m_open, photo, 0, 0);
+  const bool opened = OpenPhoto(*m_open, photo, 0, 0, false);
   if (opened && !photo.Crop[slot].IsSet())
     DefaultFraming(photo, slot, *product, m_open->sourceWidth, m_open->sourceHeight);
   const CPrintFile print = opened ? PrintValues(*m_open, photo, slot, *product) : CPrintFile{};
@@ -298,8 +307,9 @@ void CUploadPreparation::PreparePhoto(std::size_t index, CPhotoResult& result) c
     ++result.progressSteps;
     if (open.photo != &photo) {
       int hintW, hintH;
-      DecodeHint(photo, hintW, hintH);
-      if (!OpenPhoto(open, photo, hintW, hintH)) {
+      bool reduce;
+      DecodeHint(photo, hintW, hintH, reduce);
+      if (!OpenPhoto(open, photo, hintW, hintH, reduce)) {
         result.error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
         break;
       }
@@ -475,7 +485,7 @@ bool CUploadPreparation::RebuildPrintFile(CUploadItem& item, std::string& previo
   if (item.Product.iMediaWidthInches1000 <= 0 || item.Product.iMediaHeightInches1000 <= 0) return false;
   if (photo.SourcePath.empty()) photo.SourcePath = item.SourcePath;
   ClosePhoto();
-  const bool opened = OpenPhoto(*m_open, photo, 0, 0);
+  const bool opened = OpenPhoto(*m_open, photo, 0, 0, false);
   FlushLog(m_open->log);
   if (!opened) return false;
   if (!photo.Crop[item.Slot].IsSet())

@@ -79,12 +79,14 @@ class CUploadPreparation {
  private:
   struct COpenPhoto;
   struct CPhotoResult;
-  bool OpenPhoto(COpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight) const;
+  // Decodes the photo at least hintWidth × hintHeight, or exactly that size when reduce is set.
+  bool OpenPhoto(COpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight, bool reduce) const;
   void ClosePhoto();
   // Writes the log lines a photo's preparation collected (from the calling thread).
   void FlushLog(std::vector<std::string>& lines);
-  // The photo decode size that every ordered print of the photo still needs (0 × 0: full size).
-  void DecodeHint(const CPhoto& photo, int& width, int& height) const;
+  // The photo decode size that every ordered print of the photo still needs (0 × 0: full size);
+  // reduce is set when every print reduces the photo to exactly that size.
+  void DecodeHint(const CPhoto& photo, int& width, int& height, bool& reduce) const;
   // The plain values of the slot's print from the open photo (its crop is set).
   CPrintFile PrintValues(COpenPhoto& open, const CPhoto& photo, int slot, const CProduct& product) const;
   // Frames, reduces, edits, crops, pads, turns and writes one print file; false with the raster's
