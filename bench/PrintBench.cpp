@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   std::string work = "/tmp/lumora-bench";
   int runs = 5;
   int photos = 100;
-  bool onlyWorkers = false;  // skip the single print-file figures
+  bool onlyWorkers = false;           // skip the single print-file figures
   std::string cli = LUMORA_CLI_PATH;  // --cli: another build's lumora-cli, for figures side by side
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
