@@ -781,7 +781,7 @@ TEST_F(OrderRoad, CommandLineOrderIsTaxedForTheStateItsDocumentNames) {
       << output;
 
   ASSERT_EQ(Account().orders.size(), 1u);
-  const std::string& details = Account().orders[0].details;
+  const std::string details = Account().orders[0].details;  // a copy: Account() reads the account afresh
   EXPECT_THAT(details, HasSubstr("<ShipToState>NY</ShipToState>"));
   EXPECT_THAT(details, HasSubstr("<TaxPennies>29</TaxPennies>")) << "10 % of 290 for New York";
 }
