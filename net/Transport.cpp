@@ -43,14 +43,22 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl sends whatever one call returns as it is, so a source that hands out small pieces would
+// turn into as many small sends (and TLS records); the buffer is filled from several pieces instead.
 size_t OnReadBody(char* buffer, size_t size, size_t count, void* user) {
   auto* x = static_cast<CExchange*>(user);
-  long long got = x->request->readBody(buffer, size * count);
-  if (got < 0) {
-    x->stoppedBySource = true;
-    return CURL_READFUNC_ABORT;
+  const size_t capacity = size * count;
+  size_t filled = 0;
+  while (filled < capacity) {
+    long long got = x->request->readBody(buffer + filled, capacity - filled);
+    if (got < 0) {
+      x->stoppedBySource = true;
+      return CURL_READFUNC_ABORT;
+    }
+    if (got == 0) break;
+    filled += static_cast<size_t>(std::min<long long>(got, static_cast<long long>(capacity - filled)));
   }
-  return static_cast<size_t>(std::min<long long>(got, static_cast<long long>(size * count)));
+  return filled;
 }
 
 int OnSeekBody(void* user, curl_off_t offset, int origin) {
