@@ -28,6 +28,8 @@ started = []
 
 def fail(text):
     print("walk: " + text, file=sys.stderr)
+    if SHOTS:
+        shot("failure")  # what the screen showed when the walk gave up
     for p in started:
         p.kill()
     for i in range(len(started)):
