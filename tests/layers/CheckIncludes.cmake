@@ -3,7 +3,7 @@
 #
 # Layers from the bottom up: platform, appcore, model, then rules / image / net, submit, the pages
 # (window-free presenters), app, and the Qt wizard on top; only the wizard and the windowed
-# program's main (app/*Main.cpp) include Qt. The programs (tools, bench) may use every core layer; the reference server
+# program's main (wizard/program/) include Qt. The programs (tools, bench) may use every core layer; the reference server
 # and the relauncher stand alone. A layer may include its own headers and those of the layers listed
 # for it; nothing else.
 cmake_minimum_required(VERSION 3.25)
@@ -22,7 +22,7 @@ set(ALLOWED_submit submit net rules image model appcore platform)
 set(ALLOWED_pages pages submit net rules image model appcore platform)
 set(ALLOWED_app app submit net rules image model appcore platform)
 set(ALLOWED_wizard wizard pages submit net rules image model appcore platform)
-# The windowed program's main wires the Qt wizard onto the start-up of app/.
+# The windowed program's main (wizard/program/) wires the Qt wizard onto the start-up of app/.
 set(ALLOWED_main wizard pages app submit net rules image model appcore platform)
 set(ALLOWED_tools tools pages app submit net rules image model appcore platform)
 set(ALLOWED_bench bench pages submit net rules image model appcore platform)
@@ -46,7 +46,7 @@ foreach(folder ${folders})
   file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   foreach(source ${sources})
     layer_of("${source}" from)
-    if(source MATCHES "^app/[A-Za-z]*Main\\.cpp$")
+    if(source MATCHES "^wizard/program/")
       set(from main)
     endif()
     # Qt belongs to the windows: the wizard's library and the windowed program's main.
