@@ -10,29 +10,17 @@
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
-#include <deque>
 
 #include "tests/pages/Step1Fixture.h"
+#include "tests/pages/WizardTestBed.h"
 #include "wizard/TrayHelperPage2.h"
 
 namespace {
 
-// Answers each Add Photos dialog with the next list of files; an empty queue cancels.
-class CQueueOfPhotos : public CPhotoPicker {
- public:
-  std::deque<std::vector<std::string>> choices;
-  bool PickPhotos(const std::string&, std::vector<std::string>& paths) override {
-    if (choices.empty()) return false;
-    paths = choices.front();
-    choices.pop_front();
-    return true;
-  }
-};
-
 // The page in a window of its own over the order, catalog and stores of the test.
 class Step1Window : public ::testing::Test, protected CStep1Order {
  protected:
-  CQueueOfPhotos picker;
+  CQueuePicker picker;  // cancels once its queue is empty
   std::unique_ptr<CTrayHelperPage2> page;
 
   void Open() {
