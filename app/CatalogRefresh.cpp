@@ -17,10 +17,10 @@
 #include "submit/OrderPlacement.h"
 
 bool LoadOfflineCatalog(CCatalog& catalog, const CXConnectSettings& settings, std::string* errorText) {
-  catalog.BannerLogo.Path = settings.m_topLogo;
-  catalog.SideLogo.Path = settings.m_leftLogo;
+  catalog.BannerLogo.Path = settings.TopLogo;
+  catalog.SideLogo.Path = settings.LeftLogo;
 
-  const std::string path = settings.m_folder + "server.xml";
+  const std::string path = settings.Folder + "server.xml";
   // A folder in the file's place is refused like a missing file; a stream read of one would throw.
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
@@ -254,8 +254,8 @@ int CProxyCatalogSource::GetLogoInfo(const std::string& user, const std::string&
                                      std::int32_t& dateTime) {
   CProxyImageInfo info;
   const int rc = m_client.GetImageInfo(user, kLogoAlbum, photo, kOriginalTarget, info);
-  size = info.size;
-  dateTime = static_cast<std::int32_t>(info.time);
+  size = info.Size;
+  dateTime = static_cast<std::int32_t>(info.Time);
   return rc;
 }
 
@@ -272,15 +272,15 @@ int CProxyCatalogSource::GetProducts(const std::string& user, std::vector<CServe
     CProxyProductInfo info;
     if (int rc = m_client.GetProduct(user, i, info); rc != 0) return rc;
     CServerProduct p;
-    p.Name = info.name;
-    p.Description = info.description;
-    p.PricePennies = info.price;
-    p.WidthInches1000 = info.width;
-    p.HeightInches1000 = info.height;
-    p.WeightOunces100 = info.weight;
-    p.SortOrder = info.sortOrder;
-    for (int k = 0; k < info.breaks.count && k < CPriceBreaks::kMax; ++k)
-      p.Breaks.push_back({info.breaks.from[k], info.breaks.to[k], info.breaks.price[k]});
+    p.Name = info.Name;
+    p.Description = info.Description;
+    p.PricePennies = info.Price;
+    p.WidthInches1000 = info.Width;
+    p.HeightInches1000 = info.Height;
+    p.WeightOunces100 = info.Weight;
+    p.SortOrder = info.SortOrder;
+    for (int k = 0; k < info.Breaks.Count && k < CPriceBreaks::kMax; ++k)
+      p.Breaks.push_back({info.Breaks.From[k], info.Breaks.To[k], info.Breaks.Price[k]});
     products.push_back(std::move(p));
   }
   return 0;
@@ -309,20 +309,20 @@ bool LoadCatalog(CCatalog& catalog, CProfileStore& store, CUserInterface& ui, co
 }
 
 void SetCatalogHooks(CStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog) {
-  hooks.loadCatalog = [&app, &catalog] {
+  hooks.LoadCatalog = [&app, &catalog] {
     return LoadCatalog(catalog, app.ProfileStore(), app.UserInterface(), GetAppFolder());
   };
-  hooks.loadOfflineCatalog = [&catalog](const CXConnectSettings& settings) {
+  hooks.LoadOfflineCatalog = [&catalog](const CXConnectSettings& settings) {
     LoadOfflineCatalog(catalog, settings);
   };
-  hooks.productCount = [&catalog] { return static_cast<int>(catalog.Products.size()); };
+  hooks.ProductCount = [&catalog] { return static_cast<int>(catalog.Products.size()); };
   // The cache keeps the products as they were when the wizard opened, whatever the wizard changes.
-  hooks.runWizard = [&catalog, run = std::move(hooks.runWizard)](const std::string& photoFolder) {
+  hooks.RunWizard = [&catalog, run = std::move(hooks.RunWizard)](const std::string& photoFolder) {
     catalog.TakeSnapshot();
     if (run) run(photoFolder);
   };
-  hooks.saveCatalogCache = [&app, &catalog] {
+  hooks.SaveCatalogCache = [&app, &catalog] {
     catalog.SaveCatalogCache(app.ProfileStore(), GetProfileUser());
   };
-  hooks.clearLists = [&catalog] { catalog.ClearLists(); };
+  hooks.ClearLists = [&catalog] { catalog.ClearLists(); };
 }

@@ -52,12 +52,12 @@ bool CLumoraApp::CheckSingleInstance() {
 }
 
 EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const CStartupHooks& hooks) {
-  if (hooks.createSheet) hooks.createSheet();
+  if (hooks.CreateSheet) hooks.CreateSheet();
 
-  bool only = hooks.checkSingleInstance ? hooks.checkSingleInstance() : CheckSingleInstance();
+  bool only = hooks.CheckSingleInstance ? hooks.CheckSingleInstance() : CheckSingleInstance();
   if (!only) return EStartupEnd::AnotherInstance;
 
-  if (hooks.initSockets && !hooks.initSockets()) {
+  if (hooks.InitSockets && !hooks.InitSockets()) {
     m_ui.MessageBox(kSocketsFailedText, kAppName, EMsgButtons::Ok, EMsgIcon::Error);
     return EStartupEnd::SocketsFailed;
   }
@@ -68,44 +68,44 @@ EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const
 
   m_profileStore = std::make_unique<CProfileStore>(m_profileStorePath);
 
-  m_doLog = GetDoLog() != 0;
-  m_sepiaHue = GetSepiaHue();
-  m_sepiaSaturation = GetSepiaSaturation();
-  SetLogging(m_doLog, GetAppFolder());
+  DoLog = GetDoLog() != 0;
+  SepiaHue = GetSepiaHue();
+  SepiaSaturation = GetSepiaSaturation();
+  SetLogging(DoLog, GetAppFolder());
   PurgeOldLogs(kLogDaysKept);
 
-  if (hooks.resetOrderValues) hooks.resetOrderValues();
+  if (hooks.ResetOrderValues) hooks.ResetOrderValues();
 
   CLumoraCommandLineInfo commandLine;
   commandLine.ParseCommandLine(args);
-  m_photoFolder = commandLine.m_folder;
-  m_updateCheckAllowed = commandLine.m_updateCheck;
+  PhotoFolder = commandLine.Folder;
+  UpdateCheckAllowed = commandLine.UpdateCheck;
 
-  m_xconnect = CXConnectSettings::Read();
-  m_warnOnNoProductSelect = GetWarnOnNoProductSelect(*m_profileStore);
+  Xconnect = CXConnectSettings::Read();
+  WarnOnNoProductSelect = GetWarnOnNoProductSelect(*m_profileStore);
 
-  if (!m_xconnect.m_enable && hooks.lookupMember) hooks.lookupMember(GetProfileUser());
+  if (!Xconnect.Enable && hooks.LookupMember) hooks.LookupMember(GetProfileUser());
 
-  if (GetCheckForUpdates() != 0 && m_updateCheckAllowed != 0 && hooks.checkForUpdate &&
-      hooks.checkForUpdate()) {
+  if (GetCheckForUpdates() != 0 && UpdateCheckAllowed != 0 && hooks.CheckForUpdate &&
+      hooks.CheckForUpdate()) {
     return EStartupEnd::RelauncherStarted;
   }
 
   bool runWizard = true;
-  if (!m_xconnect.m_enable) {
-    if (hooks.loadCatalog) runWizard = hooks.loadCatalog();
-  } else if (m_xconnect.m_folder.size() > 1) {
-    if (hooks.loadOfflineCatalog) hooks.loadOfflineCatalog(m_xconnect);
+  if (!Xconnect.Enable) {
+    if (hooks.LoadCatalog) runWizard = hooks.LoadCatalog();
+  } else if (Xconnect.Folder.size() > 1) {
+    if (hooks.LoadOfflineCatalog) hooks.LoadOfflineCatalog(Xconnect);
   } else {
     runWizard = false;  // offline mode without a folder: nothing to sell
   }
 
-  m_productPages = ProductPageCount(hooks.productCount ? hooks.productCount() : 0);
+  ProductPages = ProductPageCount(hooks.ProductCount ? hooks.ProductCount() : 0);
 
   if (runWizard) {
-    if (hooks.runWizard) hooks.runWizard(m_photoFolder);
-    if (hooks.saveCatalogCache) hooks.saveCatalogCache();
+    if (hooks.RunWizard) hooks.RunWizard(PhotoFolder);
+    if (hooks.SaveCatalogCache) hooks.SaveCatalogCache();
   }
-  if (hooks.clearLists) hooks.clearLists();
+  if (hooks.ClearLists) hooks.ClearLists();
   return runWizard ? EStartupEnd::WizardClosed : EStartupEnd::CatalogNotLoaded;
 }

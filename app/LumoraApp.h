@@ -20,32 +20,32 @@ int ProductPageCount(int products);
 // empty; the comment says what an empty hook means.
 struct CStartupHooks {
   // Makes the wizard sheet object, which asks the resubmission question. Empty: nothing.
-  std::function<void()> createSheet;
+  std::function<void()> CreateSheet;
   // The single-instance test. Empty: CLumoraApp::CheckSingleInstance.
-  std::function<bool()> checkSingleInstance;
+  std::function<bool()> CheckSingleInstance;
   // Start-up of the network transport; false ends the program with a message. Empty: success.
-  std::function<bool()> initSockets;
+  std::function<bool()> InitSockets;
   // Resets the order values (CD offer, tax, card data, totals, coupon, CD quantity). Empty: nothing.
-  std::function<void()> resetOrderValues;
+  std::function<void()> ResetOrderValues;
   // Looks up the member account of the profile.ini user (normal mode only). Empty: nothing.
-  std::function<void(const std::string& user)> lookupMember;
+  std::function<void(const std::string& user)> LookupMember;
   // The update check, called only when profile.ini allows it and the command line did not say
   // "nu"; true when the relauncher was started and the program must end. Empty: false.
-  std::function<bool()> checkForUpdate;
+  std::function<bool()> CheckForUpdate;
   // Normal mode: loads the catalog cache and refreshes it from the order server; true when the
   // wizard may run. Empty: true (no catalog).
-  std::function<bool()> loadCatalog;
+  std::function<bool()> LoadCatalog;
   // Offline mode with a folder longer than one character: reads the business rules from server.xml
   // in settings.m_folder and takes the logos from the settings. The wizard runs whatever it finds.
-  std::function<void(const CXConnectSettings& settings)> loadOfflineCatalog;
+  std::function<void(const CXConnectSettings& settings)> LoadOfflineCatalog;
   // Number of products now held. Empty: 0.
-  std::function<int()> productCount;
+  std::function<int()> ProductCount;
   // Runs the wizard modally with the command line's photo folder (may be empty). Empty: nothing.
-  std::function<void(const std::string& photoFolder)> runWizard;
+  std::function<void(const std::string& photoFolder)> RunWizard;
   // Saves the catalog cache after the wizard closed. Empty: nothing.
-  std::function<void()> saveCatalogCache;
+  std::function<void()> SaveCatalogCache;
   // Empties every list the application holds. Empty: nothing.
-  std::function<void()> clearLists;
+  std::function<void()> ClearLists;
 };
 
 // Why start-up ended.
@@ -94,16 +94,16 @@ class CLumoraApp {
   CProfileStore& ProfileStore();
 
   // Configuration read at start-up.
-  bool m_doLog = false;
-  int m_sepiaHue = 20;
-  int m_sepiaSaturation = 75;
-  int m_warnOnNoProductSelect = 1;
-  CXConnectSettings m_xconnect;
+  bool DoLog = false;
+  int SepiaHue = 20;
+  int SepiaSaturation = 75;
+  int WarnOnNoProductSelect = 1;
+  CXConnectSettings Xconnect;
   // Command line.
-  std::string m_photoFolder;
-  int m_updateCheckAllowed = 1;
+  std::string PhotoFolder;
+  int UpdateCheckAllowed = 1;
   // Catalog-derived.
-  int m_productPages = 1;
+  int ProductPages = 1;
 
  private:
   CUserInterface& m_ui;

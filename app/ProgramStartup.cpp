@@ -19,10 +19,10 @@ CProgramArgs ParseProgramArgs(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--hold-seconds" && i + 1 < argc) {
-      parsed.holdSeconds = std::max(0, std::atoi(argv[++i]));
+      parsed.HoldSeconds = std::max(0, std::atoi(argv[++i]));
       continue;
     }
-    parsed.args.push_back(word);
+    parsed.Args.push_back(word);
   }
   return parsed;
 }
@@ -50,18 +50,18 @@ CProgramStartup::~CProgramStartup() = default;
 
 CStartupHooks CProgramStartup::Hooks(std::function<void(const std::string& photoFolder)> runWizard) {
   CStartupHooks hooks;
-  hooks.createSheet = [this] {
-    if (!CXConnectSettings::Read().m_enable) {
+  hooks.CreateSheet = [this] {
+    if (!CXConnectSettings::Read().Enable) {
       m_resubmission =
           OfferResubmission(*m_order, m_app.UserInterface(), GetAppFolder() + CLMSession::kFileName);
     }
   };
-  hooks.initSockets = [] { return CTransport::GlobalInit(); };
-  hooks.lookupMember = [this](const std::string& user) {
+  hooks.InitSockets = [] { return CTransport::GlobalInit(); };
+  hooks.LookupMember = [this](const std::string& user) {
     m_memberAccount = WebServicesFromProfile(CIniFile(GetProfilePath())).GetABAcctForLMAcct(user);
   };
-  hooks.checkForUpdate = [this] { return CheckForUpdate(m_app); };
-  hooks.runWizard = std::move(runWizard);
+  hooks.CheckForUpdate = [this] { return CheckForUpdate(m_app); };
+  hooks.RunWizard = std::move(runWizard);
   // Loading in both modes, the snapshot before the wizard, the cache save after it.
   SetCatalogHooks(hooks, m_app, *m_catalog);
   return hooks;

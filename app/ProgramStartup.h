@@ -16,8 +16,8 @@ class COrder;
 //   --hold-seconds N   keep the wizard for at most N seconds (0: until it is closed; the build
 //                      without windows does not hold at all), used to try the single-instance rule.
 struct CProgramArgs {
-  std::vector<std::string> args;  // for CLumoraApp::InitInstance
-  int holdSeconds = 0;
+  std::vector<std::string> Args;  // for CLumoraApp::InitInstance
+  int HoldSeconds = 0;
 };
 CProgramArgs ParseProgramArgs(int argc, char** argv);
 

@@ -20,9 +20,9 @@ namespace {
 
 // Class, byte order and machine of an ELF file, or all zero when it is not a whole executable.
 struct CElfIdentity {
-  unsigned char elfClass = 0;
-  unsigned char byteOrder = 0;
-  unsigned machine = 0;
+  unsigned char ElfClass = 0;
+  unsigned char ByteOrder = 0;
+  unsigned Machine = 0;
 
   bool operator==(const CElfIdentity&) const = default;
 };
@@ -39,7 +39,7 @@ bool ReadHeaderTables(std::ifstream& in, unsigned long long fileSize, CElfIdenti
   const unsigned long long sectionEnd =
       header.e_shoff + static_cast<unsigned long long>(header.e_shnum) * header.e_shentsize;
   if (header.e_phnum == 0 || programEnd > fileSize || sectionEnd > fileSize) return false;
-  id.machine = header.e_machine;
+  id.Machine = header.e_machine;
   return true;
 }
 
@@ -53,11 +53,11 @@ CElfIdentity ReadElfIdentity(const std::string& path) {
       std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
     return {};
   }
-  id.elfClass = ident[EI_CLASS];
-  id.byteOrder = ident[EI_DATA];
+  id.ElfClass = ident[EI_CLASS];
+  id.ByteOrder = ident[EI_DATA];
   // The header is read in this machine's byte order; a file of the other order fails the comparison.
-  const bool whole = id.elfClass == ELFCLASS64   ? ReadHeaderTables<Elf64_Ehdr>(in, size, id)
-                     : id.elfClass == ELFCLASS32 ? ReadHeaderTables<Elf32_Ehdr>(in, size, id)
+  const bool whole = id.ElfClass == ELFCLASS64   ? ReadHeaderTables<Elf64_Ehdr>(in, size, id)
+                     : id.ElfClass == ELFCLASS32 ? ReadHeaderTables<Elf32_Ehdr>(in, size, id)
                                                  : false;
   return whole ? id : CElfIdentity{};
 }
@@ -74,18 +74,18 @@ const char* WhyNotInstallable(const std::string& appFolder) {
 
 CRelauncherCommand RelauncherCommand(const std::string& appFolder, const std::string& photoFolder) {
   CRelauncherCommand command{appFolder + kRelauncherName, {kUpdateDownloadName, kProgramName, kProgramName}};
-  if (!photoFolder.empty()) command.args.push_back(photoFolder);
+  if (!photoFolder.empty()) command.Args.push_back(photoFolder);
   return command;
 }
 
 bool IsExecutableForThisMachine(const std::string& path) {
   const CElfIdentity theirs = ReadElfIdentity(path);
-  return theirs.elfClass != 0 && theirs == ReadElfIdentity("/proc/self/exe");
+  return theirs.ElfClass != 0 && theirs == ReadElfIdentity("/proc/self/exe");
 }
 
 bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const CUpdateCheckContext& context) {
-  if (context.updateCheckAllowed == 0) return false;
-  const CRelauncherCommand relauncher = RelauncherCommand(context.appFolder, context.photoFolder);
+  if (context.UpdateCheckAllowed == 0) return false;
+  const CRelauncherCommand relauncher = RelauncherCommand(context.AppFolder, context.PhotoFolder);
 
   ui.BeginWaitCursor();
   ui.ShowProgress(kCheckingForUpdateText);
@@ -96,7 +96,7 @@ bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const CUpdateCheck
     return result;
   };
 
-  if (context.openSession(client) != 0) {
+  if (context.OpenSession(client) != 0) {
     LogPrintf("Update check: no session (%s)", client.LastError().c_str());
     return finish(false);
   }
@@ -111,11 +111,11 @@ bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const CUpdateCheck
     int version = 0;
     if (client.GetBinFileInfo(kUpdateAccount, i, name, description, version) != 0) break;
     // The name must match exactly, letter case included.
-    newer = name == kPublishedBuildName && version > context.runningVersion;
+    newer = name == kPublishedBuildName && version > context.RunningVersion;
   }
   if (!newer) return finish(false);
 
-  if (const char* why = WhyNotInstallable(context.appFolder)) {
+  if (const char* why = WhyNotInstallable(context.AppFolder)) {
     ui.MessageBox(why, kUpdateCaption, EMsgButtons::Ok, EMsgIcon::Information);
     return finish(false);
   }
@@ -124,7 +124,7 @@ bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const CUpdateCheck
   }
 
   ui.ShowProgress(kDownloadingUpdateText);
-  const std::string download = context.appFolder + kUpdateDownloadName;
+  const std::string download = context.AppFolder + kUpdateDownloadName;
   if (client.GetBinFile(kUpdateAccount, kPublishedBuildName, download) != 0) {
     LogPrintf("Update check: download failed (%s)", client.LastError().c_str());
     return finish(false);
@@ -137,7 +137,7 @@ bool CheckForUpdate(CUserInterface& ui, CProxyClient& client, const CUpdateCheck
     std::filesystem::remove(download, ec);
     return finish(false);
   }
-  const bool started = context.startProgram(relauncher.exe, relauncher.args);
+  const bool started = context.StartProgram(relauncher.Exe, relauncher.Args);
   LogPrintf("Update check: relauncher %s", started ? "started" : "could not be started");
   return finish(started);
 }
@@ -149,11 +149,11 @@ int OpenUpdateSession(CProxyClient& client) {
 
 bool CheckForUpdate(CLumoraApp& app) {
   CUpdateCheckContext context;
-  context.updateCheckAllowed = app.m_updateCheckAllowed;
-  context.appFolder = GetAppFolder();
-  context.photoFolder = app.m_photoFolder;
-  context.openSession = OpenUpdateSession;
-  context.startProgram = [](const std::string& exe, const std::vector<std::string>& args) {
+  context.UpdateCheckAllowed = app.UpdateCheckAllowed;
+  context.AppFolder = GetAppFolder();
+  context.PhotoFolder = app.PhotoFolder;
+  context.OpenSession = OpenUpdateSession;
+  context.StartProgram = [](const std::string& exe, const std::vector<std::string>& args) {
     return StartProcess(exe, args) > 0;
   };
   CProxyClient client;

@@ -39,22 +39,22 @@ inline constexpr const char* kSystemPackageMarker = "system-package";
 // What one update check works with; the program fills it from the application object, tests with
 // their own folders, sessions and process starter.
 struct CUpdateCheckContext {
-  int updateCheckAllowed = 1;  // 0 when the command line carried a flag beginning "nu"
-  std::string appFolder;       // the program folder, with a trailing '/'
-  std::string photoFolder;     // the command line's photo folder (may be empty)
-  int runningVersion = CLumoraApp::kInternalVersion;
+  int UpdateCheckAllowed = 1;  // 0 when the command line carried a flag beginning "nu"
+  std::string AppFolder;       // the program folder, with a trailing '/'
+  std::string PhotoFolder;     // the command line's photo folder (may be empty)
+  int RunningVersion = CLumoraApp::kInternalVersion;
   // Opens client's session on the order server; 0 when open.
-  std::function<int(CProxyClient& client)> openSession;
+  std::function<int(CProxyClient& client)> OpenSession;
   // Starts exe with args, handing on no descriptor but standard input, output and error; true
   // when the process was created.
-  std::function<bool(const std::string& exe, const std::vector<std::string>& args)> startProgram;
+  std::function<bool(const std::string& exe, const std::vector<std::string>& args)> StartProgram;
 };
 
 // The relauncher and its arguments: the download, the program to replace, the program to start
 // and, when there is one, the photo folder as one argument (blanks and all).
 struct CRelauncherCommand {
-  std::string exe;
-  std::vector<std::string> args;
+  std::string Exe;
+  std::vector<std::string> Args;
 };
 CRelauncherCommand RelauncherCommand(const std::string& appFolder, const std::string& photoFolder);
 

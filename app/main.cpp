@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     }
     if (!photoFolder.empty()) std::printf("Lumora: photo folder %s\n", photoFolder.c_str());
     Say("start-up complete; the wizard would be shown here (this build has no windows)");
-    if (command.holdSeconds > 0) HoldAtWizard(command.holdSeconds);
+    if (command.HoldSeconds > 0) HoldAtWizard(command.HoldSeconds);
   });
 
-  if (const char* end = StartupEndText(app.InitInstance(command.args, hooks))) Say(end);
+  if (const char* end = StartupEndText(app.InitInstance(command.Args, hooks))) Say(end);
   return 0;
 }

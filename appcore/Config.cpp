@@ -82,11 +82,11 @@ const std::vector<CIniKey>& ProfileIniKeys() {
 }
 
 std::string ReadIniText(const CIniKey& key) {
-  return CIniFile(GetProfilePath()).GetString(key.section, key.key, key.textDefault);
+  return CIniFile(GetProfilePath()).GetString(key.Section, key.Key, key.TextDefault);
 }
 
 int ReadIniInt(const CIniKey& key) {
-  return CIniFile(GetProfilePath()).GetInt(key.section, key.key, key.intDefault);
+  return CIniFile(GetProfilePath()).GetInt(key.Section, key.Key, key.IntDefault);
 }
 
 std::string GetProfileUser() { return ReadIniText(kUser); }
@@ -122,12 +122,12 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
 
 CXConnectSettings CXConnectSettings::Read() {
   CXConnectSettings s;
-  s.m_enable = GetXConnectEnable() != 0;
-  s.m_storedOrderNum = GetXConnectOrderNum();
-  s.m_currentOrderNum = s.m_storedOrderNum;
-  s.m_folder = AppendFolderSeparator(GetXConnectFolder());
-  s.m_leftLogo = GetXConnectLeftLogo();
-  s.m_topLogo = GetXConnectTopLogo();
+  s.Enable = GetXConnectEnable() != 0;
+  s.StoredOrderNum = GetXConnectOrderNum();
+  s.CurrentOrderNum = s.StoredOrderNum;
+  s.Folder = AppendFolderSeparator(GetXConnectFolder());
+  s.LeftLogo = GetXConnectLeftLogo();
+  s.TopLogo = GetXConnectTopLogo();
   return s;
 }
 

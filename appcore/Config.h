@@ -23,11 +23,11 @@ inline constexpr const char* kDefaultOrderServer = "orders.lumora-lab.example";
 
 // One key of profile.ini with its type and default.
 struct CIniKey {
-  const char* section;
-  const char* key;
-  bool isText;
-  int intDefault;
-  const char* textDefault;
+  const char* Section;
+  const char* Key;
+  bool IsText;
+  int IntDefault;
+  const char* TextDefault;
 };
 
 // Every key of profile.ini in file order, with its default (for support dumps and tests).
@@ -68,12 +68,12 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
 
 // Stand-alone (offline) mode settings, read once at start-up.
 struct CXConnectSettings {
-  bool m_enable = false;
-  int m_storedOrderNum = 0;   // OrderNum as read at start-up
-  int m_currentOrderNum = 0;  // OrderNum, advanced as orders are written
-  std::string m_folder;       // Folder with the separator rule applied
-  std::string m_leftLogo;
-  std::string m_topLogo;
+  bool Enable = false;
+  int StoredOrderNum = 0;   // OrderNum as read at start-up
+  int CurrentOrderNum = 0;  // OrderNum, advanced as orders are written
+  std::string Folder;       // Folder with the separator rule applied
+  std::string LeftLogo;
+  std::string TopLogo;
 
   static CXConnectSettings Read();
 };

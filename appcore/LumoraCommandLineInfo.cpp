@@ -7,10 +7,10 @@
 
 void CLumoraCommandLineInfo::ParseParam(const std::string& param, bool flag, bool) {
   if (!flag) {
-    m_folder = AppendFolderSeparator(param);  // a later folder replaces an earlier one
+    Folder = AppendFolderSeparator(param);  // a later folder replaces an earlier one
     return;
   }
-  if (param.size() >= 2 && param.compare(0, 2, "nu") == 0) m_updateCheck = 0;
+  if (param.size() >= 2 && param.compare(0, 2, "nu") == 0) UpdateCheck = 0;
 }
 
 void CLumoraCommandLineInfo::ParseCommandLine(const std::vector<std::string>& args) {

@@ -6,8 +6,8 @@
 
 class CLumoraCommandLineInfo {
  public:
-  std::string m_folder;   // photo folder: empty, or ending in '/' or ':'
-  int m_updateCheck = 1;  // 0 after a flag beginning "nu" (/nu, -nu, /nux; not /NU)
+  std::string Folder;   // photo folder: empty, or ending in '/' or ':'
+  int UpdateCheck = 1;  // 0 after a flag beginning "nu" (/nu, -nu, /nux; not /NU)
 
   // One parameter; flag parameters come without their leading '/' or '-'.
   void ParseParam(const std::string& param, bool flag, bool last);

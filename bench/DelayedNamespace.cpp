@@ -38,8 +38,8 @@ int OpenTun(const std::string& name) {
 }
 
 struct CHeldPacket {
-  Clock::time_point due;
-  std::vector<char> bytes;
+  Clock::time_point Due;
+  std::vector<char> Bytes;
 };
 
 // Reads every packet waiting on `from` into `queue`, each due `delay` from now.
@@ -54,8 +54,8 @@ void Take(int from, std::deque<CHeldPacket>& queue, Clock::duration delay) {
 
 // Writes the packets whose time has come; the queue is in due order because the delay is constant.
 void Release(std::deque<CHeldPacket>& queue, int to, Clock::time_point now) {
-  while (!queue.empty() && queue.front().due <= now) {
-    ssize_t written = ::write(to, queue.front().bytes.data(), queue.front().bytes.size());
+  while (!queue.empty() && queue.front().Due <= now) {
+    ssize_t written = ::write(to, queue.front().Bytes.data(), queue.front().Bytes.size());
     (void)written;  // a packet the device refuses is lost, as on a real link
     queue.pop_front();
   }
@@ -143,8 +143,8 @@ void CDelayedNamespace::Relay(int delayMs) {
     Release(toInside, m_insideFd, now);
     Release(toOutside, m_outsideFd, now);
     Clock::time_point next = Clock::time_point::max();
-    if (!toInside.empty()) next = toInside.front().due;
-    if (!toOutside.empty() && toOutside.front().due < next) next = toOutside.front().due;
+    if (!toInside.empty()) next = toInside.front().Due;
+    if (!toOutside.empty() && toOutside.front().Due < next) next = toOutside.front().Due;
     pollfd fds[3] = {{m_outsideFd, POLLIN, 0}, {m_insideFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     timespec wait{};
     const timespec* timeout = nullptr;

@@ -49,16 +49,16 @@ long ResidentKb() {
 
 // Wall and processor times of repeated runs of one step.
 struct CFigures {
-  std::vector<double> wall, cpu;
-  Clock::time_point wallStart;
-  double cpuStart = 0;
+  std::vector<double> Wall, Cpu;
+  Clock::time_point WallStart;
+  double CpuStart = 0;
   void Start() {
-    wallStart = Clock::now();
-    cpuStart = ThreadCpuMs();
+    WallStart = Clock::now();
+    CpuStart = ThreadCpuMs();
   }
   void Stop() {
-    wall.push_back(Milliseconds(wallStart, Clock::now()));
-    cpu.push_back(ThreadCpuMs() - cpuStart);
+    Wall.push_back(Milliseconds(WallStart, Clock::now()));
+    Cpu.push_back(ThreadCpuMs() - CpuStart);
   }
 };
 
@@ -68,9 +68,9 @@ double Median(std::vector<double> v) {
 }
 
 void Row(const char* name, const CFigures& f, double goal) {
-  const double wall = Median(f.wall), cpu = Median(f.cpu);
+  const double wall = Median(f.Wall), cpu = Median(f.Cpu);
   std::printf("  %-40s wall median %6.2f ms worst %6.2f ms, cpu median %6.2f ms  (goal <= %.0f ms: %s)\n",
-              name, wall, *std::max_element(f.wall.begin(), f.wall.end()), cpu, goal,
+              name, wall, *std::max_element(f.Wall.begin(), f.Wall.end()), cpu, goal,
               std::min(wall, cpu) <= goal ? "met" : "MISSED");
 }
 
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
       PaintedFrame(PreviewFrame(PreviewSquare(510, 510), 6000, 4000, 4000, 6000, false, 0), 0);
   const CSepiaTone sepia;
   std::printf("Print preview of a 24 MP JPEG (6000 x 4000) in a %d x %d frame, %d runs, wall clock\n",
-              frame.width, frame.height, runs);
+              frame.Width, frame.Height, runs);
 
   // Every photo of the order is its own entry in the cache, so each one shown decodes anew.
   std::vector<std::unique_ptr<CPhoto>> owned;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   CFigures miss, decodeOnly;
   int decodedWidth = 0, decodedHeight = 0;
   {
-    CPreviewCache cache(frame.width);
+    CPreviewCache cache(frame.Width);
     for (int i = 0; i < runs; ++i) {
       CRaster out;
       std::string why;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
       const CRaster* picture = cache.Picture(*photos[i], why);
       decodeOnly.Stop();
       if (!picture ||
-          !RenderPreview(cache, *photos[i], slot, product, sepia, frame.width, frame.height, out, why)) {
+          !RenderPreview(cache, *photos[i], slot, product, sepia, frame.Width, frame.Height, out, why)) {
         std::fprintf(stderr, "preview failed: %s\n", why.c_str());
         return 1;
       }
@@ -146,12 +146,12 @@ int main(int argc, char** argv) {
   // Paging on: while the customer looks at one photo (here 200 ms), the next one is decoded ahead.
   CFigures ahead;
   {
-    CPreviewCache cache(frame.width);
+    CPreviewCache cache(frame.Width);
     CRaster out;
     std::string why;
     for (int i = 0; i < runs; ++i) {
       ahead.Start();
-      if (!RenderPreview(cache, *photos[i], slot, product, sepia, frame.width, frame.height, out, why)) {
+      if (!RenderPreview(cache, *photos[i], slot, product, sepia, frame.Width, frame.Height, out, why)) {
         std::fprintf(stderr, "preview failed: %s\n", why.c_str());
         return 1;
       }
@@ -164,41 +164,41 @@ int main(int argc, char** argv) {
 
   // Repaints with the picture held: zoom steps in and out, pan drags, a count change (same view).
   struct CRepaint {
-    const char* name;
-    bool grey;
-    int brightness;
-    int cropMode;
+    const char* Name;
+    bool Grey;
+    int Brightness;
+    int CropMode;
   };
   for (const CRepaint& kind : {CRepaint{"repaint after zoom/pan/count change", false, 0, 1},
                                CRepaint{"repaint, fit mode (white borders)", false, 0, 0},
                                CRepaint{"repaint with grey + brightness edits", true, 25, 1}}) {
-    CPreviewCache cache(frame.width);
+    CPreviewCache cache(frame.Width);
     CPhoto photo = *photos[0];
-    photo.Grey = kind.grey;
-    photo.Edits.Brightness = kind.brightness;
-    photo.CropMode[slot] = kind.cropMode;
+    photo.Grey = kind.Grey;
+    photo.Edits.Brightness = kind.Brightness;
+    photo.CropMode[slot] = kind.CropMode;
     CFigures hit;
     CRaster out;
     std::string why;
-    RenderPreview(cache, photo, slot, product, sepia, frame.width, frame.height, out, why);  // the decode
+    RenderPreview(cache, photo, slot, product, sepia, frame.Width, frame.Height, out, why);  // the decode
     for (int i = 0; i < 5 * runs; ++i) {
       photo.Zoom[slot] = 1000 + (i % 10) * 210;  // 100 % to 289 %
       photo.PanX[slot] = static_cast<float>((i % 7) * 150 - 450);
       photo.PanY[slot] = static_cast<float>((i % 5) * 120 - 240);
       hit.Start();
-      if (!RenderPreview(cache, photo, slot, product, sepia, frame.width, frame.height, out, why)) {
+      if (!RenderPreview(cache, photo, slot, product, sepia, frame.Width, frame.Height, out, why)) {
         std::fprintf(stderr, "repaint failed: %s\n", why.c_str());
         return 1;
       }
       hit.Stop();
     }
-    Row(kind.name, hit, 16);
+    Row(kind.Name, hit, 16);
   }
 
   // Paging through the order one photo at a time, as the page does: keep the window, show the photo.
   std::printf("Paging through %d photos (window: 10 before, 9 after)\n", pages);
   std::printf("  %8s %8s %12s %10s\n", "photo", "held", "cache MB", "RSS MB");
-  CPreviewCache cache(frame.width);
+  CPreviewCache cache(frame.Width);
   const long startKb = ResidentKb();
   long peakKb = startKb;
   std::size_t peakBytes = 0;
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     cache.KeepWindow(photos, i);
     CRaster out;
     std::string why;
-    if (!RenderPreview(cache, *photos[i], slot, product, sepia, frame.width, frame.height, out, why)) {
+    if (!RenderPreview(cache, *photos[i], slot, product, sepia, frame.Width, frame.Height, out, why)) {
       std::fprintf(stderr, "preview failed: %s\n", why.c_str());
       return 1;
     }

@@ -50,8 +50,8 @@ double CpuSeconds(int who) {
 }
 
 struct CTime {
-  double wall = -1;
-  double cpu = -1;
+  double Wall = -1;
+  double Cpu = -1;
 };
 
 bool HasTool(const std::string& name) {
@@ -69,9 +69,9 @@ CTime TimeCommand(const std::string& command) {
 }
 
 struct CStages {
-  double decode = 0, write = 0;  // processor time
-  double wall = 0;
-  double Total() const { return decode + write; }
+  double Decode = 0, Write = 0;  // processor time
+  double Wall = 0;
+  double Total() const { return Decode + Write; }
 };
 
 // The print-file path as upload preparation takes it: decode at the exact DCT scale no smaller
@@ -89,19 +89,19 @@ bool MakePrint(const std::string& photo, int photoW, int photoH, const std::stri
   const double r = std::min(cropW, cropH) * 1000.0 / printShort;
   const double k = r > 400 ? 400.0 / r : 1.0;
   CPrintFile print;
-  print.reduceWidth = int(photoW * k + 0.5);
-  print.reduceHeight = int(photoH * k + 0.5);
-  print.cutLeft = int(((photoW - cropW) / 2) * k + 0.5);
-  print.cutTop = int(((photoH - cropH) / 2) * k + 0.5);
-  print.cutRight = print.cutLeft + int(cropW * k + 0.5);
-  print.cutBottom = print.cutTop + int(cropH * k + 0.5);
-  print.width = print.cutRight - print.cutLeft;
-  print.height = print.cutBottom - print.cutTop;
-  print.quality = 90;
+  print.ReduceWidth = int(photoW * k + 0.5);
+  print.ReduceHeight = int(photoH * k + 0.5);
+  print.CutLeft = int(((photoW - cropW) / 2) * k + 0.5);
+  print.CutTop = int(((photoH - cropH) / 2) * k + 0.5);
+  print.CutRight = print.CutLeft + int(cropW * k + 0.5);
+  print.CutBottom = print.CutTop + int(cropH * k + 0.5);
+  print.Width = print.CutRight - print.CutLeft;
+  print.Height = print.CutBottom - print.CutTop;
+  print.Quality = 90;
   const auto w0 = Clock::now();
   const double t0 = CpuSeconds(RUSAGE_SELF);
   CRaster raster;
-  raster.SetDecodeReduce(print.reduceWidth, print.reduceHeight);
+  raster.SetDecodeReduce(print.ReduceWidth, print.ReduceHeight);
   if (!raster.ReadFile(photo)) return false;
   const double t1 = CpuSeconds(RUSAGE_SELF);
   std::string error;
@@ -116,29 +116,29 @@ CTime Best(int runs, const std::function<CTime()>& once) {
   CTime best;
   for (int i = 0; i < runs; ++i) {
     const CTime t = once();
-    if (t.cpu < 0) return {};
-    if (best.cpu < 0 || t.cpu < best.cpu) best.cpu = t.cpu;
-    if (best.wall < 0 || t.wall < best.wall) best.wall = t.wall;
+    if (t.Cpu < 0) return {};
+    if (best.Cpu < 0 || t.Cpu < best.Cpu) best.Cpu = t.Cpu;
+    if (best.Wall < 0 || t.Wall < best.Wall) best.Wall = t.Wall;
   }
   return best;
 }
 
 void Row(const char* name, CTime t, CTime floor) {
-  if (t.cpu < 0) {
+  if (t.Cpu < 0) {
     std::printf("  %-34s %s\n", name, "n/a (tool not installed)");
     return;
   }
-  std::printf("  %-34s cpu %6.3f s %5.2fx   wall %6.3f s %5.2fx\n", name, t.cpu,
-              floor.cpu > 0 ? t.cpu / floor.cpu : 0.0, t.wall, floor.wall > 0 ? t.wall / floor.wall : 0.0);
+  std::printf("  %-34s cpu %6.3f s %5.2fx   wall %6.3f s %5.2fx\n", name, t.Cpu,
+              floor.Cpu > 0 ? t.Cpu / floor.Cpu : 0.0, t.Wall, floor.Wall > 0 ? t.Wall / floor.Wall : 0.0);
 }
 
 // One upload preparation of `count` copies of a photo on a 4 × 6 and a 5 × 7 product with the
 // given number of workers, run in a child process so that each figure (wall time, processor time,
 // peak resident memory) stands alone.
 struct CPreparation {
-  double wall = -1;
-  double cpu = -1;
-  long peakKb = -1;
+  double Wall = -1;
+  double Cpu = -1;
+  long PeakKb = -1;
 };
 
 CPreparation Prepare(const std::string& photo, const std::string& work, int count, int workers) {
@@ -172,8 +172,8 @@ CPreparation Prepare(const std::string& photo, const std::string& work, int coun
     }
     CSilentUserInterface ui;
     CUploadSettings settings;
-    settings.fileFolder = folder + "/prints";
-    settings.workers = workers;
+    settings.FileFolder = folder + "/prints";
+    settings.Workers = workers;
     CUploadPreparation prep(order, products, ui, settings);
     const int made = prep.CreateUploadList();
     for (const auto& item : order.Uploads) std::filesystem::remove(item->UploadFile);
@@ -219,12 +219,12 @@ CTime DecodeAt(const std::string& photo, int n, int runs) {
 }
 
 void RatioRow(const char* name, CTime t, CTime base) {
-  if (t.cpu < 0 || base.cpu <= 0) {
+  if (t.Cpu < 0 || base.Cpu <= 0) {
     std::printf("  %-34s %s\n", name, "n/a");
     return;
   }
-  std::printf("  %-34s cpu %6.3f s %5.2fx   wall %6.3f s %5.2fx\n", name, t.cpu, t.cpu / base.cpu, t.wall,
-              t.wall / base.wall);
+  std::printf("  %-34s cpu %6.3f s %5.2fx   wall %6.3f s %5.2fx\n", name, t.Cpu, t.Cpu / base.Cpu, t.Wall,
+              t.Wall / base.Wall);
 }
 }  // namespace
 
@@ -247,13 +247,13 @@ int main(int argc, char** argv) {
   std::printf("Print file 6 x 4 in (2400 x 1600 at 400 ppi), best of %d runs, wall clock\n", runs);
 
   struct CPhotoSize {
-    const char* name;
-    int w, h;
+    const char* Name;
+    int W, H;
   };
   for (const CPhotoSize& size : {CPhotoSize{"12 MP", 4000, 3000}, CPhotoSize{"24 MP", 6000, 4000}}) {
     const std::string photo =
-        work + "/photo-" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".jpg";
-    if (!std::filesystem::exists(photo) && !MakeSyntheticPhoto(photo, size.w, size.h)) {
+        work + "/photo-" + std::to_string(size.W) + "x" + std::to_string(size.H) + ".jpg";
+    if (!std::filesystem::exists(photo) && !MakeSyntheticPhoto(photo, size.W, size.H)) {
       std::fprintf(stderr, "cannot make %s\n", photo.c_str());
       return 1;
     }
@@ -263,20 +263,20 @@ int main(int argc, char** argv) {
     CTime ours;
     for (int i = 0; i < runs; ++i) {
       CStages s;
-      if (!MakePrint(photo, size.w, size.h, out, s)) {
+      if (!MakePrint(photo, size.W, size.H, out, s)) {
         std::fprintf(stderr, "print file failed for %s\n", photo.c_str());
         return 1;
       }
-      if (ours.cpu < 0 || s.Total() < ours.cpu) {
+      if (ours.Cpu < 0 || s.Total() < ours.Cpu) {
         best = s;
-        ours.cpu = s.Total();
+        ours.Cpu = s.Total();
       }
-      if (ours.wall < 0 || s.wall < ours.wall) ours.wall = s.wall;
+      if (ours.Wall < 0 || s.Wall < ours.Wall) ours.Wall = s.Wall;
     }
     // The yardstick: a plain full-size decode of the same photo, here and as a whole process.
     const CTime plain = DecodeAt(photo, 8, runs);
     const std::string prepareOut = work + "/prepare";
-    const std::string folder = work + "/one-" + std::to_string(size.w);
+    const std::string folder = work + "/one-" + std::to_string(size.W);
     std::filesystem::create_directories(folder);
     std::error_code ec;
     if (!std::filesystem::exists(folder + "/photo.jpg"))
@@ -295,14 +295,14 @@ int main(int argc, char** argv) {
       floorDecode = Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); });
       floorEncode =
           Best(runs, [&] { return TimeCommand("cjpeg -quality 90 -outfile " + work + "/floor.jpg " + ppm); });
-      if (floorDecode.cpu >= 0 && floorEncode.cpu >= 0)
-        floor = {floorDecode.wall + floorEncode.wall, floorDecode.cpu + floorEncode.cpu};
+      if (floorDecode.Cpu >= 0 && floorEncode.Cpu >= 0)
+        floor = {floorDecode.Wall + floorEncode.Wall, floorDecode.Cpu + floorEncode.Cpu};
     }
-    std::printf("\n%s photo (%d x %d, %lld bytes)\n", size.name, size.w, size.h,
+    std::printf("\n%s photo (%d x %d, %lld bytes)\n", size.Name, size.W, size.H,
                 static_cast<long long>(std::filesystem::file_size(photo)));
     Row("Lumora print file", ours, floor);
     std::printf("    cpu: decode %.3f s (DCT-scaled, reduced while decoding), cut and encode %.3f s\n",
-                best.decode, best.write);
+                best.Decode, best.Write);
     std::printf("  against a plain full-size decode of the photo:\n");
     RatioRow("plain libjpeg decode (in process)", plain, plain);
     RatioRow("Lumora print file (in process)", ours, plain);
@@ -311,12 +311,12 @@ int main(int argc, char** argv) {
     std::printf("  libjpeg decode alone at n/8:\n");
     for (int n = 1; n <= 8; ++n) {
       char name[64];
-      std::snprintf(name, sizeof name, "decode at %d/8 (%d x %d)", n, (size.w * n + 7) / 8,
-                    (size.h * n + 7) / 8);
+      std::snprintf(name, sizeof name, "decode at %d/8 (%d x %d)", n, (size.W * n + 7) / 8,
+                    (size.H * n + 7) / 8);
       RatioRow(name, DecodeAt(photo, n, runs), plain);
     }
     Row("floor (djpeg + cjpeg 2400x1600)", floor, floor);
-    if (floor.cpu > 0) std::printf("    cpu: djpeg %.3f s, cjpeg %.3f s\n", floorDecode.cpu, floorEncode.cpu);
+    if (floor.Cpu > 0) std::printf("    cpu: djpeg %.3f s, cjpeg %.3f s\n", floorDecode.Cpu, floorEncode.Cpu);
   }
 
   std::printf("\nUpload preparation of %d 12 MP photos x 2 products (4 x 6, 5 x 7), %u cores\n", photos,
@@ -326,15 +326,15 @@ int main(int argc, char** argv) {
   for (int workers : {1, 2}) {
     const CPreparation p = Prepare(photo12, work, photos, workers);
     byWorkers[workers] = p;
-    if (p.wall < 0) {
+    if (p.Wall < 0) {
       std::printf("  %d worker(s): failed\n", workers);
       continue;
     }
-    std::printf("  %d worker(s): wall %6.2f s   cpu %6.2f s   peak %ld MB\n", workers, p.wall, p.cpu,
-                p.peakKb / 1024);
+    std::printf("  %d worker(s): wall %6.2f s   cpu %6.2f s   peak %ld MB\n", workers, p.Wall, p.Cpu,
+                p.PeakKb / 1024);
   }
-  if (byWorkers[1].wall > 0 && byWorkers[2].wall > 0)
+  if (byWorkers[1].Wall > 0 && byWorkers[2].Wall > 0)
     std::printf("  speed-up with 2 workers: %.2fx wall (processor time %.2fx of one worker's)\n",
-                byWorkers[1].wall / byWorkers[2].wall, byWorkers[2].cpu / byWorkers[1].cpu);
+                byWorkers[1].Wall / byWorkers[2].Wall, byWorkers[2].Cpu / byWorkers[1].Cpu);
   return 0;
 }

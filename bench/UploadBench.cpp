@@ -42,14 +42,15 @@ const char* kName = "vkqxxjz";
 const char* kPassword = "rvb275";
 
 struct COptions {
-  int items = 300;          // upload files on loopback (150 photos in two products)
-  int delayedItems = 60;    // upload files over the delayed link
-  long long size = 550000;  // bytes per file, about a 6 × 4 inch print file
-  int delayMs = 25;         // each way
-  int repeat = 3;           // runs of each, the fastest shown
-  bool loopback = true, delayed = true, tls = true;
-  std::string server = LUMORA_SERVER_PATH;
-  std::string store = LUMORA_SOURCE_DIR "/demo/store";
+  int Items = 300;          // upload files on loopback (150 photos in two products)
+  int DelayedItems = 60;    // upload files over the delayed link
+  long long Size = 550000;  // bytes per file, about a 6 × 4 inch print file
+  int DelayMs = 25;         // each way
+  int Repeat = 3;           // runs of each, the fastest shown
+  bool Loopback = true, Delayed = true, Tls = true, Plain = true;
+  bool RunClient = true, RunCurl = true, RunPuts = true;  // --only picks one of them
+  std::string Server = LUMORA_SERVER_PATH;
+  std::string Store = LUMORA_SOURCE_DIR "/demo/store";
 };
 
 // A lumora-server child process, optionally started inside a network namespace.
@@ -60,7 +61,7 @@ class CServerProcess {
     m_data = data;
     std::vector<std::string> args;
     if (!netns.empty()) args = {"ip", "netns", "exec", netns};
-    args.insert(args.end(), {o.server, "--data", data.string(), "--address", address, "--seed", o.store});
+    args.insert(args.end(), {o.Server, "--data", data.string(), "--address", address, "--seed", o.Store});
     int out[2];
     if (::pipe(out) != 0) return false;
     m_pid = ::fork();
@@ -128,20 +129,20 @@ class CServerProcess {
 };
 
 struct CRun {
-  bool ok = false;
-  double seconds = 0;
-  long long bytes = 0;
-  long long requests = 0;        // counted by the client
-  long long connections = 0;     // opened by the client
-  long long serverRequests = 0;  // proxy requests and uploads the server served
-  long long serverConnections = 0;
-  double cpu = 0;  // processor seconds of the client (this process) or of curl
-  double serverCpu = 0;
+  bool Ok = false;
+  double Seconds = 0;
+  long long Bytes = 0;
+  long long Requests = 0;        // counted by the client
+  long long Connections = 0;     // opened by the client
+  long long ServerRequests = 0;  // proxy requests and uploads the server served
+  long long ServerConnections = 0;
+  double Cpu = 0;  // processor seconds of the client (this process) or of curl
+  double ServerCpu = 0;
 };
 
 struct CServerCounts {
-  long long requests, connections;
-  double cpu;
+  long long Requests, Connections;
+  double Cpu;
 };
 
 CServerCounts CountServer(const CServerProcess& server) {
@@ -151,9 +152,9 @@ CServerCounts CountServer(const CServerProcess& server) {
 
 void NoteServer(CRun& run, const CServerCounts& before, const CServerProcess& server) {
   const CServerCounts after = CountServer(server);
-  run.serverRequests = after.requests - before.requests;
-  run.serverConnections = after.connections - before.connections;
-  run.serverCpu = after.cpu - before.cpu;
+  run.ServerRequests = after.Requests - before.Requests;
+  run.ServerConnections = after.Connections - before.Connections;
+  run.ServerCpu = after.Cpu - before.Cpu;
 }
 
 std::vector<std::string> MakeFiles(const fs::path& dir, int count, long long size) {
@@ -200,20 +201,20 @@ CRun RunClient(const CServerProcess& server, const std::string& address, bool se
     client.DeletePhoto(album, album, photo);
     int code = client.AddPhoto(album, album, photo, fs::path(files[i]).filename().string(), "");
     if (code == 0)
-      code = client.AttachImage(album, album, photo, -1, -1, 0, true, files[i], &run.bytes, nullptr, true);
+      code = client.AttachImage(album, album, photo, -1, -1, 0, true, files[i], &run.Bytes, nullptr, true);
     if (code == 0) code = client.CheckImage(album, album, photo, 0);
     if (code != 0) {
       std::fprintf(stderr, "item %zu: %d %s\n", i, code, client.LastError().c_str());
       return run;
     }
   }
-  run.requests = client.Transport()->Exchanges();
-  run.connections = client.Transport()->ConnectionsOpened();
+  run.Requests = client.Transport()->Exchanges();
+  run.Connections = client.Transport()->ConnectionsOpened();
   client.CloseSession();
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+  run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.Cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
   NoteServer(run, before, server);
-  run.ok = true;
+  run.Ok = true;
   return run;
 }
 
@@ -221,19 +222,19 @@ CRun RunClient(const CServerProcess& server, const std::string& address, bool se
 std::string UploadToken(CTransport& transport, const std::string& url, const CServerProcess& server,
                         const std::string& album, const std::string& photo, long long size) {
   CHttpRequest rq;
-  rq.method = "POST";
-  rq.url = url;
-  rq.caFile = server.Ca();
-  rq.headers = {"Content-Type: text/xml",
+  rq.Method = "POST";
+  rq.Url = url;
+  rq.CaFile = server.Ca();
+  rq.Headers = {"Content-Type: text/xml",
                 std::string("Authorization: tarnexhost:") + kGroup + ":" + kName + ":" + kPassword};
-  rq.body =
+  rq.Body =
       "<tarnex:REQUEST type=\"ADDIMAGE\">\r\n<USERNAME>" + album + "</USERNAME>\r\n<ALBUMNAME>" + album +
       "</ALBUMNAME>\r\n<PHOTONAME>" + photo + "</PHOTONAME>\r\n<SIZE>" + std::to_string(size) +
       "</SIZE>\r\n<DATETIME>2024-05-01T12:00:00</DATETIME>\r\n<TARGET>0</TARGET>\r\n</tarnex:REQUEST>\r\n";
   CHttpResponse rs;
   CProxyResponse answer;
-  if (transport.Perform(rq, rs) != kTransportOk || !ParseProxyAnswer(rs.body, answer)) return {};
-  return answer.uploadToken;
+  if (transport.Perform(rq, rs) != kTransportOk || !ParseProxyAnswer(rs.Body, answer)) return {};
+  return answer.UploadToken;
 }
 
 std::string ProxyUrl(const std::string& address, const CServerProcess& server, bool secure) {
@@ -278,7 +279,7 @@ CRun RunCurl(const CServerProcess& server, const std::string& address, bool secu
           << "header = \"Expect:\"\noutput = \"/dev/null\"\nwrite-out = \"%{http_code} "
              "%{num_connects}\\n\"\n";
       if (secure) out << "cacert = \"" << server.Ca() << "\"\n";
-      run.bytes += static_cast<long long>(fs::file_size(files[i]));
+      run.Bytes += static_cast<long long>(fs::file_size(files[i]));
     }
   }
   const CServerCounts before = CountServer(server);
@@ -287,19 +288,19 @@ CRun RunCurl(const CServerProcess& server, const std::string& address, bool secu
   const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
   const auto start = Clock::now();
   const int rc = std::system(command.c_str());
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+  run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.Cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
   NoteServer(run, before, server);
   std::ifstream in(results);
   int status = 0, connects = 0;
   long long stored = 0;
   while (in >> status >> connects) {
-    ++run.requests;
-    run.connections += connects;
+    ++run.Requests;
+    run.Connections += connects;
     stored += status == 200;
   }
-  run.ok = rc == 0 && stored == static_cast<long long>(files.size());
-  if (!run.ok) std::fprintf(stderr, "curl: exit %d, %lld of %zu stored\n", rc, stored, files.size());
+  run.Ok = rc == 0 && stored == static_cast<long long>(files.size());
+  if (!run.Ok) std::fprintf(stderr, "curl: exit %d, %lld of %zu stored\n", rc, stored, files.size());
   return run;
 }
 
@@ -319,74 +320,74 @@ CRun RunTransportPuts(const CServerProcess& server, const std::string& address, 
     FILE* file = std::fopen(files[i].c_str(), "rb");
     if (!file) return run;
     CHttpRequest rq;
-    rq.method = "PUT";
-    rq.url = ProxyUrl(address, server, secure);
-    rq.caFile = server.Ca();
-    rq.headers = {"X-Tarnex-Token: " + tokens[i], "Content-Type: image/jpeg",
+    rq.Method = "PUT";
+    rq.Url = ProxyUrl(address, server, secure);
+    rq.CaFile = server.Ca();
+    rq.Headers = {"X-Tarnex-Token: " + tokens[i], "Content-Type: image/jpeg",
                   std::string("Authorization: tarnexhost:") + kGroup + ":" + kName + ":" + kPassword};
-    rq.bodyLength = static_cast<long long>(fs::file_size(files[i]));
-    rq.readBody = [file](char* buffer, size_t capacity) -> long long {
+    rq.BodyLength = static_cast<long long>(fs::file_size(files[i]));
+    rq.ReadBody = [file](char* buffer, size_t capacity) -> long long {
       return static_cast<long long>(std::fread(buffer, 1, std::min<size_t>(capacity, 32000), file));
     };
     CHttpResponse rs;
-    stored += transport.Perform(rq, rs) == kTransportOk && rs.status == 200;
+    stored += transport.Perform(rq, rs) == kTransportOk && rs.Status == 200;
     std::fclose(file);
-    run.bytes += rq.bodyLength;
+    run.Bytes += rq.BodyLength;
   }
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
-  run.requests = transport.Exchanges();
-  run.connections = transport.ConnectionsOpened();
+  run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.Cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+  run.Requests = transport.Exchanges();
+  run.Connections = transport.ConnectionsOpened();
   NoteServer(run, before, server);
-  run.ok = stored == static_cast<long long>(files.size());
+  run.Ok = stored == static_cast<long long>(files.size());
   return run;
 }
 
 void PrintRow(const char* network, bool secure, const char* who, const CRun& run, size_t items) {
-  if (!run.ok) {
+  if (!run.Ok) {
     std::printf("%-10s %-5s %-7s failed\n", network, secure ? "https" : "http", who);
     return;
   }
   const double n = static_cast<double>(items);
   std::printf("%-10s %-5s %-7s %6zu %7.1f %7.2f %7.2f %8.2f %8.2f %8.2f %8.2f %9.3f %9.3f\n", network,
-              secure ? "https" : "http", who, items, run.bytes / 1e6, run.seconds,
-              run.bytes / 1e6 / run.seconds, 1000 * run.seconds / n, 1000 * run.cpu / n,
-              1000 * run.serverCpu / n, run.requests / n, run.connections / n, run.serverConnections / n);
+              secure ? "https" : "http", who, items, run.Bytes / 1e6, run.Seconds,
+              run.Bytes / 1e6 / run.Seconds, 1000 * run.Seconds / n, 1000 * run.Cpu / n,
+              1000 * run.ServerCpu / n, run.Requests / n, run.Connections / n, run.ServerConnections / n);
 }
 
 void Scenario(const COptions& o, const char* network, const CServerProcess& server,
               const std::string& address, const std::vector<std::string>& files, const fs::path& work,
               int& serial, double rttMs) {
   for (bool secure : {false, true}) {
-    if (secure && !o.tls) continue;
+    if ((secure && !o.Tls) || (!secure && !o.Plain)) continue;
     // Client and curl take turns; the fastest of each is kept (the machine may be shared).
     CRun client, curl, puts;
     auto keep = [](CRun& best, const CRun& run) {
-      if (run.ok && (!best.ok || run.seconds < best.seconds)) best = run;
+      if (run.Ok && (!best.Ok || run.Seconds < best.Seconds)) best = run;
     };
-    for (int r = 0; r < o.repeat; ++r) {
+    for (int r = 0; r < o.Repeat; ++r) {
       const std::string tag = std::to_string(++serial);
-      keep(client, RunClient(server, address, secure, files, "ORDER" + tag));
-      keep(curl, RunCurl(server, address, secure, files, "CURL" + tag, work));
-      keep(puts, RunTransportPuts(server, address, secure, files, "PUTS" + tag));
+      if (o.RunClient) keep(client, RunClient(server, address, secure, files, "ORDER" + tag));
+      if (o.RunCurl) keep(curl, RunCurl(server, address, secure, files, "CURL" + tag, work));
+      if (o.RunPuts) keep(puts, RunTransportPuts(server, address, secure, files, "PUTS" + tag));
     }
-    PrintRow(network, secure, "client", client, files.size());
-    PrintRow(network, secure, "curl", curl, files.size());
-    PrintRow(network, secure, "puts", puts, files.size());
-    if (!client.ok || !curl.ok) continue;
-    const double ratio = (client.bytes / client.seconds) / (curl.bytes / curl.seconds);
+    if (o.RunClient) PrintRow(network, secure, "client", client, files.size());
+    if (o.RunCurl) PrintRow(network, secure, "curl", curl, files.size());
+    if (o.RunPuts) PrintRow(network, secure, "puts", puts, files.size());
+    if (!client.Ok || !curl.Ok) continue;
+    const double ratio = (client.Bytes / client.Seconds) / (curl.Bytes / curl.Seconds);
     std::printf(
         "  client rate = %.2f x curl's; server saw %lld requests on %lld connections for the client\n", ratio,
-        client.serverRequests, client.serverConnections);
-    if (puts.ok)
+        client.ServerRequests, client.ServerConnections);
+    if (puts.Ok)
       std::printf("  the transport's PUTs alone = %.2f x curl's rate\n",
-                  (puts.bytes / puts.seconds) / (curl.bytes / curl.seconds));
+                  (puts.Bytes / puts.Seconds) / (curl.Bytes / curl.Seconds));
     if (rttMs > 0) {
-      const double extra = 1000 * (client.seconds - curl.seconds) / static_cast<double>(files.size()) / rttMs;
+      const double extra = 1000 * (client.Seconds - curl.Seconds) / static_cast<double>(files.size()) / rttMs;
       std::printf(
           "  client time per item beyond curl's single PUT: %.2f round trips of %.0f ms "
           "(client requests per item beyond the PUT: %.2f)\n",
-          extra, rttMs, client.requests / static_cast<double>(files.size()) - 1);
+          extra, rttMs, client.Requests / static_cast<double>(files.size()) - 1);
     }
   }
 }
@@ -395,7 +396,9 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: lumora-bench-upload [--items N] [--delayed-items N] [--size BYTES] [--delay MS] [--repeat N]\n"
-      "                           [--no-loopback] [--no-delay] [--no-tls] [--server PATH] [--store DIR]\n");
+      "                           [--no-loopback] [--no-delay] [--no-tls] [--no-plain] [--only "
+      "client|curl|puts]\n"
+      "                           [--server PATH] [--store DIR]\n");
   return 2;
 }
 
@@ -408,72 +411,78 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
     if (a == "--no-loopback")
-      o.loopback = false;
+      o.Loopback = false;
     else if (a == "--no-delay")
-      o.delayed = false;
+      o.Delayed = false;
     else if (a == "--no-tls")
-      o.tls = false;
+      o.Tls = false;
+    else if (a == "--no-plain")
+      o.Plain = false;
     else if ((v = value()) == nullptr)
       return Usage();
     else if (a == "--items")
-      o.items = std::atoi(v);
+      o.Items = std::atoi(v);
     else if (a == "--delayed-items")
-      o.delayedItems = std::atoi(v);
+      o.DelayedItems = std::atoi(v);
     else if (a == "--size")
-      o.size = std::atoll(v);
+      o.Size = std::atoll(v);
     else if (a == "--delay")
-      o.delayMs = std::atoi(v);
+      o.DelayMs = std::atoi(v);
     else if (a == "--repeat")
-      o.repeat = std::atoi(v);
+      o.Repeat = std::atoi(v);
     else if (a == "--server")
-      o.server = v;
+      o.Server = v;
     else if (a == "--store")
-      o.store = v;
-    else
+      o.Store = v;
+    else if (a == "--only") {
+      const std::string who = v;
+      o.RunClient = who == "client", o.RunCurl = who == "curl", o.RunPuts = who == "puts";
+      if (!o.RunClient && !o.RunCurl && !o.RunPuts) return Usage();
+    } else
       return Usage();
   }
-  if (o.items <= 0 || o.delayedItems <= 0 || o.size < 4 || o.delayMs < 0 || o.repeat <= 0) return Usage();
+  if (o.Items <= 0 || o.DelayedItems <= 0 || o.Size < 4 || o.DelayMs < 0 || o.Repeat <= 0) return Usage();
   if (!CTransport::GlobalInit()) return 1;
   ::signal(SIGPIPE, SIG_IGN);
 
   const fs::path work = fs::temp_directory_path() / ("lumora-bench-upload-" + std::to_string(::getpid()));
   fs::create_directories(work);
-  const std::vector<std::string> files = MakeFiles(work / "files", std::max(o.items, o.delayedItems), o.size);
+  const std::vector<std::string> files = MakeFiles(work / "files", std::max(o.Items, o.DelayedItems), o.Size);
   std::printf(
       "Order upload, files of %lld bytes. Per item the client sends DELPHOTO, ADDPHOTO, ADDIMAGE, the PUT,\n"
       "CHECKIMAGE and CHECKIMAGE again; curl sends the PUT alone (photos and tokens made beforehand, not\n"
       "timed), and so does the client's transport in the puts rows.\n\n",
-      o.size);
+      o.Size);
   std::printf("%-10s %-5s %-7s %6s %7s %7s %7s %8s %8s %8s %8s %9s %9s\n", "network", "conn", "who", "items",
               "MB", "seconds", "MB/s", "ms/item", "cpu ms", "srv cpu", "req/item", "conn/item", "srvconn/it");
   std::printf(
       "(fastest of %d runs each; cpu ms: processor time per item of the client or of curl; srv cpu: of the "
       "server)\n",
-      o.repeat);
+      o.Repeat);
   int serial = 0;
-  if (o.loopback) {
+  if (o.Loopback) {
     CServerProcess server;
     if (!server.Start(o, work / "data-loopback", "127.0.0.1", "")) {
-      std::fprintf(stderr, "cannot start %s\n", o.server.c_str());
+      std::fprintf(stderr, "cannot start %s\n", o.Server.c_str());
       return 1;
     }
-    const std::vector<std::string> some(files.begin(), files.begin() + o.items);
+    const std::vector<std::string> some(files.begin(), files.begin() + o.Items);
     Scenario(o, "loopback", server, "127.0.0.1", some, work, serial, 0);
   }
-  if (o.delayed) {
+  if (o.Delayed) {
     CDelayedNamespace ns;
     std::string error;
     CServerProcess server;
-    if (!ns.Create(o.delayMs, error)) {
+    if (!ns.Create(o.DelayMs, error)) {
       std::fprintf(stderr, "no delayed link: %s\n", error.c_str());
     } else if (!server.Start(o, work / "data-delayed", CDelayedNamespace::InsideAddress(), ns.Name())) {
-      std::fprintf(stderr, "cannot start %s in %s\n", o.server.c_str(), ns.Name().c_str());
+      std::fprintf(stderr, "cannot start %s in %s\n", o.Server.c_str(), ns.Name().c_str());
     } else {
       char label[32];
-      std::snprintf(label, sizeof label, "+%dms rtt", 2 * o.delayMs);
-      std::printf("(delayed link: %s, %d ms each way)\n", ns.Method(), o.delayMs);
-      const std::vector<std::string> some(files.begin(), files.begin() + o.delayedItems);
-      Scenario(o, label, server, CDelayedNamespace::InsideAddress(), some, work, serial, 2.0 * o.delayMs);
+      std::snprintf(label, sizeof label, "+%dms rtt", 2 * o.DelayMs);
+      std::printf("(delayed link: %s, %d ms each way)\n", ns.Method(), o.DelayMs);
+      const std::vector<std::string> some(files.begin(), files.begin() + o.DelayedItems);
+      Scenario(o, label, server, CDelayedNamespace::InsideAddress(), some, work, serial, 2.0 * o.DelayMs);
       server.Stop();
     }
   }

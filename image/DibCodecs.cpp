@@ -11,30 +11,30 @@ constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAl
 
 // One channel of a 16- or 32-bit pixel described by a bit mask, scaled to 0..255.
 struct CChannelMask {
-  uint32_t mask = 0;
-  int shift = 0;
-  uint32_t max = 0;
-  explicit CChannelMask(uint32_t m = 0) : mask(m) {
+  uint32_t Mask = 0;
+  int Shift = 0;
+  uint32_t Max = 0;
+  explicit CChannelMask(uint32_t m = 0) : Mask(m) {
     if (!m) return;
-    while (!((m >> shift) & 1)) ++shift;
-    max = m >> shift;
+    while (!((m >> Shift) & 1)) ++Shift;
+    Max = m >> Shift;
   }
   uint8_t Of(uint32_t v) const {
-    if (!max) return 0;
-    return static_cast<uint8_t>(static_cast<uint64_t>((v & mask) >> shift) * 255 / max);
+    if (!Max) return 0;
+    return static_cast<uint8_t>(static_cast<uint64_t>((v & Mask) >> Shift) * 255 / Max);
   }
 };
 
 struct CDibHeader {
-  int width = 0;
-  int height = 0;  // rows of the picture, always positive
-  bool topDown = false;
-  int bits = 0;
-  uint32_t compression = kBiRgb;
-  uint32_t colours = 0;
-  std::size_t headerSize = 0;
-  bool core = false;              // the 12-byte header of old bitmaps: three-byte palette entries
-  uint32_t masks[3] = {0, 0, 0};  // red, green, blue
+  int Width = 0;
+  int Height = 0;  // rows of the picture, always positive
+  bool TopDown = false;
+  int Bits = 0;
+  uint32_t Compression = kBiRgb;
+  uint32_t Colours = 0;
+  std::size_t HeaderSize = 0;
+  bool Core = false;              // the 12-byte header of old bitmaps: three-byte palette entries
+  uint32_t Masks[3] = {0, 0, 0};  // red, green, blue
 };
 
 bool Fail(CRaster& raster, const char* what, const char* text) {
@@ -45,46 +45,46 @@ bool Fail(CRaster& raster, const char* what, const char* text) {
 bool ReadDibHeader(const CByteSpan& in, CDibHeader& h, std::size_t& afterHeader, CRaster& raster,
                    const char* what) {
   if (!in.Has(0, 4)) return Fail(raster, what, "bitmap header cut short");
-  h.headerSize = in.U32(0);
-  if (h.headerSize == 12) {
+  h.HeaderSize = in.U32(0);
+  if (h.HeaderSize == 12) {
     if (!in.Has(0, 12)) return Fail(raster, what, "bitmap header cut short");
-    h.core = true;
-    h.width = in.U16(4);
-    h.height = in.U16(6);
-    h.bits = in.U16(10);
+    h.Core = true;
+    h.Width = in.U16(4);
+    h.Height = in.U16(6);
+    h.Bits = in.U16(10);
     afterHeader = 12;
     return true;
   }
-  if (h.headerSize < 40 || h.headerSize > 1024 || !in.Has(0, h.headerSize))
+  if (h.HeaderSize < 40 || h.HeaderSize > 1024 || !in.Has(0, h.HeaderSize))
     return Fail(raster, what, "unsupported bitmap header");
   const int32_t w = in.I32(4), ht = in.I32(8);
   if (w <= 0 || ht == 0 || ht == INT32_MIN) return Fail(raster, what, "bad picture size");
-  h.width = w;
-  h.topDown = ht < 0;
-  h.height = ht < 0 ? -ht : ht;
-  h.bits = in.U16(14);
-  h.compression = in.U32(16);
-  h.colours = in.U32(32);
-  afterHeader = h.headerSize;
-  if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
+  h.Width = w;
+  h.TopDown = ht < 0;
+  h.Height = ht < 0 ? -ht : ht;
+  h.Bits = in.U16(14);
+  h.Compression = in.U32(16);
+  h.Colours = in.U32(32);
+  afterHeader = h.HeaderSize;
+  if (h.Compression == kBiBitfields || h.Compression == kBiAlphaBitfields) {
     std::size_t at = 40;
-    if (h.headerSize == 40) {
+    if (h.HeaderSize == 40) {
       if (!in.Has(40, 12)) return Fail(raster, what, "bit masks cut short");
-      afterHeader += h.compression == kBiAlphaBitfields ? 16 : 12;
+      afterHeader += h.Compression == kBiAlphaBitfields ? 16 : 12;
     } else if (!in.Has(40, 12)) {
       return Fail(raster, what, "bit masks cut short");
     }
-    for (int i = 0; i < 3; ++i) h.masks[i] = in.U32(at + 4 * i);
+    for (int i = 0; i < 3; ++i) h.Masks[i] = in.U32(at + 4 * i);
   }
   return true;
 }
 
 // Decodes run-length rows (4 or 8 bits per pixel) into a palette raster, bottom row first.
 bool DecodeRle(const CByteSpan& in, std::size_t at, const CDibHeader& h, CRaster& raster, const char* what) {
-  const bool four = h.compression == kBiRle4;
+  const bool four = h.Compression == kBiRle4;
   int x = 0, y = 0;
   auto put = [&](uint8_t index) {
-    if (x < h.width && y < h.height) {
+    if (x < h.Width && y < h.Height) {
       uint8_t* row = raster.Row(y);
       if (four)
         row[x >> 1] = static_cast<uint8_t>((x & 1) ? ((row[x >> 1] & 0xF0) | (index & 0x0F))
@@ -94,7 +94,7 @@ bool DecodeRle(const CByteSpan& in, std::size_t at, const CDibHeader& h, CRaster
     }
     ++x;
   };
-  while (y < h.height) {
+  while (y < h.Height) {
     if (!in.Has(at, 2)) return Fail(raster, what, "compressed data cut short");
     const uint8_t n = in.U8(at), c = in.U8(at + 1);
     at += 2;
@@ -129,40 +129,40 @@ bool DecodeRle(const CByteSpan& in, std::size_t at, const CDibHeader& h, CRaster
 // Decodes the pixel rows that start at pixelOffset (after the header and palette).
 bool DecodeDibPixels(const CByteSpan& in, std::size_t pixelOffset, const CDibHeader& h, CRaster& raster,
                      const char* what) {
-  const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
+  const bool rle = h.Compression == kBiRle8 || h.Compression == kBiRle4;
   const std::size_t remaining = pixelOffset <= in.Size() ? in.Size() - pixelOffset : 0;
-  const uint64_t fileRow = ((static_cast<uint64_t>(h.width) * h.bits + 31) >> 5) << 2;
-  const int outBits = h.bits <= 8 ? h.bits : 24;
+  const uint64_t fileRow = ((static_cast<uint64_t>(h.Width) * h.Bits + 31) >> 5) << 2;
+  const int outBits = h.Bits <= 8 ? h.Bits : 24;
   // Uncompressed rows must all be there; a run of run-length data yields at most 255 pixels per
   // two bytes, and row skips are refused beyond that packing as well.
-  if (!CheckClaimedSize(raster, what, h.width, h.height, outBits, remaining, rle ? 128 : 8)) return false;
-  if (!rle && fileRow * h.height > remaining) return Fail(raster, what, "pixel data cut short");
-  if (rle && h.topDown) return Fail(raster, what, "a compressed bitmap cannot be stored top row first");
-  if (!raster.Create(h.width, h.height, outBits, RASTER_FORMAT_BMP)) return false;
+  if (!CheckClaimedSize(raster, what, h.Width, h.Height, outBits, remaining, rle ? 128 : 8)) return false;
+  if (!rle && fileRow * h.Height > remaining) return Fail(raster, what, "pixel data cut short");
+  if (rle && h.TopDown) return Fail(raster, what, "a compressed bitmap cannot be stored top row first");
+  if (!raster.Create(h.Width, h.Height, outBits, RASTER_FORMAT_BMP)) return false;
   if (rle) return DecodeRle(in, pixelOffset, h, raster, what);
 
   const uint8_t* base = in.Data() + pixelOffset;
-  const bool fields = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
+  const bool fields = h.Compression == kBiBitfields || h.Compression == kBiAlphaBitfields;
   CChannelMask red, green, blue;
-  if (h.bits == 16) {
-    red = CChannelMask(fields ? h.masks[0] : 0x7C00);
-    green = CChannelMask(fields ? h.masks[1] : 0x03E0);
-    blue = CChannelMask(fields ? h.masks[2] : 0x001F);
-  } else if (h.bits == 32) {
-    red = CChannelMask(fields ? h.masks[0] : 0x00FF0000);
-    green = CChannelMask(fields ? h.masks[1] : 0x0000FF00);
-    blue = CChannelMask(fields ? h.masks[2] : 0x000000FF);
+  if (h.Bits == 16) {
+    red = CChannelMask(fields ? h.Masks[0] : 0x7C00);
+    green = CChannelMask(fields ? h.Masks[1] : 0x03E0);
+    blue = CChannelMask(fields ? h.Masks[2] : 0x001F);
+  } else if (h.Bits == 32) {
+    red = CChannelMask(fields ? h.Masks[0] : 0x00FF0000);
+    green = CChannelMask(fields ? h.Masks[1] : 0x0000FF00);
+    blue = CChannelMask(fields ? h.Masks[2] : 0x000000FF);
   }
-  for (int r = 0; r < h.height; ++r) {
+  for (int r = 0; r < h.Height; ++r) {
     const uint8_t* src = base + fileRow * r;
-    uint8_t* dst = raster.Row(h.topDown ? h.height - 1 - r : r);
-    if (h.bits <= 8 || h.bits == 24) {
+    uint8_t* dst = raster.Row(h.TopDown ? h.Height - 1 - r : r);
+    if (h.Bits <= 8 || h.Bits == 24) {
       std::memcpy(dst, src, raster.RowSize());
       continue;
     }
-    for (int x = 0; x < h.width; ++x) {
+    for (int x = 0; x < h.Width; ++x) {
       const uint32_t v =
-          h.bits == 16 ? static_cast<uint32_t>(src[2 * x] | (src[2 * x + 1] << 8))
+          h.Bits == 16 ? static_cast<uint32_t>(src[2 * x] | (src[2 * x + 1] << 8))
                        : static_cast<uint32_t>(src[4 * x] | (src[4 * x + 1] << 8) | (src[4 * x + 2] << 16) |
                                                (static_cast<uint32_t>(src[4 * x + 3]) << 24));
       dst[3 * x] = blue.Of(v);
@@ -176,18 +176,18 @@ bool DecodeDibPixels(const CByteSpan& in, std::size_t pixelOffset, const CDibHea
 // Header checks shared by every container; returns the palette's byte offset through afterHeader.
 bool CheckDibKind(const CDibHeader& h, CRaster& raster, const char* what) {
   const bool bitsOk =
-      h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 || h.bits == 32;
+      h.Bits == 1 || h.Bits == 4 || h.Bits == 8 || h.Bits == 16 || h.Bits == 24 || h.Bits == 32;
   if (!bitsOk) return Fail(raster, what, "unsupported bits per pixel");
-  switch (h.compression) {
+  switch (h.Compression) {
     case kBiRgb:
       return true;
     case kBiRle8:
-      return h.bits == 8 || Fail(raster, what, "8-bit run-length coding needs 8 bits per pixel");
+      return h.Bits == 8 || Fail(raster, what, "8-bit run-length coding needs 8 bits per pixel");
     case kBiRle4:
-      return h.bits == 4 || Fail(raster, what, "4-bit run-length coding needs 4 bits per pixel");
+      return h.Bits == 4 || Fail(raster, what, "4-bit run-length coding needs 4 bits per pixel");
     case kBiBitfields:
     case kBiAlphaBitfields:
-      return h.bits == 16 || h.bits == 32 || Fail(raster, what, "bit fields need 16 or 32 bits per pixel");
+      return h.Bits == 16 || h.Bits == 32 || Fail(raster, what, "bit fields need 16 or 32 bits per pixel");
     default:
       return Fail(raster, what, "unsupported compression");
   }
@@ -196,7 +196,7 @@ bool CheckDibKind(const CDibHeader& h, CRaster& raster, const char* what) {
 // Reads the palette into the already created raster.
 void ReadPalette(const CByteSpan& in, std::size_t at, const CDibHeader& h, int count, CRaster& raster) {
   CRgbQuad* pal = raster.Palette();
-  const std::size_t entry = h.core ? 3 : 4;
+  const std::size_t entry = h.Core ? 3 : 4;
   for (int i = 0; i < count; ++i)
     pal[i] = CRgbQuad{in.U8(at + i * entry), in.U8(at + i * entry + 1), in.U8(at + i * entry + 2), 0};
 }
@@ -207,15 +207,15 @@ EDecodeResult DecodeDibAt(const CByteSpan& dib, std::size_t pixelOffset, const C
   CDibHeader h;
   std::size_t afterHeader = 0;
   if (!ReadDibHeader(dib, h, afterHeader, raster, what)) return EDecodeResult::Failed;
-  if (iconHeight) h.height /= 2;
-  if (h.width <= 0 || h.height <= 0) return Fail(raster, what, "bad picture size"), EDecodeResult::Failed;
+  if (iconHeight) h.Height /= 2;
+  if (h.Width <= 0 || h.Height <= 0) return Fail(raster, what, "bad picture size"), EDecodeResult::Failed;
   if (!CheckDibKind(h, raster, what)) return EDecodeResult::Failed;
   int paletteCount = 0;
-  if (h.bits <= 8) {
-    const uint32_t full = 1u << h.bits;
-    paletteCount = static_cast<int>(h.colours == 0 || h.colours > full ? full : h.colours);
+  if (h.Bits <= 8) {
+    const uint32_t full = 1u << h.Bits;
+    paletteCount = static_cast<int>(h.Colours == 0 || h.Colours > full ? full : h.Colours);
   }
-  const std::size_t paletteBytes = static_cast<std::size_t>(paletteCount) * (h.core ? 3 : 4);
+  const std::size_t paletteBytes = static_cast<std::size_t>(paletteCount) * (h.Core ? 3 : 4);
   if (!dib.Has(afterHeader, paletteBytes))
     return Fail(raster, what, "palette cut short"), EDecodeResult::Failed;
   if (pixelOffset == 0) pixelOffset = dibAt + afterHeader + paletteBytes;

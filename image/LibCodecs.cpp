@@ -23,16 +23,16 @@ namespace {
 // ---- JPEG ----
 
 struct CJpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char text[JMSG_LENGTH_MAX];
-  char damage[JMSG_LENGTH_MAX];  // the first warning that says the picture data is damaged
+  jpeg_error_mgr Manager;
+  std::jmp_buf Jump;
+  char Text[JMSG_LENGTH_MAX];
+  char Damage[JMSG_LENGTH_MAX];  // the first warning that says the picture data is damaged
 };
 
 void JpegErrorExit(j_common_ptr info) {
   CJpegError* err = reinterpret_cast<CJpegError*>(info->err);
-  (*info->err->format_message)(info, err->text);
-  std::longjmp(err->jump, 1);
+  (*info->err->format_message)(info, err->Text);
+  std::longjmp(err->Jump, 1);
 }
 
 void JpegQuiet(j_common_ptr, int) {}
@@ -59,9 +59,9 @@ bool IsDamageWarning(const jpeg_error_mgr& manager) {
 void JpegNoteDamage(j_common_ptr info, int level) {
   if (level >= 0) return;  // trace messages, not warnings
   CJpegError* err = reinterpret_cast<CJpegError*>(info->err);
-  ++err->manager.num_warnings;
-  if (err->damage[0] == '\0' && IsDamageWarning(err->manager))
-    (*info->err->format_message)(info, err->damage);
+  ++err->Manager.num_warnings;
+  if (err->Damage[0] == '\0' && IsDamageWarning(err->Manager))
+    (*info->err->format_message)(info, err->Damage);
 }
 
 // Processor cost of decoding a file at n/8 of its size, a whole-size decode counting 1 (index n).
@@ -99,16 +99,16 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return EDecodeResult::NotMine;
   jpeg_decompress_struct info;
   CJpegError err;
-  info.err = jpeg_std_error(&err.manager);
-  err.manager.error_exit = JpegErrorExit;
-  err.manager.emit_message = JpegNoteDamage;
-  err.damage[0] = '\0';
+  info.err = jpeg_std_error(&err.Manager);
+  err.Manager.error_exit = JpegErrorExit;
+  err.Manager.emit_message = JpegNoteDamage;
+  err.Damage[0] = '\0';
   std::vector<uint8_t> cmyk;
   CAreaShrink shrink;
-  if (setjmp(err.jump)) {
+  if (setjmp(err.Jump)) {
     jpeg_destroy_decompress(&info);
     raster.Release();
-    raster.Fail(std::string("JPEG: ") + err.text);
+    raster.Fail(std::string("JPEG: ") + err.Text);
     return EDecodeResult::Failed;
   }
   jpeg_create_decompress(&info);
@@ -167,7 +167,7 @@ EDecodeResult DecodeJpeg(const uint8_t* data, std::size_t size, CRaster& raster)
   // the screen, and the raster is marked damaged so that no print is made from it.
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  if (err.damage[0] != '\0') raster.MarkDamaged(std::string("JPEG: ") + err.damage);
+  if (err.Damage[0] != '\0') raster.MarkDamaged(std::string("JPEG: ") + err.Damage);
   return EDecodeResult::Decoded;
 }
 
@@ -176,10 +176,10 @@ bool CRaster::PeekJpegSize(const std::string& path, int& width, int& height) {
   if (!file) return false;
   jpeg_decompress_struct info;
   CJpegError err;
-  info.err = jpeg_std_error(&err.manager);
-  err.manager.error_exit = JpegErrorExit;
-  err.manager.emit_message = JpegQuiet;
-  if (setjmp(err.jump)) {
+  info.err = jpeg_std_error(&err.Manager);
+  err.Manager.error_exit = JpegErrorExit;
+  err.Manager.emit_message = JpegQuiet;
+  if (setjmp(err.Jump)) {
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return false;
@@ -207,21 +207,21 @@ bool EncodeJpegCut(CRaster& raster, int left, int top, int width, int height, in
   bool greyOk = raster.Bits() == 8;
   for (int i = 0; greyOk && i < 256; ++i) {
     const CRgbQuad q = raster.Palette()[i];
-    greyOk = q.red == q.green && q.green == q.blue;
+    greyOk = q.Red == q.Green && q.Green == q.Blue;
   }
   if (raster.Bits() != 24 && !greyOk) return raster.Fail("JPEG can save only RGB or GreyScale images");
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return raster.Fail("null file handler");
   jpeg_compress_struct info;
   CJpegError err;
-  info.err = jpeg_std_error(&err.manager);
-  err.manager.error_exit = JpegErrorExit;
-  err.manager.emit_message = JpegQuiet;
+  info.err = jpeg_std_error(&err.Manager);
+  err.Manager.error_exit = JpegErrorExit;
+  err.Manager.emit_message = JpegQuiet;
   std::vector<uint8_t> greyRow;
-  if (setjmp(err.jump)) {
+  if (setjmp(err.Jump)) {
     jpeg_destroy_compress(&info);
     std::fclose(file);
-    return raster.Fail(std::string("JPEG: ") + err.text);
+    return raster.Fail(std::string("JPEG: ") + err.Text);
   }
   jpeg_create_compress(&info);
   jpeg_stdio_dest(&info, file);
@@ -240,7 +240,7 @@ bool EncodeJpegCut(CRaster& raster, int left, int top, int width, int height, in
                    static_cast<std::size_t>(left) * (grey ? 1 : 3);
     if (grey) {
       // Palette indices through the grey palette, which need not be the identity ramp.
-      for (int x = 0; x < w; ++x) greyRow[x] = raster.Palette()[row[x]].red;
+      for (int x = 0; x < w; ++x) greyRow[x] = raster.Palette()[row[x]].Red;
       row = greyRow.data();
     }
     JSAMPROW rows[1] = {row};
@@ -257,22 +257,22 @@ bool EncodeJpegCut(CRaster& raster, int left, int top, int width, int height, in
 namespace {
 
 struct CPngSource {
-  const uint8_t* data;
-  std::size_t size;
-  std::size_t at;
-  char text[200];
+  const uint8_t* Data;
+  std::size_t Size;
+  std::size_t At;
+  char Text[200];
 };
 
 void PngRead(png_structp png, png_bytep out, png_size_t length) {
   CPngSource* src = static_cast<CPngSource*>(png_get_io_ptr(png));
-  if (length > src->size - src->at) png_error(png, "data cut short");
-  std::memcpy(out, src->data + src->at, length);
-  src->at += length;
+  if (length > src->Size - src->At) png_error(png, "data cut short");
+  std::memcpy(out, src->Data + src->At, length);
+  src->At += length;
 }
 
 void PngError(png_structp png, png_const_charp message) {
   CPngSource* src = static_cast<CPngSource*>(png_get_io_ptr(png));
-  if (src) std::snprintf(src->text, sizeof src->text, "%s", message);
+  if (src) std::snprintf(src->Text, sizeof src->Text, "%s", message);
   png_longjmp(png, 1);
 }
 
@@ -296,7 +296,7 @@ EDecodeResult DecodePng(const uint8_t* data, std::size_t size, CRaster& raster) 
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     raster.Release();
-    raster.Fail(std::string("PNG: ") + src.text);
+    raster.Fail(std::string("PNG: ") + src.Text);
     return EDecodeResult::Failed;
   }
   png_set_read_fn(png, &src, PngRead);
@@ -369,29 +369,29 @@ EDecodeResult DecodePng(const uint8_t* data, std::size_t size, CRaster& raster) 
 namespace {
 
 struct CTiffSource {
-  const uint8_t* data;
-  toff_t size;
-  toff_t at;
+  const uint8_t* Data;
+  toff_t Size;
+  toff_t At;
 };
 
 tmsize_t TiffRead(thandle_t h, void* out, tmsize_t n) {
   CTiffSource* s = static_cast<CTiffSource*>(h);
   if (n < 0) return 0;
-  const toff_t left = s->at < s->size ? s->size - s->at : 0;
+  const toff_t left = s->At < s->Size ? s->Size - s->At : 0;
   const toff_t take = std::min<toff_t>(left, static_cast<toff_t>(n));
-  std::memcpy(out, s->data + s->at, take);
-  s->at += take;
+  std::memcpy(out, s->Data + s->At, take);
+  s->At += take;
   return static_cast<tmsize_t>(take);
 }
 tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
 toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
   CTiffSource* s = static_cast<CTiffSource*>(h);
-  const toff_t base = whence == SEEK_CUR ? s->at : whence == SEEK_END ? s->size : 0;
-  s->at = base + off;
-  return s->at;
+  const toff_t base = whence == SEEK_CUR ? s->At : whence == SEEK_END ? s->Size : 0;
+  s->At = base + off;
+  return s->At;
 }
 int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t h) { return static_cast<CTiffSource*>(h)->size; }
+toff_t TiffSize(thandle_t h) { return static_cast<CTiffSource*>(h)->Size; }
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
@@ -450,16 +450,16 @@ EDecodeResult DecodeTiff(const uint8_t* data, std::size_t size, CRaster& raster)
 namespace {
 
 struct CGifSource {
-  const uint8_t* data;
-  std::size_t size;
-  std::size_t at;
+  const uint8_t* Data;
+  std::size_t Size;
+  std::size_t At;
 };
 
 int GifRead(GifFileType* gif, GifByteType* out, int n) {
   CGifSource* s = static_cast<CGifSource*>(gif->UserData);
-  const std::size_t take = std::min<std::size_t>(n < 0 ? 0 : static_cast<std::size_t>(n), s->size - s->at);
-  std::memcpy(out, s->data + s->at, take);
-  s->at += take;
+  const std::size_t take = std::min<std::size_t>(n < 0 ? 0 : static_cast<std::size_t>(n), s->Size - s->At);
+  std::memcpy(out, s->Data + s->At, take);
+  s->At += take;
   return static_cast<int>(take);
 }
 

@@ -51,9 +51,9 @@ bool RemoveRedEyes(CRaster& raster, const std::vector<CRedEyeMark>& marks, int r
   const int w = raster.Width(), h = raster.Height();
   int boxLeft = w, boxRight = -1, boxBottom = h, boxTop = -1;
   for (const CRedEyeMark& mark : marks) {
-    CRasterRect rc = mark.circle;
-    int refW = mark.reference.right - mark.reference.left;
-    int refH = mark.reference.bottom - mark.reference.top;
+    CRasterRect rc = mark.Circle;
+    int refW = mark.Reference.right - mark.Reference.left;
+    int refH = mark.Reference.bottom - mark.Reference.top;
     if (turn && rotation != 0) {
       rc = TurnRect(rc, refW, refH, rotation);
       if (rotation == 90 || rotation == 270) std::swap(refW, refH);
@@ -70,14 +70,14 @@ bool RemoveRedEyes(CRaster& raster, const std::vector<CRedEyeMark>& marks, int r
     boxBottom = std::min({boxBottom, top, bottom});
     boxTop = std::max({boxTop, top, bottom});
   }
-  const int tolerance = marks.back().tolerance;
+  const int tolerance = marks.back().Tolerance;
   for (int y = std::max(0, boxBottom); y <= std::min(h - 1, boxTop); ++y) {
     for (int x = std::max(0, boxLeft); x <= std::min(w - 1, boxRight); ++x) {
       if (!raster.MaskContains(x, y)) continue;
       CRgbQuad c = raster.PixelAt(x, y);
-      const int red = RedEyeCorrectedRed(c.red, c.green, c.blue, tolerance);
+      const int red = RedEyeCorrectedRed(c.Red, c.Green, c.Blue, tolerance);
       if (red < 0) continue;
-      c.red = static_cast<uint8_t>(red);
+      c.Red = static_cast<uint8_t>(red);
       raster.SetPixel(x, y, c, false);
     }
   }
@@ -90,21 +90,21 @@ bool RemoveRedEyes(CRaster& raster, const std::vector<CRedEyeMark>& marks, int r
 bool ApplyPhotoEdits(CRaster& raster, const CPhotoEdits& edits, const CSepiaTone& sepia, int rotation,
                      bool turnRedEye) {
   if (!raster.HasPixels()) return false;
-  if (edits.grey && !raster.ToGrey()) return false;
-  if (edits.sepia) {
+  if (edits.Grey && !raster.ToGrey()) return false;
+  if (edits.Sepia) {
     if (!raster.RaiseBitDepth(24)) return false;
-    if (!raster.Tint(static_cast<uint8_t>(std::clamp(sepia.hue, 0, 255)),
-                     static_cast<uint8_t>(std::clamp(sepia.saturation, 0, 255)), 1.0f))
+    if (!raster.Tint(static_cast<uint8_t>(std::clamp(sepia.Hue, 0, 255)),
+                     static_cast<uint8_t>(std::clamp(sepia.Saturation, 0, 255)), 1.0f))
       return false;
   }
-  if (edits.autoFix) {
+  if (edits.AutoFix) {
     if (!raster.RaiseBitDepth(24) || !raster.StretchChannels()) return false;
     raster.NormalizeLuma();  // a flat picture has no levels to spread; the stretch stands
   }
-  if (edits.brightness != 0 && !(raster.RaiseBitDepth(24) && raster.BrightnessContrast(edits.brightness, 0)))
+  if (edits.Brightness != 0 && !(raster.RaiseBitDepth(24) && raster.BrightnessContrast(edits.Brightness, 0)))
     return false;
-  if (edits.contrast != 0 && !(raster.RaiseBitDepth(24) && raster.BrightnessContrast(0, edits.contrast)))
+  if (edits.Contrast != 0 && !(raster.RaiseBitDepth(24) && raster.BrightnessContrast(0, edits.Contrast)))
     return false;
-  if (!edits.redEyes.empty() && !RemoveRedEyes(raster, edits.redEyes, rotation, turnRedEye)) return false;
+  if (!edits.RedEyes.empty() && !RemoveRedEyes(raster, edits.RedEyes, rotation, turnRedEye)) return false;
   return true;
 }

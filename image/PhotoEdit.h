@@ -8,25 +8,25 @@
 // A red-eye circle as the customer marked it: its bounding rectangle in the pixels of the view it
 // was drawn in (rows from the top), that view's rectangle, and the colour tolerance.
 struct CRedEyeMark {
-  CRasterRect circle;
-  CRasterRect reference;
-  int tolerance = 30;
+  CRasterRect Circle;
+  CRasterRect Reference;
+  int Tolerance = 30;
 };
 
 // The edits of one photo as plain values (the order model converts its edit record into this).
 struct CPhotoEdits {
-  bool grey = false;
-  bool sepia = false;
-  bool autoFix = false;
-  int brightness = 0;
-  int contrast = 0;
-  std::vector<CRedEyeMark> redEyes;
+  bool Grey = false;
+  bool Sepia = false;
+  bool AutoFix = false;
+  int Brightness = 0;
+  int Contrast = 0;
+  std::vector<CRedEyeMark> RedEyes;
 };
 
 // Hue and saturation of the sepia tone (configurable; 20 and 75 by default).
 struct CSepiaTone {
-  int hue = 20;
-  int saturation = 75;
+  int Hue = 20;
+  int Saturation = 75;
 };
 
 // Applies grey, sepia, automatic fix, brightness, contrast and red-eye, in that order. rotation

@@ -24,10 +24,10 @@ namespace {
 // nullptr with the error text when the reduced picture cannot be made.
 CRaster* ReducedPicture(CRaster& picture, const CPrintFile& print, CRaster& reduced, std::string& error) {
   // A picture decoded straight to the reduced size (CRaster::SetDecodeReduce) is used as it is.
-  if (print.reduceWidth <= 0 || print.reduceHeight <= 0 ||
-      (picture.Width() == print.reduceWidth && picture.Height() == print.reduceHeight))
+  if (print.ReduceWidth <= 0 || print.ReduceHeight <= 0 ||
+      (picture.Width() == print.ReduceWidth && picture.Height() == print.ReduceHeight))
     return &picture;
-  if (!picture.ScaleTo(print.reduceWidth, print.reduceHeight, 0, &reduced)) {
+  if (!picture.ScaleTo(print.ReduceWidth, print.ReduceHeight, 0, &reduced)) {
     error = picture.LastErrorText();
     return nullptr;
   }
@@ -39,17 +39,17 @@ bool MakePrintFrom(CRaster& source, const CPrintFile& print, CRaster& out, std::
   bool ok;
   // The edits see the whole picture (automatic levels measure all of it; red-eye marks are in its
   // pixels), so they run before the cut; without edits the cut is copied out directly.
-  if (print.applyEdits) {
-    ok = out.CopyFrom(source) && ApplyPhotoEdits(out, print.edits, print.sepia) &&
-         out.CropTo(print.cutLeft, print.cutTop, print.cutRight, print.cutBottom);
+  if (print.ApplyEdits) {
+    ok = out.CopyFrom(source) && ApplyPhotoEdits(out, print.Edits, print.Sepia) &&
+         out.CropTo(print.CutLeft, print.CutTop, print.CutRight, print.CutBottom);
   } else {
-    ok = source.CropTo(print.cutLeft, print.cutTop, print.cutRight, print.cutBottom, &out);
+    ok = source.CropTo(print.CutLeft, print.CutTop, print.CutRight, print.CutBottom, &out);
   }
-  if (ok && (out.Width() != print.width || out.Height() != print.height))
-    ok = out.AddMargins(print.width, print.height, print.padColour);
+  if (ok && (out.Width() != print.Width || out.Height() != print.Height))
+    ok = out.AddMargins(print.Width, print.Height, print.PadColour);
   if (ok) {
-    out.SetQuality(static_cast<uint8_t>(std::clamp(print.quality, 0, 100)));
-    ok = TurnByRotation(out, print.rotation) && out.RaiseBitDepth(24);
+    out.SetQuality(static_cast<uint8_t>(std::clamp(print.Quality, 0, 100)));
+    ok = TurnByRotation(out, print.Rotation) && out.RaiseBitDepth(24);
   }
   if (!ok) error = out.LastErrorText().empty() ? source.LastErrorText() : out.LastErrorText();
   return ok;
@@ -58,10 +58,10 @@ bool MakePrintFrom(CRaster& source, const CPrintFile& print, CRaster& out, std::
 // A print that is only a cut of a colour picture, filling the print unturned: the cut's rows can
 // go to the encoder as they lie in the picture, with no copy of them made.
 bool IsPlainCut(const CRaster& source, const CPrintFile& print) {
-  return !print.applyEdits && print.rotation == 0 && source.Bits() == 24 && print.cutLeft >= 0 &&
-         print.cutTop >= 0 && print.cutRight <= source.Width() && print.cutBottom <= source.Height() &&
-         print.cutRight - print.cutLeft == print.width && print.cutBottom - print.cutTop == print.height &&
-         print.width > 0 && print.height > 0;
+  return !print.ApplyEdits && print.Rotation == 0 && source.Bits() == 24 && print.CutLeft >= 0 &&
+         print.CutTop >= 0 && print.CutRight <= source.Width() && print.CutBottom <= source.Height() &&
+         print.CutRight - print.CutLeft == print.Width && print.CutBottom - print.CutTop == print.Height &&
+         print.Width > 0 && print.Height > 0;
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ bool WritePrintFile(CRaster& picture, const CPrintFile& print, const std::string
   CRaster* source = ReducedPicture(picture, print, reduced, error);
   if (!source) return false;
   if (IsPlainCut(*source, print)) {
-    if (EncodeJpegCut(*source, print.cutLeft, print.cutTop, print.width, print.height,
-                      std::clamp(print.quality, 0, 100), path))
+    if (EncodeJpegCut(*source, print.CutLeft, print.CutTop, print.Width, print.Height,
+                      std::clamp(print.Quality, 0, 100), path))
       return true;
     error = source->LastErrorText();
     return false;

@@ -10,20 +10,20 @@
 // Everything a print is made of, as plain values computed by the framing rules. The screen preview
 // and the lab's file are made by the same two functions below, so they cannot drift apart.
 struct CPrintFile {
-  int reduceWidth = 0;  // > 0: the picture is first area-averaged to reduceWidth × reduceHeight
-  int reduceHeight = 0;
-  int cutLeft = 0;  // the part of the (reduced) picture inside the frame, rows from the top
-  int cutTop = 0;
-  int cutRight = 0;
-  int cutBottom = 0;
-  int width = 0;  // the print before turning: the cut centred on padColour up to this size
-  int height = 0;
-  CRgbQuad padColour = MakeQuad(255, 255, 255);
-  bool applyEdits = false;  // the edits run on the whole (reduced) picture before the cut
-  CPhotoEdits edits;
-  CSepiaTone sepia;
-  int rotation = 0;  // 0, 90 (clockwise), 180 or 270 (counter-clockwise)
-  int quality = 90;  // JPEG quality of the file, 0..100
+  int ReduceWidth = 0;  // > 0: the picture is first area-averaged to ReduceWidth × ReduceHeight
+  int ReduceHeight = 0;
+  int CutLeft = 0;  // the part of the (reduced) picture inside the frame, rows from the top
+  int CutTop = 0;
+  int CutRight = 0;
+  int CutBottom = 0;
+  int Width = 0;  // the print before turning: the cut centred on PadColour up to this size
+  int Height = 0;
+  CRgbQuad PadColour = MakeQuad(255, 255, 255);
+  bool ApplyEdits = false;  // the edits run on the whole (reduced) picture before the cut
+  CPhotoEdits Edits;
+  CSepiaTone Sepia;
+  int Rotation = 0;  // 0, 90 (clockwise), 180 or 270 (counter-clockwise)
+  int Quality = 90;  // JPEG quality of the file, 0..100
 };
 
 // Turns a raster by 90 (clockwise), 180 or 270 degrees (counter-clockwise); other values leave it.

@@ -29,8 +29,8 @@ int RoundBits(int bits) {
 }  // namespace
 
 void CRaster::CFree::operator()(uint8_t* p) const {
-  if (mappedBytes != 0)
-    ::munmap(p, mappedBytes);
+  if (MappedBytes != 0)
+    ::munmap(p, MappedBytes);
   else
     std::free(p);
 }
@@ -88,7 +88,7 @@ uint8_t* CRaster::Create(int width, int height, int bits, int imageType) {
     if (mapped != MAP_FAILED) {
       ::madvise(mapped, static_cast<std::size_t>(total), MADV_HUGEPAGE);  // a hint: refused is fine
       block = static_cast<uint8_t*>(mapped);
-      free.mappedBytes = static_cast<std::size_t>(total);
+      free.MappedBytes = static_cast<std::size_t>(total);
     }
   } else {
     block = static_cast<uint8_t*>(std::calloc(static_cast<std::size_t>(total), 1));
@@ -225,7 +225,7 @@ int NearestIndex(const CRgbQuad* pal, int count, CRgbQuad c) {
   int best = 0;
   long bestDistance = -1;
   for (int i = 0; i < count; ++i) {
-    const long dr = pal[i].red - c.red, dg = pal[i].green - c.green, db = pal[i].blue - c.blue;
+    const long dr = pal[i].Red - c.Red, dg = pal[i].Green - c.Green, db = pal[i].Blue - c.Blue;
     const long d = dr * dr + dg * dg + db * db;
     if (bestDistance < 0 || d < bestDistance) {
       bestDistance = d;
@@ -246,7 +246,7 @@ CRgbQuad CRaster::PixelAt(int x, int y, bool withAlpha) const {
   } else {
     c = Palette()[GetIndex(row, x)];
   }
-  if (!withAlpha) c.alpha = 0;
+  if (!withAlpha) c.Alpha = 0;
   return c;
 }
 
@@ -255,9 +255,9 @@ void CRaster::SetPixel(int x, int y, CRgbQuad colour, bool setAlpha) {
   if (!IsValid() || x < 0 || y < 0 || x >= m_width || y >= m_height) return;
   uint8_t* row = Row(y);
   if (m_bits == 24) {
-    row[x * 3] = colour.blue;
-    row[x * 3 + 1] = colour.green;
-    row[x * 3 + 2] = colour.red;
+    row[x * 3] = colour.Blue;
+    row[x * 3 + 1] = colour.Green;
+    row[x * 3 + 2] = colour.Red;
   } else {
     SetIndexIn(row, m_bits, x, static_cast<uint8_t>(NearestIndex(Palette(), m_paletteSize, colour)));
   }
@@ -302,9 +302,9 @@ bool CRaster::AddMargins(int newWidth, int newHeight, CRgbQuad canvas, CRaster* 
     for (int j = 0; j < newHeight; ++j) {
       uint8_t* dst = result.Row(j);
       for (int x = 0; x < newWidth; ++x) {
-        dst[x * 3] = canvas.blue;
-        dst[x * 3 + 1] = canvas.green;
-        dst[x * 3 + 2] = canvas.red;
+        dst[x * 3] = canvas.Blue;
+        dst[x * 3 + 1] = canvas.Green;
+        dst[x * 3 + 2] = canvas.Red;
       }
     }
   } else {
@@ -413,9 +413,9 @@ bool CRaster::RaiseBitDepth(int bits) {
     uint8_t* dst = result.Row(y);
     for (int x = 0; x < m_width; ++x) {
       const CRgbQuad c = pal[GetIndex(src, x)];
-      dst[x * 3] = c.blue;
-      dst[x * 3 + 1] = c.green;
-      dst[x * 3 + 2] = c.red;
+      dst[x * 3] = c.Blue;
+      dst[x * 3 + 1] = c.Green;
+      dst[x * 3 + 2] = c.Red;
     }
   }
   std::unique_ptr<uint8_t[]> mask = std::move(m_mask);

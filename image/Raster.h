@@ -23,10 +23,10 @@ enum ERasterFormat : int {
 
 // A colour quad as it lies in memory: blue, green, red, alpha.
 struct CRgbQuad {
-  uint8_t blue = 0;
-  uint8_t green = 0;
-  uint8_t red = 0;
-  uint8_t alpha = 0;
+  uint8_t Blue = 0;
+  uint8_t Green = 0;
+  uint8_t Red = 0;
+  uint8_t Alpha = 0;
   bool operator==(const CRgbQuad&) const = default;
 };
 
@@ -36,10 +36,12 @@ inline CRgbQuad MakeQuad(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha
 
 // Rectangle of the selection box and of red-eye marks (integer pixels).
 struct CRasterRect {
+  // NOLINTBEGIN(readability-identifier-naming): the corners keep the names of the stored rectangles
   int left = 0;
   int top = 0;
   int right = 0;
   int bottom = 0;
+  // NOLINTEND(readability-identifier-naming)
   bool operator==(const CRasterRect&) const = default;
 };
 
@@ -166,9 +168,9 @@ class CRaster {
   int HintHeight() const { return m_hintHeight; }
 
  private:
-  // Frees a pixel block: from the heap, or a mapping of mappedBytes when the block was mapped.
+  // Frees a pixel block: from the heap, or a mapping of MappedBytes when the block was mapped.
   struct CFree {
-    std::size_t mappedBytes;  // 0: a heap block (value-initialised deleters hold 0)
+    std::size_t MappedBytes;  // 0: a heap block (value-initialised deleters hold 0)
     void operator()(uint8_t* p) const;
   };
   bool IsValid() const { return m_block != nullptr; }

@@ -25,33 +25,33 @@ uint8_t GreyOf(uint8_t red, uint8_t green, uint8_t blue) {
 
 // Footprints of an area-average shrink along one axis, in 1/1000 of a source pixel: target i covers
 // [start[i], start[i + 1]) with start[i] = source × 1000 × i / target; source pixel s covers
-// [1000 s, 1000 s + 1000). Each target is given the same number of taps, `taps`, starting at its
+// [1000 s, 1000 s + 1000). Each target is given the same number of taps, `Taps`, starting at its
 // first source pixel: tap k weighs pixel first[i] + k by its covered length, 0 past the footprint.
 struct CAxisTaps {
-  int taps = 0;
-  std::vector<int> first;        // per target: first source pixel it covers
-  std::vector<uint32_t> weight;  // per target × taps: covered lengths
-  std::vector<long long> size;   // per target: footprint length
+  int Taps = 0;
+  std::vector<int> First;        // per target: first source pixel it covers
+  std::vector<uint32_t> Weight;  // per target × taps: covered lengths
+  std::vector<long long> Size;   // per target: footprint length
 };
 
 CAxisTaps MakeTaps(int source, int target) {
   CAxisTaps s;
   const long long total = static_cast<long long>(source) * 1000;
   auto start = [&](int i) { return total * i / target; };
-  s.first.resize(target);
-  s.size.resize(target);
+  s.First.resize(target);
+  s.Size.resize(target);
   for (int i = 0; i < target; ++i) {
-    s.first[i] = static_cast<int>(start(i) / 1000);
-    s.size[i] = start(i + 1) - start(i);
-    s.taps = std::max(s.taps, static_cast<int>((start(i + 1) - 1) / 1000) - s.first[i] + 1);
+    s.First[i] = static_cast<int>(start(i) / 1000);
+    s.Size[i] = start(i + 1) - start(i);
+    s.Taps = std::max(s.Taps, static_cast<int>((start(i + 1) - 1) / 1000) - s.First[i] + 1);
   }
-  s.weight.assign(static_cast<std::size_t>(target) * s.taps, 0);
+  s.Weight.assign(static_cast<std::size_t>(target) * s.Taps, 0);
   for (int i = 0; i < target; ++i) {
     const long long lo = start(i), hi = start(i + 1);
-    for (int k = 0; k < s.taps; ++k) {
-      const long long p0 = (s.first[i] + k) * 1000LL;
+    for (int k = 0; k < s.Taps; ++k) {
+      const long long p0 = (s.First[i] + k) * 1000LL;
       const long long covered = std::min(hi, p0 + 1000) - std::max(lo, p0);
-      if (covered > 0) s.weight[static_cast<std::size_t>(i) * s.taps + k] = static_cast<uint32_t>(covered);
+      if (covered > 0) s.Weight[static_cast<std::size_t>(i) * s.Taps + k] = static_cast<uint32_t>(covered);
     }
   }
   return s;
@@ -121,12 +121,12 @@ class CRasterRows : public CSourceRows {
 template <typename Acc>
 void SumRowsInto(const CSourceRows& src, int width, const CAxisTaps& ys, int ty, Acc* out) {
   const std::size_t n = static_cast<std::size_t>(width) * 3;
-  const uint32_t* weights = &ys.weight[static_cast<std::size_t>(ty) * ys.taps];
-  const uint8_t* row = src.SourceRow(ys.first[ty]);
+  const uint32_t* weights = &ys.Weight[static_cast<std::size_t>(ty) * ys.Taps];
+  const uint8_t* row = src.SourceRow(ys.First[ty]);
   for (std::size_t i = 0; i < n; ++i) out[i] = weights[0] * Acc{row[i]};
   // Weights past the footprint are 0, and the rows they would name may lie beyond the picture.
-  for (int k = 1; k < ys.taps && weights[k]; ++k) {
-    row = src.SourceRow(ys.first[ty] + k);
+  for (int k = 1; k < ys.Taps && weights[k]; ++k) {
+    row = src.SourceRow(ys.First[ty] + k);
     for (std::size_t i = 0; i < n; ++i) out[i] += weights[k] * Acc{row[i]};
   }
 }
@@ -141,27 +141,27 @@ class CAreaAverageRows : public CRowShrink {
         m_xs(xs),
         m_ys(ys),
         // Column sums, then 3 × taps zeros for the taps of the last pixels that lie past the picture.
-        m_columns(static_cast<std::size_t>(sourceWidth + xs.taps) * 3, 0),
+        m_columns(static_cast<std::size_t>(sourceWidth + xs.Taps) * 3, 0),
         m_inverseX(result.Width()) {
-    for (int x = 0; x < result.Width(); ++x) m_inverseX[x] = 1.0 / static_cast<double>(xs.size[x]);
+    for (int x = 0; x < result.Width(); ++x) m_inverseX[x] = 1.0 / static_cast<double>(xs.Size[x]);
   }
 
   void Row(int ty, const CSourceRows& src) override {
     SumRowsInto(src, m_sourceWidth, m_ys, ty, m_columns.data());
-    const long long rowSize = m_ys.size[ty];
+    const long long rowSize = m_ys.Size[ty];
     const double inverseY = 1.0 / static_cast<double>(rowSize);
     uint8_t* dst = m_result.Row(ty);
-    const uint32_t* weights = m_xs.weight.data();
+    const uint32_t* weights = m_xs.Weight.data();
     const int newWidth = m_result.Width();
-    for (int x = 0; x < newWidth; ++x, weights += m_xs.taps) {
-      const Acc* p = m_columns.data() + 3 * static_cast<std::size_t>(m_xs.first[x]);
+    for (int x = 0; x < newWidth; ++x, weights += m_xs.Taps) {
+      const Acc* p = m_columns.data() + 3 * static_cast<std::size_t>(m_xs.First[x]);
       uint64_t s0 = 0, s1 = 0, s2 = 0;
-      for (int k = 0; k < m_xs.taps; ++k, p += 3) {
+      for (int k = 0; k < m_xs.Taps; ++k, p += 3) {
         s0 += uint64_t{weights[k]} * p[0];
         s1 += uint64_t{weights[k]} * p[1];
         s2 += uint64_t{weights[k]} * p[2];
       }
-      const long long area = m_xs.size[x] * rowSize;
+      const long long area = m_xs.Size[x] * rowSize;
       const double inverse = m_inverseX[x] * inverseY;
       dst[3 * x] = RoundedQuotient(static_cast<long long>(s0), area, inverse);
       dst[3 * x + 1] = RoundedQuotient(static_cast<long long>(s1), area, inverse);
@@ -188,9 +188,9 @@ class CAreaAverageRows : public CRowShrink {
 class CAreaAverageAvx2 : public CRowShrink {
  public:
   static bool Fits(const CAxisTaps& xs, const CAxisTaps& ys) {
-    const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
-    const long long widest = *std::max_element(xs.size.begin(), xs.size.end());
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && xs.taps <= 4 &&
+    const long long tallest = *std::max_element(ys.Size.begin(), ys.Size.end());
+    const long long widest = *std::max_element(xs.Size.begin(), xs.Size.end());
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && xs.Taps <= 4 &&
            tallest * 255 < (1LL << 31) && tallest * widest < 1000000000LL;
   }
 
@@ -199,14 +199,14 @@ class CAreaAverageAvx2 : public CRowShrink {
         m_result(result),
         m_xs(xs),
         m_ys(ys),
-        m_columns(static_cast<std::size_t>(sourceWidth + xs.taps + 1) * 3, 0.0),
-        m_weightX(xs.weight.begin(), xs.weight.end()),
-        m_pairRows(ys.taps + 1),
-        m_pairWeights(ys.taps + 1) {}
+        m_columns(static_cast<std::size_t>(sourceWidth + xs.Taps + 1) * 3, 0.0),
+        m_weightX(xs.Weight.begin(), xs.Weight.end()),
+        m_pairRows(ys.Taps + 1),
+        m_pairWeights(ys.Taps + 1) {}
 
   void Row(int ty, const CSourceRows& src) override {
     SumRows(ty, src);
-    switch (m_xs.taps) {
+    switch (m_xs.Taps) {
       case 1:
         SumColumns<1>(ty);
         break;
@@ -225,9 +225,9 @@ class CAreaAverageAvx2 : public CRowShrink {
  private:
   __attribute__((target("avx2"))) void SumRows(int ty, const CSourceRows& src) {
     const std::size_t n = static_cast<std::size_t>(m_sourceWidth) * 3;
-    const uint32_t* weights = &m_ys.weight[static_cast<std::size_t>(ty) * m_ys.taps];
+    const uint32_t* weights = &m_ys.Weight[static_cast<std::size_t>(ty) * m_ys.Taps];
     int rows = 1;
-    while (rows < m_ys.taps && weights[rows]) ++rows;
+    while (rows < m_ys.Taps && weights[rows]) ++rows;
     // Pairs of rows with their pair of 16-bit weights; an odd last row is paired with itself at
     // weight 0.
     const int pairs = (rows + 1) / 2;
@@ -235,8 +235,8 @@ class CAreaAverageAvx2 : public CRowShrink {
     int32_t* pairWeights = m_pairWeights.data();
     for (int q = 0; q < pairs; ++q) {
       const int a = 2 * q, b = std::min(2 * q + 1, rows - 1);
-      pairRows[2 * q] = src.SourceRow(m_ys.first[ty] + a);
-      pairRows[2 * q + 1] = src.SourceRow(m_ys.first[ty] + b);
+      pairRows[2 * q] = src.SourceRow(m_ys.First[ty] + a);
+      pairRows[2 * q + 1] = src.SourceRow(m_ys.First[ty] + b);
       pairWeights[q] = static_cast<int32_t>(weights[a] | (b != a ? weights[b] << 16 : 0));
     }
     double* out = m_columns.data();
@@ -269,22 +269,22 @@ class CAreaAverageAvx2 : public CRowShrink {
   // Per target column, for one footprint height: half the footprint area and its inverse.
   // Footprint heights take one or two values, so two tables serve every row.
   struct CDivisors {
-    long long rowSize = -1;
-    std::vector<double> half, inverse;
+    long long RowSize = -1;
+    std::vector<double> Half, Inverse;
   };
 
   const CDivisors& DivisorsFor(long long rowSize) {
     for (const CDivisors& d : m_divisors)
-      if (d.rowSize == rowSize) return d;
+      if (d.RowSize == rowSize) return d;
     CDivisors& d = m_divisors[m_nextDivisors];
     m_nextDivisors ^= 1;
     const double inverseY = 1.0 / static_cast<double>(rowSize);
-    d.rowSize = rowSize;
-    d.half.resize(m_xs.size.size());
-    d.inverse.resize(m_xs.size.size());
-    for (std::size_t x = 0; x < m_xs.size.size(); ++x) {
-      d.half[x] = static_cast<double>(m_xs.size[x] * rowSize / 2);
-      d.inverse[x] = 1.0 / static_cast<double>(m_xs.size[x]) * inverseY;
+    d.RowSize = rowSize;
+    d.Half.resize(m_xs.Size.size());
+    d.Inverse.resize(m_xs.Size.size());
+    for (std::size_t x = 0; x < m_xs.Size.size(); ++x) {
+      d.Half[x] = static_cast<double>(m_xs.Size[x] * rowSize / 2);
+      d.Inverse[x] = 1.0 / static_cast<double>(m_xs.Size[x]) * inverseY;
     }
     return d;
   }
@@ -295,12 +295,12 @@ class CAreaAverageAvx2 : public CRowShrink {
   // keeps its separate multiply and add (contraction off), so it rounds as the 64-bit path does.
   template <int Taps>
   __attribute__((target("avx2,fma"), optimize("fp-contract=off"))) void SumColumns(int ty) {
-    const CDivisors& divisors = DivisorsFor(m_ys.size[ty]);
+    const CDivisors& divisors = DivisorsFor(m_ys.Size[ty]);
     const double* columns = m_columns.data();
     const double* weights = m_weightX.data();
-    const int* first = m_xs.first.data();
-    const double* half = divisors.half.data();
-    const double* inverse = divisors.inverse.data();
+    const int* first = m_xs.First.data();
+    const double* half = divisors.Half.data();
+    const double* inverse = divisors.Inverse.data();
     const int width = m_result.Width();
     uint8_t* dst = m_result.Row(ty);
     const __m256d bias = _mm256_set1_pd(1e-9);
@@ -347,7 +347,7 @@ std::unique_ptr<CRowShrink> MakeRowShrink(int sourceWidth, CRaster& result, cons
 #endif
   // A column sum is at most the tallest footprint × 255: 32 bits hold it for any shrink up to
   // about 16,000 to 1; beyond that the sums run in 64 bits.
-  const long long tallest = *std::max_element(ys.size.begin(), ys.size.end());
+  const long long tallest = *std::max_element(ys.Size.begin(), ys.Size.end());
   if (tallest * 255 < (1LL << 32))
     return std::make_unique<CAreaAverageRows<uint32_t>>(sourceWidth, result, xs, ys);
   return std::make_unique<CAreaAverageRows<uint64_t>>(sourceWidth, result, xs, ys);
@@ -370,18 +370,18 @@ bool CRaster::ScaleAreaAverage(int newWidth, int newHeight, CRaster& result) {
   return true;
 }
 
-// The shrink fed from the top: a ring of the last `taps` source rows, indexed by row number, holds
+// The shrink fed from the top: a ring of the last `Taps` source rows, indexed by row number, holds
 // every row a target row's footprint covers by the time its lowest row has arrived.
 struct CAreaShrink::CState : CSourceRows {
-  CAxisTaps xs, ys;
-  std::size_t stride = 0;
-  std::vector<uint8_t> ring;
-  std::unique_ptr<CRowShrink> shrink;
-  int nextRow = 0;     // the raster row (from the bottom) that the next source row becomes
-  int nextTarget = 0;  // the next target row to make, counting down
+  CAxisTaps Xs, Ys;
+  std::size_t Stride = 0;
+  std::vector<uint8_t> Ring;
+  std::unique_ptr<CRowShrink> Shrink;
+  int NextRow = 0;     // the raster row (from the bottom) that the next source row becomes
+  int NextTarget = 0;  // the next target row to make, counting down
 
   const uint8_t* SourceRow(int fromBottom) const override {
-    return ring.data() + static_cast<std::size_t>(fromBottom % ys.taps) * stride;
+    return Ring.data() + static_cast<std::size_t>(fromBottom % Ys.Taps) * Stride;
   }
 };
 
@@ -391,25 +391,25 @@ CAreaShrink::~CAreaShrink() = default;
 void CAreaShrink::Start(int sourceWidth, int sourceHeight, CRaster& result) {
   m_state = std::make_unique<CState>();
   CState& s = *m_state;
-  s.xs = MakeTaps(sourceWidth, result.Width());
-  s.ys = MakeTaps(sourceHeight, result.Height());
-  s.stride = static_cast<std::size_t>(sourceWidth) * 3;
-  s.ring.assign(s.stride * static_cast<std::size_t>(s.ys.taps), 0);
-  s.shrink = MakeRowShrink(sourceWidth, result, s.xs, s.ys);
-  s.nextRow = sourceHeight - 1;
-  s.nextTarget = result.Height() - 1;
+  s.Xs = MakeTaps(sourceWidth, result.Width());
+  s.Ys = MakeTaps(sourceHeight, result.Height());
+  s.Stride = static_cast<std::size_t>(sourceWidth) * 3;
+  s.Ring.assign(s.Stride * static_cast<std::size_t>(s.Ys.Taps), 0);
+  s.Shrink = MakeRowShrink(sourceWidth, result, s.Xs, s.Ys);
+  s.NextRow = sourceHeight - 1;
+  s.NextTarget = result.Height() - 1;
 }
 
 uint8_t* CAreaShrink::NextRow() {
   CState& s = *m_state;
-  return s.ring.data() + static_cast<std::size_t>(std::max(s.nextRow, 0) % s.ys.taps) * s.stride;
+  return s.Ring.data() + static_cast<std::size_t>(std::max(s.NextRow, 0) % s.Ys.Taps) * s.Stride;
 }
 
 void CAreaShrink::RowWritten() {
   CState& s = *m_state;
   // Footprints start on strictly increasing rows, so each source row completes at most one target row.
-  if (s.nextTarget >= 0 && s.ys.first[s.nextTarget] == s.nextRow) s.shrink->Row(s.nextTarget--, s);
-  --s.nextRow;
+  if (s.NextTarget >= 0 && s.Ys.First[s.NextTarget] == s.NextRow) s.Shrink->Row(s.NextTarget--, s);
+  --s.NextRow;
 }
 
 bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {
@@ -423,7 +423,7 @@ bool CRaster::ScaleBilinear(int newWidth, int newHeight, CRaster& result) {
   if (m_bits == 8) {
     blend = true;
     const CRgbQuad* pal = Palette();
-    for (int i = 0; i < 256 && blend; ++i) blend = pal[i].red == i && pal[i].green == i && pal[i].blue == i;
+    for (int i = 0; i < 256 && blend; ++i) blend = pal[i].Red == i && pal[i].Green == i && pal[i].Blue == i;
   }
   const int channels = m_bits == 24 ? 3 : 1;
   for (int y = 0; y < newHeight; ++y) {
@@ -470,7 +470,7 @@ bool CRaster::ToGrey() {
   if (m_bits != 24) {
     CRgbQuad* pal = Palette();
     for (int i = 0; i < m_paletteSize; ++i) {
-      const uint8_t g = GreyOf(pal[i].red, pal[i].green, pal[i].blue);
+      const uint8_t g = GreyOf(pal[i].Red, pal[i].Green, pal[i].Blue);
       pal[i] = CRgbQuad{g, g, g, 0};
     }
     if (m_bits == 8) return true;
@@ -526,10 +526,10 @@ CRgbQuad HslToRgb(int hue, int saturation, int lightness) {
 }
 
 CRgbQuad TintOne(CRgbQuad old, int hue, int saturation, float blend, int b) {
-  const CRgbQuad t = HslToRgb(hue, saturation, Lightness(old.red, old.green, old.blue));
+  const CRgbQuad t = HslToRgb(hue, saturation, Lightness(old.Red, old.Green, old.Blue));
   if (blend > 0.999f) return t;
   auto mix = [b](int n, int o) { return static_cast<uint8_t>((b * n + (256 - b) * o) >> 8); };
-  return MakeQuad(mix(t.red, old.red), mix(t.green, old.green), mix(t.blue, old.blue));
+  return MakeQuad(mix(t.Red, old.Red), mix(t.Green, old.Green), mix(t.Blue, old.Blue));
 }
 
 }  // namespace
@@ -551,9 +551,9 @@ bool CRaster::Tint(uint8_t hue, uint8_t saturation, float blend) {
       if (!MaskContains(x, y)) continue;
       const CRgbQuad c =
           TintOne(CRgbQuad{row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0}, hue, saturation, blend, b);
-      row[x * 3] = c.blue;
-      row[x * 3 + 1] = c.green;
-      row[x * 3 + 2] = c.red;
+      row[x * 3] = c.Blue;
+      row[x * 3 + 1] = c.Green;
+      row[x * 3 + 2] = c.Red;
     }
   }
   m_progress = 100;
@@ -565,7 +565,7 @@ void CRaster::ApplyChannelTables(const uint8_t* red, const uint8_t* green, const
   if (m_bits != 24) {
     CRgbQuad* pal = Palette();
     for (int i = 0; i < m_paletteSize; ++i)
-      pal[i] = MakeQuad(red[pal[i].red], green[pal[i].green], blue[pal[i].blue]);
+      pal[i] = MakeQuad(red[pal[i].Red], green[pal[i].Green], blue[pal[i].Blue]);
     return;
   }
   for (int y = 0; y < m_height; ++y) {
@@ -608,7 +608,7 @@ bool CRaster::StretchChannels() {
         see(row + x * 3);
       } else {
         const CRgbQuad q = Palette()[GetIndex(row, x)];
-        const uint8_t bgr[3] = {q.blue, q.green, q.red};
+        const uint8_t bgr[3] = {q.Blue, q.Green, q.Red};
         see(bgr);
       }
     }
@@ -633,7 +633,7 @@ bool CRaster::NormalizeLuma() {
   for (int y = 0; y < m_height; ++y) {
     for (int x = 0; x < m_width; ++x) {
       const CRgbQuad c = PixelAt(x, y);
-      ++histogram[GreyOf(c.red, c.green, c.blue)];
+      ++histogram[GreyOf(c.Red, c.Green, c.Blue)];
     }
   }
   auto findLevels = [&](long long threshold, int& low, int& high) {

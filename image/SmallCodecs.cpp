@@ -81,9 +81,9 @@ EDecodeResult DecodeTga(const uint8_t* data, std::size_t size, CRaster& raster) 
       dst[x] = p[0];
     } else if (pixelBytes == 2) {
       const CRgbQuad q = Quad555(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-      dst[3 * x] = q.blue;
-      dst[3 * x + 1] = q.green;
-      dst[3 * x + 2] = q.red;
+      dst[3 * x] = q.Blue;
+      dst[3 * x + 1] = q.Green;
+      dst[3 * x + 2] = q.Red;
     } else {
       std::memcpy(dst + 3 * x, p, 3);  // blue, green, red as in the file; alpha dropped
     }

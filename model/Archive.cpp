@@ -65,16 +65,16 @@ void CArchiveWriter::WriteStringList(const std::vector<std::string>& texts) {
 void CArchiveWriter::WriteNullTag() { WriteUInt16(kNullTag); }
 
 void CArchiveWriter::WriteObjectTag(const CArchiveClass& cls) {
-  auto found = m_classIndex.find(cls.name);
+  auto found = m_classIndex.find(cls.Name);
   if (found != m_classIndex.end()) {
     WriteUInt16(static_cast<std::uint16_t>(kClassTag | found->second));
   } else {
-    const std::string_view name(cls.name);
+    const std::string_view name(cls.Name);
     WriteUInt16(kNewClassTag);
-    WriteUInt16(cls.schema);
+    WriteUInt16(cls.Schema);
     WriteUInt16(static_cast<std::uint16_t>(name.size()));
     WriteBytes(name);
-    m_classIndex.emplace(cls.name, m_nextIndex++);
+    m_classIndex.emplace(cls.Name, m_nextIndex++);
   }
   ++m_nextIndex;  // the object itself takes the next index
 }
@@ -174,8 +174,8 @@ CArchiveReader::ETag CArchiveReader::ReadObjectTag(const CArchiveClass& cls, std
       Fail();
       return ETag::Failed;
     }
-    name = found->second.name;
-    schema = found->second.schema;
+    name = found->second.Name;
+    schema = found->second.Schema;
   } else {
     // A reference to an object read earlier would make two owners of one record; big-index tags
     // never occur in files this program writes.
@@ -183,8 +183,8 @@ CArchiveReader::ETag CArchiveReader::ReadObjectTag(const CArchiveClass& cls, std
     return ETag::Failed;
   }
 
-  const bool schemaAccepted = cls.versionable ? schema <= cls.schema : schema == cls.schema;
-  if (name != cls.name || !schemaAccepted) {
+  const bool schemaAccepted = cls.Versionable ? schema <= cls.Schema : schema == cls.Schema;
+  if (name != cls.Name || !schemaAccepted) {
     Fail();
     return ETag::Failed;
   }

@@ -11,9 +11,9 @@
 
 // Class record of a serialisable type as it appears in an archive's new-class tag.
 struct CArchiveClass {
-  const char* name;      // e.g. "CUploadItem"
-  std::uint16_t schema;  // the schema this program writes
-  bool versionable;      // older stored schemas are accepted and handed to the reader
+  const char* Name;      // e.g. "CUploadItem"
+  std::uint16_t Schema;  // the schema this program writes
+  bool Versionable;      // older stored schemas are accepted and handed to the reader
 };
 
 // Appends archive forms to an in-memory byte buffer.
@@ -85,8 +85,8 @@ class CArchiveReader {
   std::size_t m_pos = 0;
   bool m_failed = false;
   struct ClassEntry {
-    std::string name;
-    std::uint16_t schema;
+    std::string Name;
+    std::uint16_t Schema;
   };
   std::map<std::uint32_t, ClassEntry> m_classes;  // index -> class record seen in this archive
   std::uint32_t m_nextIndex = 1;

@@ -10,7 +10,7 @@
 #include <cstring>
 
 struct CBlowfish::Key {
-  BF_KEY key;
+  BF_KEY Key;
 };
 
 namespace {
@@ -51,19 +51,19 @@ const CBlowfish& StoreCipher() {
 }  // namespace
 
 CBlowfish::CBlowfish(std::string_view key) : m_key(std::make_unique<Key>()) {
-  BF_set_key(&m_key->key, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
+  BF_set_key(&m_key->Key, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
 }
 
 CBlowfish::~CBlowfish() = default;
 
 void CBlowfish::EncryptBuffer(std::string& bytes) const {
   bytes.resize(RoundUp8(bytes.size()), '\0');
-  CipherBlocks(m_key->key, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), true);
+  CipherBlocks(m_key->Key, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), true);
 }
 
 void CBlowfish::DecryptBuffer(std::string& bytes) const {
   bytes.resize(RoundUp8(bytes.size()), '\0');
-  CipherBlocks(m_key->key, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), false);
+  CipherBlocks(m_key->Key, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), false);
 }
 
 std::size_t BlowfishEncryptBuffer(unsigned char* buffer, std::size_t n) {

@@ -71,10 +71,10 @@ template <class R, std::size_t N>
 void ReadKeys(const CCacheReader& in, const std::string& section, const CMemberField<R> (&keys)[N],
               R& record) {
   for (const CMemberField<R>& k : keys) {
-    if (k.text)
-      record.*k.text = in.Text(section, k.name);
+    if (k.Text)
+      record.*k.Text = in.Text(section, k.Name);
     else
-      record.*k.number = in.Int(section, k.name);
+      record.*k.Number = in.Int(section, k.Name);
   }
 }
 
@@ -82,11 +82,11 @@ template <class R, std::size_t N>
 void WriteKeys(CProfileStore& out, const std::string& section, const CMemberField<R> (&keys)[N],
                const R& record) {
   for (const CMemberField<R>& k : keys) {
-    if (k.readOnly) continue;
-    if (k.text)
-      out.WriteString(section, k.name, record.*k.text);
+    if (k.ReadOnly) continue;
+    if (k.Text)
+      out.WriteString(section, k.Name, record.*k.Text);
     else
-      out.WriteInt(section, k.name, record.*k.number);
+      out.WriteInt(section, k.Name, record.*k.Number);
   }
 }
 
@@ -141,9 +141,9 @@ void ReadShipMethod(const CCacheReader& in, int d, CShipMethod& m) {
   m.NumWeightBreaks = std::clamp(in.Int(s, "iWeightBreakCnt"), 0, CShipMethod::kMaxBreaks);
   for (int k = 0; k < m.NumWeightBreaks; ++k) {
     const std::string b = Fmt("ShipType%d_WeightBreak%d", d, k);
-    m.Breaks[k].from = in.Int(b, "iFromOz100");
-    m.Breaks[k].to = in.Int(b, "iToOz100");
-    m.Breaks[k].price = in.Int(b, "iPricePennies");
+    m.Breaks[k].From = in.Int(b, "iFromOz100");
+    m.Breaks[k].To = in.Int(b, "iToOz100");
+    m.Breaks[k].Price = in.Int(b, "iPricePennies");
   }
 }
 
@@ -155,9 +155,9 @@ void WriteShipMethod(CProfileStore& out, int d, const CShipMethod& m) {
   out.WriteInt(s, "iWeightBreakCnt", breaks);
   for (int k = 0; k < breaks; ++k) {
     const std::string b = Fmt("ShipType%d_WeightBreak%d", d, k);
-    out.WriteInt(b, "iFromOz100", m.Breaks[k].from);
-    out.WriteInt(b, "iToOz100", m.Breaks[k].to);
-    out.WriteInt(b, "iPricePennies", m.Breaks[k].price);
+    out.WriteInt(b, "iFromOz100", m.Breaks[k].From);
+    out.WriteInt(b, "iToOz100", m.Breaks[k].To);
+    out.WriteInt(b, "iPricePennies", m.Breaks[k].Price);
   }
 }
 
@@ -391,8 +391,8 @@ void CCatalog::LoadCatalogCache(const CProfileStore& store) {
   const int cdProducts = budget.Cap(in.Int(kWeb, "iNumNewCDProducts"));
   for (int d = 0; d < cdProducts; ++d) {
     auto cd = std::make_unique<CNewCDProduct>();
-    for (const auto& key : kCDIntKeys) (*cd).*key.number = in.Int(kWeb, CDKey(key.name, d));
-    for (const auto& key : kCDTextKeys) (*cd).*key.text = in.Text(kWeb, CDKey(key.name, d));
+    for (const auto& key : kCDIntKeys) (*cd).*key.Number = in.Int(kWeb, CDKey(key.Name, d));
+    for (const auto& key : kCDTextKeys) (*cd).*key.Text = in.Text(kWeb, CDKey(key.Name, d));
     CDProducts.push_back(std::move(cd));
   }
 }
@@ -472,8 +472,8 @@ bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUs
   out.WriteInt(kWeb, "iNumNewCDProducts", static_cast<int>(CDProducts.size()));
   for (std::size_t i = 0; i < CDProducts.size(); ++i) {
     const int d = static_cast<int>(i);
-    for (const auto& key : kCDIntKeys) out.WriteInt(kWeb, CDKey(key.name, d), (*CDProducts[i]).*key.number);
-    for (const auto& key : kCDTextKeys) out.WriteString(kWeb, CDKey(key.name, d), (*CDProducts[i]).*key.text);
+    for (const auto& key : kCDIntKeys) out.WriteInt(kWeb, CDKey(key.Name, d), (*CDProducts[i]).*key.Number);
+    for (const auto& key : kCDTextKeys) out.WriteString(kWeb, CDKey(key.Name, d), (*CDProducts[i]).*key.Text);
   }
 
   return batch.Commit();

@@ -17,9 +17,9 @@ std::string RangeMessage() {
 }
 
 struct CRequired {
-  std::string COrderForm::*field;
-  const char* message;
-  int control;
+  std::string COrderForm::*Field;
+  const char* Message;
+  int Control;
 };
 
 constexpr CRequired kBillTo[] = {
@@ -75,11 +75,11 @@ bool IsEmailValid(const std::string& email) {
 CFormRefusal CheckRequiredEntries(const COrderForm& form) {
   if (!IsEmailValid(form.email)) return {"You must enter a valid email", 1027};
   for (const CRequired& r : kBillTo) {
-    if ((form.*r.field).empty()) return {r.message, r.control};
+    if ((form.*r.Field).empty()) return {r.Message, r.Control};
   }
   if (form.pickup != 0 || form.m_usebill != 0) return {};
   for (const CRequired& r : kShipTo) {
-    if ((form.*r.field).empty()) return {r.message, r.control};
+    if ((form.*r.Field).empty()) return {r.Message, r.Control};
   }
   return {};
 }

@@ -22,9 +22,9 @@ bool IsEmailValid(const std::string& email);
 
 // The first required entry of the customer form that is missing, with the control to focus.
 struct CFormRefusal {
-  std::string message;  // empty when every required entry is there
-  int control = 0;
-  explicit operator bool() const { return !message.empty(); }
+  std::string Message;  // empty when every required entry is there
+  int Control = 0;
+  explicit operator bool() const { return !Message.empty(); }
 };
 
 // Checks the e-mail and the bill-to entries, then, unless the order is picked up or shipped to the

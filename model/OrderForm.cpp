@@ -68,23 +68,23 @@ constexpr CMemberField<CShareEntries> kShareInts[] = {
 
 COrderForm COrderForm::Read(const CProfileStore& store) {
   COrderForm form;
-  for (const auto& k : kTextKeys) form.*k.text = store.GetString(kFormSection, k.name, "");
-  for (const auto& k : kIntKeys) form.*k.number = store.GetInt(kFormSection, k.name, 0);
-  for (const auto& k : kShareTexts) form.Share.*k.text = store.GetString(kShareSection, k.name, "");
-  for (const auto& k : kShareInts) form.Share.*k.number = store.GetInt(kShareSection, k.name, 0);
+  for (const auto& k : kTextKeys) form.*k.Text = store.GetString(kFormSection, k.Name, "");
+  for (const auto& k : kIntKeys) form.*k.Number = store.GetInt(kFormSection, k.Name, 0);
+  for (const auto& k : kShareTexts) form.Share.*k.Text = store.GetString(kShareSection, k.Name, "");
+  for (const auto& k : kShareInts) form.Share.*k.Number = store.GetInt(kShareSection, k.Name, 0);
   return form;
 }
 
 bool COrderForm::Set(const std::string& key, const std::string& value) {
   for (const auto& k : kTextKeys) {
-    if (key == k.name) {
-      this->*k.text = value;
+    if (key == k.Name) {
+      this->*k.Text = value;
       return true;
     }
   }
   for (const auto& k : kIntKeys) {
-    if (key == k.name) {
-      this->*k.number = std::atoi(value.c_str());
+    if (key == k.Name) {
+      this->*k.Number = std::atoi(value.c_str());
       return true;
     }
   }
@@ -103,10 +103,10 @@ bool TakeFormReuseMarker(CProfileStore& store) {
 
 bool COrderForm::Write(CProfileStore& store) const {
   CProfileStore::Batch batch(store);
-  for (const auto& k : kTextKeys) store.WriteString(kFormSection, k.name, this->*k.text);
-  for (const auto& k : kIntKeys) store.WriteInt(kFormSection, k.name, this->*k.number);
-  for (const auto& k : kShareTexts) store.WriteString(kShareSection, k.name, Share.*k.text);
-  for (const auto& k : kShareInts) store.WriteInt(kShareSection, k.name, Share.*k.number);
+  for (const auto& k : kTextKeys) store.WriteString(kFormSection, k.Name, this->*k.Text);
+  for (const auto& k : kIntKeys) store.WriteInt(kFormSection, k.Name, this->*k.Number);
+  for (const auto& k : kShareTexts) store.WriteString(kShareSection, k.Name, Share.*k.Text);
+  for (const auto& k : kShareInts) store.WriteInt(kShareSection, k.Name, Share.*k.Number);
   return batch.Commit();
 }
 

@@ -32,6 +32,7 @@ struct CShareEntries {
 
 // Field names follow the store's keys, so a value's key is read off its name.
 struct COrderForm {
+  // NOLINTBEGIN(readability-identifier-naming): each field is named after its store key
   // Bill-to.
   std::string email, namefirst, namelast, company, address, address2, city, state, zip, phone;
   int statelist = 0, countrylist = 0;
@@ -49,6 +50,7 @@ struct COrderForm {
   std::string SpecialInstructions;
   int RetainICC = 0;
   int cdqty = 0;
+  // NOLINTEND(readability-identifier-naming)
   CShareEntries Share;
   CCardData Card;  // held only in memory
 

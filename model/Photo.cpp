@@ -128,9 +128,9 @@ void CPhoto::Write(CArchiveWriter& ar) const {
     ar.WriteInt32(v);
   ar.WriteString(Text1);
   for (const CPhotoTriple& t : Triple) {
-    ar.WriteInt32(t.a);
-    ar.WriteInt32(t.b);
-    ar.WriteString(t.text);
+    ar.WriteInt32(t.A);
+    ar.WriteInt32(t.B);
+    ar.WriteString(t.Text);
   }
   for (std::int32_t v : {InfoRead, Value14, JpegQuality, Value16, ShareOnly}) ar.WriteInt32(v);
   ar.WriteString(Text2);
@@ -165,9 +165,9 @@ void CPhoto::Read(CArchiveReader& ar, int version) {
   }
   Text1 = ar.ReadString();
   for (CPhotoTriple& t : Triple) {
-    t.a = ar.ReadInt32();
-    t.b = ar.ReadInt32();
-    t.text = ar.ReadString();
+    t.A = ar.ReadInt32();
+    t.B = ar.ReadInt32();
+    t.Text = ar.ReadString();
   }
   for (std::int32_t* v : {&InfoRead, &Value14, &JpegQuality, &Value16, &ShareOnly}) *v = ar.ReadInt32();
   Text2 = ar.ReadString();

@@ -15,7 +15,8 @@ class CFRect {
  public:
   static constexpr CArchiveClass kClass{"CFRect", 0, false};
 
-  float left = 0, top = 0, right = 0, bottom = 0;
+  // The corners keep the names the stored rectangles give them.
+  float left = 0, top = 0, right = 0, bottom = 0;  // NOLINT(readability-identifier-naming)
 
   float Width() const { return right - left; }
   float Height() const { return bottom - top; }
@@ -28,7 +29,7 @@ class CFRect {
 };
 
 struct CIntRect {
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // NOLINT(readability-identifier-naming): as CFRect
   bool operator==(const CIntRect&) const = default;
 };
 
@@ -80,9 +81,9 @@ class CTransform {
 
 // Three values carried in the archive beside the photo's own data.
 struct CPhotoTriple {
-  std::int32_t a = 0;
-  std::int32_t b = 0;
-  std::string text;
+  std::int32_t A = 0;
+  std::int32_t B = 0;
+  std::string Text;
   bool operator==(const CPhotoTriple&) const = default;
 };
 

@@ -283,8 +283,8 @@ void ComputeShipping(const CCatalog& catalog, COrder& order, int methodIndex) {
     const CWeightBreak& row = method.Breaks[i];
     const bool last = i == breaks - 1;
     // Weight breaks start just above their from value (unlike quantity breaks).
-    if (weight > row.from && (last || weight <= row.to)) {
-      shipping += row.price;
+    if (weight > row.From && (last || weight <= row.To)) {
+      shipping += row.Price;
       break;
     }
   }

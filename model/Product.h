@@ -26,6 +26,7 @@ class CProduct {
   std::string Name;
   std::string DisplayName;
   std::string Description;
+  // NOLINTBEGIN(readability-identifier-naming): the catalog cache's key names
   std::int32_t iUnitPricePennies = 0;
   std::int32_t iMediaWidthInches1000 = 0;
   std::int32_t iMediaHeightInches1000 = 0;
@@ -46,6 +47,7 @@ class CProduct {
   std::int32_t iRevShareCategory = 0;
   std::int32_t iBasePricePennies = 0;
   std::int32_t iDefSizing = 1;  // 1: fill the print (crop), 0: fit with white borders
+  // NOLINTEND(readability-identifier-naming)
   std::string SKU;
   std::string MFG;
 };

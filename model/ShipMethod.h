@@ -6,9 +6,9 @@
 #include <string>
 
 struct CWeightBreak {
-  std::int32_t from = 0;   // hundredths of an ounce
-  std::int32_t to = 0;     // hundredths of an ounce
-  std::int32_t price = 0;  // pennies
+  std::int32_t From = 0;   // hundredths of an ounce
+  std::int32_t To = 0;     // hundredths of an ounce
+  std::int32_t Price = 0;  // pennies
 };
 
 class CShipMethod {

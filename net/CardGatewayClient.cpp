@@ -46,14 +46,14 @@ std::string CutGatewayBody(const std::string& body, std::size_t maxChars) {
 
 CPaymentCustomer PaymentCustomerFrom(const COrderForm& form) {
   CPaymentCustomer customer;
-  customer.email = form.email;
-  customer.firstName = form.namefirst;
-  customer.lastName = form.namelast;
-  customer.address = form.address;
-  customer.city = form.city;
-  customer.state = form.state;
-  customer.zip = form.zip;
-  customer.phone = form.phone;
+  customer.Email = form.email;
+  customer.FirstName = form.namefirst;
+  customer.LastName = form.namelast;
+  customer.Address = form.address;
+  customer.City = form.city;
+  customer.State = form.state;
+  customer.Zip = form.zip;
+  customer.Phone = form.phone;
   return customer;
 }
 
@@ -89,10 +89,10 @@ std::string CCardGatewayClient::BuildRequestBody(const std::string& type, const 
           "&x_delim_data=" + m_delimitData + "&x_relay_response=" + m_relayResponse;
   if (!m_invoiceNumber.empty()) body += "&x_invoice_num=" + GatewayValue(m_invoiceNumber);
   const std::pair<const char*, const std::string*> optional[] = {
-      {"&x_first_name=", &m_customer.firstName}, {"&x_last_name=", &m_customer.lastName},
-      {"&x_address=", &m_customer.address},      {"&x_city=", &m_customer.city},
-      {"&x_state=", &m_customer.state},          {"&x_zip=", &m_customer.zip},
-      {"&x_phone=", &m_customer.phone},          {"&x_email=", &m_customer.email},
+      {"&x_first_name=", &m_customer.FirstName}, {"&x_last_name=", &m_customer.LastName},
+      {"&x_address=", &m_customer.Address},      {"&x_city=", &m_customer.City},
+      {"&x_state=", &m_customer.State},          {"&x_zip=", &m_customer.Zip},
+      {"&x_phone=", &m_customer.Phone},          {"&x_email=", &m_customer.Email},
   };
   // The country is never sent: the form does not ask for it in a form the gateway accepts.
   for (const auto& [name, value] : optional) {
@@ -153,41 +153,41 @@ bool CCardGatewayClient::AuthorizeAndCapture(const std::string& login, const std
 
 CGatewaySettings ReadGatewaySettings(const CIniFile& profileIni) {
   CGatewaySettings settings;
-  settings.liveUrl = profileIni.GetString(kGatewaySection, kGatewayLiveUrlKey, kDefaultGatewayLiveUrl);
-  settings.testUrl = profileIni.GetString(kGatewaySection, kGatewayTestUrlKey, kDefaultGatewayTestUrl);
-  settings.caFile = profileIni.GetString(kGatewaySection, kGatewayCaFileKey, "");
+  settings.LiveUrl = profileIni.GetString(kGatewaySection, kGatewayLiveUrlKey, kDefaultGatewayLiveUrl);
+  settings.TestUrl = profileIni.GetString(kGatewaySection, kGatewayTestUrlKey, kDefaultGatewayTestUrl);
+  settings.CaFile = profileIni.GetString(kGatewaySection, kGatewayCaFileKey, "");
   return settings;
 }
 
 std::unique_ptr<CCardGatewayClient> MakeGatewayClient(const CGatewaySettings& settings) {
-  auto client = std::make_unique<CCardGatewayClient>(settings.liveUrl, settings.testUrl);
-  client->SetCaFile(settings.caFile);
+  auto client = std::make_unique<CCardGatewayClient>(settings.LiveUrl, settings.TestUrl);
+  client->SetCaFile(settings.CaFile);
   return client;
 }
 
 bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPaymentOutcome& outcome,
                  CUserInterface& ui, CLogSink& log) {
   outcome = CPaymentOutcome{};
-  const CPaymentCustomer& customer = request.customer;
-  log.Line("cc_http.csEmail = " + customer.email);
-  log.Line("cc_http.csFirstName = " + customer.firstName);
-  log.Line("cc_http.csLastName = " + customer.lastName);
-  log.Line("cc_http.csAddress = " + customer.address);
-  log.Line("cc_http.csCity = " + customer.city);
-  log.Line("cc_http.csState = " + customer.state);
-  log.Line("cc_http.csZip = " + customer.zip);
-  log.Line("cc_http.csPhone = " + customer.phone);
+  const CPaymentCustomer& customer = request.Customer;
+  log.Line("cc_http.csEmail = " + customer.Email);
+  log.Line("cc_http.csFirstName = " + customer.FirstName);
+  log.Line("cc_http.csLastName = " + customer.LastName);
+  log.Line("cc_http.csAddress = " + customer.Address);
+  log.Line("cc_http.csCity = " + customer.City);
+  log.Line("cc_http.csState = " + customer.State);
+  log.Line("cc_http.csZip = " + customer.Zip);
+  log.Line("cc_http.csPhone = " + customer.Phone);
 
   client.SetCustomer(customer);
-  client.SetInvoiceNumber(request.invoiceNumber);
-  const std::string expiry = FormatGatewayExpiry(request.card.monthIndex, request.card.yearIndex);
-  const std::string amount = FormatGatewayAmount(request.totalPennies);
-  const bool capture = request.captureMethod == 1;
+  client.SetInvoiceNumber(request.InvoiceNumber);
+  const std::string expiry = FormatGatewayExpiry(request.Card.MonthIndex, request.Card.YearIndex);
+  const std::string amount = FormatGatewayAmount(request.TotalPennies);
+  const bool capture = request.CaptureMethod == 1;
   const bool sent =
-      capture ? client.AuthorizeAndCapture(request.loginId, request.transactionKey, request.card.number,
-                                           expiry, amount, request.card.securityCode)
-              : client.Authorize(request.loginId, request.transactionKey, request.card.number, expiry, amount,
-                                 request.card.securityCode);
+      capture ? client.AuthorizeAndCapture(request.LoginId, request.TransactionKey, request.Card.Number,
+                                           expiry, amount, request.Card.SecurityCode)
+              : client.Authorize(request.LoginId, request.TransactionKey, request.Card.Number, expiry, amount,
+                                 request.Card.SecurityCode);
   if (!sent) {
     log.Line("Error Processing Credit Card Transaction: " + client.LastErrorText());
     std::string text = "Error Processing Credit Card Transaction";
@@ -198,33 +198,33 @@ bool TakePayment(CCardGatewayClient& client, const CPaymentRequest& request, CPa
 
   const int code = client.ResponseCode();
   if (code == 1) {
-    outcome.transactionCode = client.TransactionId();
+    outcome.TransactionCode = client.TransactionId();
     if (capture) {
-      outcome.transactionDetails = "Transaction Approved: " + outcome.transactionCode;
-      outcome.billingStatus = "Paid";
+      outcome.TransactionDetails = "Transaction Approved: " + outcome.TransactionCode;
+      outcome.BillingStatus = "Paid";
     } else {
-      outcome.transactionDetails = "Transaction Authorized";
-      outcome.billingStatus = "Authorized";
+      outcome.TransactionDetails = "Transaction Authorized";
+      outcome.BillingStatus = "Authorized";
     }
-    log.Line(outcome.transactionDetails);
+    log.Line(outcome.TransactionDetails);
     return true;
   }
-  if (request.repeat && code == 3 && client.ReasonCode() == kGatewayReasonDuplicate) {
+  if (request.Repeat && code == 3 && client.ReasonCode() == kGatewayReasonDuplicate) {
     // The gateway holds an approved charge of this invoice and amount: the earlier attempt went
     // through, so the order counts as paid by it and nothing more is charged.
     const std::string id = client.TransactionId();
-    outcome.transactionCode = id == "Error" || id == "0" ? request.invoiceNumber : id;
-    outcome.billingStatus = capture ? "Paid" : "Authorized";
-    outcome.transactionDetails =
+    outcome.TransactionCode = id == "Error" || id == "0" ? request.InvoiceNumber : id;
+    outcome.BillingStatus = capture ? "Paid" : "Authorized";
+    outcome.TransactionDetails =
         (capture ? "Transaction Approved Earlier: " : "Transaction Authorized Earlier: ") +
-        outcome.transactionCode;
-    log.Line(outcome.transactionDetails + " (" + client.ReasonText() + ")");
+        outcome.TransactionCode;
+    log.Line(outcome.TransactionDetails + " (" + client.ReasonText() + ")");
     return true;
   }
-  outcome.transactionCode = client.ReasonText();
-  outcome.transactionDetails =
-      (code == 2 ? "Transaction Declined: " : "Transaction Error: ") + outcome.transactionCode;
-  log.Line(outcome.transactionDetails);
-  ui.MessageBox(outcome.transactionDetails, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
+  outcome.TransactionCode = client.ReasonText();
+  outcome.TransactionDetails =
+      (code == 2 ? "Transaction Declined: " : "Transaction Error: ") + outcome.TransactionCode;
+  log.Line(outcome.TransactionDetails);
+  ui.MessageBox(outcome.TransactionDetails, kProgramTitle, EMsgButtons::Ok, EMsgIcon::None);
   return false;
 }

@@ -38,23 +38,23 @@ inline constexpr int kGatewayReasonDuplicate = 11;
 
 // The card as the order form holds it.
 struct CPaymentCard {
-  std::string number;
-  int monthIndex = 0;  // 0 = January
-  int yearIndex = 0;   // 0 = 2007
-  std::string securityCode;
+  std::string Number;
+  int MonthIndex = 0;  // 0 = January
+  int YearIndex = 0;   // 0 = 2007
+  std::string SecurityCode;
 };
 
 // The customer's details sent along with the card; empty ones are left out of the request.
 struct CPaymentCustomer {
-  std::string firstName;
-  std::string lastName;
-  std::string address;
-  std::string city;
-  std::string state;
-  std::string country;  // never filled by the program and never sent
-  std::string zip;
-  std::string phone;
-  std::string email;
+  std::string FirstName;
+  std::string LastName;
+  std::string Address;
+  std::string City;
+  std::string State;
+  std::string Country;  // never filled by the program and never sent
+  std::string Zip;
+  std::string Phone;
+  std::string Email;
 };
 
 // The bill-to fields of the customer's order form.
@@ -135,9 +135,9 @@ class CCardGatewayClient {
 
 // Where the gateway is and what its certificate is checked against, as one value.
 struct CGatewaySettings {
-  std::string liveUrl = kDefaultGatewayLiveUrl;
-  std::string testUrl = kDefaultGatewayTestUrl;
-  std::string caFile;  // empty: the system's CAs only
+  std::string LiveUrl = kDefaultGatewayLiveUrl;
+  std::string TestUrl = kDefaultGatewayTestUrl;
+  std::string CaFile;  // empty: the system's CAs only
   bool operator==(const CGatewaySettings&) const = default;
 };
 // The gateway settings of profile.ini ([Gateway] LiveUrl, TestUrl, CaFile), each with its default.
@@ -147,23 +147,23 @@ std::unique_ptr<CCardGatewayClient> MakeGatewayClient(const CGatewaySettings& se
 
 // What one payment needs besides the customer: the merchant keys and the order's card and total.
 struct CPaymentRequest {
-  std::string loginId;
-  std::string transactionKey;
-  int captureMethod = 0;  // 1 charges at once; anything else only authorises
-  CPaymentCard card;
-  int totalPennies = 0;
-  CPaymentCustomer customer;
-  std::string invoiceNumber;  // the order's own, sent with every charge of that order
+  std::string LoginId;
+  std::string TransactionKey;
+  int CaptureMethod = 0;  // 1 charges at once; anything else only authorises
+  CPaymentCard Card;
+  int TotalPennies = 0;
+  CPaymentCustomer Customer;
+  std::string InvoiceNumber;  // the order's own, sent with every charge of that order
   // A charge sent again because an earlier one of the same order got no recorded answer: the
   // gateway's duplicate refusal then means that the earlier one went through.
-  bool repeat = false;
+  bool Repeat = false;
 };
 
 // What the order document records of the payment.
 struct CPaymentOutcome {
-  std::string transactionCode;
-  std::string billingStatus;       // "Paid", "Authorized" or empty
-  std::string transactionDetails;  // "Transaction Approved: <id>", "Transaction Declined: <reason>"...
+  std::string TransactionCode;
+  std::string BillingStatus;       // "Paid", "Authorized" or empty
+  std::string TransactionDetails;  // "Transaction Approved: <id>", "Transaction Declined: <reason>"...
 };
 
 // The payment step of an order: logs the customer fields to log, charges or authorises, fills outcome and

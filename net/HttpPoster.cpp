@@ -14,23 +14,23 @@ CUrlParts CHttpPoster::SplitUrl(const std::string& url) {
   const size_t colon = url.find(':');
   size_t hostStart = 0;
   if (colon != std::string::npos && colon + 1 < url.size() && url[colon + 1] == '/') {
-    parts.scheme = url.substr(0, colon);
+    parts.Scheme = url.substr(0, colon);
     hostStart = std::min(colon + 3, url.size());
   } else {
-    parts.scheme = "http";
+    parts.Scheme = "http";
   }
   size_t pathStart = url.find('/', hostStart);
   if (pathStart == std::string::npos) pathStart = url.size();
   const std::string hostPart = url.substr(hostStart, pathStart - hostStart);
   const size_t portColon = hostPart.find(':');
   if (portColon != std::string::npos) {
-    parts.host = hostPart.substr(0, portColon);
-    parts.port = std::atoi(hostPart.c_str() + portColon + 1);
+    parts.Host = hostPart.substr(0, portColon);
+    parts.Port = std::atoi(hostPart.c_str() + portColon + 1);
   } else {
-    parts.host = hostPart;
-    parts.port = parts.scheme == "https" ? 443 : 80;
+    parts.Host = hostPart;
+    parts.Port = parts.Scheme == "https" ? 443 : 80;
   }
-  parts.path = url.substr(pathStart);
+  parts.Path = url.substr(pathStart);
   return parts;
 }
 
@@ -66,14 +66,14 @@ bool CHttpPoster::Post(const std::string& path) {
   m_pendingHeaders.clear();
 
   CHttpRequest request;
-  request.method = "POST";
-  request.url =
+  request.Method = "POST";
+  request.Url =
       "https://" + m_host + ":" + std::to_string(m_port) + (path.empty() || path[0] != '/' ? "/" : "") + path;
-  request.body = m_requestBody;
-  request.userAgent = m_agent;
-  request.caFile = m_caFile;
+  request.Body = m_requestBody;
+  request.UserAgent = m_agent;
+  request.CaFile = m_caFile;
   // Keep no more than the buffer holds, but read the rest so the exchange completes normally.
-  request.onBody = [this](const char* data, size_t size) {
+  request.OnBody = [this](const char* data, size_t size) {
     const size_t room = kResponseCapacity - m_pendingBody.size();
     m_pendingBody.append(data, std::min(room, size));
     return true;
@@ -85,7 +85,7 @@ bool CHttpPoster::Post(const std::string& path) {
     Fail(result, m_transport->LastError());
     return false;
   }
-  m_pendingHeaders = response.rawHeaders.substr(0, kResponseCapacity);
+  m_pendingHeaders = response.RawHeaders.substr(0, kResponseCapacity);
   m_posted = true;
   return true;
 }
@@ -115,7 +115,7 @@ bool CHttpPoster::Transact(const std::string& url, const std::string& agent) {
   m_lastError = 0;
   m_lastErrorText.clear();
   const CUrlParts parts = SplitUrl(url);
-  bool ok = Open(parts.host, agent, parts.port) && Post(parts.path) && ReadResponse();
+  bool ok = Open(parts.Host, agent, parts.Port) && Post(parts.Path) && ReadResponse();
   if (!ok && m_lastError == 0) Fail(kTransportReceiveFailed, "the reply had no body");
   Close();
   return ok;

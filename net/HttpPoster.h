@@ -8,10 +8,10 @@
 
 // The parts of a URL as CHttpPoster::SplitUrl reads them.
 struct CUrlParts {
-  std::string scheme;
-  std::string host;
-  int port = 0;
-  std::string path;  // from the first "/" after the host to the end, query included; may be empty
+  std::string Scheme;
+  std::string Host;
+  int Port = 0;
+  std::string Path;  // from the first "/" after the host to the end, query included; may be empty
 };
 
 // Made for one exchange: set the body, Transact (or Open, Post, ReadResponse, Close), read the

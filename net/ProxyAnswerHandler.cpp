@@ -11,66 +11,66 @@ namespace {
 // The records of an answer and the scratch elements each takes its members from (the field's name
 // is the element's).
 constexpr CMemberField<CProxyAlbum> kAlbumFields[] = {
-    TextField("ALBUMNAME", &CProxyAlbum::name),
-    NumberField("LASTMODTIME", &CProxyAlbum::modTime),
-    TextField("ALBUMDISPLAYNAME", &CProxyAlbum::displayName),
-    TextField("ALBUMNOTES", &CProxyAlbum::notes),
-    TextField("ALBUMOWNER", &CProxyAlbum::owner),
-    NumberField("EXPIRES", &CProxyAlbum::expires),
-    TextField("CREATED", &CProxyAlbum::created),
+    TextField("ALBUMNAME", &CProxyAlbum::Name),
+    NumberField("LASTMODTIME", &CProxyAlbum::ModTime),
+    TextField("ALBUMDISPLAYNAME", &CProxyAlbum::DisplayName),
+    TextField("ALBUMNOTES", &CProxyAlbum::Notes),
+    TextField("ALBUMOWNER", &CProxyAlbum::Owner),
+    NumberField("EXPIRES", &CProxyAlbum::Expires),
+    TextField("CREATED", &CProxyAlbum::Created),
 };
 constexpr CMemberField<CProxyPhoto> kPhotoFields[] = {
-    TextField("PHOTONAME", &CProxyPhoto::name),
-    TextField("PHOTONOTES", &CProxyPhoto::notes),
-    TextField("PHOTODISPLAYNAME", &CProxyPhoto::displayName),
-    NumberField("FLAGS", &CProxyPhoto::flags),
-    TextField("META_CAPTION", &CProxyPhoto::caption),
-    TextField("META_PEOPLE", &CProxyPhoto::people),
-    TextField("META_ORIGINALALBUM", &CProxyPhoto::originalAlbum),
-    TextField("META_PLACE", &CProxyPhoto::place),
-    TextField("META_EVENT", &CProxyPhoto::event),
-    NumberField("META_RATING", &CProxyPhoto::rating),
-    TextField("META_DATETIME", &CProxyPhoto::dateTime),
-    NumberField("PICSORTORDER", &CProxyPhoto::sortOrder),
+    TextField("PHOTONAME", &CProxyPhoto::Name),
+    TextField("PHOTONOTES", &CProxyPhoto::Notes),
+    TextField("PHOTODISPLAYNAME", &CProxyPhoto::DisplayName),
+    NumberField("FLAGS", &CProxyPhoto::Flags),
+    TextField("META_CAPTION", &CProxyPhoto::Caption),
+    TextField("META_PEOPLE", &CProxyPhoto::People),
+    TextField("META_ORIGINALALBUM", &CProxyPhoto::OriginalAlbum),
+    TextField("META_PLACE", &CProxyPhoto::Place),
+    TextField("META_EVENT", &CProxyPhoto::Event),
+    NumberField("META_RATING", &CProxyPhoto::Rating),
+    TextField("META_DATETIME", &CProxyPhoto::DateTime),
+    NumberField("PICSORTORDER", &CProxyPhoto::SortOrder),
 };
 constexpr CMemberField<CProxyImage> kImageFields[] = {
-    TextField("DATETIME", &CProxyImage::dateTime),    NumberField("SIZE", &CProxyImage::size),
-    NumberField("TARGET", &CProxyImage::target),      NumberField("IMAGEWIDTH", &CProxyImage::width),
-    NumberField("IMAGEHEIGHT", &CProxyImage::height), TextField("IMAGEPATH", &CProxyImage::imagePath),
-    TextField("FILENAME", &CProxyImage::fileName),
+    TextField("DATETIME", &CProxyImage::DateTime),    NumberField("SIZE", &CProxyImage::Size),
+    NumberField("TARGET", &CProxyImage::Target),      NumberField("IMAGEWIDTH", &CProxyImage::Width),
+    NumberField("IMAGEHEIGHT", &CProxyImage::Height), TextField("IMAGEPATH", &CProxyImage::ImagePath),
+    TextField("FILENAME", &CProxyImage::FileName),
 };
 constexpr CMemberField<CProxyOrder> kOrderFields[] = {
-    TextField("ORDERID", &CProxyOrder::orderId), TextField("USERNAME", &CProxyOrder::user),
-    TextField("DETAILS", &CProxyOrder::details), TextField("STATUS", &CProxyOrder::status),
-    TextField("STOREID", &CProxyOrder::storeId), NumberField("LASTSTATUS", &CProxyOrder::lastStatus),
+    TextField("ORDERID", &CProxyOrder::OrderId), TextField("USERNAME", &CProxyOrder::User),
+    TextField("DETAILS", &CProxyOrder::Details), TextField("STATUS", &CProxyOrder::Status),
+    TextField("STOREID", &CProxyOrder::StoreId), NumberField("LASTSTATUS", &CProxyOrder::LastStatus),
 };
 constexpr CMemberField<CProxyJob> kJobFields[] = {
-    TextField("ALBUMNAME", &CProxyJob::album),     TextField("PHOTONAME", &CProxyJob::photo),
-    TextField("PRODUCTNAME", &CProxyJob::product), NumberField("COPIES", &CProxyJob::copies),
-    TextField("JOBNOTES", &CProxyJob::notes),
+    TextField("ALBUMNAME", &CProxyJob::Album),     TextField("PHOTONAME", &CProxyJob::Photo),
+    TextField("PRODUCTNAME", &CProxyJob::Product), NumberField("COPIES", &CProxyJob::Copies),
+    TextField("JOBNOTES", &CProxyJob::Notes),
 };
 constexpr CMemberField<CProxyProduct> kProductFields[] = {
-    TextField("PRODUCTNAME", &CProxyProduct::name),
-    TextField("PRODUCTDESC", &CProxyProduct::description),
-    NumberField("PRICE", &CProxyProduct::price),
-    NumberField("PRODUCTWIDTH", &CProxyProduct::width),
-    NumberField("PRODUCTHEIGHT", &CProxyProduct::height),
-    NumberField("PRODUCTWEIGHT", &CProxyProduct::weight),
-    NumberField("PRODUCTSORTORDER", &CProxyProduct::sortOrder),
-    TextField("PRODUCTPRICEBREAKS", &CProxyProduct::priceBreaks),
-    TextField("PRODUCTEXTRA", &CProxyProduct::extra),
+    TextField("PRODUCTNAME", &CProxyProduct::Name),
+    TextField("PRODUCTDESC", &CProxyProduct::Description),
+    NumberField("PRICE", &CProxyProduct::Price),
+    NumberField("PRODUCTWIDTH", &CProxyProduct::Width),
+    NumberField("PRODUCTHEIGHT", &CProxyProduct::Height),
+    NumberField("PRODUCTWEIGHT", &CProxyProduct::Weight),
+    NumberField("PRODUCTSORTORDER", &CProxyProduct::SortOrder),
+    TextField("PRODUCTPRICEBREAKS", &CProxyProduct::PriceBreaks),
+    TextField("PRODUCTEXTRA", &CProxyProduct::Extra),
 };
 constexpr CMemberField<CProxyBinFile> kBinFileFields[] = {
-    TextField("FILENAME", &CProxyBinFile::name),
-    TextField("FILEDESC", &CProxyBinFile::description),
-    NumberField("FILEVERSION", &CProxyBinFile::version),
+    TextField("FILENAME", &CProxyBinFile::Name),
+    TextField("FILEDESC", &CProxyBinFile::Description),
+    NumberField("FILEVERSION", &CProxyBinFile::Version),
 };
 constexpr CMemberField<CProxyAlert> kAlertFields[] = {
-    TextField("ALERTNAME", &CProxyAlert::name),
-    TextField("ALERTTEXT", &CProxyAlert::text),
-    NumberField("IMPORTANCE", &CProxyAlert::importance),
-    TextField("STARTTIME", &CProxyAlert::start),
-    TextField("ENDTIME", &CProxyAlert::end),
+    TextField("ALERTNAME", &CProxyAlert::Name),
+    TextField("ALERTTEXT", &CProxyAlert::Text),
+    NumberField("IMPORTANCE", &CProxyAlert::Importance),
+    TextField("STARTTIME", &CProxyAlert::Start),
+    TextField("ENDTIME", &CProxyAlert::End),
 };
 
 class CProxyAnswerHandler : public CSaxTextHandler {
@@ -85,7 +85,7 @@ class CProxyAnswerHandler : public CSaxTextHandler {
       m_attrValue = ToSingleByte(attributes.getValue(attributes.getLength() - 1));
     m_hasAttr = attributes.getLength() > 0;
     if (name == "ERRCODE" && m_hasAttr) {
-      m_r.errorCode = ReadInt(m_attrValue);
+      m_r.ErrorCode = ReadInt(m_attrValue);
     } else if (name == "RESPONSE") {
       m_responseType = m_attrValue;
     } else if (name == "ALBUM") {
@@ -107,65 +107,65 @@ class CProxyAnswerHandler : public CSaxTextHandler {
 
   void OnEndElement(const std::string& name, const std::string& text) override {
     if (name == "ERRCODE") {
-      if (!m_hasAttr) m_r.errorCode = ReadInt(text);
+      if (!m_hasAttr) m_r.ErrorCode = ReadInt(text);
     } else if (name == "RESPONSE") {
       if (m_responseType == "RSP_ADDIMAGE" || m_responseType == "RSP_ADDBINFILE")
-        m_r.uploadToken = text;
+        m_r.UploadToken = text;
       else if (m_responseType == "UNCHANGED")
-        m_r.unchanged = true;
+        m_r.Unchanged = true;
       else
-        m_r.responseText = text;
+        m_r.ResponseText = text;
     } else if (name == "ALBUM") {
       Fill(m_album, kAlbumFields);
-      m_r.albums.push_back(std::move(m_album));
+      m_r.Albums.push_back(std::move(m_album));
       m_album = CProxyAlbum{};
       m_inAlbum = false;
     } else if (name == "PHOTO") {
       if (m_inAlbum) {
         Fill(m_photo, kPhotoFields);
-        m_album.photos.push_back(std::move(m_photo));
+        m_album.Photos.push_back(std::move(m_photo));
       }
       m_photo = CProxyPhoto{};
       m_inPhoto = false;
     } else if (name == "IMAGE") {
       if (m_inPhoto) {
         Fill(m_image, kImageFields);
-        m_photo.images.push_back(std::move(m_image));
+        m_photo.Images.push_back(std::move(m_image));
       }
       m_inImage = false;
     } else if (name == "ORDER") {
       Fill(m_order, kOrderFields);
-      m_r.orders.push_back(std::move(m_order));
+      m_r.Orders.push_back(std::move(m_order));
       m_order = CProxyOrder{};
       m_inOrder = false;
     } else if (name == "JOB") {
-      if (m_inOrder) m_order.jobs.push_back(Made<CProxyJob>(kJobFields));
+      if (m_inOrder) m_order.Jobs.push_back(Made<CProxyJob>(kJobFields));
     } else if (name == "PRODUCT") {
-      m_r.products.push_back(Made<CProxyProduct>(kProductFields));
+      m_r.Products.push_back(Made<CProxyProduct>(kProductFields));
     } else if (name == "BINFILE") {
-      m_r.binFiles.push_back(Made<CProxyBinFile>(kBinFileFields));
+      m_r.BinFiles.push_back(Made<CProxyBinFile>(kBinFileFields));
     } else if (name == "ALERT") {
-      m_r.alerts.push_back(Made<CProxyAlert>(kAlertFields));
+      m_r.Alerts.push_back(Made<CProxyAlert>(kAlertFields));
     } else if (name == "USER") {
-      m_r.users.push_back(text);
+      m_r.Users.push_back(text);
     } else {
       m_scratch[name] = text;
       if (name == "ORDERID")
-        m_r.orderId = text;
+        m_r.OrderId = text;
       else if (name == "NEWNAME")
-        m_r.newName = text;
+        m_r.NewName = text;
       else if (name == "TYPE")
-        m_r.type = text;
+        m_r.Type = text;
       else if (name == "NAME")
-        m_r.name = text;
+        m_r.Name = text;
       else if (name == "LASTMODTIME" && !m_inAlbum)
-        m_r.account.lastModTime = ReadInt(text);
+        m_r.Account.LastModTime = ReadInt(text);
       else if (name == "LASTPRDMODTIME")
-        m_r.account.lastPrdModTime = ReadInt(text);
+        m_r.Account.LastPrdModTime = ReadInt(text);
       else if (name == "LASTBINMODTIME")
-        m_r.account.lastBinModTime = ReadInt(text);
+        m_r.Account.LastBinModTime = ReadInt(text);
       else if (name == "LASTORDMODTIME")
-        m_r.account.lastOrdModTime = ReadInt(text);
+        m_r.Account.LastOrdModTime = ReadInt(text);
     }
   }
 
@@ -178,10 +178,10 @@ class CProxyAnswerHandler : public CSaxTextHandler {
   template <class R, std::size_t N>
   void Fill(R& record, const CMemberField<R> (&fields)[N]) {
     for (const CMemberField<R>& f : fields) {
-      if (f.text)
-        record.*f.text = S(f.name);
+      if (f.Text)
+        record.*f.Text = S(f.Name);
       else
-        record.*f.number = ReadInt(S(f.name));
+        record.*f.Number = ReadInt(S(f.Name));
     }
   }
   template <class R, std::size_t N>
@@ -216,11 +216,11 @@ CPriceBreaks ParsePriceBreaks(std::string_view text) {
     while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
     values.push_back(ReadInt(text.substr(start, i - start)));
   }
-  breaks.count = static_cast<int>(values.size() / 3);
-  for (int k = 0; k < breaks.count; ++k) {
-    breaks.from[k] = values[3 * k];
-    breaks.to[k] = values[3 * k + 1];
-    breaks.price[k] = values[3 * k + 2];
+  breaks.Count = static_cast<int>(values.size() / 3);
+  for (int k = 0; k < breaks.Count; ++k) {
+    breaks.From[k] = values[3 * k];
+    breaks.To[k] = values[3 * k + 1];
+    breaks.Price[k] = values[3 * k + 2];
   }
   return breaks;
 }

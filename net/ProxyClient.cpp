@@ -85,20 +85,20 @@ int CProxyClient::SetError(int code, const std::string& text) {
 }
 
 void CProxyClient::InvalidateAll() {
-  for (auto& slot : m_slots) slot.dirty = true;
+  for (auto& slot : m_slots) slot.Dirty = true;
 }
 
 bool CProxyClient::NeedsRefill(int slot, const std::string& user, const std::string& secondary) {
   CSlot& s = m_slots[slot & 255];
-  if (s.user != user) s.dirty = true;
-  if (slot == kSlotAlbums && secondary != m_secondaryKey) s.dirty = true;
-  return s.dirty;
+  if (s.User != user) s.Dirty = true;
+  if (slot == kSlotAlbums && secondary != m_secondaryKey) s.Dirty = true;
+  return s.Dirty;
 }
 
 void CProxyClient::Filled(int slot, const std::string& user, const std::string& secondary) {
   CSlot& s = m_slots[slot & 255];
-  s.dirty = false;
-  s.user = user;
+  s.Dirty = false;
+  s.User = user;
   if (slot == kSlotAlbums) m_secondaryKey = secondary;
 }
 
@@ -146,10 +146,10 @@ std::string CProxyClient::BuildBody(const std::string& type, const Elements& ele
                                     const std::string& tail) {
   std::string body = "<tarnex:REQUEST type=\"" + type + "\">\r\n";
   for (const auto& e : elements) {
-    if (e.isInt)
-      WriteIntElement(e.name, e.value, body);
+    if (e.IsInt)
+      WriteIntElement(e.Name, e.Value, body);
     else
-      WriteTextElement(e.name, e.text, body, EEscapeTable::ProxyRequest);
+      WriteTextElement(e.Name, e.Text, body, EEscapeTable::ProxyRequest);
   }
   body += tail;
   body += "</tarnex:REQUEST>\r\n";
@@ -159,18 +159,18 @@ std::string CProxyClient::BuildBody(const std::string& type, const Elements& ele
 CHttpRequest CProxyClient::MakeRequest(const std::string& method,
                                        const std::vector<std::string>& headers) const {
   CHttpRequest rq;
-  rq.method = method;
-  rq.url = Url();
-  rq.headers = headers;
-  rq.userAgent = kAgent;
-  rq.caFile = m_caFile;
-  rq.connectTimeoutMs = m_connectTimeoutMs;
-  rq.timeoutMs = m_timeoutMs;
+  rq.Method = method;
+  rq.Url = Url();
+  rq.Headers = headers;
+  rq.UserAgent = kAgent;
+  rq.CaFile = m_caFile;
+  rq.ConnectTimeoutMs = m_connectTimeoutMs;
+  rq.TimeoutMs = m_timeoutMs;
   if (m_useProxy && !m_proxyName.empty()) {
-    rq.proxy = m_proxyName;
+    rq.Proxy = m_proxyName;
     if (m_sendProxyCredentials) {
-      rq.proxyUser = m_proxyUser;
-      rq.proxyPassword = m_proxyPassword;
+      rq.ProxyUser = m_proxyUser;
+      rq.ProxyPassword = m_proxyPassword;
     }
   }
   return rq;
@@ -186,24 +186,24 @@ ETransportResult CProxyClient::SendOurRequest(const std::string& body, CHttpResp
   ETransportResult result = kTransportFailed;
   for (int attempt = 0; attempt < 5; ++attempt) {
     CHttpRequest rq = MakeRequest("POST", m_headerBlock);
-    rq.body = body;
+    rq.Body = body;
     if (stop) {
-      rq.onBody = [stop, &response](const char* data, size_t size) {
+      rq.OnBody = [stop, &response](const char* data, size_t size) {
         if (stop->load()) return false;
-        response.body.append(data, size);
+        response.Body.append(data, size);
         return true;
       };
     }
     result = m_transport->Perform(rq, response);
-    m_bytesReceived += response.bytesReceived;
+    m_bytesReceived += response.BytesReceived;
     if (stop && stop->load()) return kTransportStopped;
     if (result != kTransportOk) {
       m_lastError = FormatInt("HTTP request error, Error# %d", m_transport->LastErrorCode());
       if (result == kTransportStopped) return result;
       continue;
     }
-    if (response.status == 200) break;
-    NoteStatus(response.status);
+    if (response.Status == 200) break;
+    NoteStatus(response.Status);
   }
   return result;
 }
@@ -211,8 +211,8 @@ ETransportResult CProxyClient::SendOurRequest(const std::string& body, CHttpResp
 int CProxyClient::AnswerCode(const std::string& bytes) {
   m_response = CProxyResponse{};
   if (!ParseProxyAnswer(bytes, m_response)) return SetError(kProxyNotWellFormed, "error processing xml: 109");
-  if (m_response.errorCode != 0)
-    return SetError(m_response.errorCode, FormatInt("error processing xml: %d", m_response.errorCode));
+  if (m_response.ErrorCode != 0)
+    return SetError(m_response.ErrorCode, FormatInt("error processing xml: %d", m_response.ErrorCode));
   return kProxyOk;
 }
 
@@ -221,38 +221,38 @@ int CProxyClient::RequestOnce(const std::string& type, const std::string& body, 
   if (!m_open || !m_transport) return SetError(kProxyNotActive, "no active session");
   if (mode == EReadMode::ToFile) {
     // The target is created (or emptied) before anything is asked.
-    std::ofstream create(download->filePath, std::ios::binary | std::ios::trunc);
-    if (!create) return SetError(kProxyCannotOpenFile, Format("Can't open %s", download->filePath));
+    std::ofstream create(download->FilePath, std::ios::binary | std::ios::trunc);
+    if (!create) return SetError(kProxyCannotOpenFile, Format("Can't open %s", download->FilePath));
   }
   CHttpResponse response;
-  ETransportResult sent = SendOurRequest(body, response, download ? download->stop : nullptr);
+  ETransportResult sent = SendOurRequest(body, response, download ? download->Stop : nullptr);
   if (sent == kTransportStopped) return SetError(kProxyStopped, "stopped");
   if (sent != kTransportOk) return kProxyUnexpected;  // the text was set by SendOurRequest
 
   if (mode == EReadMode::Text) {
-    if (response.status == 401)
+    if (response.Status == 401)
       return SetError(kProxyUnauthorised, "the server refused the account's credentials (401)");
-    if (response.status != 200)
-      return SetError(kProxyBadStatus, type + " failed: HTTP status " + std::to_string(response.status));
-    return AnswerCode(response.body);
+    if (response.Status != 200)
+      return SetError(kProxyBadStatus, type + " failed: HTTP status " + std::to_string(response.Status));
+    return AnswerCode(response.Body);
   }
-  if (response.status != 200)
-    return SetError(kProxyBadStatus, type + " failed: HTTP status " + std::to_string(response.status));
+  if (response.Status != 200)
+    return SetError(kProxyBadStatus, type + " failed: HTTP status " + std::to_string(response.Status));
   // A download answered with an XML error document is refused without storing anything.
-  if (LooksLikeXml(response.body)) {
+  if (LooksLikeXml(response.Body)) {
     CProxyResponse answer;
-    if (ParseProxyAnswer(response.body, answer) && answer.errorCode != 0) {
+    if (ParseProxyAnswer(response.Body, answer) && answer.ErrorCode != 0) {
       m_response = answer;
-      return SetError(kProxyDownloadRefused, FormatInt("error processing xml: %d", answer.errorCode));
+      return SetError(kProxyDownloadRefused, FormatInt("error processing xml: %d", answer.ErrorCode));
     }
   }
   if (mode == EReadMode::ToMemory) {
-    *download->memory = std::move(response.body);
+    *download->Memory = std::move(response.Body);
     return kProxyOk;
   }
-  std::ofstream out(download->filePath, std::ios::binary | std::ios::trunc);
-  out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
-  if (!out.flush()) return SetError(kProxyCannotOpenFile, Format("Can't open %s", download->filePath));
+  std::ofstream out(download->FilePath, std::ios::binary | std::ios::trunc);
+  out.write(response.Body.data(), static_cast<std::streamsize>(response.Body.size()));
+  if (!out.flush()) return SetError(kProxyCannotOpenFile, Format("Can't open %s", download->FilePath));
   return kProxyOk;
 }
 
@@ -271,7 +271,7 @@ int CProxyClient::Request(const std::string& type, const std::string& body, ERea
 int CProxyClient::AddPhoto(const std::string& user, const std::string& album, const std::string& photo,
                            const std::string& displayName, const std::string& notes) {
   m_albums.clear();
-  m_slots[kSlotAlbums].dirty = true;
+  m_slots[kSlotAlbums].Dirty = true;
   return Request("ADDPHOTO",
                  BuildBody("ADDPHOTO", {{"USERNAME", user},
                                         {"ALBUMNAME", album},
@@ -283,7 +283,7 @@ int CProxyClient::AddPhoto(const std::string& user, const std::string& album, co
 
 int CProxyClient::DeletePhoto(const std::string& user, const std::string& album, const std::string& photo) {
   m_albums.clear();
-  m_slots[kSlotAlbums].dirty = true;
+  m_slots[kSlotAlbums].Dirty = true;
   return Request("DELPHOTO",
                  BuildBody("DELPHOTO", {{"USERNAME", user}, {"ALBUMNAME", album}, {"PHOTONAME", photo}}),
                  EReadMode::Text);
@@ -292,7 +292,7 @@ int CProxyClient::DeletePhoto(const std::string& user, const std::string& album,
 int CProxyClient::AddAlbum(const std::string& user, const std::string& album, const std::string& displayName,
                            const std::string& notes, int expires, const std::string& owner) {
   m_albums.clear();
-  m_slots[kSlotAlbums].dirty = true;
+  m_slots[kSlotAlbums].Dirty = true;
   Elements e = {
       {"USERNAME", user}, {"ALBUMNAME", album}, {"ALBUMDISPLAYNAME", displayName}, {"ALBUMNOTES", notes}};
   if (!owner.empty()) e.push_back({"ALBUMOWNER", owner});
@@ -302,7 +302,7 @@ int CProxyClient::AddAlbum(const std::string& user, const std::string& album, co
 
 int CProxyClient::CheckImage(const std::string& user, const std::string& album, const std::string& photo,
                              int target) {
-  m_slots[kSlotAlbums].dirty = true;
+  m_slots[kSlotAlbums].Dirty = true;
   return Request(
       "CHECKIMAGE",
       BuildBody(
@@ -339,7 +339,7 @@ int CProxyClient::AttachOnce(const std::string& user, const std::string& album, 
                              const std::string& localPath, long long* byteCounter,
                              const std::atomic<bool>* stop, bool check) {
   m_albums.clear();
-  m_slots[kSlotAlbums].dirty = true;
+  m_slots[kSlotAlbums].Dirty = true;
   if (upload) {
     struct stat st {};
     if (::stat(localPath.c_str(), &st) != 0)
@@ -354,8 +354,8 @@ int CProxyClient::AttachOnce(const std::string& user, const std::string& album, 
   if (!upload) e.push_back({"IMAGEPATH", localPath});
   int code = Request("ADDIMAGE", BuildBody("ADDIMAGE", e), EReadMode::Text);
   if (code != kProxyOk || !upload) return code;
-  if (m_response.uploadToken.empty()) return SetError(kProxyNoToken, "piccode not in parsed data");
-  code = PutImage(m_response.uploadToken, localPath, byteCounter, stop);
+  if (m_response.UploadToken.empty()) return SetError(kProxyNoToken, "piccode not in parsed data");
+  code = PutImage(m_response.UploadToken, localPath, byteCounter, stop);
   if (code != kProxyOk || !check) return code;
   return CheckImage(user, album, photo, target);
 }
@@ -395,18 +395,18 @@ int CProxyClient::PutImage(const std::string& token, const std::string& localPat
     if (!file) return SetError(kProxyFileNotFound, Format("File not found: %s", localPath));
     sentThisAttempt = 0;
     CHttpRequest rq = MakeRequest("PUT", headers);
-    rq.readBody = readPiece;
-    rq.rewindBody = rewind;
-    rq.bodyLength = fileSize;
+    rq.ReadBody = readPiece;
+    rq.RewindBody = rewind;
+    rq.BodyLength = fileSize;
     sent = m_transport->Perform(rq, response);
     std::fclose(file);
     file = nullptr;
     if (stop && stop->load()) return SetError(kProxyStopped, "stopped");
-    if (sent != kTransportOk || response.status != 407) break;
-    NoteStatus(response.status);
+    if (sent != kTransportOk || response.Status != 407) break;
+    NoteStatus(response.Status);
   }
   // A refused upload is a failure, not an accepted one: the image was not stored.
-  if (sent != kTransportOk || response.status >= 400)
+  if (sent != kTransportOk || response.Status >= 400)
     return SetError(kProxySendFailed, Format("Error sending %s", localPath));
   return kProxyOk;
 }
@@ -418,8 +418,8 @@ int CProxyClient::GetImage(const std::string& user, const std::string& album, co
   if (meter) e.push_back({"BWMETER", "", true, 1});
   e.push_back({"TARGET", "", true, target});
   CDownload download;
-  download.filePath = localFile;
-  download.stop = stop;
+  download.FilePath = localFile;
+  download.Stop = stop;
   return Request("GETIMAGE", BuildBody("GETIMAGE", e), EReadMode::ToFile, &download);
 }
 
@@ -428,8 +428,8 @@ int CProxyClient::ListAlbums(const std::string& user, const std::string& owner) 
   if (!owner.empty()) e.push_back({"ALBUMOWNER", owner});
   int code = Request("LISTALBUM", BuildBody("LISTALBUM", e), EReadMode::Text);
   if (code != kProxyOk) return code;
-  m_albums = std::move(m_response.albums);
-  m_response.albums.clear();
+  m_albums = std::move(m_response.Albums);
+  m_response.Albums.clear();
   Filled(kSlotAlbums, user, owner);
   return kProxyOk;
 }
@@ -444,36 +444,36 @@ int CProxyClient::GetImageInfo(const std::string& user, const std::string& album
     if (code != kProxyOk) return code;
   }
   auto al = std::find_if(m_albums.begin(), m_albums.end(),
-                         [&](const CProxyAlbum& a) { return SameNoCase(a.name, album); });
+                         [&](const CProxyAlbum& a) { return SameNoCase(a.Name, album); });
   if (al == m_albums.end()) return SetError(kProxyNoAlbum, Format("can't find album: %s", album));
-  if (!al->photosListed) {
+  if (!al->PhotosListed) {
     int code = Request(
         "LISTALBUM",
-        BuildBody("LISTALBUM", {{"USERNAME", user}, {"ALBUMNAME", al->name}, {"PHOTOLIST", "", true, 1}}),
+        BuildBody("LISTALBUM", {{"USERNAME", user}, {"ALBUMNAME", al->Name}, {"PHOTOLIST", "", true, 1}}),
         EReadMode::Text);
     if (code != kProxyOk) return code;
-    al->photos.clear();
-    for (auto& listed : m_response.albums) {
-      if (SameNoCase(listed.name, al->name)) al->photos = std::move(listed.photos);
+    al->Photos.clear();
+    for (auto& listed : m_response.Albums) {
+      if (SameNoCase(listed.Name, al->Name)) al->Photos = std::move(listed.Photos);
     }
-    std::stable_sort(al->photos.begin(), al->photos.end(), [](const CProxyPhoto& a, const CProxyPhoto& b) {
-      return a.displayName < b.displayName;
+    std::stable_sort(al->Photos.begin(), al->Photos.end(), [](const CProxyPhoto& a, const CProxyPhoto& b) {
+      return a.DisplayName < b.DisplayName;
     });
-    al->photosListed = true;
+    al->PhotosListed = true;
   }
-  auto ph = std::find_if(al->photos.begin(), al->photos.end(),
-                         [&](const CProxyPhoto& p) { return SameNoCase(p.name, photo); });
-  if (ph == al->photos.end()) return SetError(kProxyNoPhoto, Format("can't find photo %s", photo));
-  auto im = std::find_if(ph->images.begin(), ph->images.end(),
-                         [&](const CProxyImage& i) { return i.target == target; });
-  if (im == ph->images.end())
+  auto ph = std::find_if(al->Photos.begin(), al->Photos.end(),
+                         [&](const CProxyPhoto& p) { return SameNoCase(p.Name, photo); });
+  if (ph == al->Photos.end()) return SetError(kProxyNoPhoto, Format("can't find photo %s", photo));
+  auto im = std::find_if(ph->Images.begin(), ph->Images.end(),
+                         [&](const CProxyImage& i) { return i.Target == target; });
+  if (im == ph->Images.end())
     return SetError(kProxyNoImage, FormatInt("can't find image at index %d", target));
-  info.size = im->size;
-  info.time = ReadDocTime(im->dateTime, false);
-  info.width = im->width;
-  info.height = im->height;
-  info.imagePath = im->imagePath;
-  info.fileName = im->fileName;
+  info.Size = im->Size;
+  info.Time = ReadDocTime(im->DateTime, false);
+  info.Width = im->Width;
+  info.Height = im->Height;
+  info.ImagePath = im->ImagePath;
+  info.FileName = im->FileName;
   return kProxyOk;
 }
 
@@ -485,8 +485,8 @@ int CProxyClient::ListProducts(const std::string& user) {
               BuildBody("LISTPRODUCTS", {{"USERNAME", user}, {"LISTALLPRODUCTS", m_allProducts ? "1" : "0"}}),
               EReadMode::Text);
   if (code != kProxyOk) return code;
-  m_products = std::move(m_response.products);
-  m_response.products.clear();
+  m_products = std::move(m_response.Products);
+  m_response.Products.clear();
   Filled(kSlotProducts, user);
   return kProxyOk;
 }
@@ -510,15 +510,15 @@ int CProxyClient::GetProduct(const std::string& user, int index, CProxyProductIn
   if (index < 0 || index >= static_cast<int>(m_products.size()))
     return SetError(kProxyNoProduct, FormatInt("can't find product at index %d", index));
   const CProxyProduct& p = m_products[static_cast<size_t>(index)];
-  product.name = p.name;
-  product.description = p.description;
-  product.price = p.price;
-  product.width = p.width;
-  product.height = p.height;
-  product.weight = p.weight;
-  product.sortOrder = p.sortOrder;
-  product.breaks = ParsePriceBreaks(p.priceBreaks);
-  product.extra = p.extra;
+  product.Name = p.Name;
+  product.Description = p.Description;
+  product.Price = p.Price;
+  product.Width = p.Width;
+  product.Height = p.Height;
+  product.Weight = p.Weight;
+  product.SortOrder = p.SortOrder;
+  product.Breaks = ParsePriceBreaks(p.PriceBreaks);
+  product.Extra = p.Extra;
   return kProxyOk;
 }
 
@@ -528,12 +528,12 @@ int CProxyClient::GetAccountModTime(const std::string& user, int selection, int&
   modTime = 0;
   int code = Request("GETACCTMODTIME", BuildBody("GETACCTMODTIME", {{"USERNAME", user}}), EReadMode::Text);
   if (code != kProxyOk) return code;
-  const CProxyAccountTimes& t = m_response.account;
-  modTime = t.lastModTime;
-  if (t.lastPrdModTime != 0 || t.lastOrdModTime != 0 || t.lastBinModTime != 0) {
-    if (selection & kTimeProducts) modTime = std::max(modTime, t.lastPrdModTime);
-    if (selection & kTimeOrders) modTime = std::max(modTime, t.lastOrdModTime);
-    if (selection & kTimeBinFiles) modTime = std::max(modTime, t.lastBinModTime);
+  const CProxyAccountTimes& t = m_response.Account;
+  modTime = t.LastModTime;
+  if (t.LastPrdModTime != 0 || t.LastOrdModTime != 0 || t.LastBinModTime != 0) {
+    if (selection & kTimeProducts) modTime = std::max(modTime, t.LastPrdModTime);
+    if (selection & kTimeOrders) modTime = std::max(modTime, t.LastOrdModTime);
+    if (selection & kTimeBinFiles) modTime = std::max(modTime, t.LastBinModTime);
   }
   return kProxyOk;
 }
@@ -543,8 +543,8 @@ int CProxyClient::GetAccountModTime(const std::string& user, int selection, int&
 int CProxyClient::GetBinFile(const std::string& user, const std::string& fileName,
                              const std::string& localFile, const std::atomic<bool>* stop) {
   CDownload download;
-  download.filePath = localFile;
-  download.stop = stop;
+  download.FilePath = localFile;
+  download.Stop = stop;
   return Request("GETBINFILE", BuildBody("GETBINFILE", {{"USERNAME", user}, {"FILENAME", fileName}}),
                  EReadMode::ToFile, &download);
 }
@@ -553,7 +553,7 @@ int CProxyClient::GetBinFileToMemory(const std::string& user, const std::string&
                                      std::string& bytes) {
   bytes.clear();
   CDownload download;
-  download.memory = &bytes;
+  download.Memory = &bytes;
   return Request("GETBINFILE", BuildBody("GETBINFILE", {{"USERNAME", user}, {"FILENAME", fileName}}),
                  EReadMode::ToMemory, &download);
 }
@@ -561,8 +561,8 @@ int CProxyClient::GetBinFileToMemory(const std::string& user, const std::string&
 int CProxyClient::ListBinFiles(const std::string& user) {
   int code = Request("LISTBINFILES", BuildBody("LISTBINFILES", {{"USERNAME", user}}), EReadMode::Text);
   if (code != kProxyOk) return code;
-  m_binFiles = std::move(m_response.binFiles);
-  m_response.binFiles.clear();
+  m_binFiles = std::move(m_response.BinFiles);
+  m_response.BinFiles.clear();
   Filled(kSlotBinFiles, user);
   return kProxyOk;
 }
@@ -589,9 +589,9 @@ int CProxyClient::GetBinFileInfo(const std::string& user, int index, std::string
   if (index < 0 || index >= static_cast<int>(m_binFiles.size()))
     return SetError(kProxyNoBinFile, FormatInt("can't find bin file at index %d", index));
   const CProxyBinFile& b = m_binFiles[static_cast<size_t>(index)];
-  name = b.name;
-  description = b.description;
-  version = b.version;
+  name = b.Name;
+  description = b.Description;
+  version = b.Version;
   return kProxyOk;
 }
 
@@ -623,18 +623,18 @@ int CProxyClient::SubmitOrder(std::string& orderId) {
   std::string jobs;
   for (const auto& job : m_jobs) {
     jobs += "<JOB>\r\n";
-    WriteTextElement("ALBUMNAME", job.album, jobs, EEscapeTable::ProxyRequest);
-    WriteTextElement("PHOTONAME", job.photo, jobs, EEscapeTable::ProxyRequest);
-    WriteIntElement("COPIES", job.copies, jobs);
-    WriteTextElement("PRODUCT", job.product, jobs, EEscapeTable::ProxyRequest);
-    WriteTextElement("NOTES", job.notes, jobs, EEscapeTable::ProxyRequest);
+    WriteTextElement("ALBUMNAME", job.Album, jobs, EEscapeTable::ProxyRequest);
+    WriteTextElement("PHOTONAME", job.Photo, jobs, EEscapeTable::ProxyRequest);
+    WriteIntElement("COPIES", job.Copies, jobs);
+    WriteTextElement("PRODUCT", job.Product, jobs, EEscapeTable::ProxyRequest);
+    WriteTextElement("NOTES", job.Notes, jobs, EEscapeTable::ProxyRequest);
     jobs += "</JOB>\r\n";
   }
-  m_slots[kSlotOrders].dirty = true;
+  m_slots[kSlotOrders].Dirty = true;
   int code = Request("ADDORDER", BuildBody("ADDORDER", e, jobs), EReadMode::Text);
   // A failed submission keeps the order open with its jobs, so the caller can submit it again.
   if (code != kProxyOk) return code;
-  m_orderId = m_response.orderId;
+  m_orderId = m_response.OrderId;
   m_orderIdPresent = !m_orderId.empty();
   orderId = m_orderId;
   m_jobs.clear();

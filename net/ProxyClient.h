@@ -57,17 +57,17 @@ enum EAccountTimeSelection : int { kTimeProducts = 1, kTimeOrders = 2, kTimeBinF
 
 // One product as GetProduct gives it, price breaks read.
 struct CProxyProductInfo {
-  std::string name, description;
-  int price = 0, width = 0, height = 0, weight = 0, sortOrder = 0;
-  CPriceBreaks breaks;
-  std::string extra;
+  std::string Name, Description;
+  int Price = 0, Width = 0, Height = 0, Weight = 0, SortOrder = 0;
+  CPriceBreaks Breaks;
+  std::string Extra;
 };
 
 struct CProxyImageInfo {
-  int size = 0;
-  std::time_t time = 0;  // DATETIME read as local time
-  int width = 0, height = 0;
-  std::string imagePath, fileName;
+  int Size = 0;
+  std::time_t Time = 0;  // DATETIME read as local time
+  int Width = 0, Height = 0;
+  std::string ImagePath, FileName;
 };
 
 class CProxyClient {
@@ -192,22 +192,22 @@ class CProxyClient {
   const CTransport* Transport() const { return m_transport.get(); }
   // The last parsed answer.
   const CProxyResponse& Response() const { return m_response; }
-  bool SlotDirty(int slot) const { return m_slots[slot & 255].dirty; }
+  bool SlotDirty(int slot) const { return m_slots[slot & 255].Dirty; }
   void InvalidateAll();
 
  private:
   enum class EReadMode { Text, ToFile, ToMemory };
   struct CElement {
-    std::string name;
-    std::string text;
-    bool isInt = false;
-    int value = 0;
+    std::string Name;
+    std::string Text;
+    bool IsInt = false;
+    int Value = 0;
   };
   using Elements = std::vector<CElement>;
   struct CDownload {
-    std::string filePath;           // ToFile
-    std::string* memory = nullptr;  // ToMemory
-    const std::atomic<bool>* stop = nullptr;
+    std::string FilePath;           // ToFile
+    std::string* Memory = nullptr;  // ToMemory
+    const std::atomic<bool>* Stop = nullptr;
   };
 
   static std::string BuildBody(const std::string& type, const Elements& elements,
@@ -239,8 +239,8 @@ class CProxyClient {
   int EnsureMerchant(const std::string& user);
 
   struct CSlot {
-    bool dirty = true;
-    std::string user;
+    bool Dirty = true;
+    std::string User;
   };
 
   std::unique_ptr<CTransport> m_transport;

@@ -6,54 +6,54 @@
 #include <vector>
 
 struct CProxyImage {
-  std::string dateTime;  // "YYYY-MM-DDTHH:MM:SS", local time
-  int size = 0;          // bytes
-  int target = 0;
-  int width = 0;
-  int height = 0;
-  std::string imagePath;
-  std::string fileName;
+  std::string DateTime;  // "YYYY-MM-DDTHH:MM:SS", local time
+  int Size = 0;          // bytes
+  int Target = 0;
+  int Width = 0;
+  int Height = 0;
+  std::string ImagePath;
+  std::string FileName;
 };
 
 struct CProxyPhoto {
-  std::string name, notes, displayName;
-  int flags = 0;
-  std::string caption, people, originalAlbum, place, event;
-  int rating = 0;
-  std::string dateTime;
-  int sortOrder = 0;
-  std::vector<CProxyImage> images;
+  std::string Name, Notes, DisplayName;
+  int Flags = 0;
+  std::string Caption, People, OriginalAlbum, Place, Event;
+  int Rating = 0;
+  std::string DateTime;
+  int SortOrder = 0;
+  std::vector<CProxyImage> Images;
 };
 
 struct CProxyAlbum {
-  std::string name;
-  int modTime = 0;
-  std::string displayName, notes, owner;
-  int expires = 0;
-  std::string created;
-  bool photosListed = false;
-  std::vector<CProxyPhoto> photos;
+  std::string Name;
+  int ModTime = 0;
+  std::string DisplayName, Notes, Owner;
+  int Expires = 0;
+  std::string Created;
+  bool PhotosListed = false;
+  std::vector<CProxyPhoto> Photos;
 };
 
 struct CProxyJob {
-  std::string album, photo, product;
-  int copies = 0;
-  std::string notes;
+  std::string Album, Photo, Product;
+  int Copies = 0;
+  std::string Notes;
 };
 
 struct CProxyOrder {
-  std::string orderId, user, details, status, storeId;
-  int lastStatus = 0;
-  std::vector<CProxyJob> jobs;
+  std::string OrderId, User, Details, Status, StoreId;
+  int LastStatus = 0;
+  std::vector<CProxyJob> Jobs;
 };
 
 // At most ten (from, to, price) rows.
 struct CPriceBreaks {
   static constexpr int kMax = 10;
-  int count = 0;
-  int from[kMax] = {};
-  int to[kMax] = {};
-  int price[kMax] = {};
+  int Count = 0;
+  int From[kMax] = {};
+  int To[kMax] = {};
+  int Price[kMax] = {};
 };
 
 // Reads a price-breaks text: integers separated by blanks, three at a time as (from, to, price),
@@ -61,43 +61,43 @@ struct CPriceBreaks {
 CPriceBreaks ParsePriceBreaks(std::string_view text);
 
 struct CProxyProduct {
-  std::string name, description;
-  int price = 0;  // pennies
-  int width = 0, height = 0, weight = 0, sortOrder = 0;
-  std::string priceBreaks;  // the text as sent; see ParsePriceBreaks
-  std::string extra;
+  std::string Name, Description;
+  int Price = 0;  // pennies
+  int Width = 0, Height = 0, Weight = 0, SortOrder = 0;
+  std::string PriceBreaks;  // the text as sent; see ParsePriceBreaks
+  std::string Extra;
 };
 
 struct CProxyBinFile {
-  std::string name, description;
-  int version = 0;
+  std::string Name, Description;
+  int Version = 0;
 };
 
 struct CProxyAlert {
-  std::string name, text;
-  int importance = 0;
-  std::string start, end;
+  std::string Name, Text;
+  int Importance = 0;
+  std::string Start, End;
 };
 
 struct CProxyAccountTimes {
-  int lastModTime = 0, lastPrdModTime = 0, lastBinModTime = 0, lastOrdModTime = 0;
+  int LastModTime = 0, LastPrdModTime = 0, LastBinModTime = 0, LastOrdModTime = 0;
 };
 
 struct CProxyResponse {
-  int errorCode = 0;         // ERRCODE; 0 when absent
-  std::string uploadToken;   // RESPONSE of type RSP_ADDIMAGE or RSP_ADDBINFILE
-  bool unchanged = false;    // RESPONSE of type UNCHANGED
-  std::string responseText;  // RESPONSE of any other type
-  std::string newName, type, name;
-  std::string orderId;  // the last ORDERID read
+  int ErrorCode = 0;         // ERRCODE; 0 when absent
+  std::string UploadToken;   // RESPONSE of type RSP_ADDIMAGE or RSP_ADDBINFILE
+  bool Unchanged = false;    // RESPONSE of type UNCHANGED
+  std::string ResponseText;  // RESPONSE of any other type
+  std::string NewName, Type, Name;
+  std::string OrderId;  // the last ORDERID read
 
-  std::vector<CProxyAlbum> albums;
-  std::vector<CProxyOrder> orders;
-  std::vector<CProxyProduct> products;
-  std::vector<CProxyBinFile> binFiles;
-  std::vector<CProxyAlert> alerts;
-  std::vector<std::string> users;
-  CProxyAccountTimes account;
+  std::vector<CProxyAlbum> Albums;
+  std::vector<CProxyOrder> Orders;
+  std::vector<CProxyProduct> Products;
+  std::vector<CProxyBinFile> BinFiles;
+  std::vector<CProxyAlert> Alerts;
+  std::vector<std::string> Users;
+  CProxyAccountTimes Account;
 };
 
 // Parses one answer into response (which should start empty). false when the answer is not

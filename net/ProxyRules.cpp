@@ -92,9 +92,9 @@ int CProxyClient::GetWeightBreak(const std::string& user, const std::string& met
     if (m->Name != method) continue;
     if (index >= 0 && index < m->NumWeightBreaks && index < CShipMethod::kMaxBreaks) {
       const CWeightBreak& b = m->Breaks[static_cast<size_t>(index)];
-      from = b.from;
-      to = b.to;
-      price = b.price;
+      from = b.From;
+      to = b.To;
+      price = b.Price;
     }
     return kProxyOk;
   }

@@ -6,7 +6,7 @@
 int OpenProxySession(CProxyClient& client, const CProxySessionSettings& settings, const std::string& caFile,
                      bool secure) {
   client.SetCaFile(caFile);
-  return client.OpenSession(settings.m_server, CProxySessionSettings::kPath,
-                            CProxySessionSettings::kHostAuthorization, settings.m_group, settings.m_name,
-                            settings.m_password, settings.Port(secure), secure);
+  return client.OpenSession(settings.Server, CProxySessionSettings::kPath,
+                            CProxySessionSettings::kHostAuthorization, settings.Group, settings.Name,
+                            settings.Password, settings.Port(secure), secure);
 }

@@ -10,15 +10,15 @@ struct CProxySessionSettings {
   static constexpr const char* kPath = "/Base/Quenby/ProxyServ";
   static constexpr const char* kHostAuthorization = "tarnexhost";  // first part of the Authorization line
 
-  std::string m_user;
-  std::string m_server;
-  int m_stdPort = 80;
-  int m_sslPort = 443;
-  std::string m_group;
-  std::string m_name;
-  std::string m_password;
+  std::string User;
+  std::string Server;
+  int StdPort = 80;
+  int SslPort = 443;
+  std::string Group;
+  std::string Name;
+  std::string Password;
 
-  int Port(bool secure) const { return secure ? m_sslPort : m_stdPort; }
+  int Port(bool secure) const { return secure ? SslPort : StdPort; }
 };
 
 // Opens client's session on the order server with settings, checking a private server's

@@ -12,24 +12,24 @@
 namespace {
 
 struct CExchange {
-  const CHttpRequest* request;
-  CHttpResponse* response;
-  bool stoppedBySink = false;
-  bool stoppedBySource = false;
+  const CHttpRequest* Request;
+  CHttpResponse* Response;
+  bool StoppedBySink = false;
+  bool StoppedBySource = false;
 };
 
 size_t OnBodyPiece(char* data, size_t size, size_t count, void* user) {
   auto* x = static_cast<CExchange*>(user);
   size_t n = size * count;
-  x->response->bytesReceived += static_cast<long long>(n);
-  if (x->request->onBody) {
-    if (!x->request->onBody(data, n)) {
-      x->stoppedBySink = true;
+  x->Response->BytesReceived += static_cast<long long>(n);
+  if (x->Request->OnBody) {
+    if (!x->Request->OnBody(data, n)) {
+      x->StoppedBySink = true;
       return 0;  // makes libcurl abandon the transfer
     }
     return n;
   }
-  x->response->body.append(data, n);
+  x->Response->Body.append(data, n);
   return n;
 }
 
@@ -38,8 +38,8 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   // A new status line starts the headers of another answer (after a 100 Continue or a redirect);
   // only the final answer's headers are kept.
-  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) x->response->rawHeaders.clear();
-  x->response->rawHeaders.append(data, n);
+  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) x->Response->RawHeaders.clear();
+  x->Response->RawHeaders.append(data, n);
   return n;
 }
 
@@ -50,9 +50,9 @@ size_t OnReadBody(char* buffer, size_t size, size_t count, void* user) {
   const size_t capacity = size * count;
   size_t filled = 0;
   while (filled < capacity) {
-    long long got = x->request->readBody(buffer + filled, capacity - filled);
+    long long got = x->Request->ReadBody(buffer + filled, capacity - filled);
     if (got < 0) {
-      x->stoppedBySource = true;
+      x->StoppedBySource = true;
       return CURL_READFUNC_ABORT;
     }
     if (got == 0) break;
@@ -63,8 +63,8 @@ size_t OnReadBody(char* buffer, size_t size, size_t count, void* user) {
 
 int OnSeekBody(void* user, curl_off_t offset, int origin) {
   auto* x = static_cast<CExchange*>(user);
-  if (offset != 0 || origin != SEEK_SET || !x->request->rewindBody) return CURL_SEEKFUNC_CANTSEEK;
-  return x->request->rewindBody() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+  if (offset != 0 || origin != SEEK_SET || !x->Request->RewindBody) return CURL_SEEKFUNC_CANTSEEK;
+  return x->Request->RewindBody() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 constexpr long kStreamedBodyPiece = 256 * 1024;
@@ -111,10 +111,10 @@ ETransportResult MapCurlCode(CURLcode code) {
 
 std::string CHttpResponse::Header(const std::string& name) const {
   size_t pos = 0;
-  while (pos < rawHeaders.size()) {
-    size_t end = rawHeaders.find('\n', pos);
-    if (end == std::string::npos) end = rawHeaders.size();
-    std::string line = rawHeaders.substr(pos, end - pos);
+  while (pos < RawHeaders.size()) {
+    size_t end = RawHeaders.find('\n', pos);
+    if (end == std::string::npos) end = RawHeaders.size();
+    std::string line = RawHeaders.substr(pos, end - pos);
     pos = end + 1;
     size_t colon = line.find(':');
     if (colon == std::string::npos || colon != name.size()) continue;
@@ -160,7 +160,7 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
   CExchange exchange{&request, &response};
   char errorText[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, request.Url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -168,30 +168,30 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs);
-  if (request.lowSpeedSeconds > 0) {
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.TimeoutMs);
+  if (request.LowSpeedSeconds > 0) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.LowSpeedSeconds);
   }
-  if (!request.userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+  if (!request.UserAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, request.UserAgent.c_str());
 
   // Certificates are always checked: a lab server with its own CA is trusted by naming the CA file.
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
+  if (!request.CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.CaFile.c_str());
 
-  if (!request.proxy.empty()) {
-    curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
-    if (!request.proxyUser.empty()) curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
-    if (!request.proxyPassword.empty())
-      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+  if (!request.Proxy.empty()) {
+    curl_easy_setopt(curl, CURLOPT_PROXY, request.Proxy.c_str());
+    if (!request.ProxyUser.empty()) curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.ProxyUser.c_str());
+    if (!request.ProxyPassword.empty())
+      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.ProxyPassword.c_str());
   }
 
-  bool hasBody = request.method != "GET" && request.method != "HEAD";
-  if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  bool hasBody = request.Method != "GET" && request.Method != "HEAD";
+  if (request.Method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   if (hasBody) {
-    if (request.readBody) {
+    if (request.ReadBody) {
       curl_easy_setopt(curl, CURLOPT_READFUNCTION, &OnReadBody);
       curl_easy_setopt(curl, CURLOPT_READDATA, &exchange);
       curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &OnSeekBody);
@@ -199,26 +199,26 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
       // Streamed bodies are photos: bigger pieces mean fewer read callbacks and fewer, fuller
       // sends (TLS records included) per photo.
       curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kStreamedBodyPiece);
-      if (request.method == "PUT") {
+      if (request.Method == "PUT") {
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.BodyLength));
       } else {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.BodyLength));
       }
     } else {
       curl_easy_setopt(curl, CURLOPT_POST, 1L);
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.Body.data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
     }
-    if (request.method != "POST" && !(request.method == "PUT" && request.readBody))
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  } else if (request.method != "GET" && request.method != "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.Method != "POST" && !(request.Method == "PUT" && request.ReadBody))
+      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+  } else if (request.Method != "GET" && request.Method != "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
   }
 
   curl_slist* headers = nullptr;
-  for (const auto& h : request.headers) headers = curl_slist_append(headers, h.c_str());
+  for (const auto& h : request.Headers) headers = curl_slist_append(headers, h.c_str());
   // The servers answer at once; waiting for "100 Continue" would only add a second's delay.
   headers = curl_slist_append(headers, "Expect:");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -227,7 +227,7 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
   curl_slist_free_all(headers);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  response.status = static_cast<int>(status);
+  response.Status = static_cast<int>(status);
   long connects = 0;
   curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
   ++m_exchanges;
@@ -239,6 +239,6 @@ ETransportResult CTransport::Perform(const CHttpRequest& request, CHttpResponse&
   m_lastError = errorText[0] ? errorText : curl_easy_strerror(code);
   while (!m_lastError.empty() && (m_lastError.back() == '\n' || m_lastError.back() == '\r'))
     m_lastError.pop_back();
-  if (exchange.stoppedBySink || exchange.stoppedBySource) return kTransportStopped;
+  if (exchange.StoppedBySink || exchange.StoppedBySource) return kTransportStopped;
   return MapCurlCode(code);
 }

@@ -22,45 +22,45 @@ enum ETransportResult : int {
 };
 
 struct CHttpRequest {
-  std::string method = "GET";        // "GET", "POST", "PUT" or any other verb
-  std::string url;                   // full URL, http:// or https://
-  std::vector<std::string> headers;  // complete header lines without CR LF, e.g. "Content-Type: text/xml"
-  std::string body;                  // sent when readBody is not set (POST/PUT)
+  std::string Method = "GET";        // "GET", "POST", "PUT" or any other verb
+  std::string Url;                   // full URL, http:// or https://
+  std::vector<std::string> Headers;  // complete header lines without CR LF, e.g. "Content-Type: text/xml"
+  std::string Body;                  // sent when ReadBody is not set (POST/PUT)
 
-  // Sends the body in pieces instead of `body`: called with a buffer and its capacity, returns the
+  // Sends the body in pieces instead of `Body`: called with a buffer and its capacity, returns the
   // number of bytes written into it, 0 at the end, or -1 to abandon the request (kTransportStopped).
-  // bodyLength must then give the exact total length (it becomes Content-Length).
-  std::function<long long(char* buffer, std::size_t capacity)> readBody;
-  long long bodyLength = 0;
-  // Puts readBody back to the body's start; false when it cannot. libcurl asks for this when a
+  // BodyLength must then give the exact total length (it becomes Content-Length).
+  std::function<long long(char* buffer, std::size_t capacity)> ReadBody;
+  long long BodyLength = 0;
+  // Puts ReadBody back to the body's start; false when it cannot. libcurl asks for this when a
   // kept-alive connection turns out closed by the server and the request is sent again on a new
   // one. Without it such a request fails.
-  std::function<bool()> rewindBody;
+  std::function<bool()> RewindBody;
 
   // Receives the answer body piece by piece instead of CHttpResponse::body; returning false ends
   // the exchange with kTransportStopped.
-  std::function<bool(const char* data, std::size_t size)> onBody;
+  std::function<bool(const char* data, std::size_t size)> OnBody;
 
-  std::string userAgent;
-  long connectTimeoutMs = 15000;
-  long timeoutMs = 0;         // whole exchange; 0 waits as long as data keeps coming
-  long lowSpeedSeconds = 60;  // abandon when under 1 byte/s for this long (0: never)
+  std::string UserAgent;
+  long ConnectTimeoutMs = 15000;
+  long TimeoutMs = 0;         // whole exchange; 0 waits as long as data keeps coming
+  long LowSpeedSeconds = 60;  // abandon when under 1 byte/s for this long (0: never)
 
-  // TLS is always verified. caFile names an extra PEM bundle to trust (a private server's CA);
+  // TLS is always verified. CaFile names an extra PEM bundle to trust (a private server's CA);
   // empty uses the system's trust store.
-  std::string caFile;
+  std::string CaFile;
 
   // Optional HTTP proxy, e.g. "http://proxy:3128", with credentials.
-  std::string proxy;
-  std::string proxyUser;
-  std::string proxyPassword;
+  std::string Proxy;
+  std::string ProxyUser;
+  std::string ProxyPassword;
 };
 
 struct CHttpResponse {
-  int status = 0;               // HTTP status of the final answer; 0 when none arrived
-  std::string rawHeaders;       // status line and header lines of the final answer, each ended by CR LF
-  std::string body;             // the body, unless the request had onBody
-  long long bytesReceived = 0;  // body bytes received (also counted when onBody took them)
+  int Status = 0;               // HTTP status of the final answer; 0 when none arrived
+  std::string RawHeaders;       // status line and header lines of the final answer, each ended by CR LF
+  std::string Body;             // the body, unless the request had OnBody
+  long long BytesReceived = 0;  // body bytes received (also counted when OnBody took them)
 
   // Value of the first header of that name (case-insensitive), without surrounding blanks.
   std::string Header(const std::string& name) const;

@@ -35,24 +35,24 @@ bool SameWord(const std::string& text, const char* word) { return strcasecmp(tex
 // Character data arrives in pieces (an entity or a line end starts a new one); the pieces of one
 // run between two tags are joined so that a value such as "a&amp;b" is read whole.
 struct CXmlTextState {
-  XML_Parser parser = nullptr;
-  std::string run;
-  std::string* lastText = nullptr;
-  bool hasText = false;
+  XML_Parser Parser = nullptr;
+  std::string Run;
+  std::string* LastText = nullptr;
+  bool HasText = false;
 
   void EndRun() {
-    if (!hasText) return;
-    *lastText = run.substr(0, kMaxText);
-    run.clear();
-    hasText = false;
+    if (!HasText) return;
+    *LastText = Run.substr(0, kMaxText);
+    Run.clear();
+    HasText = false;
   }
 };
 
 void XMLCALL OnCharacters(void* userData, const XML_Char* text, int length) {
   auto* state = static_cast<CXmlTextState*>(userData);
-  if (state->run.size() < kMaxText)
-    state->run.append(text, std::min<size_t>(length, kMaxText - state->run.size()));
-  state->hasText = true;
+  if (state->Run.size() < kMaxText)
+    state->Run.append(text, std::min<size_t>(length, kMaxText - state->Run.size()));
+  state->HasText = true;
 }
 
 void XMLCALL OnStart(void* userData, const XML_Char*, const XML_Char**) {
@@ -62,7 +62,7 @@ void XMLCALL OnEnd(void* userData, const XML_Char*) { static_cast<CXmlTextState*
 
 // A reply has no use for a document type; refusing one keeps entity definitions out entirely.
 void XMLCALL OnDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  XML_StopParser(static_cast<CXmlTextState*>(userData)->parser, XML_FALSE);
+  XML_StopParser(static_cast<CXmlTextState*>(userData)->Parser, XML_FALSE);
 }
 
 }  // namespace
@@ -111,9 +111,9 @@ std::vector<std::string> CWebFormRequest::InterpretXmlText(const std::string& re
   XML_Parser parser = XML_ParserCreate(nullptr);
   if (parser == nullptr) return {};
   CXmlTextState state;
-  state.parser = parser;
+  state.Parser = parser;
   std::string text = lastText;
-  state.lastText = &text;
+  state.LastText = &text;
   XML_SetUserData(parser, &state);
   XML_SetCharacterDataHandler(parser, OnCharacters);
   XML_SetElementHandler(parser, OnStart, OnEnd);
@@ -147,17 +147,17 @@ bool CWebFormRequest::Send(bool secure, int mode) {
   }
 
   CHttpRequest request;
-  request.method = "POST";
-  request.url = std::string(secure ? "https://" : "http://") + host + ":" + std::to_string(port) +
+  request.Method = "POST";
+  request.Url = std::string(secure ? "https://" : "http://") + host + ":" + std::to_string(port) +
                 (m_path.empty() || m_path[0] != '/' ? "/" : "") + m_path;
-  request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
-  request.body = Body();
-  request.userAgent = kAgent;
-  request.caFile = m_caFile;
+  request.Headers.push_back("Content-Type: application/x-www-form-urlencoded");
+  request.Body = Body();
+  request.UserAgent = kAgent;
+  request.CaFile = m_caFile;
 
   // The reply is read as text lines; carriage returns are dropped so lines end in bare line feeds.
   std::string reply;
-  request.onBody = [&reply](const char* data, size_t size) {
+  request.OnBody = [&reply](const char* data, size_t size) {
     if (reply.size() + size > kMaxReply) return false;
     for (size_t i = 0; i < size; ++i) {
       if (data[i] != '\r') reply += data[i];

@@ -23,7 +23,7 @@ CWebServices::CWebServices(std::string host, bool secure, std::string caFile)
     : m_host(std::move(host)), m_secure(secure), m_caFile(std::move(caFile)) {}
 
 CWebServices::CWebServices(const CWebServiceSettings& settings)
-    : CWebServices(settings.host, settings.secure, settings.caFile) {}
+    : CWebServices(settings.Host, settings.Secure, settings.CaFile) {}
 
 // Each call gets a request of its own so no field of one call can leak into the next.
 CWebFormRequest CWebServices::MakeRequest(const char* method, bool withAdministrator) const {
@@ -56,26 +56,26 @@ int CWebServices::GetMemberID(const std::string& email, std::string& answer) {
 
 int CWebServices::CopyToAB(const CAlbumCopy& copy, std::vector<std::string>& messages) {
   CWebFormRequest request = MakeRequest("CopyToAB", true);
-  request.AddField("qbAccount", copy.shareAccount);
-  request.AddField("lmAccount", copy.orderAccount);
-  request.AddField("LMAlbumID", copy.uploadAlbum);
-  request.AddField("ABAlbumID", copy.newAlbumId);
-  request.AddField("AlbumName", copy.albumTitle);
-  request.AddField("MemberID", copy.memberId);
+  request.AddField("qbAccount", copy.ShareAccount);
+  request.AddField("lmAccount", copy.OrderAccount);
+  request.AddField("LMAlbumID", copy.UploadAlbum);
+  request.AddField("ABAlbumID", copy.NewAlbumId);
+  request.AddField("AlbumName", copy.AlbumTitle);
+  request.AddField("MemberID", copy.MemberId);
   Send(request, kWebFormXmlText);
   return request.StatusInto(messages);
 }
 
 int CWebServices::SendAlbumMail(const CAlbumMail& mail, std::string& message) {
   CWebFormRequest request = MakeRequest("SendAlbumMail", true);
-  request.AddField("qbAccount", mail.account);
-  request.AddField("AlbumID", mail.albumId);
-  request.AddField("EmailSrc", mail.senderEmail);
-  request.AddField("NameSrc", mail.senderName);
-  request.AddField("Subject", mail.subject);
-  request.AddField("Msg", mail.message);
-  request.AddField("EmailOwner", mail.senderEmail);
-  request.AddField("EmailDest", mail.recipient);
+  request.AddField("qbAccount", mail.Account);
+  request.AddField("AlbumID", mail.AlbumId);
+  request.AddField("EmailSrc", mail.SenderEmail);
+  request.AddField("NameSrc", mail.SenderName);
+  request.AddField("Subject", mail.Subject);
+  request.AddField("Msg", mail.Message);
+  request.AddField("EmailOwner", mail.SenderEmail);
+  request.AddField("EmailDest", mail.Recipient);
   Send(request, kWebFormXmlText);
   return request.StatusOf(message);
 }
@@ -109,9 +109,9 @@ bool CWebServices::LogLumoraOrder(const std::string& orderId, const std::string&
 
 CWebServiceSettings ReadWebServiceSettings(const CIniFile& profileIni) {
   CWebServiceSettings settings;
-  settings.host = profileIni.GetString(kWebServiceSection, kWebServiceHostKey, kDefaultWebServiceHost);
-  settings.secure = profileIni.GetInt(kWebServiceSection, kWebServiceSecureKey, 0) != 0;
-  settings.caFile = profileIni.GetString(kWebServiceSection, kWebServiceCaFileKey, "");
+  settings.Host = profileIni.GetString(kWebServiceSection, kWebServiceHostKey, kDefaultWebServiceHost);
+  settings.Secure = profileIni.GetInt(kWebServiceSection, kWebServiceSecureKey, 0) != 0;
+  settings.CaFile = profileIni.GetString(kWebServiceSection, kWebServiceCaFileKey, "");
   return settings;
 }
 
@@ -148,12 +148,12 @@ std::string NewShareAlbumId() {
 
 bool ShareAlbum(CWebServices& services, CUserInterface& ui, CAlbumCopy copy, CAlbumMail mail,
                 const std::vector<std::string>& recipients) {
-  copy.newAlbumId = NewShareAlbumId();
+  copy.NewAlbumId = NewShareAlbumId();
   std::vector<std::string> messages;
   bool ok = services.CopyToAB(copy, messages) == 0;
-  mail.albumId = copy.newAlbumId;
+  mail.AlbumId = copy.NewAlbumId;
   for (size_t i = 0; ok && i < recipients.size(); ++i) {
-    mail.recipient = recipients[i];
+    mail.Recipient = recipients[i];
     std::string reply;
     ok = services.SendAlbumMail(mail, reply) == 0;
   }

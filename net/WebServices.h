@@ -23,30 +23,30 @@ inline constexpr const char* kWebServicePath = "/orvanet/QBWebService.asmx/";
 
 // The copy of an uploaded order album to the member service.
 struct CAlbumCopy {
-  std::string shareAccount;  // member-service account the share goes to ("qbAccount")
-  std::string orderAccount;  // "lmAccount"
-  std::string uploadAlbum;   // album name used for the upload ("LMAlbumID")
-  std::string newAlbumId;    // "ABAlbumID": 32 lower-case hex digits
-  std::string albumTitle;    // "AlbumName"
-  std::string memberId;      // "MemberID", in braces
+  std::string ShareAccount;  // member-service account the share goes to ("qbAccount")
+  std::string OrderAccount;  // "lmAccount"
+  std::string UploadAlbum;   // album name used for the upload ("LMAlbumID")
+  std::string NewAlbumId;    // "ABAlbumID": 32 lower-case hex digits
+  std::string AlbumTitle;    // "AlbumName"
+  std::string MemberId;      // "MemberID", in braces
 };
 
 // One album mail to one recipient.
 struct CAlbumMail {
-  std::string account;      // the application's member-service account ("qbAccount")
-  std::string albumId;      // the id sent as "ABAlbumID"
-  std::string senderEmail;  // "EmailSrc" and "EmailOwner"
-  std::string senderName;   // "NameSrc"
-  std::string subject;
-  std::string message;    // "Msg"
-  std::string recipient;  // "EmailDest"
+  std::string Account;      // the application's member-service account ("qbAccount")
+  std::string AlbumId;      // the id sent as "ABAlbumID"
+  std::string SenderEmail;  // "EmailSrc" and "EmailOwner"
+  std::string SenderName;   // "NameSrc"
+  std::string Subject;
+  std::string Message;    // "Msg"
+  std::string Recipient;  // "EmailDest"
 };
 
 // Where the web-service host is and how it is spoken to, as one value.
 struct CWebServiceSettings {
-  std::string host = kDefaultWebServiceHost;
-  bool secure = false;
-  std::string caFile;
+  std::string Host = kDefaultWebServiceHost;
+  bool Secure = false;
+  std::string CaFile;
   bool operator==(const CWebServiceSettings&) const = default;
 };
 // The web-service settings of profile.ini ([WebService] Host, Secure, CaFile), each with its default.

@@ -17,12 +17,12 @@ void AppendPhotos(COrder& order, const std::vector<std::string>& paths) {
 
 bool RunAddPhotos(CWizardContext& context, CPhotoPicker& picker) {
   const std::string initial =
-      context.store.GetString("AppOptions", "InitialPhotoFolder", context.programFolder);
+      context.Store.GetString("AppOptions", "InitialPhotoFolder", context.ProgramFolder);
   std::vector<std::string> paths;
   if (!picker.PickPhotos(initial, paths)) return false;
-  AppendPhotos(context.order, paths);
+  AppendPhotos(context.Order, paths);
   if (!paths.empty()) {
-    context.store.WriteString("AppOptions", "InitialPhotoFolder",
+    context.Store.WriteString("AppOptions", "InitialPhotoFolder",
                               fs::path(paths.front()).parent_path().string());
   }
   return true;

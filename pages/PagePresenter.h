@@ -16,7 +16,7 @@ class CPagePresenter : public CPageProtocol {
  public:
   CPagePresenter(CWizardContext& context, CSheetRequests& sheet) : m_context(context), m_sheet(sheet) {}
 
-  bool OnQueryCancel() override { return AskQuitWizard(m_context.ui); }
+  bool OnQueryCancel() override { return AskQuitWizard(m_context.Ui); }
 
   CWizardContext& Context() { return m_context; }
 

@@ -16,8 +16,8 @@ enum class ENavButton { Back, Next, Cancel, Finish };
 // What Back or Next asks of the sheet: stay, the page before or after, or a page by its index.
 struct CPageMove {
   enum EKind { Stay, Previous, Following, ToPage };
-  EKind kind = Following;
-  int page = -1;  // for ToPage
+  EKind Kind = Following;
+  int Page = -1;  // for ToPage
 
   static CPageMove StayHere() { return {Stay, -1}; }
   static CPageMove Back() { return {Previous, -1}; }

@@ -25,20 +25,20 @@ CPhotoEditGeometry PhotoEditGeometry(int width, int height, int screenWidth, int
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (width < height) {
-    g.imageHeight = RoundPositive(screenHeight * 2.0 / 3.0);
-    g.imageWidth = RoundPositive(static_cast<double>(g.imageHeight) * width / height);
+    g.ImageHeight = RoundPositive(screenHeight * 2.0 / 3.0);
+    g.ImageWidth = RoundPositive(static_cast<double>(g.ImageHeight) * width / height);
   } else {
-    g.imageWidth = RoundPositive(screenWidth * 2.0 / 3.0);
-    g.imageHeight = RoundPositive(static_cast<double>(g.imageWidth) * height / width);
+    g.ImageWidth = RoundPositive(screenWidth * 2.0 / 3.0);
+    g.ImageHeight = RoundPositive(static_cast<double>(g.ImageWidth) * height / width);
   }
-  if (g.imageWidth < g.imageHeight) {
-    g.layout = EPhotoEditLayout::Vertical;
-    g.clientWidth = g.imageWidth + kPhotoEditBarThickness;
-    g.clientHeight = g.imageHeight;
+  if (g.ImageWidth < g.ImageHeight) {
+    g.Layout = EPhotoEditLayout::Vertical;
+    g.ClientWidth = g.ImageWidth + kPhotoEditBarThickness;
+    g.ClientHeight = g.ImageHeight;
   } else {
-    g.layout = EPhotoEditLayout::Horizontal;
-    g.clientWidth = g.imageWidth;
-    g.clientHeight = g.imageHeight + kPhotoEditBarThickness;
+    g.Layout = EPhotoEditLayout::Horizontal;
+    g.ClientWidth = g.ImageWidth;
+    g.ClientHeight = g.ImageHeight + kPhotoEditBarThickness;
   }
   return g;
 }
@@ -47,9 +47,9 @@ CPhotoEditPlacement PhotoEditPlacement(int zoom, CEditPoint first, CEditPoint se
                                        int imageHeight, int areaWidth, int areaHeight) {
   switch (zoom) {
     case 2:
-      return {-first.x, -first.y, 2 * imageWidth, 2 * imageHeight};
+      return {-first.X, -first.Y, 2 * imageWidth, 2 * imageHeight};
     case 4:
-      return {-2 * first.x - second.x, -2 * first.y - second.y, 4 * imageWidth, 4 * imageHeight};
+      return {-2 * first.X - second.X, -2 * first.Y - second.Y, 4 * imageWidth, 4 * imageHeight};
     default:
       return {0, 0, areaWidth, areaHeight};
   }
@@ -60,14 +60,14 @@ CIntRect ViewRectToImage(const CIntRect& drawn, int zoom, CEditPoint first, CEdi
   const int height = drawn.bottom - drawn.top;
   CIntRect r = drawn;
   if (zoom == 2) {
-    r.left = (drawn.left + first.x) / 2;
-    r.top = (drawn.top + first.y) / 2;
+    r.left = (drawn.left + first.X) / 2;
+    r.top = (drawn.top + first.Y) / 2;
     r.right = r.left + width / 2;
     r.bottom = r.top + height / 2;
   } else if (zoom == 4) {
     // Each term is divided on its own: the view origin at zoom 4 is 2·first + second.
-    r.left = second.x / 4 + first.x / 2 + drawn.left / 4;
-    r.top = second.y / 4 + first.y / 2 + drawn.top / 4;
+    r.left = second.X / 4 + first.X / 2 + drawn.left / 4;
+    r.top = second.Y / 4 + first.Y / 2 + drawn.top / 4;
     r.right = r.left + width / 4;
     r.bottom = r.top + height / 4;
   }
@@ -105,8 +105,8 @@ std::unique_ptr<CRaster> CPhotoEditPresenter::Load(const CPhoto& photo, int scre
                      : PhotoEditGeometry(sourceWidth, sourceHeight, screenWidth, screenHeight);
   // Resampled before turning, so with width and height exchanged for a quarter turn.
   auto display = std::make_unique<CRaster>();
-  const int w = quarter ? geometry.imageHeight : geometry.imageWidth;
-  const int h = quarter ? geometry.imageWidth : geometry.imageHeight;
+  const int w = quarter ? geometry.ImageHeight : geometry.ImageWidth;
+  const int h = quarter ? geometry.ImageWidth : geometry.ImageHeight;
   if (!decoded.ScaleTo(w, h, 0, display.get()) || !TurnByRotation(*display, photo.Rotation)) return nullptr;
   return display;
 }
@@ -123,12 +123,12 @@ bool CPhotoEditPresenter::Open(CPhoto& photo, bool reload, int screenWidth, int 
     decode = g != m_geometry || photo.Rotation != m_loadedRotation;
   }
   if (decode) {
-    m_context.ui.BeginWaitCursor();
+    m_context.Ui.BeginWaitCursor();
     CPhotoEditGeometry geometry;
     int sourceWidth = 0, sourceHeight = 0;
     std::unique_ptr<CRaster> display =
         Load(photo, screenWidth, screenHeight, geometry, sourceWidth, sourceHeight);
-    m_context.ui.EndWaitCursor();
+    m_context.Ui.EndWaitCursor();
     if (!display) {
       // An open editor stays where it is with an empty image area, and takes no edits, until a
       // photo that can be decoded is loaded.
@@ -157,9 +157,9 @@ bool CPhotoEditPresenter::Open(CPhoto& photo, bool reload, int screenWidth, int 
 
 void CPhotoEditPresenter::Close(int windowX, int windowY) {
   if (!m_photo) return;
-  CProfileStore::Batch batch(m_context.store);
-  m_context.store.WriteInt(kSection, "xpos", windowX);
-  m_context.store.WriteInt(kSection, "ypos", windowY);
+  CProfileStore::Batch batch(m_context.Store);
+  m_context.Store.WriteInt(kSection, "xpos", windowX);
+  m_context.Store.WriteInt(kSection, "ypos", windowY);
   batch.Commit();
   m_undo.clear();
   m_redo.clear();
@@ -178,8 +178,8 @@ std::string CPhotoEditPresenter::Title() const {
 CEditPoint CPhotoEditPresenter::WindowPosition(int outerWidth, int outerHeight, int screenWidth,
                                                int screenHeight, int screenX, int screenY) const {
   CEditPoint at{screenX + (screenWidth - outerWidth) / 2, screenY + (screenHeight - outerHeight) / 2};
-  at.x = m_context.store.GetInt(kSection, "xpos", at.x);
-  at.y = m_context.store.GetInt(kSection, "ypos", at.y);
+  at.X = m_context.Store.GetInt(kSection, "xpos", at.X);
+  at.Y = m_context.Store.GetInt(kSection, "ypos", at.Y);
   return at;
 }
 
@@ -254,13 +254,13 @@ void CPhotoEditPresenter::RightClick(CEditPoint at) {
 }
 
 CPhotoEditPlacement CPhotoEditPresenter::Placement(int areaWidth, int areaHeight) const {
-  return PhotoEditPlacement(m_zoom, m_first, m_second, m_geometry.imageWidth, m_geometry.imageHeight,
+  return PhotoEditPlacement(m_zoom, m_first, m_second, m_geometry.ImageWidth, m_geometry.ImageHeight,
                             areaWidth, areaHeight);
 }
 
 CEditPoint CPhotoEditPresenter::Clamp(CEditPoint at) const {
-  return {std::clamp(at.x, 0, std::max(0, m_geometry.imageWidth - 1)),
-          std::clamp(at.y, 0, std::max(0, m_geometry.imageHeight - 1))};
+  return {std::clamp(at.X, 0, std::max(0, m_geometry.ImageWidth - 1)),
+          std::clamp(at.Y, 0, std::max(0, m_geometry.ImageHeight - 1))};
 }
 
 bool CPhotoEditPresenter::RedEyePress(CEditPoint at) {
@@ -275,8 +275,8 @@ void CPhotoEditPresenter::RedEyeMove(CEditPoint at) {
 }
 
 CIntRect CPhotoEditPresenter::DrawnCircle() const {
-  return {std::min(m_start.x, m_end.x), std::min(m_start.y, m_end.y), std::max(m_start.x, m_end.x),
-          std::max(m_start.y, m_end.y)};
+  return {std::min(m_start.X, m_end.X), std::min(m_start.Y, m_end.Y), std::max(m_start.X, m_end.X),
+          std::max(m_start.Y, m_end.Y)};
 }
 
 bool CPhotoEditPresenter::RedEyeRelease(CEditPoint at) {
@@ -285,7 +285,7 @@ bool CPhotoEditPresenter::RedEyeRelease(CEditPoint at) {
   m_drawing = false;
   PushUndo();
   const CIntRect onDisplay = ViewRectToImage(DrawnCircle(), m_zoom, m_first, m_second);
-  const int w = m_geometry.imageWidth, h = m_geometry.imageHeight;
+  const int w = m_geometry.ImageWidth, h = m_geometry.ImageHeight;
   auto node = std::make_unique<CRedEyeNode>();
   node->Circle = UnturnRect(onDisplay, w, h, m_loadedRotation);
   node->Reference = IsQuarterTurn(m_loadedRotation) ? CIntRect{0, 0, h, w} : CIntRect{0, 0, w, h};
@@ -300,7 +300,7 @@ const CRaster* CPhotoEditPresenter::ImageToDraw() {
   if (m_dirty || !m_copy.HasPixels()) {
     // The marks are kept on the unturned picture; the display image is already turned.
     if (m_copy.CopyFrom(*m_display) &&
-        ApplyPhotoEdits(m_copy, PhotoEditsOf(*m_photo), m_context.sepia, m_loadedRotation, true)) {
+        ApplyPhotoEdits(m_copy, PhotoEditsOf(*m_photo), m_context.Sepia, m_loadedRotation, true)) {
       m_dirty = false;
     }
   }

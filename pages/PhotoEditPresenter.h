@@ -45,19 +45,19 @@ inline constexpr int kPhotoEditBarThickness = 40;
 inline constexpr const char* kPhotoEditTitleSuffix = " - Right click photo to zoom in/out";
 
 struct CEditPoint {
-  int x = 0;
-  int y = 0;
+  int X = 0;
+  int Y = 0;
   bool operator==(const CEditPoint&) const = default;
 };
 
 // The image area and the window's client area for a photo shown at w × h (as displayed, after its
 // rotation) on a screen of screenWidth × screenHeight.
 struct CPhotoEditGeometry {
-  int imageWidth = 0;
-  int imageHeight = 0;
-  EPhotoEditLayout layout = EPhotoEditLayout::Horizontal;
-  int clientWidth = 0;
-  int clientHeight = 0;
+  int ImageWidth = 0;
+  int ImageHeight = 0;
+  EPhotoEditLayout Layout = EPhotoEditLayout::Horizontal;
+  int ClientWidth = 0;
+  int ClientHeight = 0;
   bool operator==(const CPhotoEditGeometry&) const = default;
 };
 // Portrait (w < h): the image is two thirds of the screen high; otherwise two thirds of it wide.
@@ -67,10 +67,10 @@ CPhotoEditGeometry PhotoEditGeometry(int width, int height, int screenWidth, int
 // Where and how large the display image is drawn in the image area at a zoom mode, given the two
 // zoom points: zoom 1 fills the area; 2 and 4 keep the clicked point under the pointer.
 struct CPhotoEditPlacement {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
   bool operator==(const CPhotoEditPlacement&) const = default;
 };
 CPhotoEditPlacement PhotoEditPlacement(int zoom, CEditPoint first, CEditPoint second, int imageWidth,

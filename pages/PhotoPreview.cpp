@@ -42,29 +42,29 @@ CPreviewRect PreviewFrame(const CPreviewRect& square, int photoWidth, int photoH
     r = turn ? longSide / shortSide : shortSide / longSide;
   CPreviewRect frame;
   if (r >= 1) {
-    frame.width = square.width;
-    frame.height = RoundToInt(square.width / r);
-    frame.left = square.left;
-    frame.top = square.top + (square.height - frame.height) / 2;
+    frame.Width = square.Width;
+    frame.Height = RoundToInt(square.Width / r);
+    frame.Left = square.Left;
+    frame.Top = square.Top + (square.Height - frame.Height) / 2;
   } else {
-    frame.height = square.height;
-    frame.width = RoundToInt(r * square.height);
-    frame.top = square.top;
-    frame.left = square.left + (square.width - frame.width) / 2;
+    frame.Height = square.Height;
+    frame.Width = RoundToInt(r * square.Height);
+    frame.Top = square.Top;
+    frame.Left = square.Left + (square.Width - frame.Width) / 2;
   }
   // Turned a quarter, the print is painted with width and height exchanged about the top-left
   // corner; exchanging the offsets keeps that painted print centred in the square.
   if (rotation == 90 || rotation == 270) {
-    const int dx = frame.left - square.left, dy = frame.top - square.top;
-    frame.left = square.left + dy;
-    frame.top = square.top + dx;
+    const int dx = frame.Left - square.Left, dy = frame.Top - square.Top;
+    frame.Left = square.Left + dy;
+    frame.Top = square.Top + dx;
   }
   return frame;
 }
 
 CPreviewRect PaintedFrame(const CPreviewRect& frame, int rotation) {
   if (rotation != 90 && rotation != 270) return frame;
-  return CPreviewRect{frame.left, frame.top, frame.height, frame.width};
+  return CPreviewRect{frame.Left, frame.Top, frame.Height, frame.Width};
 }
 
 void PanPreview(CPhoto& photo, int slot, const CProduct& product, const CPreviewRect& frame, int photoWidth,
@@ -90,7 +90,7 @@ void PanPreview(CPhoto& photo, int slot, const CProduct& product, const CPreview
   // The frame's long side in pixels stands for the print's long side in frame units.
   const double unitsPerPixel =
       double(std::max(product.iMediaWidthInches1000, product.iMediaHeightInches1000)) /
-      std::max(frame.width, frame.height);
+      std::max(frame.Width, frame.Height);
   CFraming framing = SlotFraming(photo, slot, product, photoWidth, photoHeight);
   float panX = static_cast<float>(photo.PanX[slot] + ux * unitsPerPixel);
   float panY = static_cast<float>(photo.PanY[slot] + uy * unitsPerPixel);
@@ -108,43 +108,43 @@ void CPreviewCache::Cover(int width, int height) { m_coverSide = std::max({m_cov
 
 CPreviewCache::CEntry CPreviewCache::Decode(const std::string& path, int coverSide) {
   CEntry entry;
-  entry.path = path;
-  entry.coverSide = coverSide;
-  entry.picture = std::make_unique<CRaster>();
-  CRaster& picture = *entry.picture;
+  entry.Path = path;
+  entry.CoverSide = coverSide;
+  entry.Picture = std::make_unique<CRaster>();
+  CRaster& picture = *entry.Picture;
   // The picture must cover the preview whichever way the print is turned: its short side at least
   // the preview's longer side. A JPEG decodes at the DCT scale that still gives that.
   picture.SetDecodeSizeHint(coverSide, coverSide);
   if (!picture.ReadFile(path)) {
-    entry.why = picture.LastErrorText().empty()
+    entry.Why = picture.LastErrorText().empty()
                     ? "The photo cannot be shown: its file cannot be opened."
                     : "The photo cannot be shown: its file is not a picture that can be read (" +
                           picture.LastErrorText() + ").";
-    entry.picture.reset();
+    entry.Picture.reset();
     return entry;
   }
   if (picture.IsDamaged()) {
-    entry.why = "The photo cannot be shown: its file is damaged (" + picture.DamageText() + ").";
-    entry.picture.reset();
+    entry.Why = "The photo cannot be shown: its file is damaged (" + picture.DamageText() + ").";
+    entry.Picture.reset();
     return entry;
   }
-  entry.sourceWidth = picture.SourceWidth();
-  entry.sourceHeight = picture.SourceHeight();
+  entry.SourceWidth = picture.SourceWidth();
+  entry.SourceHeight = picture.SourceHeight();
   const int w = picture.Width(), h = picture.Height();
   // A file decoded at its full size (no DCT scale, or not a JPEG) gives nothing more when a larger
   // preview is asked for; a picture much larger than the preview is shrunk to keep memory small.
-  if (w == entry.sourceWidth && h == entry.sourceHeight) entry.coverSide = INT_MAX;
+  if (w == entry.SourceWidth && h == entry.SourceHeight) entry.CoverSide = INT_MAX;
   const int shortSide = std::min(w, h);
   if (shortSide > 2 * coverSide) {
     const double f = double(coverSide) / shortSide;
     picture.ScaleTo(std::max(1, RoundToInt(w * f)), std::max(1, RoundToInt(h * f)));
-    entry.coverSide = coverSide;
+    entry.CoverSide = coverSide;
   }
   return entry;
 }
 
 bool CPreviewCache::IsCurrent(const CEntry& entry, const CPhoto& photo) const {
-  return entry.path == photo.SourcePath && (!entry.why.empty() || entry.coverSide >= m_coverSide);
+  return entry.Path == photo.SourcePath && (!entry.Why.empty() || entry.CoverSide >= m_coverSide);
 }
 
 CPreviewCache::CEntry& CPreviewCache::Load(const CPhoto& photo) {
@@ -157,7 +157,7 @@ CPreviewCache::CEntry& CPreviewCache::Load(const CPhoto& photo) {
     m_pending.erase(pending);
   }
   // A decode started before the photo was pointed at another file, or for a smaller preview.
-  if (!IsCurrent(decoded, photo) || (!decoded.picture && decoded.why.empty()))
+  if (!IsCurrent(decoded, photo) || (!decoded.Picture && decoded.Why.empty()))
     decoded = Decode(photo.SourcePath, m_coverSide);
   CEntry& entry = m_entries[&photo];
   entry = std::move(decoded);
@@ -166,18 +166,18 @@ CPreviewCache::CEntry& CPreviewCache::Load(const CPhoto& photo) {
 
 CRaster* CPreviewCache::Find(const CPhoto& photo, std::string& why) {
   CEntry& entry = Load(photo);
-  why = entry.why;
-  return entry.why.empty() ? entry.picture.get() : nullptr;
+  why = entry.Why;
+  return entry.Why.empty() ? entry.Picture.get() : nullptr;
 }
 
 const CRaster* CPreviewCache::Picture(const CPhoto& photo, std::string& why) { return Find(photo, why); }
 
 bool CPreviewCache::PhotoSize(const CPhoto& photo, int& width, int& height, std::string& why) {
   const CEntry& entry = Load(photo);
-  why = entry.why;
-  width = entry.why.empty() ? entry.sourceWidth : 0;
-  height = entry.why.empty() ? entry.sourceHeight : 0;
-  return entry.why.empty();
+  why = entry.Why;
+  width = entry.Why.empty() ? entry.SourceWidth : 0;
+  height = entry.Why.empty() ? entry.SourceHeight : 0;
+  return entry.Why.empty();
 }
 
 void CPreviewCache::Prefetch(const std::vector<const CPhoto*>& photos, int current) {
@@ -234,9 +234,9 @@ void CPreviewCache::Clear() {
 std::size_t CPreviewCache::Bytes() const {
   std::size_t bytes = 0;
   for (const auto& [photo, entry] : m_entries)
-    if (entry.picture && entry.picture->HasPixels())
-      bytes += kRasterHeaderSize + static_cast<std::size_t>(entry.picture->PaletteSize()) * sizeof(CRgbQuad) +
-               static_cast<std::size_t>(entry.picture->RowSize()) * entry.picture->Height();
+    if (entry.Picture && entry.Picture->HasPixels())
+      bytes += kRasterHeaderSize + static_cast<std::size_t>(entry.Picture->PaletteSize()) * sizeof(CRgbQuad) +
+               static_cast<std::size_t>(entry.Picture->RowSize()) * entry.Picture->Height();
   return bytes;
 }
 
@@ -261,13 +261,13 @@ bool RenderPreview(CPreviewCache& cache, const CPhoto& photo, int slot, const CP
   // The print as the lab's file is made, only from the reduced picture: the print's pixels are the
   // picture's own, then the whole print is scaled into the frame.
   CPrintSource source;
-  source.crop = SlotCrop(photo, slot, product, entry.sourceWidth, entry.sourceHeight);
-  source.sourceWidth = entry.sourceWidth;
-  source.sourceHeight = entry.sourceHeight;
-  source.pictureWidth = picture->Width();
-  source.pictureHeight = picture->Height();
-  source.scale = double(picture->Width()) / entry.sourceWidth;
-  if (source.crop.Width() <= 0 || source.crop.Height() <= 0) {
+  source.Crop = SlotCrop(photo, slot, product, entry.SourceWidth, entry.SourceHeight);
+  source.SourceWidth = entry.SourceWidth;
+  source.SourceHeight = entry.SourceHeight;
+  source.PictureWidth = picture->Width();
+  source.PictureHeight = picture->Height();
+  source.Scale = double(picture->Width()) / entry.SourceWidth;
+  if (source.Crop.Width() <= 0 || source.Crop.Height() <= 0) {
     why = "The photo cannot be framed for this product.";
     return false;
   }

@@ -16,12 +16,12 @@
 
 // A rectangle in the preview area's pixels: its top-left corner and its size.
 struct CPreviewRect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
   bool operator==(const CPreviewRect&) const = default;
-  bool IsEmpty() const { return width <= 0 || height <= 0; }
+  bool IsEmpty() const { return Width <= 0 || Height <= 0; }
 };
 
 // The square the print is drawn in: the area less 10 pixels at the right and at the bottom, reduced
@@ -101,12 +101,12 @@ class CPreviewCache {
  private:
   // One decoded picture, or why there is none.
   struct CEntry {
-    std::string path;  // the file it was decoded from: a photo pointed elsewhere decodes again
-    int coverSide = 0;
-    std::unique_ptr<CRaster> picture;
-    int sourceWidth = 0;
-    int sourceHeight = 0;
-    std::string why;  // non-empty: the file cannot be shown
+    std::string Path;  // the file it was decoded from: a photo pointed elsewhere decodes again
+    int CoverSide = 0;
+    std::unique_ptr<CRaster> Picture;
+    int SourceWidth = 0;
+    int SourceHeight = 0;
+    std::string Why;  // non-empty: the file cannot be shown
   };
   // Decodes a file for previews of up to coverSide pixels; safe on any thread.
   static CEntry Decode(const std::string& path, int coverSide);

@@ -110,7 +110,7 @@ void CSheetFlow::SetActivePage(int index) {
 }
 
 void CSheetFlow::Move(const CPageMove& move) {
-  switch (move.kind) {
+  switch (move.Kind) {
     case CPageMove::Stay:
       break;
     case CPageMove::Previous:
@@ -120,7 +120,7 @@ void CSheetFlow::Move(const CPageMove& move) {
       if (m_current + 1 < PageCount()) GoTo(m_current + 1);
       break;
     case CPageMove::ToPage:
-      if (move.page >= 0 && move.page < PageCount()) GoTo(move.page);
+      if (move.Page >= 0 && move.Page < PageCount()) GoTo(move.Page);
       break;
   }
 }

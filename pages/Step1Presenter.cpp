@@ -73,37 +73,37 @@ CStep1Presenter::CStep1Presenter(CWizardContext& context, CSheetRequests& sheet,
     : m_context(context), m_sheet(sheet), m_picker(picker), m_view(view) {}
 
 CPhoto* CStep1Presenter::Photo() const {
-  const auto& photos = m_context.order.Photos;
+  const auto& photos = m_context.Order.Photos;
   if (m_photo < 0 || m_photo >= static_cast<int>(photos.size())) return nullptr;
   return photos[m_photo].get();
 }
 
 const CProduct* CStep1Presenter::Product(int index) const {
   if (index < 0 || index >= ProductCount()) return nullptr;
-  return m_context.catalog.Products[index].get();
+  return m_context.Catalog.Products[index].get();
 }
 
 int CStep1Presenter::ProductCount() const {
-  return std::min(static_cast<int>(m_context.catalog.Products.size()), CPhoto::kSlots);
+  return std::min(static_cast<int>(m_context.Catalog.Products.size()), CPhoto::kSlots);
 }
 
 bool CStep1Presenter::Ask(const std::string& question) {
-  return m_context.ui.MessageBox(question, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Question) == IDYES;
+  return m_context.Ui.MessageBox(question, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Question) == IDYES;
 }
 
 void CStep1Presenter::Refuse(const std::string& text) {
-  m_context.ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Warning);
+  m_context.Ui.MessageBox(text, kProgramTitle, EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 // ---- page protocol ----
 
 void CStep1Presenter::OnInitialise() {
-  m_view.SetGroupChoices(ProductGroupChoices(m_context.catalog));
-  const int group = DefaultProductGroup(m_context.catalog);
+  m_view.SetGroupChoices(ProductGroupChoices(m_context.Catalog));
+  const int group = DefaultProductGroup(m_context.Catalog);
   if (group > 0) {
     m_group = group;
     m_view.SelectGroup(group);
-    RebuildVisibleProducts(m_context.catalog, group);
+    RebuildVisibleProducts(m_context.Catalog, group);
   }
   const std::string symbol = GetLocaleCurrencySymbol();
   m_view.SetSubtotalLabel("Subtotal:       " + (symbol.empty() ? std::string("$") : symbol));
@@ -111,7 +111,7 @@ void CStep1Presenter::OnInitialise() {
 
 bool CStep1Presenter::OnActivate() {
   m_active = true;
-  m_photo = m_context.order.Photos.empty() ? -1 : 0;
+  m_photo = m_context.Order.Photos.empty() ? -1 : 0;
   m_page = 0;
   m_preview = 0;
   m_panning = false;
@@ -142,7 +142,7 @@ bool CStep1Presenter::OnDeactivate() {
 
 CPageMove CStep1Presenter::OnBack() { return Ask(kBackQuestion) ? CPageMove::Back() : CPageMove::StayHere(); }
 
-bool CStep1Presenter::OnQueryCancel() { return AskQuitWizard(m_context.ui); }
+bool CStep1Presenter::OnQueryCancel() { return AskQuitWizard(m_context.Ui); }
 
 // ---- counts and totals ----
 
@@ -177,11 +177,11 @@ void CStep1Presenter::FillRows() {
       continue;
     }
     CStep1Row content;
-    content.name = ShownName(*product);
-    content.price = FormatPrice(product->iUnitPricePennies, false, true);
-    content.toolTip =
+    content.Name = ShownName(*product);
+    content.Price = FormatPrice(product->iUnitPricePennies, false, true);
+    content.ToolTip =
         "<b>" + EscapeRichText(ShownName(*product)) + "</b><br>" + EscapeRichText(product->Description);
-    content.countMaximum = kMaxCount;
+    content.CountMaximum = kMaxCount;
     m_view.ShowRow(row, content);
   }
 }
@@ -198,8 +198,8 @@ void CStep1Presenter::LoadCounts() {
 }
 
 void CStep1Presenter::UpdateTotals() {
-  ComputeSubtotal(m_context.catalog, m_context.order);
-  const COrderTotals& totals = m_context.order.Totals;
+  ComputeSubtotal(m_context.Catalog, m_context.Order);
+  const COrderTotals& totals = m_context.Order.Totals;
   m_view.SetTotals(std::to_string(totals.Copies), FormatPrice(totals.Subtotal, false, false));
   m_sheet.SetWizardButtons(totals.Copies > 0 ? kWizardBack | kWizardNext : kWizardBack);
 }
@@ -233,7 +233,7 @@ void CStep1Presenter::ApplyToAll(int row) {
   std::array<int, kRows> counts{};
   if (index < 0 || !ReadFieldsBack(counts)) return;
   // A grey photo keeps its own counts; they can still be typed on it.
-  for (const auto& photo : m_context.order.Photos) {
+  for (const auto& photo : m_context.Order.Photos) {
     if (photo->Grey == 0) photo->Quantity[index] = counts[row];
   }
   LoadCounts();
@@ -249,7 +249,7 @@ void CStep1Presenter::RefreshProductChoices() {
 }
 
 void CStep1Presenter::UpdatePageControls() {
-  m_pages = m_context.catalog.ComputeProductPages();
+  m_pages = m_context.Catalog.ComputeProductPages();
   if (m_pages < 2) {
     m_view.SetPageTexts(kPageLabel, "");
     m_view.ShowPageControls(false, kPageSpinMinimum, kPageSpinMaximum);
@@ -297,7 +297,7 @@ void CStep1Presenter::ComputeFrame() {
   m_view.PreviewAreaSize(areaWidth, areaHeight);
   const CPreviewRect square = PreviewSquare(areaWidth, areaHeight);
   if (square.IsEmpty()) return;
-  m_cache.Cover(square.width, square.height);
+  m_cache.Cover(square.Width, square.Height);
   int width = 0, height = 0;
   std::string why;
   // A photo that cannot be decoded still shows the print's outline, empty, the way round a
@@ -329,10 +329,10 @@ bool CStep1Presenter::RenderFrame(CRaster& out, double scale, std::string& why) 
   const CProduct* product = Product(m_preview);
   const CPreviewRect painted = PaintedFrameRect();
   if (!photo || !product || painted.IsEmpty()) return false;
-  const int width = std::max(1, static_cast<int>(std::lround(painted.width * std::clamp(scale, 1.0, 4.0))));
-  const int height = std::max(1, static_cast<int>(std::lround(painted.height * std::clamp(scale, 1.0, 4.0))));
+  const int width = std::max(1, static_cast<int>(std::lround(painted.Width * std::clamp(scale, 1.0, 4.0))));
+  const int height = std::max(1, static_cast<int>(std::lround(painted.Height * std::clamp(scale, 1.0, 4.0))));
   m_cache.Cover(width, height);
-  return RenderPreview(m_cache, *photo, m_preview, *product, m_context.sepia, width, height, out, why);
+  return RenderPreview(m_cache, *photo, m_preview, *product, m_context.Sepia, width, height, out, why);
 }
 
 // ---- framing edits ----
@@ -341,7 +341,7 @@ bool CStep1Presenter::MayFrame() {
   CPhoto* photo = Photo();
   if (!photo || !Product(m_preview) || photo->Grey != 0) return false;
   if (photo->Quantity[m_preview] >= 1) return true;
-  if (m_context.warnOnNoProductSelect != 0) {
+  if (m_context.WarnOnNoProductSelect != 0) {
     if (m_panning) {
       m_panning = false;
       m_view.EndDrag();
@@ -411,7 +411,7 @@ void CStep1Presenter::RotateClockwise() { Rotate(90); }
 
 namespace {
 bool Inside(const CPreviewRect& r, int x, int y) {
-  return !r.IsEmpty() && x >= r.left && x < r.left + r.width && y >= r.top && y < r.top + r.height;
+  return !r.IsEmpty() && x >= r.Left && x < r.Left + r.Width && y >= r.Top && y < r.Top + r.Height;
 }
 }  // namespace
 
@@ -453,7 +453,7 @@ void CStep1Presenter::PanTo(int x, int y) {
 
 void CStep1Presenter::RefreshPhotoChoices() {
   std::vector<std::string> names;
-  for (const auto& photo : m_context.order.Photos) names.push_back(photo->FileName);
+  for (const auto& photo : m_context.Order.Photos) names.push_back(photo->FileName);
   m_view.SetPhotoChoices(names);
   if (m_photo >= 0) {
     m_view.SelectPhoto(m_photo);
@@ -462,13 +462,13 @@ void CStep1Presenter::RefreshPhotoChoices() {
 }
 
 void CStep1Presenter::EnableNavigation() {
-  const int count = static_cast<int>(m_context.order.Photos.size());
+  const int count = static_cast<int>(m_context.Order.Photos.size());
   const bool products = ProductCount() > 0;
   m_view.EnablePhotoButtons(products && m_photo > 0, products && m_photo >= 0 && m_photo < count - 1);
 }
 
 void CStep1Presenter::ShowPhoto(int index, ENavSource source) {
-  const auto& photos = m_context.order.Photos;
+  const auto& photos = m_context.Order.Photos;
   const int count = static_cast<int>(photos.size());
   if (count == 0) return;
   m_photo = std::clamp(index, 0, count - 1);
@@ -509,16 +509,16 @@ void CStep1Presenter::ShowFirstPhoto() { ShowPhoto(0, ENavSource::Button); }
 void CStep1Presenter::ShowPreviousPhoto() { ShowPhoto(m_photo - 1, ENavSource::Button); }
 void CStep1Presenter::ShowNextPhoto() { ShowPhoto(m_photo + 1, ENavSource::Button); }
 void CStep1Presenter::ShowLastPhoto() {
-  ShowPhoto(static_cast<int>(m_context.order.Photos.size()) - 1, ENavSource::Button);
+  ShowPhoto(static_cast<int>(m_context.Order.Photos.size()) - 1, ENavSource::Button);
 }
 void CStep1Presenter::PhotoChosen(int index) { ShowPhoto(index, ENavSource::Selector); }
 
 void CStep1Presenter::AddPhotos() {
-  const int before = static_cast<int>(m_context.order.Photos.size());
+  const int before = static_cast<int>(m_context.Order.Photos.size());
   RunAddPhotos(m_context, m_picker);
   RefreshPhotoChoices();
   EnableNavigation();
-  if (static_cast<int>(m_context.order.Photos.size()) > before) ShowPhoto(before, ENavSource::Selector);
+  if (static_cast<int>(m_context.Order.Photos.size()) > before) ShowPhoto(before, ENavSource::Selector);
 }
 
 void CStep1Presenter::OpenEditor() {
@@ -526,7 +526,7 @@ void CStep1Presenter::OpenEditor() {
 }
 
 int CStep1Presenter::EditorMessage(int message) {
-  const bool several = m_context.order.Photos.size() > 1;
+  const bool several = m_context.Order.Photos.size() > 1;
   if (message == 1 && several) ShowPhoto(m_photo - 1, ENavSource::Editor);
   if (message == 2 && several) ShowPhoto(m_photo + 1, ENavSource::Editor);
   if (message == 3) m_view.RepaintPreview();
@@ -540,8 +540,8 @@ void CStep1Presenter::GroupChosen(int index) {
   ReadFieldsBack(counts);
   const bool changed = index != m_group;
   if (changed) {
-    ComputeSubtotal(m_context.catalog, m_context.order);
-    if (m_context.order.Totals.Copies > 0 && !Ask(kGroupQuestion)) {
+    ComputeSubtotal(m_context.Catalog, m_context.Order);
+    if (m_context.Order.Totals.Copies > 0 && !Ask(kGroupQuestion)) {
       m_view.SelectGroup(m_group);
       return;
     }
@@ -549,7 +549,7 @@ void CStep1Presenter::GroupChosen(int index) {
   // The same group reported again (a combo reports a click on its current entry too) leaves every
   // slot with its product, so the customer's counts and framing stay; only the view is refreshed.
   if (changed) {
-    for (const auto& photo : m_context.order.Photos) {
+    for (const auto& photo : m_context.Order.Photos) {
       photo->Quantity.fill(0);
       // A slot belongs to whatever product the new list puts there: a framing made for the old
       // product would cut the new one's print to the wrong shape.
@@ -560,7 +560,7 @@ void CStep1Presenter::GroupChosen(int index) {
       photo->CropMode.fill(-1);
     }
     m_group = index;
-    RebuildVisibleProducts(m_context.catalog, index);
+    RebuildVisibleProducts(m_context.Catalog, index);
   }
 
   m_page = 0;

@@ -16,11 +16,11 @@ class CRaster;
 
 // One product row as the page shows it.
 struct CStep1Row {
-  std::string name;      // the product's display name
-  std::string price;     // its formatted unit price
-  std::string toolTip;   // "<b>name</b><br>description"
-  int countMinimum = 0;  // the count spin's range
-  int countMaximum = 999;
+  std::string Name;      // the product's display name
+  std::string Price;     // its formatted unit price
+  std::string ToolTip;   // "<b>name</b><br>description"
+  int CountMinimum = 0;  // the count spin's range
+  int CountMaximum = 999;
   bool operator==(const CStep1Row&) const = default;
 };
 

@@ -4,6 +4,6 @@
 #include "model/Order.h"
 
 bool CStep4Presenter::OnActivate() {
-  m_sheet.SetWizardButtons(m_context.order.Resubmission ? kWizardNext : kWizardBack | kWizardNext);
+  m_sheet.SetWizardButtons(m_context.Order.Resubmission ? kWizardNext : kWizardBack | kWizardNext);
   return true;
 }

@@ -30,24 +30,24 @@ std::string ReadWelcomeText(const std::string& profileIniPath) {
 }
 
 bool CWelcomePresenter::OnActivate() {
-  COrder& order = m_context.order;
+  COrder& order = m_context.Order;
   order.Photos.clear();
-  AppendPhotos(order, ScanPhotoFolder(m_context.sourceFolder));
-  m_welcomeText = ReadWelcomeText(m_context.profileIniPath);
+  AppendPhotos(order, ScanPhotoFolder(m_context.SourceFolder));
+  m_welcomeText = ReadWelcomeText(m_context.ProfileIniPath);
   m_versionText = kVersionText;
-  COrderForm form = COrderForm::Read(m_context.store);
+  COrderForm form = COrderForm::Read(m_context.Store);
   form.cdqty = 0;
-  form.Write(m_context.store);
+  form.Write(m_context.Store);
   m_sheet.SetWizardButtons(kWizardNext);
   m_sheet.ShowButton(ENavButton::Cancel, true);
   return true;
 }
 
 CPageMove CWelcomePresenter::OnNext() {
-  while (m_context.order.Photos.empty()) {
+  while (m_context.Order.Photos.empty()) {
     if (!RunAddPhotos(m_context, m_picker)) return CPageMove::StayHere();
   }
   return CPageMove::Forward();
 }
 
-const std::string& CWelcomePresenter::SideLogoPath() const { return m_context.catalog.SideLogo.Path; }
+const std::string& CWelcomePresenter::SideLogoPath() const { return m_context.Catalog.SideLogo.Path; }

@@ -12,13 +12,13 @@ class CUserInterface;
 
 // Handed to every page presenter at construction; the application owns everything it names.
 struct CWizardContext {
-  CCatalog& catalog;
-  COrder& order;
-  CProfileStore& store;           // the per-user profile store
-  CUserInterface& ui;             // message boxes, wait cursor, progress
-  std::string programFolder;      // GetAppFolder(): ends in a separator
-  std::string profileIniPath;     // profile.ini in the program folder
-  std::string sourceFolder;       // the command line's photo folder; empty: none
-  int warnOnNoProductSelect = 1;  // Kiosk/WarnOnNoProductSelect
-  CSepiaTone sepia;               // Sepia/Hue and Sepia/Saturation
+  CCatalog& Catalog;
+  COrder& Order;
+  CProfileStore& Store;           // the per-user profile store
+  CUserInterface& Ui;             // message boxes, wait cursor, progress
+  std::string ProgramFolder;      // GetAppFolder(): ends in a separator
+  std::string ProfileIniPath;     // profile.ini in the program folder
+  std::string SourceFolder;       // the command line's photo folder; empty: none
+  int WarnOnNoProductSelect = 1;  // Kiosk/WarnOnNoProductSelect
+  CSepiaTone Sepia;               // Sepia/Hue and Sepia/Saturation
 };

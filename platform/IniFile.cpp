@@ -23,8 +23,8 @@ std::string_view Trim(std::string_view s) {
 
 // One physical line of the file: its text without the line break, and the break itself.
 struct CLine {
-  std::string_view text;
-  std::string_view newline;
+  std::string_view Text;
+  std::string_view Newline;
 };
 
 std::vector<CLine> SplitLines(std::string_view bytes) {
@@ -66,8 +66,8 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 
 // Where a key was found: the index of its line, or of the last line of the first matching section.
 struct CLocation {
-  std::optional<size_t> keyLine;
-  std::optional<size_t> sectionEnd;  // last non-blank line of the first matching section
+  std::optional<size_t> KeyLine;
+  std::optional<size_t> SectionEnd;  // last non-blank line of the first matching section
 };
 
 CLocation Find(const std::vector<CLine>& lines, std::string_view section, std::string_view key) {
@@ -75,17 +75,17 @@ CLocation Find(const std::vector<CLine>& lines, std::string_view section, std::s
   bool inSection = false;
   bool firstSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (auto name = SectionName(lines[i].text)) {
+    if (auto name = SectionName(lines[i].Text)) {
       inSection = EqualNoCase(*name, section);
-      firstSection = inSection && !where.sectionEnd;
-      if (firstSection) where.sectionEnd = i;
+      firstSection = inSection && !where.SectionEnd;
+      if (firstSection) where.SectionEnd = i;
       continue;
     }
     if (!inSection) continue;
-    if (firstSection && !Trim(lines[i].text).empty()) where.sectionEnd = i;
+    if (firstSection && !Trim(lines[i].Text).empty()) where.SectionEnd = i;
     std::string_view k, v;
-    if (KeyValue(lines[i].text, k, v) && EqualNoCase(k, key)) {
-      where.keyLine = i;
+    if (KeyValue(lines[i].Text, k, v) && EqualNoCase(k, key)) {
+      where.KeyLine = i;
       return where;
     }
   }
@@ -105,9 +105,9 @@ std::optional<std::string> Lookup(const std::string& path, const std::string& se
   std::vector<CLine> lines = SplitLines(WithoutByteOrderMark(bytes));
   // Names are trimmed as the writer trims them, so a name read finds what the same name wrote.
   CLocation where = Find(lines, Trim(section), Trim(key));
-  if (!where.keyLine) return std::nullopt;
+  if (!where.KeyLine) return std::nullopt;
   std::string_view k, value;
-  KeyValue(lines[*where.keyLine].text, k, value);
+  KeyValue(lines[*where.KeyLine].Text, k, value);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
@@ -163,8 +163,8 @@ bool CIniFile::WriteString(const std::string& section, const std::string& key,
 
   std::string_view newline = "\n";
   for (const CLine& line : lines) {
-    if (!line.newline.empty()) {
-      newline = line.newline;
+    if (!line.Newline.empty()) {
+      newline = line.Newline;
       break;
     }
   }
@@ -174,23 +174,23 @@ bool CIniFile::WriteString(const std::string& section, const std::string& key,
   std::string out(bom);
   out.reserve(bytes.size() + entry.size() + section.size() + 8);
   auto append = [&](size_t i) {
-    out.append(lines[i].text);
-    out.append(lines[i].newline);
+    out.append(lines[i].Text);
+    out.append(lines[i].Newline);
   };
-  if (where.keyLine) {
+  if (where.KeyLine) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (i == *where.keyLine) {
+      if (i == *where.KeyLine) {
         out.append(entry);
-        out.append(lines[i].newline);
+        out.append(lines[i].Newline);
       } else {
         append(i);
       }
     }
-  } else if (where.sectionEnd) {
+  } else if (where.SectionEnd) {
     for (size_t i = 0; i < lines.size(); ++i) {
       append(i);
-      if (i == *where.sectionEnd) {
-        if (lines[i].newline.empty()) out.append(newline);
+      if (i == *where.SectionEnd) {
+        if (lines[i].Newline.empty()) out.append(newline);
         out.append(entry);
         out.append(newline);
       }

@@ -7,8 +7,8 @@
 
 namespace {
 struct CMoneyFormat {
-  std::string symbol;
-  std::string decimal;
+  std::string Symbol;
+  std::string Decimal;
 };
 
 // Reads the monetary conventions of the environment's locale through a thread-local switch, so the
@@ -20,15 +20,15 @@ CMoneyFormat ReadMoneyFormat() {
   if (user == static_cast<locale_t>(0)) return {"", "."};
   locale_t previous = ::uselocale(user);
   const lconv* conv = ::localeconv();
-  format.symbol = conv->currency_symbol != nullptr ? conv->currency_symbol : "";
-  format.decimal = conv->mon_decimal_point != nullptr ? conv->mon_decimal_point : "";
+  format.Symbol = conv->currency_symbol != nullptr ? conv->currency_symbol : "";
+  format.Decimal = conv->mon_decimal_point != nullptr ? conv->mon_decimal_point : "";
   ::uselocale(previous);
   ::freelocale(user);
-  if (format.decimal.empty()) format.decimal = ".";
+  if (format.Decimal.empty()) format.Decimal = ".";
   return format;
 }
 }  // namespace
 
-std::string GetLocaleCurrencySymbol() { return ReadMoneyFormat().symbol; }
+std::string GetLocaleCurrencySymbol() { return ReadMoneyFormat().Symbol; }
 
-std::string GetLocaleMonetaryDecimalSeparator() { return ReadMoneyFormat().decimal; }
+std::string GetLocaleMonetaryDecimalSeparator() { return ReadMoneyFormat().Decimal; }

@@ -9,10 +9,10 @@
 // member is read when present and never written back.
 template <class R>
 struct CMemberField {
-  const char* name;
-  std::string R::*text = nullptr;
-  std::int32_t R::*number = nullptr;
-  bool readOnly = false;
+  const char* Name;
+  std::string R::*Text = nullptr;
+  std::int32_t R::*Number = nullptr;
+  bool ReadOnly = false;
 };
 
 template <class R>

@@ -231,11 +231,11 @@ std::string CProfileStore::DefaultPath() {
 
 CProfileStore::CFileIdentity CProfileStore::IdentityOf(const struct stat& st) {
   CFileIdentity id;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
-  id.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  id.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  id.Device = st.st_dev;
+  id.Inode = st.st_ino;
+  id.Size = st.st_size;
+  id.Modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  id.Changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
   return id;
 }
 
@@ -277,13 +277,13 @@ void CProfileStore::Rebuild(const std::string& bytes) const {
 }
 
 void CProfileStore::Apply(SectionMap& sections, const CChange& change) {
-  if (change.value) {
-    sections[change.section][change.key] = *change.value;
+  if (change.NewValue) {
+    sections[change.Section][change.Key] = *change.NewValue;
     return;
   }
-  auto s = sections.find(change.section);
+  auto s = sections.find(change.Section);
   if (s == sections.end()) return;
-  s->second.erase(change.key);
+  s->second.erase(change.Key);
   if (s->second.empty()) sections.erase(s);
 }
 

@@ -70,14 +70,14 @@ class CProfileStore {
  private:
   // A change of this store not yet on disk: a value to set, or none to delete the key.
   struct CChange {
-    std::string section;
-    std::string key;
-    std::optional<Value> value;
+    std::string Section;
+    std::string Key;
+    std::optional<Value> NewValue;
   };
   // Device, inode, size and modification and change times of the file as last read or written.
   struct CFileIdentity {
-    unsigned long long device = 0, inode = 0;
-    long long size = -1, modified = 0, changed = 0;
+    unsigned long long Device = 0, Inode = 0;
+    long long Size = -1, Modified = 0, Changed = 0;
     bool operator==(const CFileIdentity&) const = default;
   };
   using SectionMap = std::map<std::string, std::map<std::string, Value>>;

@@ -18,61 +18,61 @@ void CBusinessRules::Reset() {
 namespace {
 
 const CFieldRule<CBusinessRules> kScalarFields[] = {
-    {.element = "TAXPERCENT", .integer = &CBusinessRules::TaxPercent},
-    {.element = "TAXSHIPPING", .integer = &CBusinessRules::TaxShipping},
-    {.element = "OFFERCD", .integer = &CBusinessRules::OfferCD},
-    {.element = "DEFAULTCD", .integer = &CBusinessRules::DefaultCD},
-    {.element = "CDPRICEPENNIES", .integer = &CBusinessRules::CDPricePennies},
-    {.element = "CDDESCRIPTION", .text = &CBusinessRules::CDDescription},
-    {.element = "CDWEIGHT", .integer = &CBusinessRules::CDWeight},
-    {.element = "CURRENCYSYMBOL", .text = &CBusinessRules::CurrencySymbol},
-    {.element = "CURRENCYDECSEPARATOR", .text = &CBusinessRules::DecimalSeparator},
-    {.element = "CURRENCYTHOUSEPARATOR", .text = &CBusinessRules::ThousandsSeparator},
-    {.element = "TAXSTATES", .text = &CBusinessRules::TaxStates},
-    {.element = "CCSUPPORTED", .integer = &CBusinessRules::CardsSupported},
-    {.element = "WRITETIME", .localTime = &CBusinessRules::WriteTime},
+    {.Element = "TAXPERCENT", .Integer = &CBusinessRules::TaxPercent},
+    {.Element = "TAXSHIPPING", .Integer = &CBusinessRules::TaxShipping},
+    {.Element = "OFFERCD", .Integer = &CBusinessRules::OfferCD},
+    {.Element = "DEFAULTCD", .Integer = &CBusinessRules::DefaultCD},
+    {.Element = "CDPRICEPENNIES", .Integer = &CBusinessRules::CDPricePennies},
+    {.Element = "CDDESCRIPTION", .Text = &CBusinessRules::CDDescription},
+    {.Element = "CDWEIGHT", .Integer = &CBusinessRules::CDWeight},
+    {.Element = "CURRENCYSYMBOL", .Text = &CBusinessRules::CurrencySymbol},
+    {.Element = "CURRENCYDECSEPARATOR", .Text = &CBusinessRules::DecimalSeparator},
+    {.Element = "CURRENCYTHOUSEPARATOR", .Text = &CBusinessRules::ThousandsSeparator},
+    {.Element = "TAXSTATES", .Text = &CBusinessRules::TaxStates},
+    {.Element = "CCSUPPORTED", .Integer = &CBusinessRules::CardsSupported},
+    {.Element = "WRITETIME", .LocalTime = &CBusinessRules::WriteTime},
 };
 
 const CFieldRule<CShipMethod> kShipFields[] = {
-    {.element = "SHIPNAME", .text = &CShipMethod::Name},
-    {.element = "SHIPBASEPRICEPENNIES", .integer = &CShipMethod::BasePricePennies},
+    {.Element = "SHIPNAME", .Text = &CShipMethod::Name},
+    {.Element = "SHIPBASEPRICEPENNIES", .Integer = &CShipMethod::BasePricePennies},
 };
 
 const CFieldRule<CProductGroupBR> kGroupFields[] = {
-    {.element = "PGNAME", .text = &CProductGroupBR::Name},
-    {.element = "PGDEFAULT", .integer = &CProductGroupBR::Default},
-    {.element = "PGSORTORDER", .integer = &CProductGroupBR::SortOrder},
+    {.Element = "PGNAME", .Text = &CProductGroupBR::Name},
+    {.Element = "PGDEFAULT", .Integer = &CProductGroupBR::Default},
+    {.Element = "PGSORTORDER", .Integer = &CProductGroupBR::SortOrder},
 };
 
 const CFieldRule<CPromotion> kPromotionFields[] = {
-    {.element = "PROMONAME", .text = &CPromotion::Name},
-    {.element = "PROMODESC", .text = &CPromotion::Description},
-    {.element = "PROMOCODE", .text = &CPromotion::Code},
-    {.element = "PROMOAMOUNT", .integer = &CPromotion::Amount},
-    {.element = "PROMOMINORDER", .integer = &CPromotion::MinOrder},
-    {.element = "PROMOTYPE", .integer = &CPromotion::Type},
-    {.element = "PROMODATEFROM", .utcTime = &CPromotion::Start},
-    {.element = "PROMODATETO", .utcTime = &CPromotion::End},
+    {.Element = "PROMONAME", .Text = &CPromotion::Name},
+    {.Element = "PROMODESC", .Text = &CPromotion::Description},
+    {.Element = "PROMOCODE", .Text = &CPromotion::Code},
+    {.Element = "PROMOAMOUNT", .Integer = &CPromotion::Amount},
+    {.Element = "PROMOMINORDER", .Integer = &CPromotion::MinOrder},
+    {.Element = "PROMOTYPE", .Integer = &CPromotion::Type},
+    {.Element = "PROMODATEFROM", .UtcTime = &CPromotion::Start},
+    {.Element = "PROMODATETO", .UtcTime = &CPromotion::End},
 };
 
 const CFieldRule<CHarvestRule> kHarvestFields[] = {
-    {.element = "HARVESTRULESTOREID", .text = &CHarvestRule::StoreId},
-    {.element = "HARVESTRULENAME", .text = &CHarvestRule::Name},
-    {.element = "HARVESTRULETYPE", .integer = &CHarvestRule::Type},
-    {.element = "HARVESTRULEENABLE", .integer = &CHarvestRule::Enabled},
+    {.Element = "HARVESTRULESTOREID", .Text = &CHarvestRule::StoreId},
+    {.Element = "HARVESTRULENAME", .Text = &CHarvestRule::Name},
+    {.Element = "HARVESTRULETYPE", .Integer = &CHarvestRule::Type},
+    {.Element = "HARVESTRULEENABLE", .Integer = &CHarvestRule::Enabled},
 };
 
 const CFieldRule<CEventInfo> kEventFields[] = {
-    {.element = "EVENTNAME", .text = &CEventInfo::Name},
-    {.element = "EVENTDESCRIPTION", .text = &CEventInfo::Description},
-    {.element = "EVENTLOCATION", .text = &CEventInfo::Location},
-    {.element = "EVENTPHOTOGRAPHER", .text = &CEventInfo::Photographer},
-    {.element = "EVENTDATE", .localTime = &CEventInfo::Date},
-    {.element = "EVENTPASSWORDFLAG", .integer = &CEventInfo::PasswordFlag},
-    {.element = "EVENTPASSWORD", .text = &CEventInfo::Password},
-    {.element = "EVENTWATERMARKFLAG", .integer = &CEventInfo::WatermarkFlag},
-    {.element = "EVENTWATERMARK", .text = &CEventInfo::Watermark},
-    {.element = "EVENTALBUM", .text = &CEventInfo::Album},
+    {.Element = "EVENTNAME", .Text = &CEventInfo::Name},
+    {.Element = "EVENTDESCRIPTION", .Text = &CEventInfo::Description},
+    {.Element = "EVENTLOCATION", .Text = &CEventInfo::Location},
+    {.Element = "EVENTPHOTOGRAPHER", .Text = &CEventInfo::Photographer},
+    {.Element = "EVENTDATE", .LocalTime = &CEventInfo::Date},
+    {.Element = "EVENTPASSWORDFLAG", .Integer = &CEventInfo::PasswordFlag},
+    {.Element = "EVENTPASSWORD", .Text = &CEventInfo::Password},
+    {.Element = "EVENTWATERMARKFLAG", .Integer = &CEventInfo::WatermarkFlag},
+    {.Element = "EVENTWATERMARK", .Text = &CEventInfo::Watermark},
+    {.Element = "EVENTALBUM", .Text = &CEventInfo::Album},
 };
 
 // The promotion record keeps the apply-to list it collected itself; everything else comes from the
@@ -101,17 +101,17 @@ class CBusinessRulesHandler : public CSaxTextHandler {
       m_breakIndex = 0;
     } else if (name == "PRODUCTGROUP2") {
       m_group.Start();
-      m_group.scratch.Default = 0;
-      m_group.scratch.SortOrder = -1;
-      m_group.scratch.Products.clear();
+      m_group.Scratch.Default = 0;
+      m_group.Scratch.SortOrder = -1;
+      m_group.Scratch.Products.clear();
     } else if (name == "PROMOTION") {
       m_promotion.Start();
     } else if (name == "MASTERHARVESTRULE") {
       m_harvest.Start();
     } else if (name == "EVENT") {
       m_event.Start();
-      m_event.scratch = CEventInfo();
-      m_event.scratch.Date = std::time(nullptr);
+      m_event.Scratch = CEventInfo();
+      m_event.Scratch.Date = std::time(nullptr);
     } else {
       m_taxAndCD.OnStart(name);
     }
@@ -123,7 +123,7 @@ class CBusinessRulesHandler : public CSaxTextHandler {
     } else if (name == "PRODUCTGROUP") {
       m_rules.ProductGroupNames.push_back(text);
     } else if (name == "SHIPMETHOD") {
-      m_ship.scratch.NumWeightBreaks = std::min(m_breakIndex, CShipMethod::kMaxBreaks);
+      m_ship.Scratch.NumWeightBreaks = std::min(m_breakIndex, CShipMethod::kMaxBreaks);
       m_ship.Finish([](const CShipMethod& scratch, CShipMethod& record) {
         record.Name = scratch.Name;
         record.BasePricePennies = scratch.BasePricePennies;
@@ -133,19 +133,19 @@ class CBusinessRulesHandler : public CSaxTextHandler {
     } else if (name == "WEIGHTBREAKFROM" || name == "WEIGHTBREAKTO" || name == "WEIGHTBREAKPRICE") {
       // Breaks past the tenth overwrite the tenth row.
       m_breakIndex = std::clamp(m_breakIndex, 0, CShipMethod::kMaxBreaks - 1);
-      CWeightBreak& row = m_ship.scratch.Breaks[m_breakIndex];
+      CWeightBreak& row = m_ship.Scratch.Breaks[m_breakIndex];
       const int value = ReadInt(text);
-      (name == "WEIGHTBREAKFROM" ? row.from : name == "WEIGHTBREAKTO" ? row.to : row.price) = value;
+      (name == "WEIGHTBREAKFROM" ? row.From : name == "WEIGHTBREAKTO" ? row.To : row.Price) = value;
     } else if (name == "WEIGHTBREAK") {
       ++m_breakIndex;
     } else if (name == "PRODUCTGROUP2") {
       m_group.Finish();
     } else if (name == "PGPRODUCT") {
-      m_group.scratch.Products.push_back(text);
+      m_group.Scratch.Products.push_back(text);
     } else if (name == "PROMOTION") {
       m_promotion.Finish(CopyPromotion);
     } else if (name == "PROMOAPPLYTO") {
-      m_promotion.scratch.ApplyTo = text;
+      m_promotion.Scratch.ApplyTo = text;
       if (CPromotion* promotion = m_promotion.Current()) promotion->ApplyToList.push_back(text);
     } else if (name == "MASTERHARVESTRULE") {
       m_harvest.Finish();
@@ -153,11 +153,11 @@ class CBusinessRulesHandler : public CSaxTextHandler {
       m_event.Finish();
     } else if (!m_taxAndCD.OnEnd(name, text)) {
       ApplyFieldRule(kScalarFields, name, text, m_rules) ||
-          ApplyFieldRule(kShipFields, name, text, m_ship.scratch) ||
-          ApplyFieldRule(kGroupFields, name, text, m_group.scratch) ||
-          ApplyFieldRule(kPromotionFields, name, text, m_promotion.scratch) ||
-          ApplyFieldRule(kHarvestFields, name, text, m_harvest.scratch) ||
-          ApplyFieldRule(kEventFields, name, text, m_event.scratch);
+          ApplyFieldRule(kShipFields, name, text, m_ship.Scratch) ||
+          ApplyFieldRule(kGroupFields, name, text, m_group.Scratch) ||
+          ApplyFieldRule(kPromotionFields, name, text, m_promotion.Scratch) ||
+          ApplyFieldRule(kHarvestFields, name, text, m_harvest.Scratch) ||
+          ApplyFieldRule(kEventFields, name, text, m_event.Scratch);
     }
   }
 
@@ -173,17 +173,17 @@ class CBusinessRulesHandler : public CSaxTextHandler {
 };
 
 const CFieldRule<CMerchantInfo> kMerchantFields[] = {
-    {.element = "MerchantLoginID", .text = &CMerchantInfo::LoginID},
-    {.element = "MerchantTransactionKey", .text = &CMerchantInfo::TransactionKey},
-    {.element = "MerchantIsEnabled", .integer = &CMerchantInfo::Enabled},
-    {.element = "MerchantCaptureMethod", .integer = &CMerchantInfo::CaptureMethod},
-    {.element = "ServantUseMasterPassword", .integer = &CMerchantInfo::UseMasterPassword},
-    {.element = "ServantPassword", .text = &CMerchantInfo::ServantPassword},
-    {.element = "ServantHarvestRules", .integer = &CMerchantInfo::HarvestRules},
-    {.element = "ServantInvoiceOption", .integer = &CMerchantInfo::InvoiceOption},
-    {.element = "ProcessOption", .integer = &CMerchantInfo::ProcessOption},
-    {.element = "WP_InstallID", .text = &CMerchantInfo::InstallID},
-    {.element = "WP_MerchantCode", .text = &CMerchantInfo::MerchantCode},
+    {.Element = "MerchantLoginID", .Text = &CMerchantInfo::LoginID},
+    {.Element = "MerchantTransactionKey", .Text = &CMerchantInfo::TransactionKey},
+    {.Element = "MerchantIsEnabled", .Integer = &CMerchantInfo::Enabled},
+    {.Element = "MerchantCaptureMethod", .Integer = &CMerchantInfo::CaptureMethod},
+    {.Element = "ServantUseMasterPassword", .Integer = &CMerchantInfo::UseMasterPassword},
+    {.Element = "ServantPassword", .Text = &CMerchantInfo::ServantPassword},
+    {.Element = "ServantHarvestRules", .Integer = &CMerchantInfo::HarvestRules},
+    {.Element = "ServantInvoiceOption", .Integer = &CMerchantInfo::InvoiceOption},
+    {.Element = "ProcessOption", .Integer = &CMerchantInfo::ProcessOption},
+    {.Element = "WP_InstallID", .Text = &CMerchantInfo::InstallID},
+    {.Element = "WP_MerchantCode", .Text = &CMerchantInfo::MerchantCode},
 };
 
 class CMerchantHandler : public CSaxTextHandler {

@@ -13,11 +13,11 @@
 // member pointers is set.
 template <class T>
 struct CFieldRule {
-  const char* element;
-  std::int32_t T::*integer = nullptr;  // read by the atoi rules
-  std::string T::*text = nullptr;
-  std::time_t T::*localTime = nullptr;  // document time taken as local time
-  std::time_t T::*utcTime = nullptr;    // document time given in UTC
+  const char* Element;
+  std::int32_t T::*Integer = nullptr;  // read by the atoi rules
+  std::string T::*Text = nullptr;
+  std::time_t T::*LocalTime = nullptr;  // document time taken as local time
+  std::time_t T::*UtcTime = nullptr;    // document time given in UTC
 };
 
 // Sets the field of target that the table names for element; false when the table does not know it.
@@ -25,11 +25,11 @@ template <class T, std::size_t N>
 bool ApplyFieldRule(const CFieldRule<T> (&rules)[N], const std::string& element, const std::string& text,
                     T& target) {
   for (const CFieldRule<T>& rule : rules) {
-    if (element != rule.element) continue;
-    if (rule.integer) target.*rule.integer = ReadInt(text);
-    if (rule.text) target.*rule.text = text;
-    if (rule.localTime) target.*rule.localTime = ReadDocTime(text, false);
-    if (rule.utcTime) target.*rule.utcTime = ReadDocTime(text, true);
+    if (element != rule.Element) continue;
+    if (rule.Integer) target.*rule.Integer = ReadInt(text);
+    if (rule.Text) target.*rule.Text = text;
+    if (rule.LocalTime) target.*rule.LocalTime = ReadDocTime(text, false);
+    if (rule.UtcTime) target.*rule.UtcTime = ReadDocTime(text, true);
     return true;
   }
   return false;
@@ -50,18 +50,18 @@ class CRecordBuilder {
   // Ends the record; an end tag without a started record adds nothing.
   void Finish() {
     if (!m_record) return;
-    *m_record = scratch;
+    *m_record = Scratch;
     m_list.push_back(std::move(m_record));
   }
   // Ends the record with copy(scratch, record) instead of plain assignment.
   template <class Copy>
   void Finish(Copy copy) {
     if (!m_record) return;
-    copy(scratch, *m_record);
+    copy(Scratch, *m_record);
     m_list.push_back(std::move(m_record));
   }
 
-  T scratch;
+  T Scratch;
 
  private:
   std::vector<std::unique_ptr<T>>& m_list;

@@ -68,22 +68,22 @@ class CNoEntities : public EntityResolver {
 // parser that points at them; the handlers are attached for one document only.
 struct CReusableParser {
   CReusableParser() {
-    security.setEntityExpansionLimit(64);
-    parser.setValidationScheme(SAXParser::Val_Never);
-    parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setLoadExternalDTD(false);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setSecurityManager(&security);
-    parser.setEntityResolver(&noEntities);
+    Security.setEntityExpansionLimit(64);
+    Parser.setValidationScheme(SAXParser::Val_Never);
+    Parser.setDoNamespaces(false);
+    Parser.setDoSchema(false);
+    Parser.setLoadExternalDTD(false);
+    Parser.setDisableDefaultEntityResolution(true);
+    Parser.setSecurityManager(&Security);
+    Parser.setEntityResolver(&NoEntities);
   }
   CReusableParser(const CReusableParser&) = delete;
   CReusableParser& operator=(const CReusableParser&) = delete;
 
-  SecurityManager security;
-  CNoEntities noEntities;
-  CHardenedSaxParser parser;
-  bool busy = false;
+  SecurityManager Security;
+  CNoEntities NoEntities;
+  CHardenedSaxParser Parser;
+  bool Busy = false;
 };
 
 // Attaches the caller's handlers to a parser for one document and detaches them again however the
@@ -91,14 +91,14 @@ struct CReusableParser {
 class CParseSession {
  public:
   CParseSession(CReusableParser& parser, DocumentHandler& document, ErrorHandler& errors) : m_parser(parser) {
-    m_parser.busy = true;
-    m_parser.parser.setDocumentHandler(&document);
-    m_parser.parser.setErrorHandler(&errors);
+    m_parser.Busy = true;
+    m_parser.Parser.setDocumentHandler(&document);
+    m_parser.Parser.setErrorHandler(&errors);
   }
   ~CParseSession() {
-    m_parser.parser.setDocumentHandler(nullptr);
-    m_parser.parser.setErrorHandler(nullptr);
-    m_parser.busy = false;
+    m_parser.Parser.setDocumentHandler(nullptr);
+    m_parser.Parser.setErrorHandler(nullptr);
+    m_parser.Busy = false;
   }
   CParseSession(const CParseSession&) = delete;
   CParseSession& operator=(const CParseSession&) = delete;
@@ -123,14 +123,14 @@ class CErrorRecorder : public ErrorHandler {
   }
   void resetErrors() override { m_inner.resetErrors(); }
 
-  bool failed = false;
-  std::string text;
+  bool Failed = false;
+  std::string Text;
 
  private:
   void Record(const SAXParseException& e) {
-    if (failed) return;
-    failed = true;
-    text = "line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
+    if (Failed) return;
+    Failed = true;
+    Text = "line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
            ": " + ToSingleByte(e.getMessage());
   }
   HandlerBase& m_inner;
@@ -274,7 +274,7 @@ bool ParseXmlBuffer(std::string_view bytes, HandlerBase& handler, std::string* e
       std::unique_ptr<CReusableParser> ownParser;
       CReusableParser* parser = nullptr;
       if (!threadParser) threadParser = std::make_unique<CReusableParser>();
-      if (threadParser->busy) {
+      if (threadParser->Busy) {
         ownParser = std::make_unique<CReusableParser>();
         parser = ownParser.get();
       } else {
@@ -288,13 +288,13 @@ bool ParseXmlBuffer(std::string_view bytes, HandlerBase& handler, std::string* e
         source.setEncoding(encoding);
         XMLString::release(&encoding);
       }
-      parser->parser.parse(source);
-      ok = !errors.failed;
-      if (!ok) error = errors.text;
+      parser->Parser.parse(source);
+      ok = !errors.Failed;
+      if (!ok) error = errors.Text;
     } catch (const CDoctypeRefused&) {
       error = "documents with a DOCTYPE are refused";
     } catch (const SAXParseException&) {
-      error = errors.failed ? errors.text : "the document is not well-formed";
+      error = errors.Failed ? errors.Text : "the document is not well-formed";
     } catch (const OutOfMemoryException&) {
       error = "out of memory while parsing";
       parserSpoilt = true;
@@ -303,11 +303,11 @@ bool ParseXmlBuffer(std::string_view bytes, HandlerBase& handler, std::string* e
     } catch (const SAXException& e) {
       error = ToSingleByte(e.getMessage());
     } catch (...) {
-      error = errors.failed ? errors.text : "the parser failed";
+      error = errors.Failed ? errors.Text : "the parser failed";
       parserSpoilt = true;
     }
     // A parser left by an unexpected failure is not trusted with the next document.
-    if (parserSpoilt && threadParser && !threadParser->busy) threadParser.reset();
+    if (parserSpoilt && threadParser && !threadParser->Busy) threadParser.reset();
   }
   if (!ok && errorText != nullptr) *errorText = error.empty() ? "the parser failed" : error;
   return ok;

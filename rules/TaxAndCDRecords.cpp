@@ -4,33 +4,33 @@
 namespace {
 
 const CFieldRule<CTaxRule> kTaxFields[] = {
-    {.element = "TAXRULENAME", .text = &CTaxRule::Name},
-    {.element = "TAXRULETYPE", .integer = &CTaxRule::Type},
-    {.element = "TAXRULESUBTYPE", .integer = &CTaxRule::SubType},
-    {.element = "TAXRULEALL", .integer = &CTaxRule::All},
-    {.element = "TAXRULEZIPMATCH", .text = &CTaxRule::ZipPattern},
-    {.element = "TAXRULEZIPFROM", .text = &CTaxRule::ZipFrom},
-    {.element = "TAXRULEZIPTO", .text = &CTaxRule::ZipTo},
-    {.element = "TAXRULEPERCENT", .integer = &CTaxRule::Percent},
-    {.element = "TAXRULESHIPPING", .integer = &CTaxRule::TaxShipping},
+    {.Element = "TAXRULENAME", .Text = &CTaxRule::Name},
+    {.Element = "TAXRULETYPE", .Integer = &CTaxRule::Type},
+    {.Element = "TAXRULESUBTYPE", .Integer = &CTaxRule::SubType},
+    {.Element = "TAXRULEALL", .Integer = &CTaxRule::All},
+    {.Element = "TAXRULEZIPMATCH", .Text = &CTaxRule::ZipPattern},
+    {.Element = "TAXRULEZIPFROM", .Text = &CTaxRule::ZipFrom},
+    {.Element = "TAXRULEZIPTO", .Text = &CTaxRule::ZipTo},
+    {.Element = "TAXRULEPERCENT", .Integer = &CTaxRule::Percent},
+    {.Element = "TAXRULESHIPPING", .Integer = &CTaxRule::TaxShipping},
 };
 
 const CFieldRule<CNewCDProduct> kCDFields[] = {
-    {.element = "NEWCD_STYLE", .integer = &CNewCDProduct::Style},
-    {.element = "NEWCD_PRICEPENNIES", .integer = &CNewCDProduct::PricePennies},
-    {.element = "NEWCD_WEIGHT", .integer = &CNewCDProduct::WeightOunces100},
-    {.element = "NEWCD_DESCRIPTION", .text = &CNewCDProduct::Description},
-    {.element = "NEWCD_THUMBS", .integer = &CNewCDProduct::ThumbsPerIndexPage},
-    {.element = "NEWCD_MAXINDEXPAGES", .integer = &CNewCDProduct::MaxIndexPages},
-    {.element = "NEWCD_PRICEINDEXPAGES", .integer = &CNewCDProduct::PriceIndexPages},
-    {.element = "NEWCD_CDDVDNAME", .text = &CNewCDProduct::DiscName},
-    {.element = "NEWCD_CDDVDINDEXPRODUCT", .text = &CNewCDProduct::IndexProduct},
-    {.element = "NEWCD_CDDVDWEBADDRESS", .text = &CNewCDProduct::WebAddress},
-    {.element = "NEWCD_INSERTNAME", .text = &CNewCDProduct::InsertName},
-    {.element = "NEWCD_INSERTADDRESS1", .text = &CNewCDProduct::InsertAddress1},
-    {.element = "NEWCD_INSERTADDRESS2", .text = &CNewCDProduct::InsertAddress2},
-    {.element = "NEWCD_INSERTTELEPHONE", .text = &CNewCDProduct::InsertTelephone},
-    {.element = "NEWCD_INSERTWEBADDRESS", .text = &CNewCDProduct::InsertWebAddress},
+    {.Element = "NEWCD_STYLE", .Integer = &CNewCDProduct::Style},
+    {.Element = "NEWCD_PRICEPENNIES", .Integer = &CNewCDProduct::PricePennies},
+    {.Element = "NEWCD_WEIGHT", .Integer = &CNewCDProduct::WeightOunces100},
+    {.Element = "NEWCD_DESCRIPTION", .Text = &CNewCDProduct::Description},
+    {.Element = "NEWCD_THUMBS", .Integer = &CNewCDProduct::ThumbsPerIndexPage},
+    {.Element = "NEWCD_MAXINDEXPAGES", .Integer = &CNewCDProduct::MaxIndexPages},
+    {.Element = "NEWCD_PRICEINDEXPAGES", .Integer = &CNewCDProduct::PriceIndexPages},
+    {.Element = "NEWCD_CDDVDNAME", .Text = &CNewCDProduct::DiscName},
+    {.Element = "NEWCD_CDDVDINDEXPRODUCT", .Text = &CNewCDProduct::IndexProduct},
+    {.Element = "NEWCD_CDDVDWEBADDRESS", .Text = &CNewCDProduct::WebAddress},
+    {.Element = "NEWCD_INSERTNAME", .Text = &CNewCDProduct::InsertName},
+    {.Element = "NEWCD_INSERTADDRESS1", .Text = &CNewCDProduct::InsertAddress1},
+    {.Element = "NEWCD_INSERTADDRESS2", .Text = &CNewCDProduct::InsertAddress2},
+    {.Element = "NEWCD_INSERTTELEPHONE", .Text = &CNewCDProduct::InsertTelephone},
+    {.Element = "NEWCD_INSERTWEBADDRESS", .Text = &CNewCDProduct::InsertWebAddress},
 };
 
 }  // namespace
@@ -43,16 +43,16 @@ CTaxAndCDRecords::CTaxAndCDRecords(std::vector<std::unique_ptr<CTaxRule>>& taxRu
 bool CTaxAndCDRecords::OnStart(const std::string& name) {
   if (name == "TAXRULE") {
     m_tax.Start();
-    m_tax.scratch.List.clear();
-    m_tax.scratch.Regions.clear();
+    m_tax.Scratch.List.clear();
+    m_tax.Scratch.Regions.clear();
     return true;
   }
   if (name == "NEWCD") {
     m_cd.Start();
     // Every value starts afresh except the thumbnail count, which carries over.
     CNewCDProduct fresh;
-    fresh.ThumbsPerIndexPage = m_cd.scratch.ThumbsPerIndexPage;
-    m_cd.scratch = fresh;
+    fresh.ThumbsPerIndexPage = m_cd.Scratch.ThumbsPerIndexPage;
+    m_cd.Scratch = fresh;
     return true;
   }
   return false;
@@ -62,14 +62,14 @@ bool CTaxAndCDRecords::OnEnd(const std::string& name, const std::string& text) {
   if (name == "TAXRULE") {
     m_tax.Finish();
   } else if (name == "TAXRULELIST") {
-    AppendListEntry(m_tax.scratch.List, text, m_skipEmpty);
+    AppendListEntry(m_tax.Scratch.List, text, m_skipEmpty);
   } else if (name == "TAXRULEREGION") {
-    AppendListEntry(m_tax.scratch.Regions, text, m_skipEmpty);
+    AppendListEntry(m_tax.Scratch.Regions, text, m_skipEmpty);
   } else if (name == "NEWCD") {
     m_cd.Finish();
   } else {
-    return ApplyFieldRule(kTaxFields, name, text, m_tax.scratch) ||
-           ApplyFieldRule(kCDFields, name, text, m_cd.scratch);
+    return ApplyFieldRule(kTaxFields, name, text, m_tax.Scratch) ||
+           ApplyFieldRule(kCDFields, name, text, m_cd.Scratch);
   }
   return true;
 }

@@ -41,9 +41,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct CDecision {
-  int code = 3;
-  int reason = 0;
-  std::string text;
+  int Code = 3;
+  int Reason = 0;
+  std::string Text;
 };
 
 std::string Field(const std::map<std::string, std::string>& fields, const char* name) {
@@ -181,7 +181,7 @@ void RegisterGatewayRoutes(httplib::Server& server, CServerState& state) {
                                     ? Field(fields, "x_invoice_num")
                                     : std::string();
     std::string earlier;
-    if (decision.code == 1) {
+    if (decision.Code == 1) {
       earlier = EarlierApproval(state, Field(fields, "x_login"), invoice, Field(fields, "x_amount"),
                                 DuplicateWindow(fields), now);
       if (!earlier.empty()) decision = {3, 11, "A duplicate transaction has been submitted."};
@@ -191,25 +191,25 @@ void RegisterGatewayRoutes(httplib::Server& server, CServerState& state) {
     const std::string type = Field(fields, "x_type");
     const std::string amount = Field(fields, "x_amount");
     // Refused merchants and malformed requests get no transaction; decisions on a card do.
-    const bool onCard = decision.code != 3 || decision.reason == 19;
+    const bool onCard = decision.Code != 3 || decision.Reason == 19;
     const std::string id = !earlier.empty() ? earlier
                            : onCard         ? std::to_string(NextTransactionId(state))
                                             : "0";
-    if (decision.code == 1 && !invoice.empty()) {
+    if (decision.Code == 1 && !invoice.empty()) {
       std::string invoices;
       state.ReadFile(kInvoicesFile, invoices);
       state.WriteFile(kInvoicesFile, invoices + std::to_string(static_cast<long long>(now)) + " " +
                                          Field(fields, "x_login") + " " + invoice + " " +
                                          Field(fields, "x_amount") + " " + id + "\n");
     }
-    const std::string authCode = decision.code == 1 ? "A" + id.substr(id.size() - 5) : "";
+    const std::string authCode = decision.Code == 1 ? "A" + id.substr(id.size() - 5) : "";
 
-    const std::string replyFields[] = {std::to_string(decision.code),
+    const std::string replyFields[] = {std::to_string(decision.Code),
                                        "1",
-                                       std::to_string(decision.reason),
-                                       decision.text,
+                                       std::to_string(decision.Reason),
+                                       decision.Text,
                                        authCode,
-                                       decision.code == 1 ? "Y" : "P",
+                                       decision.Code == 1 ? "Y" : "P",
                                        id,
                                        Field(fields, "x_invoice_num"),
                                        Field(fields, "x_description"),
@@ -219,7 +219,7 @@ void RegisterGatewayRoutes(httplib::Server& server, CServerState& state) {
     std::string reply;
     for (size_t i = 0; i < std::size(replyFields); ++i) reply += (i == 0 ? "" : delimiter) + replyFields[i];
     const std::string record = id + " " + (type.empty() ? "-" : type) + " " +
-                               (amount.empty() ? "-" : amount) + " " + std::to_string(decision.code) + " " +
+                               (amount.empty() ? "-" : amount) + " " + std::to_string(decision.Code) + " " +
                                (lastFour.empty() ? "-" : lastFour);
     state.RecordEvent("GATEWAY", record);
     std::string ledger;

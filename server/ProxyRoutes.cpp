@@ -20,8 +20,8 @@ void RegisterProxyRoutes(httplib::Server& server, CServerState& state, CProxySto
       return;
     }
     CProxyAnswer answer = store.HandleRequest(req.body);
-    res.status = answer.status;
-    SendBody(res, std::move(answer.body), answer.contentType, cut);
+    res.status = answer.Status;
+    SendBody(res, std::move(answer.Body), answer.ContentType, cut);
   });
   server.Put(kProxyPath, [&state, &store](const httplib::Request& req, httplib::Response& res) {
     bool cut = false;

@@ -28,8 +28,8 @@ int Now() { return static_cast<int>(std::time(nullptr)); }
 // ampersand arrives bare), so requests are read by matching tags, not by an XML parser.
 
 struct CElement {
-  std::string name;
-  std::string raw;  // everything between the start and the end tag, unchanged
+  std::string Name;
+  std::string Raw;  // everything between the start and the end tag, unchanged
 };
 
 bool IsNameChar(char c) {
@@ -139,16 +139,16 @@ std::string Trim(const std::string& s) {
 }
 
 struct CRequest {
-  std::string type;
-  std::map<std::string, std::string> fields;     // decoded values (first occurrence)
-  std::map<std::string, std::string> rawFields;  // values as sent
-  std::vector<std::map<std::string, std::string>> jobs;
+  std::string Type;
+  std::map<std::string, std::string> Fields;     // decoded values (first occurrence)
+  std::map<std::string, std::string> RawFields;  // values as sent
+  std::vector<std::map<std::string, std::string>> Jobs;
 
   std::string Get(const std::string& name) const {
-    auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
+    auto it = Fields.find(name);
+    return it == Fields.end() ? std::string() : it->second;
   }
-  bool Has(const std::string& name) const { return fields.count(name) != 0; }
+  bool Has(const std::string& name) const { return Fields.count(name) != 0; }
   int Int(const std::string& name) const { return std::atoi(Get(name).c_str()); }
 };
 
@@ -162,18 +162,18 @@ bool ParseRequest(const std::string& body, CRequest& request) {
   if (typeAt == std::string::npos) return false;
   size_t typeEnd = tag.find('"', typeAt + 6);
   if (typeEnd == std::string::npos) return false;
-  request.type = tag.substr(typeAt + 6, typeEnd - typeAt - 6);
+  request.Type = tag.substr(typeAt + 6, typeEnd - typeAt - 6);
   size_t close = body.rfind("</tarnex:REQUEST>");
   if (close == std::string::npos || close < gt) close = body.size();
   for (const auto& e : TopElements(body, gt + 1, close)) {
-    if (e.name == "JOB") {
+    if (e.Name == "JOB") {
       std::map<std::string, std::string> job;
-      for (const auto& j : TopElements(e.raw, 0, e.raw.size())) job.emplace(j.name, Trim(DecodeValue(j.raw)));
-      request.jobs.push_back(std::move(job));
+      for (const auto& j : TopElements(e.Raw, 0, e.Raw.size())) job.emplace(j.Name, Trim(DecodeValue(j.Raw)));
+      request.Jobs.push_back(std::move(job));
       continue;
     }
-    request.rawFields.emplace(e.name, e.raw);
-    request.fields.emplace(e.name, Trim(DecodeValue(e.raw)));
+    request.RawFields.emplace(e.Name, e.Raw);
+    request.Fields.emplace(e.Name, Trim(DecodeValue(e.Raw)));
   }
   return true;
 }
@@ -237,35 +237,35 @@ CProxyAnswer ErrorAnswer(int code) { return CAnswerWriter(code).Done(); }
 
 void WriteImage(CAnswerWriter& w, const CStoredImage& image) {
   w.Open("IMAGE");
-  w.Text("DATETIME", image.dateTime);
-  w.Int("SIZE", image.size);
-  w.Int("TARGET", image.target);
-  w.Int("IMAGEWIDTH", image.width);
-  w.Int("IMAGEHEIGHT", image.height);
-  w.Text("IMAGEPATH", image.imagePath);
-  w.Text("FILENAME", image.fileName);
+  w.Text("DATETIME", image.DateTime);
+  w.Int("SIZE", image.Size);
+  w.Int("TARGET", image.Target);
+  w.Int("IMAGEWIDTH", image.Width);
+  w.Int("IMAGEHEIGHT", image.Height);
+  w.Text("IMAGEPATH", image.ImagePath);
+  w.Text("FILENAME", image.FileName);
   w.Close("IMAGE");
 }
 
 void WriteAlbum(CAnswerWriter& w, const CStoredAlbum& album, bool withPhotos) {
   w.Open("ALBUM");
-  w.Text("ALBUMNAME", album.name);
-  w.Int("LASTMODTIME", album.modTime);
-  w.Text("ALBUMDISPLAYNAME", album.displayName);
-  w.Text("ALBUMNOTES", album.notes);
-  w.Text("ALBUMOWNER", album.owner);
-  w.Int("EXPIRES", album.expires);
-  w.Text("CREATED", album.created);
+  w.Text("ALBUMNAME", album.Name);
+  w.Int("LASTMODTIME", album.ModTime);
+  w.Text("ALBUMDISPLAYNAME", album.DisplayName);
+  w.Text("ALBUMNOTES", album.Notes);
+  w.Text("ALBUMOWNER", album.Owner);
+  w.Int("EXPIRES", album.Expires);
+  w.Text("CREATED", album.Created);
   if (withPhotos) {
-    for (const auto& [key, photo] : album.photos) {
+    for (const auto& [key, photo] : album.Photos) {
       w.Open("PHOTO");
-      w.Text("PHOTONAME", photo.name);
-      w.Text("PHOTONOTES", photo.notes);
-      w.Text("PHOTODISPLAYNAME", photo.displayName);
-      w.Int("FLAGS", photo.flags);
-      w.Int("PICSORTORDER", photo.sortOrder);
-      for (const auto& [target, image] : photo.images) {
-        if (image.received) WriteImage(w, image);
+      w.Text("PHOTONAME", photo.Name);
+      w.Text("PHOTONOTES", photo.Notes);
+      w.Text("PHOTODISPLAYNAME", photo.DisplayName);
+      w.Int("FLAGS", photo.Flags);
+      w.Int("PICSORTORDER", photo.SortOrder);
+      for (const auto& [target, image] : photo.Images) {
+        if (image.Received) WriteImage(w, image);
       }
       w.Close("PHOTO");
     }
@@ -372,10 +372,10 @@ class CLineWriter {
 };
 
 void WritePhoto(CLineWriter& w, const CStoredPhoto& p) {
-  (w << "PHOTO" << p.name << p.displayName << p.notes << p.flags << p.sortOrder).End();
-  for (const auto& [t, im] : p.images) {
-    (w << "IMAGE" << im.target << im.size << im.dateTime << im.width << im.height << im.imagePath
-       << im.fileName << (im.received ? 1 : 0))
+  (w << "PHOTO" << p.Name << p.DisplayName << p.Notes << p.Flags << p.SortOrder).End();
+  for (const auto& [t, im] : p.Images) {
+    (w << "IMAGE" << im.Target << im.Size << im.DateTime << im.Width << im.Height << im.ImagePath
+       << im.FileName << (im.Received ? 1 : 0))
         .End();
   }
 }
@@ -383,23 +383,23 @@ void WritePhoto(CLineWriter& w, const CStoredPhoto& p) {
 // generation: which journal belongs to this record (the journal's JOURNAL line names it).
 std::string AccountText(const CStoredAccount& a, int generation) {
   CLineWriter w;
-  (w << "ACCOUNT" << a.user << a.lastModTime << a.lastPrdModTime << a.lastBinModTime << a.lastOrdModTime)
+  (w << "ACCOUNT" << a.User << a.LastModTime << a.LastPrdModTime << a.LastBinModTime << a.LastOrdModTime)
       .End();
   (w << "GENERATION" << generation).End();
-  for (const auto& [key, al] : a.albums) {
-    (w << "ALBUM" << al.name << al.displayName << al.notes << al.owner << al.created << al.expires
-       << al.modTime)
+  for (const auto& [key, al] : a.Albums) {
+    (w << "ALBUM" << al.Name << al.DisplayName << al.Notes << al.Owner << al.Created << al.Expires
+       << al.ModTime)
         .End();
-    for (const auto& [pkey, p] : al.photos) WritePhoto(w, p);
+    for (const auto& [pkey, p] : al.Photos) WritePhoto(w, p);
   }
-  for (const auto& p : a.products)
-    (w << "PRODUCT" << p.name << p.description << p.price << p.width << p.height << p.weight << p.sortOrder
-       << p.priceBreaks << p.extra)
+  for (const auto& p : a.Products)
+    (w << "PRODUCT" << p.Name << p.Description << p.Price << p.Width << p.Height << p.Weight << p.SortOrder
+       << p.PriceBreaks << p.Extra)
         .End();
-  for (const auto& b : a.binFiles) (w << "BINFILE" << b.name << b.description << b.version).End();
-  for (const auto& o : a.orders) {
-    (w << "ORDER" << o.id << o.user << o.status << o.album << o.lastStatus << o.details).End();
-    for (const auto& j : o.jobs) (w << "JOB" << j.album << j.photo << j.product << j.copies << j.notes).End();
+  for (const auto& b : a.BinFiles) (w << "BINFILE" << b.Name << b.Description << b.Version).End();
+  for (const auto& o : a.Orders) {
+    (w << "ORDER" << o.Id << o.User << o.Status << o.Album << o.LastStatus << o.Details).End();
+    for (const auto& j : o.Jobs) (w << "JOB" << j.Album << j.Photo << j.Product << j.Copies << j.Notes).End();
   }
   return w.Text();
 }
@@ -434,64 +434,64 @@ void ApplyRecords(CStoredAccount& a, const std::string& text) {
     auto f = SplitFields(line);
     const std::string& tag = f[0];
     if (tag == "ACCOUNT") {
-      a.user = Field(f, 1);
-      a.lastModTime = ToInt(f, 2);
-      a.lastPrdModTime = ToInt(f, 3);
-      a.lastBinModTime = ToInt(f, 4);
-      a.lastOrdModTime = ToInt(f, 5);
+      a.User = Field(f, 1);
+      a.LastModTime = ToInt(f, 2);
+      a.LastPrdModTime = ToInt(f, 3);
+      a.LastBinModTime = ToInt(f, 4);
+      a.LastOrdModTime = ToInt(f, 5);
     } else if (tag == "ALBUM") {
       CStoredAlbum al{Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 4),
                       Field(f, 5), ToInt(f, 6), ToInt(f, 7), {}};
-      album = &(a.albums[Lower(al.name)] = al);
+      album = &(a.Albums[Lower(al.Name)] = al);
       photo = nullptr;
     } else if (tag == "INALBUM") {
-      auto it = a.albums.find(Lower(Field(f, 1)));
-      album = it == a.albums.end() ? nullptr : &it->second;
-      if (album) album->modTime = ToInt(f, 2);
+      auto it = a.Albums.find(Lower(Field(f, 1)));
+      album = it == a.Albums.end() ? nullptr : &it->second;
+      if (album) album->ModTime = ToInt(f, 2);
       photo = nullptr;
     } else if (tag == "DELPHOTO" && album) {
-      album->photos.erase(Lower(Field(f, 1)));
+      album->Photos.erase(Lower(Field(f, 1)));
       photo = nullptr;
     } else if (tag == "PHOTO" && album) {
       CStoredPhoto p{Field(f, 1), Field(f, 2), Field(f, 3), ToInt(f, 4), ToInt(f, 5), {}};
-      photo = &(album->photos[Lower(p.name)] = p);
+      photo = &(album->Photos[Lower(p.Name)] = p);
     } else if (tag == "IMAGE" && photo) {
       CStoredImage im;
-      im.target = ToInt(f, 1);
-      im.size = std::atoll(Field(f, 2).c_str());
-      im.dateTime = Field(f, 3);
-      im.width = ToInt(f, 4);
-      im.height = ToInt(f, 5);
-      im.imagePath = Field(f, 6);
-      im.fileName = Field(f, 7);
-      im.received = ToInt(f, 8) != 0;
-      photo->images[im.target] = im;
+      im.Target = ToInt(f, 1);
+      im.Size = std::atoll(Field(f, 2).c_str());
+      im.DateTime = Field(f, 3);
+      im.Width = ToInt(f, 4);
+      im.Height = ToInt(f, 5);
+      im.ImagePath = Field(f, 6);
+      im.FileName = Field(f, 7);
+      im.Received = ToInt(f, 8) != 0;
+      photo->Images[im.Target] = im;
     } else if (tag == "PRODUCT") {
       CStoredProduct p;
-      p.name = Field(f, 1);
-      p.description = Field(f, 2);
-      p.price = ToInt(f, 3);
-      p.width = ToInt(f, 4);
-      p.height = ToInt(f, 5);
-      p.weight = ToInt(f, 6);
-      p.sortOrder = ToInt(f, 7);
-      p.priceBreaks = Field(f, 8);
-      p.extra = Field(f, 9);
-      a.products.push_back(p);
+      p.Name = Field(f, 1);
+      p.Description = Field(f, 2);
+      p.Price = ToInt(f, 3);
+      p.Width = ToInt(f, 4);
+      p.Height = ToInt(f, 5);
+      p.Weight = ToInt(f, 6);
+      p.SortOrder = ToInt(f, 7);
+      p.PriceBreaks = Field(f, 8);
+      p.Extra = Field(f, 9);
+      a.Products.push_back(p);
     } else if (tag == "BINFILE") {
-      a.binFiles.push_back({Field(f, 1), Field(f, 2), ToInt(f, 3)});
+      a.BinFiles.push_back({Field(f, 1), Field(f, 2), ToInt(f, 3)});
     } else if (tag == "ORDER") {
       CStoredOrder o;
-      o.id = Field(f, 1);
-      o.user = Field(f, 2);
-      o.status = Field(f, 3);
-      o.album = Field(f, 4);
-      o.lastStatus = ToInt(f, 5);
-      o.details = Field(f, 6);
-      a.orders.push_back(o);
-      order = &a.orders.back();
+      o.Id = Field(f, 1);
+      o.User = Field(f, 2);
+      o.Status = Field(f, 3);
+      o.Album = Field(f, 4);
+      o.LastStatus = ToInt(f, 5);
+      o.Details = Field(f, 6);
+      a.Orders.push_back(o);
+      order = &a.Orders.back();
     } else if (tag == "JOB" && order) {
-      order->jobs.push_back({Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 5), ToInt(f, 4)});
+      order->Jobs.push_back({Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 5), ToInt(f, 4)});
     }
   }
 }
@@ -505,7 +505,7 @@ CStoredAccount ParseAccount(const std::string& text) {
 // The journal lines that put one photo, with all its images, into an album.
 std::string PhotoRecords(const CStoredAlbum& album, const CStoredPhoto& p) {
   CLineWriter w;
-  (w << "INALBUM" << album.name << album.modTime).End();
+  (w << "INALBUM" << album.Name << album.ModTime).End();
   WritePhoto(w, p);
   return w.Text();
 }
@@ -516,7 +516,7 @@ CProxyStore::CProxyStore(CServerState& state) : m_state(state) {}
 
 std::string CProxyStore::RequestType(const std::string& body) {
   CRequest request;
-  return ParseRequest(body, request) ? request.type : std::string();
+  return ParseRequest(body, request) ? request.Type : std::string();
 }
 
 std::string CProxyStore::BlobPath(const std::string& user, const std::string& album, const std::string& photo,
@@ -552,9 +552,9 @@ void CProxyStore::Load() {
     if (!m_state.ReadFile("accounts/" + entry.path().filename().string() + "/account.txt", accountText))
       continue;
     CStoredAccount account = ParseAccount(accountText);
-    if (account.user.empty()) continue;
+    if (account.User.empty()) continue;
     const int generation = GenerationOf(accountText, "GENERATION");
-    m_generation[account.user] = generation;
+    m_generation[account.User] = generation;
     std::string journal;
     const bool journalled =
         m_state.ReadFile("accounts/" + entry.path().filename().string() + "/journal.txt", journal);
@@ -563,7 +563,7 @@ void CProxyStore::Load() {
     // Only whole lines count: a record cut short by a stop mid-write is left out.
     if (journalled && GenerationOf(journal, "JOURNAL") == generation)
       ApplyRecords(account, journal.substr(0, journal.rfind('\n') + 1));
-    CStoredAccount& stored = m_accounts[account.user] = std::move(account);
+    CStoredAccount& stored = m_accounts[account.User] = std::move(account);
     if (journalled) SaveAccount(stored);
   }
 }
@@ -575,29 +575,29 @@ std::string CProxyStore::JournalPath(const std::string& user) {
 void CProxyStore::SaveAccount(const CStoredAccount& account) {
   // The journal goes only once the full record holding its changes is in place; the record's new
   // generation keeps a journal that outlives it from being applied again.
-  const int generation = std::max(m_generation[account.user], 0) + 1;
+  const int generation = std::max(m_generation[account.User], 0) + 1;
   const std::string text = AccountText(account, generation);
-  if (!m_state.WriteFile("accounts/" + CServerState::SafeName(account.user) + "/account.txt", text)) return;
-  m_generation[account.user] = generation;
-  m_state.RemoveFile(JournalPath(account.user));
-  m_journalBytes.erase(account.user);
-  m_accountBytes[account.user] = text.size();
+  if (!m_state.WriteFile("accounts/" + CServerState::SafeName(account.User) + "/account.txt", text)) return;
+  m_generation[account.User] = generation;
+  m_state.RemoveFile(JournalPath(account.User));
+  m_journalBytes.erase(account.User);
+  m_accountBytes[account.User] = text.size();
 }
 
 void CProxyStore::Journal(const CStoredAccount& account, const std::string& records) {
   // Rewriting the whole account for every photo would make each upload cost more as the account
   // grows; the change is appended instead and folded into account.txt once the journal has grown as
   // large as the account itself.
-  auto started = m_journalBytes.find(account.user);
+  auto started = m_journalBytes.find(account.User);
   bool written = false;
   if (started == m_journalBytes.end()) {
     // A new journal replaces whatever file may be left and names the record it continues.
     CLineWriter head;
-    (head << "JOURNAL" << m_generation[account.user]).End();
-    written = m_state.WriteFile(JournalPath(account.user), head.Text() + records);
-    if (written) started = m_journalBytes.emplace(account.user, head.Text().size()).first;
+    (head << "JOURNAL" << m_generation[account.User]).End();
+    written = m_state.WriteFile(JournalPath(account.User), head.Text() + records);
+    if (written) started = m_journalBytes.emplace(account.User, head.Text().size()).first;
   } else {
-    written = m_state.AppendFile(JournalPath(account.user), records);
+    written = m_state.AppendFile(JournalPath(account.User), records);
   }
   if (!written) {
     SaveAccount(account);
@@ -605,7 +605,7 @@ void CProxyStore::Journal(const CStoredAccount& account, const std::string& reco
   }
   std::size_t& journalled = started->second;
   journalled += records.size();
-  if (journalled > std::max<std::size_t>(kJournalFoldBytes, m_accountBytes[account.user]))
+  if (journalled > std::max<std::size_t>(kJournalFoldBytes, m_accountBytes[account.User]))
     SaveAccount(account);
 }
 
@@ -638,9 +638,9 @@ bool CProxyStore::Authorised(const std::string& authorization) const {
 
 CStoredAccount& CProxyStore::Touch(const std::string& user) {
   CStoredAccount& account = m_accounts[user];
-  if (account.user.empty()) {
-    account.user = user;
-    account.lastModTime = Now();
+  if (account.User.empty()) {
+    account.User = user;
+    account.LastModTime = Now();
   }
   return account;
 }
@@ -699,35 +699,35 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
     if (readAll(entry.path() / "products.xml", text)) {
       std::vector<CStoredProduct> products;
       for (const auto& list : TopElements(text, 0, text.size())) {
-        for (const auto& e : TopElements(list.raw, 0, list.raw.size())) {
-          if (e.name != "PRODUCT") continue;
+        for (const auto& e : TopElements(list.Raw, 0, list.Raw.size())) {
+          if (e.Name != "PRODUCT") continue;
           std::map<std::string, std::string> f;
-          for (const auto& c : TopElements(e.raw, 0, e.raw.size())) f[c.name] = Trim(DecodeValue(c.raw));
+          for (const auto& c : TopElements(e.Raw, 0, e.Raw.size())) f[c.Name] = Trim(DecodeValue(c.Raw));
           CStoredProduct p;
-          p.name = f["PRODUCTNAME"];
-          p.description = f["PRODUCTDESC"];
-          p.price = std::atoi(f["PRICE"].c_str());
-          p.width = std::atoi(f["PRODUCTWIDTH"].c_str());
-          p.height = std::atoi(f["PRODUCTHEIGHT"].c_str());
-          p.weight = std::atoi(f["PRODUCTWEIGHT"].c_str());
-          p.sortOrder = std::atoi(f["PRODUCTSORTORDER"].c_str());
-          p.priceBreaks = f["PRODUCTPRICEBREAKS"];
-          p.extra = f["PRODUCTEXTRA"];
+          p.Name = f["PRODUCTNAME"];
+          p.Description = f["PRODUCTDESC"];
+          p.Price = std::atoi(f["PRICE"].c_str());
+          p.Width = std::atoi(f["PRODUCTWIDTH"].c_str());
+          p.Height = std::atoi(f["PRODUCTHEIGHT"].c_str());
+          p.Weight = std::atoi(f["PRODUCTWEIGHT"].c_str());
+          p.SortOrder = std::atoi(f["PRODUCTSORTORDER"].c_str());
+          p.PriceBreaks = f["PRODUCTPRICEBREAKS"];
+          p.Extra = f["PRODUCTEXTRA"];
           products.push_back(p);
         }
       }
       auto fields = [](const CStoredProduct& p) {
-        return std::tie(p.name, p.description, p.priceBreaks, p.extra, p.price, p.width, p.height, p.weight,
-                        p.sortOrder);
+        return std::tie(p.Name, p.Description, p.PriceBreaks, p.Extra, p.Price, p.Width, p.Height, p.Weight,
+                        p.SortOrder);
       };
-      bool same = products.size() == account.products.size() &&
-                  std::equal(products.begin(), products.end(), account.products.begin(),
+      bool same = products.size() == account.Products.size() &&
+                  std::equal(products.begin(), products.end(), account.Products.begin(),
                              [&](const CStoredProduct& a, const CStoredProduct& b) {
                                return fields(a) == fields(b);
                              });
       if (!same) {
-        account.products = std::move(products);
-        account.lastPrdModTime = now;
+        account.Products = std::move(products);
+        account.LastPrdModTime = now;
       }
     }
     if (readAll(entry.path() / "binfiles.txt", text)) {
@@ -742,28 +742,28 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
           return false;
         }
         CStoredBinFile listed{f[0], Field(f, 2), ToInt(f, 1)};
-        auto old = std::find_if(account.binFiles.begin(), account.binFiles.end(),
-                                [&](const CStoredBinFile& b) { return b.name == listed.name; });
+        auto old = std::find_if(account.BinFiles.begin(), account.BinFiles.end(),
+                                [&](const CStoredBinFile& b) { return b.Name == listed.Name; });
         std::string oldBytes;
-        bool same = old != account.binFiles.end() && old->description == listed.description &&
-                    old->version == listed.version &&
-                    m_state.ReadFile(BinPath(user, listed.name), oldBytes) && oldBytes == bytes;
+        bool same = old != account.BinFiles.end() && old->Description == listed.Description &&
+                    old->Version == listed.Version &&
+                    m_state.ReadFile(BinPath(user, listed.Name), oldBytes) && oldBytes == bytes;
         if (same) continue;
-        if (old != account.binFiles.end()) account.binFiles.erase(old);
-        account.binFiles.push_back(listed);
-        m_state.WriteFile(BinPath(user, listed.name), bytes);
-        account.lastBinModTime = now;
+        if (old != account.BinFiles.end()) account.BinFiles.erase(old);
+        account.BinFiles.push_back(listed);
+        m_state.WriteFile(BinPath(user, listed.Name), bytes);
+        account.LastBinModTime = now;
       }
     }
     for (const auto& albumDir : fs::directory_iterator(entry.path() / "albums", ec)) {
       if (!albumDir.is_directory()) continue;
       std::string albumName = albumDir.path().filename().string();
-      CStoredAlbum& album = account.albums[Lower(albumName)];
-      if (album.name.empty()) {
-        album.name = albumName;
-        album.displayName = albumName;
-        album.created = LocalTimeText(now);
-        album.modTime = now;
+      CStoredAlbum& album = account.Albums[Lower(albumName)];
+      if (album.Name.empty()) {
+        album.Name = albumName;
+        album.DisplayName = albumName;
+        album.Created = LocalTimeText(now);
+        album.ModTime = now;
       }
       std::vector<fs::path> files;
       for (const auto& f : fs::directory_iterator(albumDir.path(), ec)) files.push_back(f.path());
@@ -773,21 +773,21 @@ bool CProxyStore::Seed(const std::string& storeFolder, std::string& error) {
         if (!readAll(file, bytes)) continue;
         std::string photoName = file.stem().string();
         std::string oldBytes;
-        auto known = album.photos.find(Lower(photoName));
-        if (known != album.photos.end() &&
+        auto known = album.Photos.find(Lower(photoName));
+        if (known != album.Photos.end() &&
             m_state.ReadFile(BlobPath(user, albumName, photoName, 0), oldBytes) && oldBytes == bytes)
           continue;
-        album.modTime = now;
-        CStoredPhoto& photo = album.photos[Lower(photoName)];
+        album.ModTime = now;
+        CStoredPhoto& photo = album.Photos[Lower(photoName)];
         photo = CStoredPhoto{photoName, photoName, "", 0, 0, {}};
         CStoredImage image;
-        image.target = 0;
-        image.size = static_cast<long long>(bytes.size());
-        image.dateTime = LocalTimeText(now);
-        JpegSize(bytes, image.width, image.height);
-        image.fileName = file.filename().string();
-        image.received = true;
-        photo.images[0] = image;
+        image.Target = 0;
+        image.Size = static_cast<long long>(bytes.size());
+        image.DateTime = LocalTimeText(now);
+        JpegSize(bytes, image.Width, image.Height);
+        image.FileName = file.filename().string();
+        image.Received = true;
+        photo.Images[0] = image;
         m_state.WriteFile(BlobPath(user, albumName, photoName, 0), bytes);
       }
     }
@@ -800,35 +800,35 @@ void CProxyStore::PublishBinFile(const std::string& user, const std::string& nam
                                  const std::string& description, const std::string& bytes) {
   std::lock_guard<std::mutex> lock(m_state.Mutex());
   CStoredAccount& account = Touch(user);
-  std::erase_if(account.binFiles, [&](const CStoredBinFile& b) { return b.name == name; });
-  account.binFiles.push_back({name, description, version});
+  std::erase_if(account.BinFiles, [&](const CStoredBinFile& b) { return b.Name == name; });
+  account.BinFiles.push_back({name, description, version});
   m_state.WriteFile(BinPath(user, name), bytes);
-  account.lastBinModTime = Now();
+  account.LastBinModTime = Now();
   SaveAccount(account);
 }
 
 int CProxyStore::HandleUpload(const std::string& token, const std::string& bytes, long long declaredLength) {
   std::lock_guard<std::mutex> lock(m_state.Mutex());
   for (auto& [user, account] : m_accounts) {
-    for (auto& [akey, album] : account.albums) {
-      for (auto& [pkey, photo] : album.photos) {
-        for (auto& [target, image] : photo.images) {
-          if (token.empty() || image.token != token) continue;
+    for (auto& [akey, album] : account.Albums) {
+      for (auto& [pkey, photo] : album.Photos) {
+        for (auto& [target, image] : photo.Images) {
+          if (token.empty() || image.Token != token) continue;
           long long got = static_cast<long long>(bytes.size());
-          if (got != image.size || (declaredLength >= 0 && declaredLength != got)) {
-            m_state.RecordEvent("UPLOAD-REJECTED", user + "/" + album.name + "/" + photo.name + " got " +
+          if (got != image.Size || (declaredLength >= 0 && declaredLength != got)) {
+            m_state.RecordEvent("UPLOAD-REJECTED", user + "/" + album.Name + "/" + photo.Name + " got " +
                                                        std::to_string(got) + " of " +
-                                                       std::to_string(image.size));
+                                                       std::to_string(image.Size));
             return 400;
           }
-          if (!m_state.WriteFile(BlobPath(user, album.name, photo.name, target), bytes)) return 500;
-          image.received = true;
-          image.token.clear();
-          JpegSize(bytes, image.width, image.height);
-          album.modTime = Now();
+          if (!m_state.WriteFile(BlobPath(user, album.Name, photo.Name, target), bytes)) return 500;
+          image.Received = true;
+          image.Token.clear();
+          JpegSize(bytes, image.Width, image.Height);
+          album.ModTime = Now();
           JournalPhoto(account, album, photo);
           m_state.RecordEvent("UPLOAD",
-                              user + "/" + album.name + "/" + photo.name + " " + std::to_string(got));
+                              user + "/" + album.Name + "/" + photo.Name + " " + std::to_string(got));
           return 200;
         }
       }
@@ -843,43 +843,43 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
   std::lock_guard<std::mutex> lock(m_state.Mutex());
   const std::string user = rq.Get("USERNAME");
   if (user.empty()) return ErrorAnswer(kServerMissingField);
-  const std::string t = rq.type;
+  const std::string t = rq.Type;
   m_state.RecordEvent("REQUEST", t + " " + user);
 
   auto findAlbum = [&](CStoredAccount& account) -> CStoredAlbum* {
-    auto it = account.albums.find(Lower(rq.Get("ALBUMNAME")));
-    return it == account.albums.end() ? nullptr : &it->second;
+    auto it = account.Albums.find(Lower(rq.Get("ALBUMNAME")));
+    return it == account.Albums.end() ? nullptr : &it->second;
   };
   auto findPhoto = [&](CStoredAlbum& album) -> CStoredPhoto* {
-    auto it = album.photos.find(Lower(rq.Get("PHOTONAME")));
-    return it == album.photos.end() ? nullptr : &it->second;
+    auto it = album.Photos.find(Lower(rq.Get("PHOTONAME")));
+    return it == album.Photos.end() ? nullptr : &it->second;
   };
 
   if (t == "GETACCTMODTIME") {
     CStoredAccount& a = Touch(user);
     CAnswerWriter w(kServerOk);
     w.Open("ACCOUNT");
-    w.Int("LASTMODTIME", a.lastModTime);
-    w.Int("LASTPRDMODTIME", a.lastPrdModTime);
-    w.Int("LASTBINMODTIME", a.lastBinModTime);
-    w.Int("LASTORDMODTIME", a.lastOrdModTime);
+    w.Int("LASTMODTIME", a.LastModTime);
+    w.Int("LASTPRDMODTIME", a.LastPrdModTime);
+    w.Int("LASTBINMODTIME", a.LastBinModTime);
+    w.Int("LASTORDMODTIME", a.LastOrdModTime);
     w.Close("ACCOUNT");
     return w.Done();
   }
   if (t == "LISTPRODUCTS") {
     CStoredAccount& a = Touch(user);
     CAnswerWriter w(kServerOk);
-    for (const auto& p : a.products) {
+    for (const auto& p : a.Products) {
       w.Open("PRODUCT");
-      w.Text("PRODUCTNAME", p.name);
-      w.Text("PRODUCTDESC", p.description);
-      w.Int("PRICE", p.price);
-      w.Int("PRODUCTWIDTH", p.width);
-      w.Int("PRODUCTHEIGHT", p.height);
-      w.Int("PRODUCTWEIGHT", p.weight);
-      w.Int("PRODUCTSORTORDER", p.sortOrder);
-      w.Text("PRODUCTPRICEBREAKS", p.priceBreaks);
-      w.Text("PRODUCTEXTRA", p.extra);
+      w.Text("PRODUCTNAME", p.Name);
+      w.Text("PRODUCTDESC", p.Description);
+      w.Int("PRICE", p.Price);
+      w.Int("PRODUCTWIDTH", p.Width);
+      w.Int("PRODUCTHEIGHT", p.Height);
+      w.Int("PRODUCTWEIGHT", p.Weight);
+      w.Int("PRODUCTSORTORDER", p.SortOrder);
+      w.Text("PRODUCTPRICEBREAKS", p.PriceBreaks);
+      w.Text("PRODUCTEXTRA", p.Extra);
       w.Close("PRODUCT");
     }
     return w.Done();
@@ -887,11 +887,11 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
   if (t == "LISTBINFILES") {
     CStoredAccount& a = Touch(user);
     CAnswerWriter w(kServerOk);
-    for (const auto& b : a.binFiles) {
+    for (const auto& b : a.BinFiles) {
       w.Open("BINFILE");
-      w.Text("FILENAME", b.name);
-      w.Text("FILEDESC", b.description);
-      w.Int("FILEVERSION", b.version);
+      w.Text("FILENAME", b.Name);
+      w.Text("FILEDESC", b.Description);
+      w.Int("FILEVERSION", b.Version);
       w.Close("BINFILE");
     }
     return w.Done();
@@ -899,8 +899,8 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
   if (t == "GETBINFILE") {
     CStoredAccount& a = Touch(user);
     std::string name = rq.Get("FILENAME");
-    bool listed = std::any_of(a.binFiles.begin(), a.binFiles.end(),
-                              [&](const CStoredBinFile& b) { return b.name == name; });
+    bool listed = std::any_of(a.BinFiles.begin(), a.BinFiles.end(),
+                              [&](const CStoredBinFile& b) { return b.Name == name; });
     std::string bytes;
     if (!listed || !m_state.ReadFile(BinPath(user, name), bytes)) return ErrorAnswer(kServerNoSuchFile);
     return CProxyAnswer{200, "application/octet-stream", bytes};
@@ -909,16 +909,16 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     std::string name = rq.Get("ALBUMNAME");
     if (name.empty()) return ErrorAnswer(kServerMissingField);
     CStoredAccount& a = Touch(user);
-    CStoredAlbum& album = a.albums[Lower(name)];
-    if (album.name.empty()) {
-      album.name = name;
-      album.created = LocalTimeText(std::time(nullptr));
+    CStoredAlbum& album = a.Albums[Lower(name)];
+    if (album.Name.empty()) {
+      album.Name = name;
+      album.Created = LocalTimeText(std::time(nullptr));
     }
-    album.displayName = rq.Get("ALBUMDISPLAYNAME");
-    album.notes = rq.Get("ALBUMNOTES");
-    if (rq.Has("ALBUMOWNER")) album.owner = rq.Get("ALBUMOWNER");
-    album.expires = rq.Int("EXPIRES");
-    album.modTime = Now();
+    album.DisplayName = rq.Get("ALBUMDISPLAYNAME");
+    album.Notes = rq.Get("ALBUMNOTES");
+    if (rq.Has("ALBUMOWNER")) album.Owner = rq.Get("ALBUMOWNER");
+    album.Expires = rq.Int("EXPIRES");
+    album.ModTime = Now();
     SaveAccount(a);
     return ErrorAnswer(kServerOk);
   }
@@ -931,8 +931,8 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
       WriteAlbum(w, *album, true);
     } else {
       std::string owner = rq.Get("ALBUMOWNER");
-      for (const auto& [key, album] : a.albums) {
-        if (owner.empty() || Lower(album.owner) == Lower(owner)) WriteAlbum(w, album, false);
+      for (const auto& [key, album] : a.Albums) {
+        if (owner.empty() || Lower(album.Owner) == Lower(owner)) WriteAlbum(w, album, false);
       }
     }
     return w.Done();
@@ -943,10 +943,10 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     std::string photoName = rq.Get("PHOTONAME");
     if (t == "DELPHOTO") {
       // Deleting what is not there succeeds: the uploader deletes before every add.
-      if (album && album->photos.erase(Lower(photoName))) {
-        album->modTime = Now();
+      if (album && album->Photos.erase(Lower(photoName))) {
+        album->ModTime = Now();
         CLineWriter w;
-        (w << "INALBUM" << album->name << album->modTime).End();
+        (w << "INALBUM" << album->Name << album->ModTime).End();
         (w << "DELPHOTO" << photoName).End();
         Journal(a, w.Text());
       }
@@ -955,9 +955,9 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     if (!album) return ErrorAnswer(kServerNoSuchAlbum);
     if (t == "ADDPHOTO") {
       if (photoName.empty()) return ErrorAnswer(kServerMissingField);
-      CStoredPhoto& photo = album->photos[Lower(photoName)];
+      CStoredPhoto& photo = album->Photos[Lower(photoName)];
       photo = CStoredPhoto{photoName, rq.Get("PHOTODISPLAYNAME"), rq.Get("PHOTONOTES"), 0, 0, {}};
-      album->modTime = Now();
+      album->ModTime = Now();
       JournalPhoto(a, *album, photo);
       return ErrorAnswer(kServerOk);
     }
@@ -965,77 +965,77 @@ CProxyAnswer CProxyStore::HandleRequest(const std::string& body) {
     if (!photo) return ErrorAnswer(kServerNoSuchPhoto);
     int target = rq.Int("TARGET");
     if (t == "ADDIMAGE") {
-      CStoredImage& image = photo->images[target];
+      CStoredImage& image = photo->Images[target];
       image = CStoredImage{};
-      image.target = target;
-      image.size = std::atoll(rq.Get("SIZE").c_str());
-      image.dateTime = rq.Get("DATETIME");
+      image.Target = target;
+      image.Size = std::atoll(rq.Get("SIZE").c_str());
+      image.DateTime = rq.Get("DATETIME");
       CAnswerWriter w(kServerOk);
       if (rq.Has("IMAGEPATH")) {
-        image.imagePath = rq.Get("IMAGEPATH");
-        image.fileName = fs::path(image.imagePath).filename().string();
-        image.received = true;
+        image.ImagePath = rq.Get("IMAGEPATH");
+        image.FileName = fs::path(image.ImagePath).filename().string();
+        image.Received = true;
       } else {
-        image.fileName = photo->name + ".jpg";
-        image.token = NewToken();
-        w.Response("RSP_ADDIMAGE", image.token);
+        image.FileName = photo->Name + ".jpg";
+        image.Token = NewToken();
+        w.Response("RSP_ADDIMAGE", image.Token);
       }
-      album->modTime = Now();
+      album->ModTime = Now();
       JournalPhoto(a, *album, *photo);
       return w.Done();
     }
     // A download of a target that was never made falls back to the original (target 0), which is
     // all seeded logos have; a check asks for exactly its target.
-    auto it = photo->images.find(target);
-    if (it == photo->images.end() && t == "GETIMAGE") it = photo->images.find(0);
-    if (it == photo->images.end() || !it->second.received) return ErrorAnswer(kServerImageNotReceived);
+    auto it = photo->Images.find(target);
+    if (it == photo->Images.end() && t == "GETIMAGE") it = photo->Images.find(0);
+    if (it == photo->Images.end() || !it->second.Received) return ErrorAnswer(kServerImageNotReceived);
     if (t == "CHECKIMAGE") return ErrorAnswer(kServerOk);
     std::string bytes;
-    if (!m_state.ReadFile(BlobPath(user, album->name, photo->name, it->first), bytes))
+    if (!m_state.ReadFile(BlobPath(user, album->Name, photo->Name, it->first), bytes))
       return ErrorAnswer(kServerImageNotReceived);
     return CProxyAnswer{200, "image/jpeg", bytes};
   }
   if (t == "ADDORDER") {
     CStoredAccount& a = Touch(user);
-    if (rq.jobs.empty()) return ErrorAnswer(kServerNoJobs);
-    for (const auto& job : rq.jobs) {
-      auto al = a.albums.find(Lower(job.count("ALBUMNAME") ? job.at("ALBUMNAME") : ""));
-      if (al == a.albums.end()) return ErrorAnswer(kServerNoSuchAlbum);
-      auto ph = al->second.photos.find(Lower(job.count("PHOTONAME") ? job.at("PHOTONAME") : ""));
-      if (ph == al->second.photos.end()) return ErrorAnswer(kServerNoSuchPhoto);
+    if (rq.Jobs.empty()) return ErrorAnswer(kServerNoJobs);
+    for (const auto& job : rq.Jobs) {
+      auto al = a.Albums.find(Lower(job.count("ALBUMNAME") ? job.at("ALBUMNAME") : ""));
+      if (al == a.Albums.end()) return ErrorAnswer(kServerNoSuchAlbum);
+      auto ph = al->second.Photos.find(Lower(job.count("PHOTONAME") ? job.at("PHOTONAME") : ""));
+      if (ph == al->second.Photos.end()) return ErrorAnswer(kServerNoSuchPhoto);
     }
-    std::string album = rq.jobs.front().at("ALBUMNAME");
+    std::string album = rq.Jobs.front().at("ALBUMNAME");
     std::string requested = rq.Get("ORDERID");
     CStoredOrder* order = nullptr;
-    for (auto& o : a.orders) {
-      if ((!requested.empty() && o.id == requested) || (requested.empty() && Lower(o.album) == Lower(album)))
+    for (auto& o : a.Orders) {
+      if ((!requested.empty() && o.Id == requested) || (requested.empty() && Lower(o.Album) == Lower(album)))
         order = &o;
     }
     bool repeat = order != nullptr;
     if (!order) {
-      a.orders.emplace_back();
-      order = &a.orders.back();
-      order->id = requested.empty() ? std::to_string(m_nextOrder++) : requested;
+      a.Orders.emplace_back();
+      order = &a.Orders.back();
+      order->Id = requested.empty() ? std::to_string(m_nextOrder++) : requested;
       m_state.WriteFile("server.txt", std::to_string(m_nextOrder) + "\n");
     }
     // The same album sent again (a retry after a lost answer) updates the first order and keeps its id.
-    order->user = user;
-    order->album = album;
-    order->status = rq.Get("STATUS");
-    auto rawDetails = rq.rawFields.find("DETAILS");
-    order->details =
-        rawDetails == rq.rawFields.end() ? std::string() : CServerState::MaskCardData(rawDetails->second);
-    order->jobs.clear();
-    for (const auto& job : rq.jobs) {
+    order->User = user;
+    order->Album = album;
+    order->Status = rq.Get("STATUS");
+    auto rawDetails = rq.RawFields.find("DETAILS");
+    order->Details =
+        rawDetails == rq.RawFields.end() ? std::string() : CServerState::MaskCardData(rawDetails->second);
+    order->Jobs.clear();
+    for (const auto& job : rq.Jobs) {
       auto get = [&](const char* k) { return job.count(k) ? job.at(k) : std::string(); };
-      order->jobs.push_back({get("ALBUMNAME"), get("PHOTONAME"), get("PRODUCT"), get("NOTES"),
+      order->Jobs.push_back({get("ALBUMNAME"), get("PHOTONAME"), get("PRODUCT"), get("NOTES"),
                              std::atoi(get("COPIES").c_str())});
     }
-    a.lastOrdModTime = Now();
+    a.LastOrdModTime = Now();
     SaveAccount(a);
-    m_state.RecordEvent("ORDER", order->id + " " + user + " " + album + (repeat ? " repeated" : " new"));
+    m_state.RecordEvent("ORDER", order->Id + " " + user + " " + album + (repeat ? " repeated" : " new"));
     CAnswerWriter w(kServerOk);
-    w.Text("ORDERID", order->id);
+    w.Text("ORDERID", order->Id);
     return w.Done();
   }
   return ErrorAnswer(kServerUnknownRequest);

@@ -8,59 +8,59 @@
 #include "server/ServerState.h"
 
 struct CStoredImage {
-  int target = 0;
-  long long size = 0;  // declared by ADDIMAGE
-  std::string dateTime;
-  int width = 0;
-  int height = 0;
-  std::string imagePath;  // where the image lives when it was not uploaded
-  std::string fileName;
-  bool received = false;  // bytes (of the declared size) are stored, or a path was given
-  std::string token;      // upload token while the bytes are awaited
+  int Target = 0;
+  long long Size = 0;  // declared by ADDIMAGE
+  std::string DateTime;
+  int Width = 0;
+  int Height = 0;
+  std::string ImagePath;  // where the image lives when it was not uploaded
+  std::string FileName;
+  bool Received = false;  // bytes (of the declared size) are stored, or a path was given
+  std::string Token;      // upload token while the bytes are awaited
 };
 
 struct CStoredPhoto {
-  std::string name, displayName, notes;
-  int flags = 0;
-  int sortOrder = 0;
-  std::map<int, CStoredImage> images;  // by target
+  std::string Name, DisplayName, Notes;
+  int Flags = 0;
+  int SortOrder = 0;
+  std::map<int, CStoredImage> Images;  // by target
 };
 
 struct CStoredAlbum {
-  std::string name, displayName, notes, owner, created;
-  int expires = 0;
-  int modTime = 0;
-  std::map<std::string, CStoredPhoto> photos;  // by lower-case name
+  std::string Name, DisplayName, Notes, Owner, Created;
+  int Expires = 0;
+  int ModTime = 0;
+  std::map<std::string, CStoredPhoto> Photos;  // by lower-case name
 };
 
 struct CStoredProduct {
-  std::string name, description, priceBreaks, extra;
-  int price = 0, width = 0, height = 0, weight = 0, sortOrder = 0;
+  std::string Name, Description, PriceBreaks, Extra;
+  int Price = 0, Width = 0, Height = 0, Weight = 0, SortOrder = 0;
 };
 
 struct CStoredBinFile {
-  std::string name, description;
-  int version = 0;
+  std::string Name, Description;
+  int Version = 0;
 };
 
 struct CStoredJob {
-  std::string album, photo, product, notes;
-  int copies = 0;
+  std::string Album, Photo, Product, Notes;
+  int Copies = 0;
 };
 
 struct CStoredOrder {
-  std::string id, user, details, status, album;  // details: the order document, card data masked
-  int lastStatus = 0;
-  std::vector<CStoredJob> jobs;
+  std::string Id, User, Details, Status, Album;  // details: the order document, card data masked
+  int LastStatus = 0;
+  std::vector<CStoredJob> Jobs;
 };
 
 struct CStoredAccount {
-  std::string user;
-  int lastModTime = 0, lastPrdModTime = 0, lastBinModTime = 0, lastOrdModTime = 0;
-  std::map<std::string, CStoredAlbum> albums;  // by lower-case name
-  std::vector<CStoredProduct> products;
-  std::vector<CStoredBinFile> binFiles;
-  std::vector<CStoredOrder> orders;
+  std::string User;
+  int LastModTime = 0, LastPrdModTime = 0, LastBinModTime = 0, LastOrdModTime = 0;
+  std::map<std::string, CStoredAlbum> Albums;  // by lower-case name
+  std::vector<CStoredProduct> Products;
+  std::vector<CStoredBinFile> BinFiles;
+  std::vector<CStoredOrder> Orders;
 };
 
 // Error codes the proxy endpoint answers in ERRCODE.
@@ -77,9 +77,9 @@ enum EProxyServerError : int {
 
 // One answer of the proxy endpoint: an XML document, or raw bytes for downloads.
 struct CProxyAnswer {
-  int status = 200;
-  std::string contentType = "text/xml";
-  std::string body;
+  int Status = 200;
+  std::string ContentType = "text/xml";
+  std::string Body;
 };
 
 class CProxyStore {

@@ -29,8 +29,8 @@ bool CReferenceServer::Start(int port, int tlsPort, const std::string& address) 
   Stop();
   CServerCertificates certs;
   if (!MakeServerCertificates(certs, m_lastError, address)) return false;
-  if (!m_state.WriteFile("ca.pem", certs.caPem) || !m_state.WriteFile("server.pem", certs.certPem) ||
-      !m_state.WriteFile("server.key", certs.keyPem)) {
+  if (!m_state.WriteFile("ca.pem", certs.CaPem) || !m_state.WriteFile("server.pem", certs.CertPem) ||
+      !m_state.WriteFile("server.key", certs.KeyPem)) {
     m_lastError = "cannot write the certificates into " + m_state.DataFolder().string();
     return false;
   }

@@ -12,16 +12,16 @@ bool BeginFault(CServerState& state, const std::string& type, httplib::Response&
   auto fault = state.TakeFault(type);
   if (!fault) return false;
   // Recorded before the delay, so a client that gave up waiting already finds it.
-  state.RecordEvent("FAULT", type + (fault->status    ? " status " + std::to_string(fault->status)
-                                     : fault->cutBody ? " cut"
+  state.RecordEvent("FAULT", type + (fault->Status    ? " status " + std::to_string(fault->Status)
+                                     : fault->CutBody ? " cut"
                                                       : " delay"));
-  if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
-  if (fault->status != 0) {
-    res.status = fault->status;
+  if (fault->DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->DelayMs));
+  if (fault->Status != 0) {
+    res.status = fault->Status;
     res.set_content("injected fault\r\n", "text/plain");
     return true;
   }
-  cut = fault->cutBody;
+  cut = fault->CutBody;
   return false;
 }
 

@@ -109,8 +109,8 @@ bool MakeServerCertificates(CServerCertificates& out, std::string& error, const 
     error = OpenSslError("server certificate failed");
     return false;
   }
-  out.caPem = ToPem(ca.get());
-  out.certPem = ToPem(server.get());
-  out.keyPem = ToPem(serverKey.get());
+  out.CaPem = ToPem(ca.get());
+  out.CertPem = ToPem(server.get());
+  out.KeyPem = ToPem(serverKey.get());
   return true;
 }

@@ -4,9 +4,9 @@
 #include <string>
 
 struct CServerCertificates {
-  std::string caPem;    // the CA certificate, for clients to trust
-  std::string certPem;  // server certificate for localhost, 127.0.0.1 and the extra address, signed by the CA
-  std::string keyPem;   // the server certificate's private key
+  std::string CaPem;    // the CA certificate, for clients to trust
+  std::string CertPem;  // server certificate for localhost, 127.0.0.1 and the extra address, signed by the CA
+  std::string KeyPem;   // the server certificate's private key
 };
 
 // false when OpenSSL fails; error then says why. extraAddress (an IPv4 or IPv6 literal) is named in

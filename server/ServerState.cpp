@@ -182,6 +182,6 @@ std::optional<CFault> CServerState::TakeFault(const std::string& type) {
   auto it = m_faults.find(type);
   if (it == m_faults.end()) return std::nullopt;
   CFault fault = it->second;
-  if (--it->second.remaining <= 0) m_faults.erase(it);
+  if (--it->second.Remaining <= 0) m_faults.erase(it);
   return fault;
 }

@@ -11,10 +11,10 @@
 // A fault waiting for the next requests of one type ("ADDORDER", "PUT", a web-service method name,
 // or any other name a route asks for). Faults of a type are used one request at a time.
 struct CFault {
-  int remaining = 1;     // how many more requests it applies to
-  int status = 0;        // answer this status instead of serving the request (0: serve normally)
-  bool cutBody = false;  // serve normally but break the connection half-way through the body
-  int delayMs = 0;       // wait this long before answering
+  int Remaining = 1;     // how many more requests it applies to
+  int Status = 0;        // answer this status instead of serving the request (0: serve normally)
+  bool CutBody = false;  // serve normally but break the connection half-way through the body
+  int DelayMs = 0;       // wait this long before answering
 };
 
 class CServerState {

@@ -247,9 +247,9 @@ std::string LogLumoraOrder(CServerState& state, const CFields& fields) {
 }
 
 struct CMethodEntry {
-  const char* name;
-  CMethod run;
-  bool administrator;  // needs the administrator fields
+  const char* Name;
+  CMethod Run;
+  bool Administrator;  // needs the administrator fields
 };
 
 const CMethodEntry kMethods[] = {
@@ -289,18 +289,18 @@ std::map<std::string, std::string> ParseFormBody(const std::string& body) {
 
 void RegisterWebServiceRoutes(httplib::Server& server, CServerState& state) {
   for (const CMethodEntry& method : kMethods) {
-    server.Post(std::string("/orvanet/QBWebService.asmx/") + method.name,
+    server.Post(std::string("/orvanet/QBWebService.asmx/") + method.Name,
                 [&state, method](const httplib::Request& req, httplib::Response& res) {
                   bool cut = false;
-                  if (BeginFault(state, method.name, res, cut)) return;
+                  if (BeginFault(state, method.Name, res, cut)) return;
                   const CFields fields = ParseFormBody(req.body);
                   std::string reply;
-                  if (method.administrator && !HasAdministrator(fields)) {
-                    state.RecordEvent(method.name, "refused: administrator fields");
+                  if (method.Administrator && !HasAdministrator(fields)) {
+                    state.RecordEvent(method.Name, "refused: administrator fields");
                     reply = ErrorReply();
                   } else {
                     std::lock_guard<std::mutex> lock(state.Mutex());
-                    reply = method.run(state, fields);
+                    reply = method.Run(state, fields);
                   }
                   SendBody(res, reply, "text/xml; charset=utf-8", cut);
                 });

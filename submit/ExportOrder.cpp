@@ -72,7 +72,7 @@ std::string FreeImageName(const std::string& folder, const std::string& sourcePa
 int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                 CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now,
                 const std::string& profileIniPath) {
-  const std::string& folder = xconnect.m_folder;
+  const std::string& folder = xconnect.Folder;
   // The document name is settled first so that a full folder leaves nothing behind.
   const std::string documentPath = FreeExportDocumentName(folder);
   if (documentPath.empty()) {
@@ -81,13 +81,13 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
   }
   const bool pickup = form.pickup != 0;
 
-  std::string doc = "<orders>\r\n<order id = \"" + std::to_string(xconnect.m_currentOrderNum) + "\">";
+  std::string doc = "<orders>\r\n<order id = \"" + std::to_string(xconnect.CurrentOrderNum) + "\">";
   const CDocAddress bill = ApplyAddressRule(form.address, form.address2, form.company);
   doc += "<billto>";
   Text("email", form.email, doc);
   Text("name", form.namefirst + " " + form.namelast, doc);
-  Text("company", bill.company, doc);
-  Text("address", bill.address, doc);
+  Text("company", bill.Company, doc);
+  Text("address", bill.Address, doc);
   Text("city", form.city, doc);
   Text("state", form.state, doc);
   Text("zip", form.zip, doc);
@@ -97,8 +97,8 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
     const CDocAddress ship = ApplyAddressRule(form.address_s, form.address2_s, form.company_s);
     doc += "<shipto>";
     Text("name", form.namefirst_s + " " + form.namelast_s, doc);
-    Text("company", ship.company, doc);
-    Text("address", ship.address, doc);
+    Text("company", ship.Company, doc);
+    Text("address", ship.Address, doc);
     Text("city", form.city_s, doc);
     Text("state", form.state_s, doc);
     Text("zip", form.zip_s, doc);
@@ -173,7 +173,7 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
 
   // The document carries the customer's card and address: readable by its user only.
   if (!WritePrivateFileAtomically(documentPath, doc)) return 0;
-  ++xconnect.m_currentOrderNum;
-  WriteIniInt("XConnect", "OrderNum", xconnect.m_currentOrderNum, profileIniPath);
+  ++xconnect.CurrentOrderNum;
+  WriteIniInt("XConnect", "OrderNum", xconnect.CurrentOrderNum, profileIniPath);
   return 1;
 }

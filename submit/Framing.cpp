@@ -8,41 +8,41 @@ namespace {
 
 // The frame and the picture scaled into it by the framing rule, in frame units.
 struct CScaledPicture {
-  double frameW = 0, frameH = 0;
-  double p = 0, q = 0;    // the scaled picture
-  double ox = 0, oy = 0;  // how far it overflows the frame on each side (negative: it is smaller)
+  double FrameW = 0, FrameH = 0;
+  double P = 0, Q = 0;    // the scaled picture
+  double Ox = 0, Oy = 0;  // how far it overflows the frame on each side (negative: it is smaller)
 };
 
 bool ScalePicture(const CFraming& f, CScaledPicture& s) {
   // The frame is oriented like the picture (at least as wide as tall: landscape), unless turned.
-  const double longSide = std::max(f.printWidth, f.printHeight);
-  const double shortSide = std::min(f.printWidth, f.printHeight);
-  bool landscape = f.imageWidth >= f.imageHeight;
-  if (f.turn) landscape = !landscape;
-  s.frameW = landscape ? longSide : shortSide;
-  s.frameH = landscape ? shortSide : longSide;
-  if (f.imageWidth <= 0 || f.imageHeight <= 0 || s.frameW <= 0 || s.frameH <= 0) return false;
+  const double longSide = std::max(f.PrintWidth, f.PrintHeight);
+  const double shortSide = std::min(f.PrintWidth, f.PrintHeight);
+  bool landscape = f.ImageWidth >= f.ImageHeight;
+  if (f.Turn) landscape = !landscape;
+  s.FrameW = landscape ? longSide : shortSide;
+  s.FrameH = landscape ? shortSide : longSide;
+  if (f.ImageWidth <= 0 || f.ImageHeight <= 0 || s.FrameW <= 0 || s.FrameH <= 0) return false;
 
-  const double a = double(f.imageHeight) / f.imageWidth;
-  const double fr = s.frameH / s.frameW;
-  const double z = f.zoom / 1000.0;
-  if (f.fill) {
+  const double a = double(f.ImageHeight) / f.ImageWidth;
+  const double fr = s.FrameH / s.FrameW;
+  const double z = f.Zoom / 1000.0;
+  if (f.Fill) {
     if (a > fr) {
-      s.p = z * s.frameW;
-      s.q = z * a * s.frameW;
+      s.P = z * s.FrameW;
+      s.Q = z * a * s.FrameW;
     } else {
-      s.q = z * s.frameH;
-      s.p = s.q / a;
+      s.Q = z * s.FrameH;
+      s.P = s.Q / a;
     }
   } else if (a >= fr) {
-    s.p = z * s.frameH / a;
-    s.q = z * s.frameH;
+    s.P = z * s.FrameH / a;
+    s.Q = z * s.FrameH;
   } else {
-    s.p = z * s.frameW;
-    s.q = z * a * s.frameW;
+    s.P = z * s.FrameW;
+    s.Q = z * a * s.FrameW;
   }
-  s.ox = (s.p - s.frameW) / 2;
-  s.oy = (s.q - s.frameH) / 2;
+  s.Ox = (s.P - s.FrameW) / 2;
+  s.Oy = (s.Q - s.FrameH) / 2;
   return true;
 }
 
@@ -56,18 +56,18 @@ double ClampPanAxis(double pan, double overflow) {
 CFRect FrameCrop(const CFraming& f) {
   CScaledPicture s;
   if (!ScalePicture(f, s)) return CFRect{};
-  const double panX = ClampPanAxis(f.panX, s.ox);
-  const double panY = ClampPanAxis(f.panY, s.oy);
-  const double k = f.imageWidth / s.p;
-  return CFRect{float(k * (s.ox + panX)), float(k * (s.oy + panY)), float(k * (s.ox + panX + s.frameW)),
-                float(k * (s.oy + panY + s.frameH))};
+  const double panX = ClampPanAxis(f.PanX, s.Ox);
+  const double panY = ClampPanAxis(f.PanY, s.Oy);
+  const double k = f.ImageWidth / s.P;
+  return CFRect{float(k * (s.Ox + panX)), float(k * (s.Oy + panY)), float(k * (s.Ox + panX + s.FrameW)),
+                float(k * (s.Oy + panY + s.FrameH))};
 }
 
 void ClampPan(const CFraming& f, float& panX, float& panY) {
   CScaledPicture s;
   if (!ScalePicture(f, s)) return;
-  panX = float(ClampPanAxis(panX, s.ox));
-  panY = float(ClampPanAxis(panY, s.oy));
+  panX = float(ClampPanAxis(panX, s.Ox));
+  panY = float(ClampPanAxis(panY, s.Oy));
 }
 
 bool IsFillMode(const CPhoto& photo, int slot, const CProduct& product) {
@@ -90,15 +90,15 @@ double PrintResolution(const CFRect& crop, const CProduct& product) {
 CFraming SlotFraming(const CPhoto& photo, int slot, const CProduct& product, int imageWidth,
                      int imageHeight) {
   CFraming f;
-  f.imageWidth = imageWidth;
-  f.imageHeight = imageHeight;
-  f.printWidth = product.iMediaWidthInches1000;
-  f.printHeight = product.iMediaHeightInches1000;
-  f.fill = IsFillMode(photo, slot, product);
-  f.turn = photo.Turn != 0;
-  f.zoom = photo.Zoom[slot];
-  f.panX = photo.PanX[slot];
-  f.panY = photo.PanY[slot];
+  f.ImageWidth = imageWidth;
+  f.ImageHeight = imageHeight;
+  f.PrintWidth = product.iMediaWidthInches1000;
+  f.PrintHeight = product.iMediaHeightInches1000;
+  f.Fill = IsFillMode(photo, slot, product);
+  f.Turn = photo.Turn != 0;
+  f.Zoom = photo.Zoom[slot];
+  f.PanX = photo.PanX[slot];
+  f.PanY = photo.PanY[slot];
   return f;
 }
 
@@ -133,34 +133,34 @@ void CutAxis(double lo, double hi, int source, int picture, double scale, int& s
 CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pictureWidth, int pictureHeight,
                    double scale) {
   CPrintCut cut;
-  CutAxis(crop.left, crop.right, sourceWidth, pictureWidth, scale, cut.left, cut.right, cut.width);
-  CutAxis(crop.top, crop.bottom, sourceHeight, pictureHeight, scale, cut.top, cut.bottom, cut.height);
+  CutAxis(crop.left, crop.right, sourceWidth, pictureWidth, scale, cut.Left, cut.Right, cut.Width);
+  CutAxis(crop.top, crop.bottom, sourceHeight, pictureHeight, scale, cut.Top, cut.Bottom, cut.Height);
   return cut;
 }
 
 CPrintFile PrintFileValues(const CPrintSource& source, const CPhotoEdits& edits, bool applyEdits,
                            const CSepiaTone& sepia, int rotation, int quality) {
   CPrintFile print;
-  int pictureWidth = source.pictureWidth, pictureHeight = source.pictureHeight;
-  if (source.reduceWidth > 0 && source.reduceHeight > 0) {
-    print.reduceWidth = pictureWidth = source.reduceWidth;
-    print.reduceHeight = pictureHeight = source.reduceHeight;
+  int pictureWidth = source.PictureWidth, pictureHeight = source.PictureHeight;
+  if (source.ReduceWidth > 0 && source.ReduceHeight > 0) {
+    print.ReduceWidth = pictureWidth = source.ReduceWidth;
+    print.ReduceHeight = pictureHeight = source.ReduceHeight;
   }
   // The crop stays in the pixels of the file; here it is carried onto the picture in hand. The
   // print's size comes from the crop and the scale alone, so that it has the frame's shape to the
   // pixel; in fit mode the rest of it is white padding around the picture.
-  const CPrintCut cut = PrintCut(source.crop, source.sourceWidth, source.sourceHeight, pictureWidth,
-                                 pictureHeight, source.scale);
-  print.cutLeft = cut.left;
-  print.cutTop = cut.top;
-  print.cutRight = cut.right;
-  print.cutBottom = cut.bottom;
-  print.width = cut.width;
-  print.height = cut.height;
-  print.applyEdits = applyEdits;
-  print.edits = edits;
-  print.sepia = sepia;
-  print.rotation = rotation;
-  print.quality = quality;
+  const CPrintCut cut = PrintCut(source.Crop, source.SourceWidth, source.SourceHeight, pictureWidth,
+                                 pictureHeight, source.Scale);
+  print.CutLeft = cut.Left;
+  print.CutTop = cut.Top;
+  print.CutRight = cut.Right;
+  print.CutBottom = cut.Bottom;
+  print.Width = cut.Width;
+  print.Height = cut.Height;
+  print.ApplyEdits = applyEdits;
+  print.Edits = edits;
+  print.Sepia = sepia;
+  print.Rotation = rotation;
+  print.Quality = quality;
   return print;
 }

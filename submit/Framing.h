@@ -7,15 +7,15 @@
 
 // Inputs of the framing rule for one photo and product, in plain values.
 struct CFraming {
-  int imageWidth = 0;  // pixels of the raster the rectangle applies to
-  int imageHeight = 0;
-  int printWidth = 0;  // thousandths of an inch, as the product lists them
-  int printHeight = 0;
-  bool fill = true;   // false: fit with white borders
-  bool turn = false;  // the photo's flip flag: portrait and landscape of the frame swapped
-  int zoom = 1000;    // thousandths
-  float panX = 0;     // frame units
-  float panY = 0;
+  int ImageWidth = 0;  // pixels of the raster the rectangle applies to
+  int ImageHeight = 0;
+  int PrintWidth = 0;  // thousandths of an inch, as the product lists them
+  int PrintHeight = 0;
+  bool Fill = true;   // false: fit with white borders
+  bool Turn = false;  // the photo's flip flag: portrait and landscape of the frame swapped
+  int Zoom = 1000;    // thousandths
+  float PanX = 0;     // frame units
+  float PanY = 0;
 };
 
 // The crop rectangle of the framing rule. In fit mode left or top may be negative: the picture is
@@ -48,12 +48,12 @@ bool IsResolutionEnough(const CPhoto& photo, int slot, const CProduct& product, 
 
 // Where a print file's pixels come from, and its exact size.
 struct CPrintCut {
-  int left = 0;  // the part of the picture inside the frame, in the picture's pixels
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int width = 0;  // the print file: that part centred on white up to this size
-  int height = 0;
+  int Left = 0;  // the part of the picture inside the frame, in the picture's pixels
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int Width = 0;  // the print file: that part centred on white up to this size
+  int Height = 0;
 };
 
 // The cut of a crop rectangle (pixels of a sourceWidth × sourceHeight picture; negative left or top
@@ -66,14 +66,14 @@ CPrintCut PrintCut(const CFRect& crop, int sourceWidth, int sourceHeight, int pi
 // What a print is made from: the crop in pixels of the file's picture, the decoded picture in hand
 // (the file's picture, possibly decoded or reduced smaller) and how the print's size follows.
 struct CPrintSource {
-  CFRect crop;          // pixels of the file's picture; negative left or top in fit mode
-  int sourceWidth = 0;  // the file's picture: the unit of crop
-  int sourceHeight = 0;
-  int pictureWidth = 0;  // the decoded picture the print is cut from
-  int pictureHeight = 0;
-  int reduceWidth = 0;  // > 0: the picture is first area-averaged to this size, then cut
-  int reduceHeight = 0;
-  double scale = 0;  // print pixels per pixel of the file (PrintCut)
+  CFRect Crop;          // pixels of the file's picture; negative left or top in fit mode
+  int SourceWidth = 0;  // the file's picture: the unit of crop
+  int SourceHeight = 0;
+  int PictureWidth = 0;  // the decoded picture the print is cut from
+  int PictureHeight = 0;
+  int ReduceWidth = 0;  // > 0: the picture is first area-averaged to this size, then cut
+  int ReduceHeight = 0;
+  double Scale = 0;  // print pixels per pixel of the file (PrintCut)
 };
 
 // The plain values of a print: the cut of the crop from the (reduced) picture, the print's size and

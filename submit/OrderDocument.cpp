@@ -24,9 +24,9 @@ void TextIfAny(const char* name, const std::string& value, std::string& doc) {
 
 // The payment's elements; they follow the card's security code.
 void AppendPayment(const CPaymentOutcome& payment, std::string& doc) {
-  TextIfAny("TransactionDetails", payment.transactionDetails, doc);
-  TextIfAny("BillingStatus", payment.billingStatus, doc);
-  TextIfAny("TransactionCode", payment.transactionCode, doc);
+  TextIfAny("TransactionDetails", payment.TransactionDetails, doc);
+  TextIfAny("BillingStatus", payment.BillingStatus, doc);
+  TextIfAny("TransactionCode", payment.TransactionCode, doc);
 }
 
 constexpr const char* kSecurityCodeEnd = "</CCSecurityCode>\r\n";
@@ -50,11 +50,11 @@ std::string PaymentOptionName(int cardType) { return CardBrandName(cardType); }
 bool WriteCardElements(const COrderForm& form, int cardsSupported, const CCardElementNames& names,
                        std::string& doc) {
   if (form.Card.Number.empty() || !CardDetailsAllowed(cardsSupported, form.pickup != 0)) return false;
-  Text(names.paymentType, PaymentOptionName(form.Card.Type), doc);
-  Text(names.number, form.Card.Number, doc);
-  WriteIntElement(names.expiryMonth, form.Card.ExpiryMonthIndex + 1, doc);
-  WriteIntElement(names.expiryYear, form.Card.ExpiryYearIndex + 2007, doc);
-  Text(names.securityCode, form.Card.SecurityCode, doc);
+  Text(names.PaymentType, PaymentOptionName(form.Card.Type), doc);
+  Text(names.Number, form.Card.Number, doc);
+  WriteIntElement(names.ExpiryMonth, form.Card.ExpiryMonthIndex + 1, doc);
+  WriteIntElement(names.ExpiryYear, form.Card.ExpiryYearIndex + 2007, doc);
+  Text(names.SecurityCode, form.Card.SecurityCode, doc);
   return true;
 }
 
@@ -65,8 +65,8 @@ void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrde
   Text("Email", form.email, doc);
   Text("BillToName", form.namefirst + " " + form.namelast, doc);
   const CDocAddress bill = ApplyAddressRule(form.address, form.address2, form.company);
-  Text("BillToAddress", bill.address, doc);
-  Text("BillToCompany", bill.company, doc);
+  Text("BillToAddress", bill.Address, doc);
+  Text("BillToCompany", bill.Company, doc);
   Text("BillToCity", form.city, doc);
   Text("BillToState", form.state, doc);
   Text("BillToZip", form.zip, doc);
@@ -80,8 +80,8 @@ void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrde
   } else {
     Text("ShipToName", form.namefirst_s + " " + form.namelast_s, doc);
     const CDocAddress ship = ApplyAddressRule(form.address_s, form.address2_s, form.company_s);
-    Text("ShipToAddress", ship.address, doc);
-    Text("ShipToCompany", ship.company, doc);
+    Text("ShipToAddress", ship.Address, doc);
+    Text("ShipToCompany", ship.Company, doc);
     Text("ShipToCity", form.city_s, doc);
     Text("ShipToState", form.state_s, doc);
     Text("ShipToZip", form.zip_s, doc);
@@ -113,8 +113,8 @@ void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrde
 
 void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t now, std::string& doc) {
   struct CLine {
-    const CProduct* product;
-    int copies;
+    const CProduct* Product;
+    int Copies;
   };
   std::vector<CLine> lines;
   const std::size_t slots = std::min<std::size_t>(catalog.Products.size(), CPhoto::kSlots);
@@ -126,21 +126,21 @@ void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t n
       if (quantity <= 0 || !product) continue;
       const int copies = product->CopyMultiplier * quantity;
       auto line = std::find_if(lines.begin(), lines.end(),
-                               [product](const CLine& l) { return l.product->Name == product->Name; });
+                               [product](const CLine& l) { return l.Product->Name == product->Name; });
       if (line == lines.end()) {
         lines.push_back({product, copies});
       } else {
-        line->copies += copies;
+        line->Copies += copies;
       }
     }
   }
   for (const CLine& line : lines) {
     doc += "<OrderItem>\r\n";
-    Text("Name", line.product->Name, doc);
-    Text("Description", line.product->Description, doc);
-    WriteIntElement("Qty", line.copies, doc);
-    WriteIntElement("UnitPrice", line.product->AppliedUnitPrice, doc);
-    WriteIntElement("ProductTotal", line.product->ProductTotal, doc);
+    Text("Name", line.Product->Name, doc);
+    Text("Description", line.Product->Description, doc);
+    WriteIntElement("Qty", line.Copies, doc);
+    WriteIntElement("UnitPrice", line.Product->AppliedUnitPrice, doc);
+    WriteIntElement("ProductTotal", line.Product->ProductTotal, doc);
     doc += "</OrderItem>";
   }
   WriteIntElement("SubTotal", order.Totals.Subtotal, doc);

@@ -22,11 +22,11 @@ bool CardDetailsAllowed(int cardsSupported, bool pickup);
 
 // The element names under which a kind of document carries the card.
 struct CCardElementNames {
-  const char* paymentType;
-  const char* number;
-  const char* expiryMonth;
-  const char* expiryYear;
-  const char* securityCode;
+  const char* PaymentType;
+  const char* Number;
+  const char* ExpiryMonth;
+  const char* ExpiryYear;
+  const char* SecurityCode;
 };
 // The order document sent with an order, and the stand-alone export's document.
 inline constexpr CCardElementNames kOrderDocumentCardElements{"PaymentOption", "CreditCardNumber",
@@ -44,8 +44,8 @@ bool WriteCardElements(const COrderForm& form, int cardsSupported, const CCardEl
 // the lines stay; with line 2 and no company, line 2 is the address and line 1 moves into the
 // company slot; with both, the address is "line1 line2" and the company stays.
 struct CDocAddress {
-  std::string address;
-  std::string company;
+  std::string Address;
+  std::string Company;
 };
 CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2, const std::string& company);
 

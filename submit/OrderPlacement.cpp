@@ -86,19 +86,19 @@ std::string ReadProxyCaFile(const CIniFile& profileIni) {
 
 CProxySessionSettings ReadProxySessionSettings() {
   CProxySessionSettings s;
-  s.m_user = GetProfileUser();
-  s.m_server = GetProfileServer();
-  s.m_stdPort = GetStdPort();
-  s.m_sslPort = GetSSLPort();
-  s.m_group = GetOrderGroup();
-  s.m_name = GetOrderName();
-  s.m_password = GetOrderPassword();
+  s.User = GetProfileUser();
+  s.Server = GetProfileServer();
+  s.StdPort = GetStdPort();
+  s.SslPort = GetSSLPort();
+  s.Group = GetOrderGroup();
+  s.Name = GetOrderName();
+  s.Password = GetOrderPassword();
   return s;
 }
 
 int OpenProxySession(CProxyClient& client, std::string& user, bool secure) {
   const CProxySessionSettings s = ReadProxySessionSettings();
-  user = s.m_user;
+  user = s.User;
   return OpenProxySession(client, s, ReadProxyCaFile(CIniFile(GetProfilePath())), secure);
 }
 
@@ -106,8 +106,8 @@ bool SessionRecordsPayment(const CLMSession& session) { return session.TextA == 
 
 void RecordPaymentInSession(CLMSession& session, const CPaymentOutcome& outcome) {
   session.TextA = kPaidMarker;
-  session.TextB = outcome.billingStatus + kFieldSeparator + outcome.transactionDetails + kFieldSeparator +
-                  outcome.transactionCode;
+  session.TextB = outcome.BillingStatus + kFieldSeparator + outcome.TransactionDetails + kFieldSeparator +
+                  outcome.TransactionCode;
 }
 
 std::string OrderInvoiceNumber(const CLMSession& session) {
@@ -133,24 +133,24 @@ CPaymentOutcome PaymentFromSession(const CLMSession& session) {
   const std::size_t second =
       first == std::string::npos ? std::string::npos : b.find(kFieldSeparator, first + 1);
   if (second == std::string::npos) return outcome;
-  outcome.billingStatus = b.substr(0, first);
-  outcome.transactionDetails = b.substr(first + 1, second - first - 1);
-  outcome.transactionCode = b.substr(second + 1);
+  outcome.BillingStatus = b.substr(0, first);
+  outcome.TransactionDetails = b.substr(first + 1, second - first - 1);
+  outcome.TransactionCode = b.substr(second + 1);
   return outcome;
 }
 
 CPlacementSettings ReadPlacementSettings() {
   CPlacementSettings settings;
-  settings.profileIniPath = GetProfilePath();
-  const CIniFile profileIni(settings.profileIniPath);
-  settings.proxy = ReadProxySessionSettings();
-  settings.proxyCaFile = ReadProxyCaFile(profileIni);
-  settings.gateway = ReadGatewaySettings(profileIni);
-  settings.webService = ReadWebServiceSettings(profileIni);
-  settings.xconnect = CXConnectSettings::Read();
-  settings.samplePhotos = GetSamplePhotos() != 0;
-  settings.sepia = {GetSepiaHue(), GetSepiaSaturation()};
-  settings.sessionPath = GetAppFolder() + CLMSession::kFileName;
+  settings.ProfileIniPath = GetProfilePath();
+  const CIniFile profileIni(settings.ProfileIniPath);
+  settings.Proxy = ReadProxySessionSettings();
+  settings.ProxyCaFile = ReadProxyCaFile(profileIni);
+  settings.Gateway = ReadGatewaySettings(profileIni);
+  settings.WebService = ReadWebServiceSettings(profileIni);
+  settings.Xconnect = CXConnectSettings::Read();
+  settings.SamplePhotos = GetSamplePhotos() != 0;
+  settings.Sepia = {GetSepiaHue(), GetSepiaSaturation()};
+  settings.SessionPath = GetAppFolder() + CLMSession::kFileName;
   return settings;
 }
 
@@ -166,17 +166,17 @@ COrderPlacement::COrderPlacement(CCatalog& catalog, COrder& order, COrderForm fo
       m_clients(std::move(clients)) {}
 
 int COrderPlacement::OpenSession(CProxyClient& client, bool secure) {
-  if (m_clients.openProxySession) return m_clients.openProxySession(client, secure);
-  return OpenProxySession(client, m_settings.proxy, m_settings.proxyCaFile, secure);
+  if (m_clients.OpenProxySession) return m_clients.OpenProxySession(client, secure);
+  return OpenProxySession(client, m_settings.Proxy, m_settings.ProxyCaFile, secure);
 }
 
 CWebServices COrderPlacement::WebServices() const {
-  return m_clients.webServices ? m_clients.webServices() : CWebServices(m_settings.webService);
+  return m_clients.WebServices ? m_clients.WebServices() : CWebServices(m_settings.WebService);
 }
 
 void COrderPlacement::RecordOutcome(bool success, const std::string& confirmation) {
-  RecordOrderOutcome(success, confirmation, m_order.Session, m_settings.sessionPath,
-                     CIniFile(m_settings.profileIniPath));
+  RecordOrderOutcome(success, confirmation, m_order.Session, m_settings.SessionPath,
+                     CIniFile(m_settings.ProfileIniPath));
 }
 
 void COrderPlacement::Step(EPlacementStep step, int count) {
@@ -194,25 +194,25 @@ COrderPlacement::ECharge COrderPlacement::TakeCardPayment(bool repeat) {
   // a repeat after a restart has nothing else.
   const CLMSession& session = m_order.Session;
   const std::unique_ptr<CCardGatewayClient> client =
-      m_clients.gateway ? m_clients.gateway() : MakeGatewayClient(m_settings.gateway);
+      m_clients.Gateway ? m_clients.Gateway() : MakeGatewayClient(m_settings.Gateway);
   CPaymentRequest request;
-  request.loginId = m_catalog.Merchant.LoginID;
-  request.transactionKey = m_catalog.Merchant.TransactionKey;
-  request.captureMethod = m_catalog.Merchant.CaptureMethod;
-  request.card = {session.CardNumber, session.ExpiryMonthIndex, session.ExpiryYearIndex,
+  request.LoginId = m_catalog.Merchant.LoginID;
+  request.TransactionKey = m_catalog.Merchant.TransactionKey;
+  request.CaptureMethod = m_catalog.Merchant.CaptureMethod;
+  request.Card = {session.CardNumber, session.ExpiryMonthIndex, session.ExpiryYearIndex,
                   session.CardSecurityCode};
-  request.totalPennies = session.Total;
-  request.customer = PaymentCustomerFrom(m_form);
-  request.invoiceNumber = ChargeUnderWayInvoice(session);
-  request.repeat = repeat;
+  request.TotalPennies = session.Total;
+  request.Customer = PaymentCustomerFrom(m_form);
+  request.InvoiceNumber = ChargeUnderWayInvoice(session);
+  request.Repeat = repeat;
   if (TakePayment(*client, request, m_payment, m_ui, m_log)) return ECharge::kApproved;
   return client->TransportOk() || RequestNeverLeft(client->LastSystemError()) ? ECharge::kRefused
                                                                               : ECharge::kNoAnswer;
 }
 
 bool COrderPlacement::SaveSession() {
-  m_sessionUnsaved = !m_order.Session.Save(m_settings.sessionPath);
-  if (m_sessionUnsaved) m_log.Printf("Saving the order session failed: %s", m_settings.sessionPath.c_str());
+  m_sessionUnsaved = !m_order.Session.Save(m_settings.SessionPath);
+  if (m_sessionUnsaved) m_log.Printf("Saving the order session failed: %s", m_settings.SessionPath.c_str());
   return !m_sessionUnsaved;
 }
 
@@ -226,8 +226,8 @@ void COrderPlacement::DiscardUnchargedAttempt(bool fileWritten) {
   session.OrderDocument.clear();
   if (!fileWritten) return;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(m_settings.sessionPath, ec))
-    std::filesystem::remove(m_settings.sessionPath, ec);
+  if (std::filesystem::is_regular_file(m_settings.SessionPath, ec))
+    std::filesystem::remove(m_settings.SessionPath, ec);
 }
 
 bool COrderPlacement::ChargeNewOrder() {
@@ -249,7 +249,7 @@ bool COrderPlacement::ChargeNewOrder() {
   session.Total = m_order.Totals.Total;
   session.Copies = m_order.Totals.Copies;
   RecordChargeUnderWay(session, OrderInvoiceNumber(session));
-  if (m_settings.xconnect.m_enable) {
+  if (m_settings.Xconnect.Enable) {
     // An exported order has no session file to resume from: the export follows the charge at once.
     const bool approved = TakeCardPayment(false) == ECharge::kApproved;
     if (!approved) DiscardUnchargedAttempt(false);  // an exported order keeps no session file
@@ -257,7 +257,7 @@ bool COrderPlacement::ChargeNewOrder() {
   }
   session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, {}, std::time(nullptr));
   if (!SaveSession()) {
-    const std::string folder = std::filesystem::path(m_settings.sessionPath).parent_path().string();
+    const std::string folder = std::filesystem::path(m_settings.SessionPath).parent_path().string();
     DiscardUnchargedAttempt(false);
     m_ui.MessageBox(FormatText(kSessionNotSavedText, folder), kProgramTitle, EMsgButtons::Ok,
                     EMsgIcon::Error);
@@ -291,8 +291,8 @@ bool COrderPlacement::SettleChargeUnderWay() {
       return false;  // still under way; the card client told why
   } else {
     m_payment = {};
-    m_payment.transactionDetails = FormatText(kPaymentUnconfirmedFormat, invoice);
-    m_log.Printf("%s", m_payment.transactionDetails.c_str());
+    m_payment.TransactionDetails = FormatText(kPaymentUnconfirmedFormat, invoice);
+    m_log.Printf("%s", m_payment.TransactionDetails.c_str());
   }
   RecordPaymentInSession(session, m_payment);
   session.OrderDocument = AddPaymentToOrderDocument(session.OrderDocument, m_payment);
@@ -303,10 +303,10 @@ bool COrderPlacement::SettleChargeUnderWay() {
 
 CUploadSettings COrderPlacement::UploadSettings() const {
   CUploadSettings settings;
-  settings.samplePhotos = m_settings.samplePhotos;
-  settings.sepia = m_settings.sepia;
-  settings.shareChoice = m_form.Share.Type;
-  settings.fileFolder = m_settings.pendingFolder;
+  settings.SamplePhotos = m_settings.SamplePhotos;
+  settings.Sepia = m_settings.Sepia;
+  settings.ShareChoice = m_form.Share.Type;
+  settings.FileFolder = m_settings.PendingFolder;
   return settings;
 }
 
@@ -376,10 +376,10 @@ int COrderPlacement::PlaceOrder() {
       EndPlacement();
       return -1;
     }
-    if (!m_settings.xconnect.m_enable) {
+    if (!m_settings.Xconnect.Enable) {
       // Payment record, upload list and order document reach the file in one write, so a paid
       // order can always be placed again from the file alone.
-      if (!m_payment.billingStatus.empty() || !m_payment.transactionCode.empty()) {
+      if (!m_payment.BillingStatus.empty() || !m_payment.TransactionCode.empty()) {
         RecordPaymentInSession(session, m_payment);
       } else {
         session.TextA.clear();
@@ -406,9 +406,9 @@ int COrderPlacement::PlaceOrder() {
     }
   }
 
-  if (m_settings.xconnect.m_enable) {
-    m_succeeded = ExportOrder(m_catalog, m_order, m_form, m_settings.xconnect, m_ui, std::time(nullptr),
-                              m_settings.profileIniPath) == 1;
+  if (m_settings.Xconnect.Enable) {
+    m_succeeded = ExportOrder(m_catalog, m_order, m_form, m_settings.Xconnect, m_ui, std::time(nullptr),
+                              m_settings.ProfileIniPath) == 1;
     // The export placed its copies in the order folder; nothing made for the order stays behind,
     // whatever the export's outcome (a new attempt prepares the files afresh).
     DiscardUploadFiles(session.Items);
@@ -485,16 +485,16 @@ bool COrderPlacement::MakeFilesReady() {
 bool COrderPlacement::UploadPhotos(std::string& album) {
   CLMSession& session = m_order.Session;
   CProxyClient client;
-  const std::string& user = m_settings.proxy.m_user;
+  const std::string& user = m_settings.Proxy.User;
   m_log.Printf("Opening Session");
   const int opened = OpenSession(client, false);
   if (opened != 0) {
     m_log.Printf("OpenSession ret = %d", opened);
     return false;
   }
-  if (session.OrderId.empty() && !session.SaveOrderIdIfEmpty(m_settings.sessionPath)) {
+  if (session.OrderId.empty() && !session.SaveOrderIdIfEmpty(m_settings.SessionPath)) {
     m_sessionUnsaved = true;
-    m_log.Printf("Saving the order session failed: %s", m_settings.sessionPath.c_str());
+    m_log.Printf("Saving the order session failed: %s", m_settings.SessionPath.c_str());
     client.CloseSession();
     return false;
   }
@@ -573,7 +573,7 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
 bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   CLMSession& session = m_order.Session;
   CProxyClient client;
-  const std::string& user = m_settings.proxy.m_user;
+  const std::string& user = m_settings.Proxy.User;
   m_log.Printf("Opening Secure Session");
   if (OpenSession(client, true) != 0) return false;
 
@@ -603,7 +603,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   }
   Step(EPlacementStep::kOrderSubmitted);
   CWebServices services = WebServices();
-  if (!m_settings.xconnect.m_enable)
+  if (!m_settings.Xconnect.Enable)
     services.LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
   m_log.Printf("Order Submitted OK");
   if (m_order.CouponItemsUsed > 0)
@@ -620,19 +620,19 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
 
 void COrderPlacement::ShareUploadedAlbum(const std::string& album) {
   CWebServices services = WebServices();
-  const std::string user = m_settings.proxy.m_user;
+  const std::string user = m_settings.Proxy.User;
   CAlbumCopy copy;
-  copy.shareAccount = services.GetABAcctForLMAcct(user);
-  copy.orderAccount = user;
-  copy.uploadAlbum = album;
-  copy.albumTitle = m_form.Share.AlbumName;
-  copy.memberId = m_memberId;
+  copy.ShareAccount = services.GetABAcctForLMAcct(user);
+  copy.OrderAccount = user;
+  copy.UploadAlbum = album;
+  copy.AlbumTitle = m_form.Share.AlbumName;
+  copy.MemberId = m_memberId;
   CAlbumMail mail;
-  mail.account = copy.shareAccount;
-  mail.senderEmail = m_form.Share.Email;
-  mail.senderName = m_form.Share.Name;
-  mail.subject = m_form.Share.Subject;
-  mail.message = m_form.Share.Message;
+  mail.Account = copy.ShareAccount;
+  mail.SenderEmail = m_form.Share.Email;
+  mail.SenderName = m_form.Share.Name;
+  mail.Subject = m_form.Share.Subject;
+  mail.Message = m_form.Share.Message;
   ShareAlbum(services, m_ui, copy, mail, Lines(m_form.Share.ShareTo));
 }
 

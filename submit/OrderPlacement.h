@@ -111,17 +111,17 @@ CProxySessionSettings ReadProxySessionSettings();
 // placement reads profile.ini afterwards; the placement's diagnostic lines go to the log sink it is
 // given, which the program switches on or off once at start-up (Debug/DoLog).
 struct CPlacementSettings {
-  CProxySessionSettings proxy;  // the order server's session (Profile/User, Server, ports, account)
-  std::string proxyCaFile;      // Profile/CaFile: a private order server's certificate is checked against it
-  CGatewaySettings gateway;     // [Gateway]: the card gateway's URLs and CA file
-  CWebServiceSettings webService;  // [WebService]: the web-service host, its secure flag and CA file
-  CXConnectSettings xconnect;      // [XConnect]: stand-alone mode; its current order number advances
+  CProxySessionSettings Proxy;  // the order server's session (Profile/User, Server, ports, account)
+  std::string ProxyCaFile;      // Profile/CaFile: a private order server's certificate is checked against it
+  CGatewaySettings Gateway;     // [Gateway]: the card gateway's URLs and CA file
+  CWebServiceSettings WebService;  // [WebService]: the web-service host, its secure flag and CA file
+  CXConnectSettings Xconnect;      // [XConnect]: stand-alone mode; its current order number advances
                                    // with every order the placement exports
-  bool samplePhotos = true;        // Profile/SamplePhotos
-  CSepiaTone sepia;                // Sepia/Hue and Sepia/Saturation
-  std::string pendingFolder;       // where print files and original copies are made (empty: PendingFolder())
-  std::string sessionPath;         // the saved session file
-  std::string profileIniPath;      // profile.ini, only written to: the order's outcome and the advanced
+  bool SamplePhotos = true;        // Profile/SamplePhotos
+  CSepiaTone Sepia;                // Sepia/Hue and Sepia/Saturation
+  std::string PendingFolder;       // where print files and original copies are made (empty: PendingFolder())
+  std::string SessionPath;         // the saved session file
+  std::string ProfileIniPath;      // profile.ini, only written to: the order's outcome and the advanced
                                    // stand-alone order number
 };
 // The settings of profile.ini in the program folder; the session file is the program folder's.
@@ -132,9 +132,9 @@ CPlacementSettings ReadPlacementSettings();
 // client and the web services from the settings' gateway and web-service values.
 struct CPlacementClients {
   // Opens client's session on the order server (secure or not); 0 when open.
-  std::function<int(CProxyClient& client, bool secure)> openProxySession;
-  std::function<std::unique_ptr<CCardGatewayClient>()> gateway;
-  std::function<CWebServices()> webServices;
+  std::function<int(CProxyClient& client, bool secure)> OpenProxySession;
+  std::function<std::unique_ptr<CCardGatewayClient>()> Gateway;
+  std::function<CWebServices()> WebServices;
 };
 
 // Places one order of the application's catalog and order with the customer's entries of form (the
@@ -146,8 +146,8 @@ class COrderPlacement {
                   CUserInterface& ui, CLogSink& log, CPlacementClients clients = {});
 
   // Where the saved session lives.
-  void SetSessionPath(std::string path) { m_settings.sessionPath = std::move(path); }
-  const std::string& SessionPath() const { return m_settings.sessionPath; }
+  void SetSessionPath(std::string path) { m_settings.SessionPath = std::move(path); }
+  const std::string& SessionPath() const { return m_settings.SessionPath; }
   // Member-service id found by the share dialog's look-up (for sharing the album).
   void SetMemberId(std::string memberId) { m_memberId = std::move(memberId); }
   // Called after each recorded step; count is the number of items uploaded so far for kItemUploaded.

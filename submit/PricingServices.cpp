@@ -66,13 +66,13 @@ CTaxRuleSet CNetworkPricingServices::GetTaxRules() {
   CProxyClient client;
   if (m_prepare) m_prepare(client);
   const CProxySessionSettings& s = m_session;
-  if (client.OpenSession(s.m_server, CProxySessionSettings::kPath, CProxySessionSettings::kHostAuthorization,
-                         s.m_group, s.m_name, s.m_password, s.Port(false), false) != kProxyOk) {
+  if (client.OpenSession(s.Server, CProxySessionSettings::kPath, CProxySessionSettings::kHostAuthorization,
+                         s.Group, s.Name, s.Password, s.Port(false), false) != kProxyOk) {
     return set;
   }
   CBusinessRules rules;
   // Rules from a cut or broken document are not used: a partial list could tax at the wrong rate.
-  const bool loaded = FetchBusinessRules(client, s.m_user, rules) == kProxyOk;
+  const bool loaded = FetchBusinessRules(client, s.User, rules) == kProxyOk;
   client.CloseSession();
   if (!loaded) return set;
   set.Available = true;

@@ -59,14 +59,14 @@ bool MeasurePicture(const std::string& path, int& width, int& height) {
 
 CPhotoEdits PhotoEditsOf(const CPhoto& photo) {
   CPhotoEdits e;
-  e.grey = photo.Edits.Grey != 0 || photo.Grey != 0;
-  e.sepia = photo.Edits.Sepia != 0;
-  e.autoFix = photo.Edits.AutoFix != 0;
-  e.brightness = photo.Edits.Brightness;
-  e.contrast = photo.Edits.Contrast;
+  e.Grey = photo.Edits.Grey != 0 || photo.Grey != 0;
+  e.Sepia = photo.Edits.Sepia != 0;
+  e.AutoFix = photo.Edits.AutoFix != 0;
+  e.Brightness = photo.Edits.Brightness;
+  e.Contrast = photo.Edits.Contrast;
   for (const auto& node : photo.Edits.RedEyes) {
     if (!node) continue;
-    e.redEyes.push_back(CRedEyeMark{
+    e.RedEyes.push_back(CRedEyeMark{
         CRasterRect{node->Circle.left, node->Circle.top, node->Circle.right, node->Circle.bottom},
         CRasterRect{node->Reference.left, node->Reference.top, node->Reference.right, node->Reference.bottom},
         node->Tolerance});
@@ -86,23 +86,23 @@ std::string PhotoDisplayName(const CPhoto& photo) {
 
 // The rasters of the one photo a worker (or a rebuild) is working on, and its day-log lines.
 struct CUploadPreparation::COpenPhoto {
-  const CPhoto* photo = nullptr;
-  CRaster image;        // the decoded file (possibly decoded at an exact DCT scale)
-  CRaster reduced;      // the 400 ppi copy made by MakeBestSampleForProduct
-  int sourceWidth = 0;  // size of the picture in the file: the unit of crop rectangles
-  int sourceHeight = 0;
-  std::vector<std::string> log;
+  const CPhoto* Photo = nullptr;
+  CRaster Image;        // the decoded file (possibly decoded at an exact DCT scale)
+  CRaster Reduced;      // the 400 ppi copy made by MakeBestSampleForProduct
+  int SourceWidth = 0;  // size of the picture in the file: the unit of crop rectangles
+  int SourceHeight = 0;
+  std::vector<std::string> Log;
 };
 
 // What preparing one photo gave: its items and files, or the message that stopped it.
 struct CUploadPreparation::CPhotoResult {
-  bool done = false;
-  CPhoto photo;  // the photo with its crops, print files and quality as the preparation set them
-  std::vector<std::unique_ptr<CUploadItem>> items;
-  std::string failedFile;  // a file made for the pair that failed
-  std::vector<std::string> log;
-  int progressSteps = 0;  // pairs whose progress was reported (the last one failed when error is set)
-  std::string error;      // the message box text, empty when every pair was made
+  bool Done = false;
+  CPhoto Photo;  // the photo with its crops, print files and quality as the preparation set them
+  std::vector<std::unique_ptr<CUploadItem>> Items;
+  std::string FailedFile;  // a file made for the pair that failed
+  std::vector<std::string> Log;
+  int ProgressSteps = 0;  // pairs whose progress was reported (the last one failed when error is set)
+  std::string Error;      // the message box text, empty when every pair was made
 };
 
 CUploadPreparation::CUploadPreparation(COrder& order, const std::vector<std::unique_ptr<CProduct>>& products,
@@ -134,39 +134,39 @@ void CUploadPreparation::FlushLog(std::vector<std::string>& lines) {
 
 bool CUploadPreparation::OpenPhoto(COpenPhoto& open, CPhoto& photo, int hintWidth, int hintHeight,
                                    bool reduce) const {
-  if (open.photo == &photo && open.image.HasPixels()) return true;
-  open.image.Release();
-  open.reduced.Release();
-  open.photo = nullptr;
-  open.image.SetDecodeSizeHint(hintWidth, hintHeight);
-  open.image.SetDecodeReduce(reduce ? hintWidth : 0, reduce ? hintHeight : 0);
-  const bool read = open.image.ReadFile(photo.SourcePath);
+  if (open.Photo == &photo && open.Image.HasPixels()) return true;
+  open.Image.Release();
+  open.Reduced.Release();
+  open.Photo = nullptr;
+  open.Image.SetDecodeSizeHint(hintWidth, hintHeight);
+  open.Image.SetDecodeReduce(reduce ? hintWidth : 0, reduce ? hintHeight : 0);
+  const bool read = open.Image.ReadFile(photo.SourcePath);
   // A damaged file decodes with grey or smeared parts: the customer would pay for a ruined print.
-  if (!read || open.image.IsDamaged()) {
-    const std::string& why = !read ? open.image.LastErrorText() : open.image.DamageText();
-    Note(open.log, "Can't open %s, %s", photo.SourcePath.c_str(),
+  if (!read || open.Image.IsDamaged()) {
+    const std::string& why = !read ? open.Image.LastErrorText() : open.Image.DamageText();
+    Note(open.Log, "Can't open %s, %s", photo.SourcePath.c_str(),
          why.empty() ? "the file cannot be read" : why.c_str());
-    open.image.Release();
+    open.Image.Release();
     return false;
   }
-  open.photo = &photo;
-  open.sourceWidth = open.image.SourceWidth();
-  open.sourceHeight = open.image.SourceHeight();
-  if (open.image.Format() == RASTER_FORMAT_JPEG) photo.JpegQuality = std::min(photo.JpegQuality, 90);
+  open.Photo = &photo;
+  open.SourceWidth = open.Image.SourceWidth();
+  open.SourceHeight = open.Image.SourceHeight();
+  if (open.Image.Format() == RASTER_FORMAT_JPEG) photo.JpegQuality = std::min(photo.JpegQuality, 90);
   return true;
 }
 
 void CUploadPreparation::ClosePhoto() {
-  m_open->image.Release();
-  m_open->reduced.Release();
-  m_open->photo = nullptr;
+  m_open->Image.Release();
+  m_open->Reduced.Release();
+  m_open->Photo = nullptr;
 }
 
 void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height, bool& reduce) const {
   width = height = 0;
   reduce = false;
   int w = 0, h = 0;
-  if (!m_settings.samplePhotos || !CRaster::PeekJpegSize(photo.SourcePath, w, h) || w <= 0 || h <= 0) return;
+  if (!m_settings.SamplePhotos || !CRaster::PeekJpegSize(photo.SourcePath, w, h) || w <= 0 || h <= 0) return;
   int needW = 0, needH = 0;
   for (int slot = 0; slot < CPhoto::kSlots; ++slot) {
     const CProduct* product = photo.Quantity[slot] > 0 ? ProductAt(slot) : nullptr;
@@ -189,50 +189,50 @@ void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height
 CPrintFile CUploadPreparation::PrintValues(COpenPhoto& open, const CPhoto& photo, int slot,
                                            const CProduct& product) const {
   CPrintSource source;
-  source.crop = photo.Crop[slot];
-  source.sourceWidth = open.sourceWidth;
-  source.sourceHeight = open.sourceHeight;
-  source.pictureWidth = open.image.Width();
-  source.pictureHeight = open.image.Height();
-  source.scale = double(source.pictureWidth) / open.sourceWidth;
-  if (m_settings.samplePhotos) {
-    Note(open.log, "MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(),
+  source.Crop = photo.Crop[slot];
+  source.SourceWidth = open.SourceWidth;
+  source.SourceHeight = open.SourceHeight;
+  source.PictureWidth = open.Image.Width();
+  source.PictureHeight = open.Image.Height();
+  source.Scale = double(source.PictureWidth) / open.SourceWidth;
+  if (m_settings.SamplePhotos) {
+    Note(open.Log, "MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(),
          product.Name.c_str(), slot);
     // Prints over 400 pixels per inch are reduced to 400 first: the lab cannot use more.
     const double r = PrintResolution(photo.Crop[slot], product);
     if (r > kMaxPrintPpi) {
-      const int w = RoundToInt(open.sourceWidth * kMaxPrintPpi / r);
-      const int h = RoundToInt(open.sourceHeight * kMaxPrintPpi / r);
-      Note(open.log, "Resampling #1 to %d, %d", w, h);
-      source.reduceWidth = std::max(w, 1);
-      source.reduceHeight = std::max(h, 1);
-      source.scale = kMaxPrintPpi / r;
+      const int w = RoundToInt(open.SourceWidth * kMaxPrintPpi / r);
+      const int h = RoundToInt(open.SourceHeight * kMaxPrintPpi / r);
+      Note(open.Log, "Resampling #1 to %d, %d", w, h);
+      source.ReduceWidth = std::max(w, 1);
+      source.ReduceHeight = std::max(h, 1);
+      source.Scale = kMaxPrintPpi / r;
     }
   }
-  return PhotoPrintValues(photo, source, m_settings.sepia);
+  return PhotoPrintValues(photo, source, m_settings.Sepia);
 }
 
 bool CUploadPreparation::MakeBestSampleForProduct(CPhoto& photo, int slot) {
   const CProduct* product = ProductAt(slot);
-  m_open->reduced.Release();
-  if (!product || !m_settings.samplePhotos) return false;
+  m_open->Reduced.Release();
+  if (!product || !m_settings.SamplePhotos) return false;
   const bool opened = OpenPhoto(*m_open, photo, 0, 0, false);
   if (opened && !photo.Crop[slot].IsSet())
-    DefaultFraming(photo, slot, *product, m_open->sourceWidth, m_open->sourceHeight);
+    DefaultFraming(photo, slot, *product, m_open->SourceWidth, m_open->SourceHeight);
   const CPrintFile print = opened ? PrintValues(*m_open, photo, slot, *product) : CPrintFile{};
-  const bool made = print.reduceWidth > 0 &&
-                    m_open->image.ScaleTo(print.reduceWidth, print.reduceHeight, 0, &m_open->reduced);
-  FlushLog(m_open->log);
+  const bool made = print.ReduceWidth > 0 &&
+                    m_open->Image.ScaleTo(print.ReduceWidth, print.ReduceHeight, 0, &m_open->Reduced);
+  FlushLog(m_open->Log);
   return made;
 }
 
 bool CUploadPreparation::WritePrintFile(COpenPhoto& open, CPhoto& photo, int slot, const CProduct& product,
                                         const std::string& path, std::string& error) const {
-  if (!open.image.HasPixels() || open.sourceWidth <= 0 || open.sourceHeight <= 0) {
-    error = open.image.LastErrorText().empty() ? "the photo could not be opened" : open.image.LastErrorText();
+  if (!open.Image.HasPixels() || open.SourceWidth <= 0 || open.SourceHeight <= 0) {
+    error = open.Image.LastErrorText().empty() ? "the photo could not be opened" : open.Image.LastErrorText();
     return false;
   }
-  return ::WritePrintFile(open.image, PrintValues(open, photo, slot, product), path, error);
+  return ::WritePrintFile(open.Image, PrintValues(open, photo, slot, product), path, error);
 }
 
 int CUploadPreparation::MakeOriginalCopies() {
@@ -244,7 +244,7 @@ int CUploadPreparation::MakeOriginalCopies() {
     if (!photo) continue;  // reported when the print files reach it
     const bool copy =
         cd ? photo->Grey == 0
-           : (m_settings.shareChoice == 1 || (m_settings.shareChoice == 2 && IsOrdered(*photo)));
+           : (m_settings.ShareChoice == 1 || (m_settings.ShareChoice == 2 && IsOrdered(*photo)));
     if (!copy) continue;
     if (photo->FileName.empty()) photo->FileName = PhotoDisplayName(*photo);
     auto item = std::make_unique<CUploadItem>();
@@ -270,13 +270,13 @@ int CUploadPreparation::MakeOriginalCopies() {
 }
 
 std::string CUploadPreparation::NewFile() const {
-  return m_settings.fileFolder.empty() ? CreateTempFile() : CreateTempFile(m_settings.fileFolder);
+  return m_settings.FileFolder.empty() ? CreateTempFile() : CreateTempFile(m_settings.FileFolder);
 }
 
 bool CUploadPreparation::CopyOriginal(CUploadItem& item) {
-  const std::string path = m_settings.fileFolder.empty()
+  const std::string path = m_settings.FileFolder.empty()
                                ? CopyToNewTempFile(item.SourcePath)
-                               : CopyToNewTempFile(item.SourcePath, m_settings.fileFolder);
+                               : CopyToNewTempFile(item.SourcePath, m_settings.FileFolder);
   if (path.empty()) return false;
   item.UploadFile = path;
   int w = 0, h = 0;
@@ -290,36 +290,36 @@ void CUploadPreparation::PreparePhoto(std::size_t index, CPhotoResult& result) c
   if (!original) {
     char text[64];
     std::snprintf(text, sizeof text, "Error Processing photo #%d", static_cast<int>(index) + 1);
-    result.error = text;
+    result.Error = text;
     return;
   }
-  result.photo = *original;
-  CPhoto& photo = result.photo;
+  result.Photo = *original;
+  CPhoto& photo = result.Photo;
   COpenPhoto open;
   bool firstPrintMade = false;
-  for (int slot = 0; slot < CPhoto::kSlots && result.error.empty(); ++slot) {
+  for (int slot = 0; slot < CPhoto::kSlots && result.Error.empty(); ++slot) {
     if (photo.Quantity[slot] <= 0) continue;
     const CProduct* product = ProductAt(slot);
     if (!product) {
-      result.error = Format("Error Processing %s (no product)", PhotoDisplayName(photo));
+      result.Error = Format("Error Processing %s (no product)", PhotoDisplayName(photo));
       break;
     }
-    ++result.progressSteps;
-    if (open.photo != &photo) {
+    ++result.ProgressSteps;
+    if (open.Photo != &photo) {
       int hintW, hintH;
       bool reduce;
       DecodeHint(photo, hintW, hintH, reduce);
       if (!OpenPhoto(open, photo, hintW, hintH, reduce)) {
-        result.error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
+        result.Error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
         break;
       }
     }
-    if (!photo.Crop[slot].IsSet()) DefaultFraming(photo, slot, *product, open.sourceWidth, open.sourceHeight);
+    if (!photo.Crop[slot].IsSet()) DefaultFraming(photo, slot, *product, open.SourceWidth, open.SourceHeight);
 
     // An identical print made earlier in this pass that this slot already points to is kept.
     const CUploadItem* same = nullptr;
     if (!photo.HasEdits() && !photo.PrintFile[slot].empty()) {
-      for (auto it = result.items.rbegin(); it != result.items.rend(); ++it) {
+      for (auto it = result.Items.rbegin(); it != result.Items.rend(); ++it) {
         const CUploadItem& u = **it;
         if (u.Crop == photo.Crop[slot] && u.SourcePath == photo.SourcePath && u.Rotation == photo.Rotation &&
             u.CropMode == photo.CropMode[slot] && u.FileSize == photo.FileSize &&
@@ -334,22 +334,22 @@ void CUploadPreparation::PreparePhoto(std::size_t index, CPhotoResult& result) c
       photo.PrintFile[slot] = path;
       std::string error = path.empty() ? "no temporary file" : "";
       if (path.empty() || !WritePrintFile(open, photo, slot, *product, path, error)) {
-        Note(open.log, "Can't save %s, %s", path.c_str(), error.c_str());
-        result.failedFile = path;
-        result.error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
+        Note(open.Log, "Can't save %s, %s", path.c_str(), error.c_str());
+        result.FailedFile = path;
+        result.Error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
         break;
       }
-      Note(open.log, "Save %s OK", path.c_str());
+      Note(open.Log, "Save %s OK", path.c_str());
     }
     // Every ordered pair keeps its own item, also when it shares an earlier pair's file.
     std::unique_ptr<CUploadItem> item = MakePrintUploadItem(photo, slot, *product, firstPrintMade);
     if (!item) {
-      result.error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
+      result.Error = Format("Error Processing %s for %s", PhotoDisplayName(photo), product->Name);
       break;
     }
-    result.items.push_back(std::move(item));
+    result.Items.push_back(std::move(item));
   }
-  result.log = std::move(open.log);
+  result.Log = std::move(open.Log);
 }
 
 int CUploadPreparation::CreateUploadList() {
@@ -379,7 +379,7 @@ int CUploadPreparation::CreateUploadList() {
   std::atomic<bool> stop{false};
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers =
-      std::min<std::size_t>(m_settings.workers > 0 ? static_cast<std::size_t>(m_settings.workers) : cores,
+      std::min<std::size_t>(m_settings.Workers > 0 ? static_cast<std::size_t>(m_settings.Workers) : cores,
                             std::max<std::size_t>(count, 1));
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers && count > 0; ++w) {
@@ -389,10 +389,10 @@ int CUploadPreparation::CreateUploadList() {
         if (index >= count) break;
         CPhotoResult result;
         PreparePhoto(index, result);
-        const bool failed = !result.error.empty();
+        const bool failed = !result.Error.empty();
         std::lock_guard<std::mutex> lock(mutex);
         results[index] = std::move(result);
-        results[index].done = true;
+        results[index].Done = true;
         // Photos after a failing one are not started: their files would only be deleted.
         if (failed) stop = true;
         finished.notify_all();
@@ -411,27 +411,27 @@ int CUploadPreparation::CreateUploadList() {
     {
       std::unique_lock<std::mutex> lock(mutex);
       // A worker that stopped after a failure leaves later photos unstarted; they are never waited for.
-      finished.wait(lock, [&] { return results[index].done; });
+      finished.wait(lock, [&] { return results[index].Done; });
       result = std::move(results[index]);
     }
-    FlushLog(result.log);
-    for (int step = 0; step < result.progressSteps; ++step) {
+    FlushLog(result.Log);
+    for (int step = 0; step < result.ProgressSteps; ++step) {
       m_ui.SetProgress(toMake ? static_cast<long long>(made + step) * 100 / toMake : 0, 100);
       m_ui.PumpEvents();
     }
-    made += static_cast<int>(result.items.size());
-    if (m_order.Photos[index]) *m_order.Photos[index] = std::move(result.photo);
-    for (auto& item : result.items) m_order.Uploads.push_back(std::move(item));
-    if (result.error.empty()) continue;
+    made += static_cast<int>(result.Items.size());
+    if (m_order.Photos[index]) *m_order.Photos[index] = std::move(result.Photo);
+    for (auto& item : result.Items) m_order.Uploads.push_back(std::move(item));
+    if (result.Error.empty()) continue;
     joinWorkers();
     // Files of the failing pair and of photos prepared ahead of it are named by no item: remove them.
-    if (!result.failedFile.empty()) std::filesystem::remove(result.failedFile, ec);
+    if (!result.FailedFile.empty()) std::filesystem::remove(result.FailedFile, ec);
     for (std::size_t later = index + 1; later < count; ++later) {
-      if (!results[later].done) continue;
-      for (const auto& item : results[later].items) std::filesystem::remove(item->UploadFile, ec);
-      if (!results[later].failedFile.empty()) std::filesystem::remove(results[later].failedFile, ec);
+      if (!results[later].Done) continue;
+      for (const auto& item : results[later].Items) std::filesystem::remove(item->UploadFile, ec);
+      if (!results[later].FailedFile.empty()) std::filesystem::remove(results[later].FailedFile, ec);
     }
-    return Refuse(result.error);
+    return Refuse(result.Error);
   }
   joinWorkers();
   m_ui.SetProgress(100, 100);
@@ -486,15 +486,15 @@ bool CUploadPreparation::RebuildPrintFile(CUploadItem& item, std::string& previo
   if (photo.SourcePath.empty()) photo.SourcePath = item.SourcePath;
   ClosePhoto();
   const bool opened = OpenPhoto(*m_open, photo, 0, 0, false);
-  FlushLog(m_open->log);
+  FlushLog(m_open->Log);
   if (!opened) return false;
   if (!photo.Crop[item.Slot].IsSet())
-    DefaultFraming(photo, item.Slot, item.Product, m_open->sourceWidth, m_open->sourceHeight);
+    DefaultFraming(photo, item.Slot, item.Product, m_open->SourceWidth, m_open->SourceHeight);
   // The item's own product, so that the rebuild does not depend on today's catalog.
   const std::string path = NewFile();
   std::string error = path.empty() ? "no file for the print" : "";
   const bool ok = !path.empty() && WritePrintFile(*m_open, photo, item.Slot, item.Product, path, error);
-  FlushLog(m_open->log);
+  FlushLog(m_open->Log);
   ClosePhoto();
   if (!ok) {
     m_log.Printf("Can't save %s, %s", path.c_str(), error.c_str());

@@ -17,11 +17,11 @@
 
 // Settings read at start-up that the preparation depends on.
 struct CUploadSettings {
-  bool samplePhotos = true;  // Profile/SamplePhotos: reduce prints to at most 400 ppi
-  CSepiaTone sepia;          // Sepia/Hue and Sepia/Saturation
-  int shareChoice = 0;       // 0 share nothing, 1 share every photo, 2 share printed photos only
-  std::string fileFolder;    // where print files and original copies are made (empty: PendingFolder())
-  int workers = 0;           // photos prepared at once; 0: one per processor core
+  bool SamplePhotos = true;  // Profile/SamplePhotos: reduce prints to at most 400 ppi
+  CSepiaTone Sepia;          // Sepia/Hue and Sepia/Saturation
+  int ShareChoice = 0;       // 0 share nothing, 1 share every photo, 2 share printed photos only
+  std::string FileFolder;    // where print files and original copies are made (empty: PendingFolder())
+  int Workers = 0;           // photos prepared at once; 0: one per processor core
 };
 
 // The edit values of a photo: its edit record, with the photo-level grey flag folded in.

@@ -13,7 +13,7 @@ std::vector<CCliCommand>& Table() {
 
 int PrintHelp() {
   std::printf("usage: lumora-cli COMMAND [ARGS]\n\ncommands:\n");
-  for (const auto& c : CliCommands()) std::printf("  %s\n", c.usage.c_str());
+  for (const auto& c : CliCommands()) std::printf("  %s\n", c.Usage.c_str());
   return 0;
 }
 }  // namespace
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& c : CliCommands()) {
-    if (c.name == name) return c.run(args);
+    if (c.Name == name) return c.Run(args);
   }
   std::fprintf(stderr, "lumora-cli: unknown command '%s' (try 'lumora-cli help')\n", name.c_str());
   return 2;

@@ -103,23 +103,23 @@ bool IsRunning(const std::string& watchName) {
 
 // The machine fields of an ELF header: class, byte order, machine and whether it can be run.
 struct CElfIdentity {
-  unsigned char elfClass = 0;
-  unsigned char byteOrder = 0;
-  unsigned machine = 0;
+  unsigned char ElfClass = 0;
+  unsigned char ByteOrder = 0;
+  unsigned Machine = 0;
 };
 
 // Reads the header of an ELF executable whose header tables lie wholly inside the file (a copy
 // cut short loses its section table, which ELF keeps at the end). false for anything else.
 bool ReadElfIdentity(const std::string& bytes, CElfIdentity& id) {
   if (bytes.size() < EI_NIDENT || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0) return false;
-  id.elfClass = static_cast<unsigned char>(bytes[EI_CLASS]);
-  id.byteOrder = static_cast<unsigned char>(bytes[EI_DATA]);
+  id.ElfClass = static_cast<unsigned char>(bytes[EI_CLASS]);
+  id.ByteOrder = static_cast<unsigned char>(bytes[EI_DATA]);
   // Header fields are read in this machine's byte order; a file of the other order is refused below.
   auto tablesInside = [&](auto header) {
     if (bytes.size() < sizeof header) return false;
     std::memcpy(&header, bytes.data(), sizeof header);
     if (header.e_type != ET_EXEC && header.e_type != ET_DYN) return false;
-    id.machine = header.e_machine;
+    id.Machine = header.e_machine;
     const unsigned long long size = bytes.size();
     const unsigned long long programEnd =
         header.e_phoff + static_cast<unsigned long long>(header.e_phnum) * header.e_phentsize;
@@ -127,8 +127,8 @@ bool ReadElfIdentity(const std::string& bytes, CElfIdentity& id) {
         header.e_shoff + static_cast<unsigned long long>(header.e_shnum) * header.e_shentsize;
     return header.e_phnum > 0 && programEnd <= size && sectionEnd <= size;
   };
-  if (id.elfClass == ELFCLASS64) return tablesInside(Elf64_Ehdr{});
-  if (id.elfClass == ELFCLASS32) return tablesInside(Elf32_Ehdr{});
+  if (id.ElfClass == ELFCLASS64) return tablesInside(Elf64_Ehdr{});
+  if (id.ElfClass == ELFCLASS32) return tablesInside(Elf32_Ehdr{});
   return false;
 }
 
@@ -138,8 +138,8 @@ bool IsExecutableForThisMachine(const std::string& bytes) {
   CElfIdentity mine, theirs;
   if (!ReadAll("/proc/self/exe", own) || !ReadElfIdentity(own, mine)) return false;
   if (!ReadElfIdentity(bytes, theirs)) return false;
-  return mine.elfClass == theirs.elfClass && mine.byteOrder == theirs.byteOrder &&
-         mine.machine == theirs.machine;
+  return mine.ElfClass == theirs.ElfClass && mine.ByteOrder == theirs.ByteOrder &&
+         mine.Machine == theirs.Machine;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {

@@ -18,7 +18,7 @@ QImage DecodePicture(const std::string& path) {
     const int rasterRow = height - 1 - y;  // the raster counts rows from the bottom
     for (int x = 0; x < width; ++x) {
       const CRgbQuad quad = raster.PixelAt(x, rasterRow);
-      line[x] = qRgb(quad.red, quad.green, quad.blue);
+      line[x] = qRgb(quad.Red, quad.Green, quad.Blue);
     }
   }
   return image;

@@ -36,7 +36,7 @@ CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
   for (int page = kStep2Page; page < kSheetPageCount; ++page) {
     m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(page))));
   }
-  m_sheet->SetBannerPicture(context.catalog.BannerLogo.Path);
+  m_sheet->SetBannerPicture(context.Catalog.BannerLogo.Path);
 }
 
 CLumoraWizard::~CLumoraWizard() = default;

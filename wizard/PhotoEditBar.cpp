@@ -10,13 +10,13 @@
 namespace {
 
 struct CBarButton {
-  const char* id;
-  const char* theme;     // freedesktop or common theme icon name
-  const char* fallback;  // our own icon
-  const char* name;      // accessible name and the tool tip's heading
-  const char* tip;
-  int command;  // EPhotoEditCommand, or -1
-  int step;     // page message for the photo buttons, or 0
+  const char* Id;
+  const char* Theme;     // freedesktop or common theme icon name
+  const char* Fallback;  // our own icon
+  const char* Name;      // accessible name and the tool tip's heading
+  const char* Tip;
+  int Command;  // EPhotoEditCommand, or -1
+  int Step;     // page message for the photo buttons, or 0
 };
 
 // In the order the bar shows them.
@@ -46,9 +46,9 @@ constexpr CBarButton kButtons[] = {
 
 // The tip as rich text: its heading in bold over the text (two spaces kept as a visible gap).
 QString RichTip(const CBarButton& b) {
-  QString text = QString::fromUtf8(b.tip).toHtmlEscaped();
+  QString text = QString::fromUtf8(b.Tip).toHtmlEscaped();
   text.replace(QStringLiteral("  "), QStringLiteral("&nbsp; "));
-  return QStringLiteral("<b>%1</b><br>%2").arg(QString::fromUtf8(b.name).toHtmlEscaped(), text);
+  return QStringLiteral("<b>%1</b><br>%2").arg(QString::fromUtf8(b.Name).toHtmlEscaped(), text);
 }
 
 constexpr int kButtonSize = 36;
@@ -63,16 +63,16 @@ CPhotoEditBar::CPhotoEditBar(QWidget* parent) : QWidget(parent) {
   m_box->setSpacing(2);
   for (const CBarButton& b : kButtons) {
     auto* button = new QToolButton(this);
-    button->setObjectName(QString::fromLatin1(b.id));
-    button->setIcon(WizardIcon(b.theme, b.fallback));
+    button->setObjectName(QString::fromLatin1(b.Id));
+    button->setIcon(WizardIcon(b.Theme, b.Fallback));
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setToolTip(RichTip(b));
-    button->setAccessibleName(QString::fromUtf8(b.name));
-    button->setAccessibleDescription(QString::fromUtf8(b.tip));
-    const int command = b.command, step = b.step;
+    button->setAccessibleName(QString::fromUtf8(b.Name));
+    button->setAccessibleDescription(QString::fromUtf8(b.Tip));
+    const int command = b.Command, step = b.Step;
     connect(button, &QToolButton::clicked, this, [this, command, step] {
       if (step != 0)
         emit StepPhoto(step);

@@ -105,7 +105,7 @@ class CPhotoEditImageArea : public QWidget {
     if (!m_image.isNull()) {
       QPainter painter(&m_surface);
       const CPhotoEditPlacement at = m_presenter.Placement(width(), height());
-      painter.drawImage(QRect(at.x, at.y, at.width, at.height), m_image);
+      painter.drawImage(QRect(at.X, at.Y, at.Width, at.Height), m_image);
     }
     m_surfaceValid = true;
   }
@@ -178,10 +178,10 @@ bool CPhotoEditWnd::OpenFor(CPhoto& photo, bool reload) {
     return false;
   }
   const CPhotoEditGeometry& g = m_presenter->Geometry();
-  m_box->setDirection(g.layout == EPhotoEditLayout::Vertical ? QBoxLayout::LeftToRight
+  m_box->setDirection(g.Layout == EPhotoEditLayout::Vertical ? QBoxLayout::LeftToRight
                                                              : QBoxLayout::TopToBottom);
-  m_bar->SetLayout(g.layout);
-  m_image->setFixedSize(g.imageWidth, g.imageHeight);
+  m_bar->SetLayout(g.Layout);
+  m_image->setFixedSize(g.ImageWidth, g.ImageHeight);
   m_box->activate();
   setWindowTitle(QString::fromStdString(m_presenter->Title()));
   // The frame is known once the window has been shown; before that the client size stands for it.
@@ -189,7 +189,7 @@ bool CPhotoEditWnd::OpenFor(CPhoto& photo, bool reload) {
   const CEditPoint at =
       m_presenter->WindowPosition(width() + frame.width(), height() + frame.height(), screenRect.width(),
                                   screenRect.height(), screenRect.x(), screenRect.y());
-  move(at.x, at.y);
+  move(at.X, at.Y);
   m_image->InvalidateImage();
   m_image->UpdateCursor();
   show();

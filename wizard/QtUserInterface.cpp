@@ -13,8 +13,8 @@
 
 namespace {
 struct CButtonAnswer {
-  QMessageBox::StandardButton button;
-  int answer;
+  QMessageBox::StandardButton Button;
+  int Answer;
 };
 constexpr CButtonAnswer kAnswers[] = {
     {QMessageBox::Ok, IDOK},       {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Abort, IDABORT},
@@ -58,7 +58,7 @@ QMessageBox::Icon IconOf(EMsgIcon icon) {
 
 QMessageBox::StandardButton ButtonFor(int answer) {
   for (const CButtonAnswer& a : kAnswers) {
-    if (a.answer == answer) return a.button;
+    if (a.Answer == answer) return a.Button;
   }
   return QMessageBox::NoButton;
 }
@@ -66,7 +66,7 @@ QMessageBox::StandardButton ButtonFor(int answer) {
 int AnswerFor(QAbstractButton* clicked, const QMessageBox& box) {
   const QMessageBox::StandardButton button = box.standardButton(clicked);
   for (const CButtonAnswer& a : kAnswers) {
-    if (a.button == button) return a.answer;
+    if (a.Button == button) return a.Answer;
   }
   return IDCANCEL;  // closed without a button
 }

@@ -17,7 +17,7 @@ QImage RasterToImage(const CRaster& raster) {
     } else {
       for (int x = 0; x < width; ++x) {
         const CRgbQuad c = raster.PixelAt(x, fromBottom);
-        line[x] = qRgb(c.red, c.green, c.blue);
+        line[x] = qRgb(c.Red, c.Green, c.Blue);
       }
     }
   }

@@ -119,7 +119,7 @@ void CPreviewArea::paintEvent(QPaintEvent*) {
   buffer.fill(Qt::white);
   if (!frame.IsEmpty()) {
     QPainter p(&buffer);
-    const QRect r(frame.left, frame.top, frame.width, frame.height);
+    const QRect r(frame.Left, frame.Top, frame.Width, frame.Height);
     // The shadow: the frame enlarged to the right and downwards, fading towards its edge.
     for (int i = kShadowOffset; i > 0; --i) {
       const int shade = 150 + (kShadowOffset - i) * 100 / kShadowOffset;
@@ -175,7 +175,7 @@ void CPreviewArea::mouseReleaseEvent(QMouseEvent* event) {
 void CPreviewArea::mouseDoubleClickEvent(QMouseEvent* event) {
   const CPreviewRect f = m_presenter.PaintedFrameRect();
   const QPoint at = event->position().toPoint();
-  if (!f.IsEmpty() && QRect(f.left, f.top, f.width, f.height).contains(at)) m_presenter.OpenEditor();
+  if (!f.IsEmpty() && QRect(f.Left, f.Top, f.Width, f.Height).contains(at)) m_presenter.OpenEditor();
 }
 
 void CPreviewArea::keyPressEvent(QKeyEvent* event) {
@@ -184,7 +184,7 @@ void CPreviewArea::keyPressEvent(QKeyEvent* event) {
   // From the keyboard: the arrows move the picture as a short drag from the frame's middle would,
   // Enter opens the editor.
   const CPreviewRect f = m_presenter.PaintedFrameRect();
-  const QPoint middle(f.left + f.width / 2, f.top + f.height / 2);
+  const QPoint middle(f.Left + f.Width / 2, f.Top + f.Height / 2);
   QPoint step;
   switch (event->key()) {
     case Qt::Key_Left:
@@ -339,33 +339,33 @@ CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& shee
   for (int k = 0; k < CStep1Presenter::kRows; ++k) {
     CRowControls& row = m_rows[k];
     // The name previews its product when clicked; it reads like a label, flush left.
-    row.name = new QPushButton(this);
-    row.name->setObjectName(Id(2000 + k));
-    row.name->setFlat(true);
-    row.name->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
-    row.name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    connect(row.name, &QPushButton::clicked, this, [this, k] { m_presenter.ProductNameClicked(k); });
-    row.price = new QLabel(this);
-    row.price->setObjectName(Id(1048 + k));
-    row.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row.count = new QLineEdit(this);
-    row.count->setObjectName(Id(1018 + k));
-    row.count->setMaxLength(12);
-    row.count->setMaximumWidth(row.count->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
-    row.count->setAlignment(Qt::AlignRight);
-    connect(row.count, &QLineEdit::textEdited, this, [this, k] { m_presenter.CountEdited(k); });
-    row.spin = new CArrowSpin(this);
-    row.spin->setObjectName(Id(1028 + k));
-    connect(row.spin, &CArrowSpin::Stepped, this, [this, k](int steps) { m_presenter.CountSpun(k, steps); });
-    row.applyToAll = new QPushButton(QStringLiteral("Apply To All"), this);
-    row.applyToAll->setObjectName(Id(1038 + k));
-    row.applyToAll->setToolTip(RichTip("Apply To All", kApplyTip));
-    connect(row.applyToAll, &QPushButton::clicked, this, [this, k] { m_presenter.ApplyToAll(k); });
-    rows->addWidget(row.name, k, 0);
-    rows->addWidget(row.price, k, 1);
-    rows->addWidget(row.count, k, 2);
-    rows->addWidget(row.spin, k, 3);
-    rows->addWidget(row.applyToAll, k, 4);
+    row.Name = new QPushButton(this);
+    row.Name->setObjectName(Id(2000 + k));
+    row.Name->setFlat(true);
+    row.Name->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
+    row.Name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    connect(row.Name, &QPushButton::clicked, this, [this, k] { m_presenter.ProductNameClicked(k); });
+    row.Price = new QLabel(this);
+    row.Price->setObjectName(Id(1048 + k));
+    row.Price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row.Count = new QLineEdit(this);
+    row.Count->setObjectName(Id(1018 + k));
+    row.Count->setMaxLength(12);
+    row.Count->setMaximumWidth(row.Count->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    row.Count->setAlignment(Qt::AlignRight);
+    connect(row.Count, &QLineEdit::textEdited, this, [this, k] { m_presenter.CountEdited(k); });
+    row.Spin = new CArrowSpin(this);
+    row.Spin->setObjectName(Id(1028 + k));
+    connect(row.Spin, &CArrowSpin::Stepped, this, [this, k](int steps) { m_presenter.CountSpun(k, steps); });
+    row.ApplyToAll = new QPushButton(QStringLiteral("Apply To All"), this);
+    row.ApplyToAll->setObjectName(Id(1038 + k));
+    row.ApplyToAll->setToolTip(RichTip("Apply To All", kApplyTip));
+    connect(row.ApplyToAll, &QPushButton::clicked, this, [this, k] { m_presenter.ApplyToAll(k); });
+    rows->addWidget(row.Name, k, 0);
+    rows->addWidget(row.Price, k, 1);
+    rows->addWidget(row.Count, k, 2);
+    rows->addWidget(row.Spin, k, 3);
+    rows->addWidget(row.ApplyToAll, k, 4);
     HideRow(k);
   }
   rows->setColumnStretch(0, 1);
@@ -424,10 +424,10 @@ CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& shee
   };
   chain(m_viewOn);
   for (CRowControls& row : m_rows) {
-    chain(row.name);
-    chain(row.count);
-    chain(row.spin);
-    chain(row.applyToAll);
+    chain(row.Name);
+    chain(row.Count);
+    chain(row.Spin);
+    chain(row.ApplyToAll);
   }
   chain(m_pageSpin);
   chain(m_photos);
@@ -480,39 +480,39 @@ void CTrayHelperPage2::SetPageTexts(const std::string& label, const std::string&
 
 void CTrayHelperPage2::ShowRow(int row, const CStep1Row& content) {
   CRowControls& r = m_rows[row];
-  const QString name = Q(content.name);
-  r.name->setText(name);
-  r.name->setToolTip(Q(content.toolTip));
-  r.name->setAccessibleName(name);
-  r.price->setText(Q(content.price));
-  r.price->setAccessibleName(QStringLiteral("Price of %1").arg(name));
-  r.count->setAccessibleName(QStringLiteral("Copies of %1").arg(name));
-  r.count->setToolTip(QStringLiteral("<b>%1</b><br>Copies from %2 to %3")
+  const QString name = Q(content.Name);
+  r.Name->setText(name);
+  r.Name->setToolTip(Q(content.ToolTip));
+  r.Name->setAccessibleName(name);
+  r.Price->setText(Q(content.Price));
+  r.Price->setAccessibleName(QStringLiteral("Price of %1").arg(name));
+  r.Count->setAccessibleName(QStringLiteral("Copies of %1").arg(name));
+  r.Count->setToolTip(QStringLiteral("<b>%1</b><br>Copies from %2 to %3")
                           .arg(name.toHtmlEscaped())
-                          .arg(content.countMinimum)
-                          .arg(content.countMaximum));
-  r.spin->setAccessibleName(QStringLiteral("More or fewer copies of %1").arg(name));
-  r.applyToAll->setAccessibleName(QStringLiteral("Apply To All: %1").arg(name));
-  for (QWidget* w : std::initializer_list<QWidget*>{r.name, r.price, r.count, r.spin, r.applyToAll})
+                          .arg(content.CountMinimum)
+                          .arg(content.CountMaximum));
+  r.Spin->setAccessibleName(QStringLiteral("More or fewer copies of %1").arg(name));
+  r.ApplyToAll->setAccessibleName(QStringLiteral("Apply To All: %1").arg(name));
+  for (QWidget* w : std::initializer_list<QWidget*>{r.Name, r.Price, r.Count, r.Spin, r.ApplyToAll})
     w->show();
 }
 
 void CTrayHelperPage2::HideRow(int row) {
   CRowControls& r = m_rows[row];
-  for (QWidget* w : std::initializer_list<QWidget*>{r.name, r.price, r.count, r.spin, r.applyToAll})
+  for (QWidget* w : std::initializer_list<QWidget*>{r.Name, r.Price, r.Count, r.Spin, r.ApplyToAll})
     w->hide();
 }
 
-std::string CTrayHelperPage2::CountText(int row) const { return m_rows[row].count->text().toStdString(); }
+std::string CTrayHelperPage2::CountText(int row) const { return m_rows[row].Count->text().toStdString(); }
 
 void CTrayHelperPage2::SetCountText(int row, const std::string& text) {
   // setText raises no textEdited: a rewrite is not taken for typing.
-  m_rows[row].count->setText(Q(text));
+  m_rows[row].Count->setText(Q(text));
 }
 
 void CTrayHelperPage2::FocusCount(int row) {
-  m_rows[row].count->setFocus(Qt::OtherFocusReason);
-  m_rows[row].count->selectAll();
+  m_rows[row].Count->setFocus(Qt::OtherFocusReason);
+  m_rows[row].Count->selectAll();
 }
 
 void CTrayHelperPage2::SetTotals(const std::string& prints, const std::string& subtotal) {
@@ -542,12 +542,12 @@ void CTrayHelperPage2::RepaintPreview() { m_preview->Invalidate(); }
 void CTrayHelperPage2::EndDrag() { m_preview->EndDrag(); }
 
 // The photo editor is a window of its own, attached by the sheet through SetEditorLink.
-bool CTrayHelperPage2::IsEditorOpen() const { return m_editor.isOpen && m_editor.isOpen(); }
+bool CTrayHelperPage2::IsEditorOpen() const { return m_editor.IsOpen && m_editor.IsOpen(); }
 
 void CTrayHelperPage2::OpenEditor(CPhoto& photo, bool reload) {
-  if (m_editor.open) m_editor.open(photo, reload);
+  if (m_editor.Open) m_editor.Open(photo, reload);
 }
 
 void CTrayHelperPage2::CloseEditor() {
-  if (m_editor.close) m_editor.close();
+  if (m_editor.Close) m_editor.Close();
 }

@@ -69,9 +69,9 @@ class CPreviewArea : public QWidget {
 
 // The photo editor as the page sees it; the sheet connects the real window here.
 struct CStep1EditorLink {
-  std::function<bool(CPhoto&, bool)> open;  // open for a photo, or reload the open editor
-  std::function<void()> close;
-  std::function<bool()> isOpen;
+  std::function<bool(CPhoto&, bool)> Open;  // open for a photo, or reload the open editor
+  std::function<void()> Close;
+  std::function<bool()> IsOpen;
 };
 
 class CTrayHelperPage2 : public QWidget, public CStep1View {
@@ -120,11 +120,11 @@ class CTrayHelperPage2 : public QWidget, public CStep1View {
 
  private:
   struct CRowControls {
-    QPushButton* name;
-    QLabel* price;
-    QLineEdit* count;
-    CArrowSpin* spin;
-    QPushButton* applyToAll;
+    QPushButton* Name;
+    QLabel* Price;
+    QLineEdit* Count;
+    CArrowSpin* Spin;
+    QPushButton* ApplyToAll;
   };
 
   QToolButton* ImageButton(const char* id, const char* themeIcon, const char* fallback, const char* title,

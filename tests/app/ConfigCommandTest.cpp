@@ -117,17 +117,17 @@ TEST_F(ConfigCommandTest, HandEditedFileAndStoredValues) {
 }
 
 struct CJsonTextCase {
-  const char* name;
-  std::string text;
-  std::string json;
+  const char* Name;
+  std::string Text;
+  std::string Json;
 };
 
 class JsonTextTest : public ::testing::TestWithParam<CJsonTextCase> {};
 
 TEST_P(JsonTextTest, EscapesIntoValidJson) {
   CJsonWriter json;
-  json.String(GetParam().text);
-  EXPECT_EQ(json.Text(), GetParam().json + "\n");
+  json.String(GetParam().Text);
+  EXPECT_EQ(json.Text(), GetParam().Json + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CJsonTextCase{"CutUtf8Sequence", "\xE2\x82", "\"\\u00e2\\u0082\""},
                       CJsonTextCase{"OverlongFormRefused", "\xC0\xAF", "\"\\u00c0\\u00af\""},
                       CJsonTextCase{"SurrogateRefused", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(JsonWriter, NestsObjectsAndArrays) {
   CJsonWriter json;

@@ -12,12 +12,12 @@
 namespace {
 
 struct CSweepCase {
-  const char* name;
-  std::vector<std::string> named;  // files the saved session names; none: no session file
-  bool anotherInstance;
-  std::set<std::string> left;
+  const char* Name;
+  std::vector<std::string> Named;  // files the saved session names; none: no session file
+  bool AnotherInstance;
+  std::set<std::string> Left;
 };
-void PrintTo(const CSweepCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CSweepCase& row, std::ostream* os) { *os << row.Name; }
 
 class PendingSweepTest : public AppFolderTest, public ::testing::WithParamInterface<CSweepCase> {
  protected:
@@ -37,9 +37,9 @@ TEST_P(PendingSweepTest, FilesNoSavedSessionNamesAreDeletedAtStart) {
   const CSweepCase& c = GetParam();
   std::filesystem::create_directories(Pending());
   for (const char* name : {"jobA.tmp", "jobB.tmp", "jobC.tmp"}) WriteFileBytes(Pending() / name, "print");
-  if (!c.named.empty()) {
+  if (!c.Named.empty()) {
     CLMSession saved;
-    for (const std::string& name : c.named) {
+    for (const std::string& name : c.Named) {
       auto item = std::make_unique<CUploadItem>();
       item->UploadFile = (Pending() / name).string();
       saved.Items.push_back(std::move(item));
@@ -47,12 +47,12 @@ TEST_P(PendingSweepTest, FilesNoSavedSessionNamesAreDeletedAtStart) {
     ASSERT_TRUE(saved.Save(m_dir.Folder() + CLMSession::kFileName));
   }
   CStartupHooks hooks;
-  hooks.checkSingleInstance = [&] { return !c.anotherInstance; };
+  hooks.CheckSingleInstance = [&] { return !c.AnotherInstance; };
   CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
 
   app.InitInstance({}, hooks);
 
-  EXPECT_EQ(Left(), c.left);
+  EXPECT_EQ(Left(), c.Left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,6 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
         CSweepCase{"NoSavedSessionLeavesNothing", {}, false, {}},
         // The running instance may be sending those files right now.
         CSweepCase{"AnotherInstanceRunsAndNothingIsTouched", {}, true, {"jobA.tmp", "jobB.tmp", "jobC.tmp"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -10,35 +10,35 @@
 
 namespace {
 struct CStartupCase {
-  const char* name;
-  const char* ini;
-  std::vector<std::string> args;
-  bool anotherInstance;
-  bool socketsFail;
-  bool relaunch;
-  bool catalogFails;
-  int products;
-  const char* steps;
-  EStartupEnd end;
-  int pages;
+  const char* Name;
+  const char* Ini;
+  std::vector<std::string> Args;
+  bool AnotherInstance;
+  bool SocketsFail;
+  bool Relaunch;
+  bool CatalogFails;
+  int Products;
+  const char* Steps;
+  EStartupEnd End;
+  int Pages;
 };
 
 // Hooks that record each step they are called for.
 class CRecordingHooks {
  public:
   explicit CRecordingHooks(const CStartupCase& c) {
-    m_hooks.createSheet = [this] { Step("sheet"); };
-    m_hooks.checkSingleInstance = [this, &c] { return Step("instance"), !c.anotherInstance; };
-    m_hooks.initSockets = [this, &c] { return Step("sockets"), !c.socketsFail; };
-    m_hooks.resetOrderValues = [this] { Step("reset"); };
-    m_hooks.lookupMember = [this](const std::string& user) { Step("member:" + user); };
-    m_hooks.checkForUpdate = [this, &c] { return Step("update"), c.relaunch; };
-    m_hooks.loadCatalog = [this, &c] { return Step("catalog"), !c.catalogFails; };
-    m_hooks.loadOfflineCatalog = [this](const CXConnectSettings& x) { Step("offline:" + x.m_folder); };
-    m_hooks.productCount = [this, &c] { return Step("count"), c.products; };
-    m_hooks.runWizard = [this](const std::string& folder) { Step("wizard(" + folder + ")"); };
-    m_hooks.saveCatalogCache = [this] { Step("save"); };
-    m_hooks.clearLists = [this] { Step("clear"); };
+    m_hooks.CreateSheet = [this] { Step("sheet"); };
+    m_hooks.CheckSingleInstance = [this, &c] { return Step("instance"), !c.AnotherInstance; };
+    m_hooks.InitSockets = [this, &c] { return Step("sockets"), !c.SocketsFail; };
+    m_hooks.ResetOrderValues = [this] { Step("reset"); };
+    m_hooks.LookupMember = [this](const std::string& user) { Step("member:" + user); };
+    m_hooks.CheckForUpdate = [this, &c] { return Step("update"), c.Relaunch; };
+    m_hooks.LoadCatalog = [this, &c] { return Step("catalog"), !c.CatalogFails; };
+    m_hooks.LoadOfflineCatalog = [this](const CXConnectSettings& x) { Step("offline:" + x.Folder); };
+    m_hooks.ProductCount = [this, &c] { return Step("count"), c.Products; };
+    m_hooks.RunWizard = [this](const std::string& folder) { Step("wizard(" + folder + ")"); };
+    m_hooks.SaveCatalogCache = [this] { Step("save"); };
+    m_hooks.ClearLists = [this] { Step("clear"); };
   }
   const CStartupHooks& Hooks() const { return m_hooks; }
   const std::string& Steps() const { return m_steps; }
@@ -61,19 +61,19 @@ class StartupTest : public AppFolderTest, public ::testing::WithParamInterface<C
 
 TEST_P(StartupTest, StepsInOrderWithTheirExits) {
   const CStartupCase& c = GetParam();
-  WriteProfileIni(c.ini);
+  WriteProfileIni(c.Ini);
   CRecordingHooks hooks(c);
   CLumoraApp app(m_ui, StorePath(), m_dir.Path().string());
-  EXPECT_EQ(app.InitInstance(c.args, hooks.Hooks()), c.end);
-  EXPECT_EQ(hooks.Steps(), c.steps);
-  if (c.end == EStartupEnd::SocketsFailed) {
+  EXPECT_EQ(app.InitInstance(c.Args, hooks.Hooks()), c.End);
+  EXPECT_EQ(hooks.Steps(), c.Steps);
+  if (c.End == EStartupEnd::SocketsFailed) {
     ASSERT_EQ(m_ui.Texts(), std::vector<std::string>{"Windows sockets initialization failed."});
-    EXPECT_EQ(m_ui.messages[0].caption, "Brindle Camera Lumora");
+    EXPECT_EQ(m_ui.Messages[0].Caption, "Brindle Camera Lumora");
   } else {
-    EXPECT_TRUE(m_ui.messages.empty());
+    EXPECT_TRUE(m_ui.Messages.empty());
   }
-  if (c.pages > 0) {
-    EXPECT_EQ(app.m_productPages, c.pages);
+  if (c.Pages > 0) {
+    EXPECT_EQ(app.ProductPages, c.Pages);
   }
 }
 
@@ -194,17 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
             "sheet instance sockets reset member:na update catalog count wizard(/home/ann/Pics/) save clear",
             EStartupEnd::WizardClosed,
             2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct CPagesCase {
-  int products;
-  int pages;
+  int Products;
+  int Pages;
 };
 
 TEST(ProductPageCount, TenProductsAPageAndOnePageWhenEmpty) {
   const CPagesCase cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {20, 2}, {21, 3}, {500, 50}};
   for (const CPagesCase& c : cases)
-    EXPECT_EQ(ProductPageCount(c.products), c.pages) << c.products << " products";
+    EXPECT_EQ(ProductPageCount(c.Products), c.Pages) << c.Products << " products";
 }
 
 class StartupConfigurationTest : public AppFolderTest {
@@ -225,12 +225,12 @@ TEST_F(StartupConfigurationTest, ReadsSettingsAndPurgesLogsWhenLogging) {
   }
   CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
   EXPECT_EQ(app.InitInstance({}, {}), EStartupEnd::WizardClosed);
-  EXPECT_TRUE(app.m_doLog);
+  EXPECT_TRUE(app.DoLog);
   EXPECT_TRUE(IsLogging());
-  EXPECT_EQ(app.m_sepiaHue, 30);
-  EXPECT_EQ(app.m_sepiaSaturation, 90);
-  EXPECT_EQ(app.m_warnOnNoProductSelect, 0);
-  EXPECT_EQ(app.m_xconnect.m_currentOrderNum, 4);
+  EXPECT_EQ(app.SepiaHue, 30);
+  EXPECT_EQ(app.SepiaSaturation, 90);
+  EXPECT_EQ(app.WarnOnNoProductSelect, 0);
+  EXPECT_EQ(app.Xconnect.CurrentOrderNum, 4);
   EXPECT_FALSE(std::filesystem::exists(m_dir / "lmlog_010199.log"));
   EXPECT_EQ(app.ProfileStore().Path(), (m_dir / "store.ini").string());
 }
@@ -240,9 +240,9 @@ TEST_F(StartupConfigurationTest, LoggingOffLeavesOldLogs) {
   CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
   EXPECT_EQ(app.InitInstance({}, {}), EStartupEnd::WizardClosed);
   EXPECT_FALSE(IsLogging());
-  EXPECT_EQ(app.m_sepiaHue, 20);
-  EXPECT_EQ(app.m_sepiaSaturation, 75);
-  EXPECT_EQ(app.m_warnOnNoProductSelect, 1);
+  EXPECT_EQ(app.SepiaHue, 20);
+  EXPECT_EQ(app.SepiaSaturation, 75);
+  EXPECT_EQ(app.WarnOnNoProductSelect, 1);
   EXPECT_TRUE(std::filesystem::exists(m_dir / "lmlog_010199.log"));
 }
 
@@ -253,10 +253,10 @@ TEST_F(StartupConfigurationTest, SecondStartWhileTheWizardRunsRaisesTheFirst) {
   EStartupEnd second = EStartupEnd::WizardClosed;
   bool secondWizard = false;
   CStartupHooks hooks;
-  hooks.runWizard = [&](const std::string&) {
+  hooks.RunWizard = [&](const std::string&) {
     CLumoraApp other(m_ui, (m_dir / "store.ini").string(), m_dir.Path().string());
     CStartupHooks otherHooks;
-    otherHooks.runWizard = [&](const std::string&) { secondWizard = true; };
+    otherHooks.RunWizard = [&](const std::string&) { secondWizard = true; };
     second = other.InitInstance({}, otherHooks);
   };
   EXPECT_EQ(first.InitInstance({}, hooks), EStartupEnd::WizardClosed);

@@ -6,10 +6,10 @@
 
 namespace {
 struct CCommandLineCase {
-  const char* name;
-  std::vector<std::string> args;
-  const char* folder;
-  int updateCheck;
+  const char* Name;
+  std::vector<std::string> Args;
+  const char* Folder;
+  int UpdateCheck;
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CCommandLineCase> {};
@@ -17,9 +17,9 @@ class CommandLineTest : public ::testing::TestWithParam<CCommandLineCase> {};
 TEST_P(CommandLineTest, FolderAndUpdateFlag) {
   const CCommandLineCase& c = GetParam();
   CLumoraCommandLineInfo info;
-  info.ParseCommandLine(c.args);
-  EXPECT_EQ(info.m_folder, c.folder);
-  EXPECT_EQ(info.m_updateCheck, c.updateCheck);
+  info.ParseCommandLine(c.Args);
+  EXPECT_EQ(info.Folder, c.Folder);
+  EXPECT_EQ(info.UpdateCheck, c.UpdateCheck);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,5 +39,5 @@ INSTANTIATE_TEST_SUITE_P(
                       CCommandLineCase{"ExistingTopFolderIsAFolder", {"/tmp"}, "/tmp/", 1},
                       CCommandLineCase{"EmptyWordIgnored", {"/a/one", ""}, "/a/one/", 1},
                       CCommandLineCase{"OtherFlagsHaveNoEffect", {"/p", "-dde", "/Automation"}, "", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 }  // namespace

@@ -38,11 +38,11 @@ TEST_F(ConfigTest, NoProfileIniGivesTheBuiltInInstallation) {
   EXPECT_EQ(GetXConnectTopLogo(), "");
 
   CProxySessionSettings proxy = ReadProxySessionSettings();
-  EXPECT_EQ(proxy.m_user, "na");
-  EXPECT_EQ(proxy.m_server, "orders.lumora-lab.example");
+  EXPECT_EQ(proxy.User, "na");
+  EXPECT_EQ(proxy.Server, "orders.lumora-lab.example");
   EXPECT_EQ(proxy.Port(false), 80);
   EXPECT_EQ(proxy.Port(true), 443);
-  EXPECT_EQ(proxy.m_group + "/" + proxy.m_name + "/" + proxy.m_password, "lumora/vkqxxjz/rvb275");
+  EXPECT_EQ(proxy.Group + "/" + proxy.Name + "/" + proxy.Password, "lumora/vkqxxjz/rvb275");
 }
 
 TEST_F(ConfigTest, HandEditedFileIsReadTheWindowsWay) {
@@ -65,10 +65,10 @@ TEST_F(ConfigTest, HandEditedFileIsReadTheWindowsWay) {
   EXPECT_EQ(GetOrderName(), "vkqxxjz");
 
   CXConnectSettings x = CXConnectSettings::Read();
-  EXPECT_TRUE(x.m_enable);
-  EXPECT_EQ(x.m_storedOrderNum, 17);
-  EXPECT_EQ(x.m_currentOrderNum, 17);
-  EXPECT_EQ(x.m_folder, "/srv/orders/");
+  EXPECT_TRUE(x.Enable);
+  EXPECT_EQ(x.StoredOrderNum, 17);
+  EXPECT_EQ(x.CurrentOrderNum, 17);
+  EXPECT_EQ(x.Folder, "/srv/orders/");
 }
 
 TEST_F(ConfigTest, ValueChangedOnDiskIsSeenAtTheNextRead) {
@@ -82,15 +82,15 @@ TEST_F(ConfigTest, ValueChangedOnDiskIsSeenAtTheNextRead) {
 }
 
 struct CFolderCase {
-  const char* name;
-  const char* written;
-  const char* used;
+  const char* Name;
+  const char* Written;
+  const char* Used;
 };
 
 class FolderRuleTest : public ::testing::TestWithParam<CFolderCase> {};
 
 TEST_P(FolderRuleTest, AppendsOneSeparatorUnlessEndingInSeparatorOrColon) {
-  EXPECT_EQ(AppendFolderSeparator(GetParam().written), GetParam().used);
+  EXPECT_EQ(AppendFolderSeparator(GetParam().Written), GetParam().Used);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,23 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CFolderCase{"PlainFolderGetsSeparator", "/srv/orders", "/srv/orders/"},
                       CFolderCase{"FinalSeparatorNotDoubled", "/srv/orders/", "/srv/orders/"},
                       CFolderCase{"EmptyBecomesOneCharacter", "", "/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct CReuseCase {
-  const char* name;
-  int storedMarker;  // -1: no marker stored
-  const char* ini;
-  bool reuse;
+  const char* Name;
+  int StoredMarker;  // -1: no marker stored
+  const char* Ini;
+  bool Reuse;
 };
 
 class ReuseRuleTest : public AppFolderTest, public ::testing::WithParamInterface<CReuseCase> {};
 
 TEST_P(ReuseRuleTest, FirstRunNeverFillsTheForm) {
   const CReuseCase& c = GetParam();
-  WriteProfileIni(c.ini);
+  WriteProfileIni(c.Ini);
   CProfileStore store((m_dir / "store.ini").string());
-  if (c.storedMarker >= 0) store.WriteInt("OrderForm", "MyHotFix", c.storedMarker);
-  EXPECT_EQ(ShouldReuseUserData(store, GetReuseUserData()), c.reuse);
+  if (c.StoredMarker >= 0) store.WriteInt("OrderForm", "MyHotFix", c.StoredMarker);
+  EXPECT_EQ(ShouldReuseUserData(store, GetReuseUserData()), c.Reuse);
   // Whatever the answer, the marker is set afterwards and on disk.
   EXPECT_NE(CProfileStore((m_dir / "store.ini").string()).GetInt("OrderForm", "MyHotFix", 0), 0);
 }
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CReuseCase{"SecondRunDefaultReuses", 1, "", true},
                       CReuseCase{"SecondRunReuseOff", 1, "[Profile]\nReuseUserData=0\n", false},
                       CReuseCase{"AnyNonZeroMarker", 5, "[Profile]\nReuseUserData=2\n", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ConfigTest, ReuseRuleAcrossTwoRuns) {
   std::string storePath = (m_dir / "store.ini").string();

@@ -5,9 +5,9 @@
 
 namespace {
 struct CTickCase {
-  int elapsedMs;
-  int seconds;
-  bool expired;
+  int ElapsedMs;
+  int Seconds;
+  bool Expired;
 };
 
 TEST(Countdown, SixtySecondRetryBox) {
@@ -17,23 +17,23 @@ TEST(Countdown, SixtySecondRetryBox) {
                              {58999, 1, false}, {59099, 1, false}, {59100, 0, false}, {59998, 0, false},
                              {59999, 0, true},  {60500, 0, true}};
   for (const CTickCase& t : ticks) {
-    EXPECT_EQ(CountdownSeconds(60000, t.elapsedMs), t.seconds) << "elapsed " << t.elapsedMs;
-    EXPECT_EQ(CountdownExpired(60000, t.elapsedMs), t.expired) << "elapsed " << t.elapsedMs;
+    EXPECT_EQ(CountdownSeconds(60000, t.ElapsedMs), t.Seconds) << "elapsed " << t.ElapsedMs;
+    EXPECT_EQ(CountdownExpired(60000, t.ElapsedMs), t.Expired) << "elapsed " << t.ElapsedMs;
   }
 }
 
 struct CTextCase {
-  const char* name;
-  const char* format;
-  int seconds;
-  const char* text;
+  const char* Name;
+  const char* Format;
+  int Seconds;
+  const char* Text;
 };
 
 class CountdownTextTest : public ::testing::TestWithParam<CTextCase> {};
 
 TEST_P(CountdownTextTest, FillsTheOneNumber) {
-  EXPECT_EQ(CountdownText("There was a Problem Submitting your Order", GetParam().format, GetParam().seconds),
-            std::string("There was a Problem Submitting your Order") + GetParam().text);
+  EXPECT_EQ(CountdownText("There was a Problem Submitting your Order", GetParam().Format, GetParam().Seconds),
+            std::string("There was a Problem Submitting your Order") + GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CountdownTextTest,
@@ -45,5 +45,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountdownTextTest,
                                            CTextCase{"StringConversionNotFollowed", " %s %d", 5, " %s 5"},
                                            CTextCase{"TrailingPercent", " %", 5, " %"},
                                            CTextCase{"NoConversion", "", 5, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 }  // namespace

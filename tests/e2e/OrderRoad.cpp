@@ -181,7 +181,7 @@ std::unique_ptr<COrder> OrderRoad::MakeOrder() const {
 
 CPlacementSettings OrderRoad::Settings() const {
   CPlacementSettings settings = ReadPlacementSettings();
-  settings.sessionPath = SessionPath();
+  settings.SessionPath = SessionPath();
   return settings;
 }
 

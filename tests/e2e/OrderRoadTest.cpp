@@ -38,7 +38,7 @@ std::map<std::string, std::string> CaptureUploads(const COrder& order) {
 // (product, copies) of every job, sorted.
 std::multiset<std::pair<std::string, int>> JobKinds(const CStoredOrder& order) {
   std::multiset<std::pair<std::string, int>> kinds;
-  for (const auto& job : order.jobs) kinds.insert({job.product, job.copies});
+  for (const auto& job : order.Jobs) kinds.insert({job.Product, job.Copies});
   return kinds;
 }
 
@@ -62,12 +62,12 @@ TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
   ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
 
   const CStoredAccount account = Account();
-  ASSERT_EQ(account.orders.size(), 1u);
-  const CStoredOrder& stored = account.orders[0];
-  EXPECT_EQ(stored.id, placement->OrderNumber());
+  ASSERT_EQ(account.Orders.size(), 1u);
+  const CStoredOrder& stored = account.Orders[0];
+  EXPECT_EQ(stored.Id, placement->OrderNumber());
   EXPECT_EQ(JobKinds(stored), kExpectedJobs);
   EXPECT_THAT(document, HasSubstr(std::string("<CreditCardNumber>") + kGoodCard + "</CreditCardNumber>"));
-  EXPECT_EQ(stored.details, MaskCardDetails(document)) << "the order server keeps the card masked";
+  EXPECT_EQ(stored.Details, MaskCardDetails(document)) << "the order server keeps the card masked";
   EXPECT_THAT(document, HasSubstr("<BillToName>Ann Lee</BillToName>"));
   EXPECT_THAT(document, HasSubstr("<PaymentOption>Visa</PaymentOption>"));
   EXPECT_THAT(document, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
@@ -75,11 +75,11 @@ TEST_F(OrderRoad, FullOrderArrivesWithJobsDocumentAndImages) {
   EXPECT_THAT(document, HasSubstr("<Qty>5</Qty>"));
   EXPECT_THAT(document, HasSubstr("<TaxPennies>19</TaxPennies>\r\n<TaxPercent>6250</TaxPercent>"));
   ASSERT_EQ(sent.size(), 4u);
-  for (const auto& job : stored.jobs) {
-    EXPECT_EQ(job.album, album);
-    ASSERT_TRUE(sent.count(job.photo)) << job.photo;
-    EXPECT_FALSE(sent[job.photo].empty());
-    EXPECT_EQ(ServerImage(album, job.photo), sent[job.photo]) << job.photo;
+  for (const auto& job : stored.Jobs) {
+    EXPECT_EQ(job.Album, album);
+    ASSERT_TRUE(sent.count(job.Photo)) << job.Photo;
+    EXPECT_FALSE(sent[job.Photo].empty());
+    EXPECT_EQ(ServerImage(album, job.Photo), sent[job.Photo]) << job.Photo;
   }
 
   EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "OK");
@@ -145,7 +145,7 @@ void ServeWebService(CWebTestServer& webService, const std::string& profileIni) 
 std::string LoggedOrderXml(CWebTestServer& webService) {
   std::string xml;
   for (const CSeenRequest& request : webService.Requests()) {
-    if (request.path.find("LogLumoraOrder") != std::string::npos) xml = ParseFormBody(request.body)["strXML"];
+    if (request.Path.find("LogLumoraOrder") != std::string::npos) xml = ParseFormBody(request.Body)["strXML"];
   }
   return xml;
 }
@@ -195,20 +195,20 @@ TEST_F(OrderRoad, PlacementKeepsTheHostsOfItsSettings) {
 
 // The process dies at a step; the next start resubmits the saved session.
 struct CKillCase {
-  const char* name;
-  EPlacementStep step;
-  int count;
-  bool chargeUnderWay;  // the saved session shows a charge without a recorded answer
+  const char* Name;
+  EPlacementStep Step;
+  int Count;
+  bool ChargeUnderWay;  // the saved session shows a charge without a recorded answer
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CKillCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CKillCase& row, std::ostream* os) { *os << row.Name; }
 
 class KilledOrder : public OrderRoad, public ::testing::WithParamInterface<CKillCase> {
  protected:
   // Places a new order in a child process that dies at the row's step.
   void PlaceAndKill() {
     const CKillCase kill = GetParam();
-    PlaceUntilKilled([this] { return MakeOrder(); }, kill.step, kill.count);
+    PlaceUntilKilled([this] { return MakeOrder(); }, kill.Step, kill.Count);
   }
 };
 
@@ -217,42 +217,42 @@ TEST_P(KilledOrder, ResubmissionEndsWithOneCompleteOrderOneChargeAndNoImageTwice
   if (HasFatalFailure()) return;
   CLMSession saved;
   ASSERT_TRUE(saved.Load(SessionPath()));
-  ASSERT_EQ(SessionRecordsChargeUnderWay(saved), GetParam().chargeUnderWay);
+  ASSERT_EQ(SessionRecordsChargeUnderWay(saved), GetParam().ChargeUnderWay);
   const std::string invoice = ChargeUnderWayInvoice(saved);
 
   COrder order;
-  m_ui.answers = {IDYES, IDYES};
+  m_ui.Answers = {IDYES, IDYES};
   ASSERT_TRUE(OfferResubmission(order, m_ui, SessionPath()));
   auto placement = MakePlacement(order);
   ASSERT_EQ(placement->PlaceOrder(), 1);
   ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
 
   std::vector<std::string> questions = {kResubmitQuestion};
-  if (GetParam().chargeUnderWay) {
+  if (GetParam().ChargeUnderWay) {
     questions.push_back(WithText(kChargeUnderWayQuestion, invoice));
   }
   EXPECT_EQ(m_ui.Texts(), questions);
   const CStoredAccount account = Account();
-  ASSERT_EQ(account.orders.size(), 1u);
-  EXPECT_EQ(account.orders[0].id, placement->OrderNumber());
-  EXPECT_EQ(JobKinds(account.orders[0]), kExpectedJobs);
-  if (!GetParam().chargeUnderWay) {
-    EXPECT_EQ(account.orders[0].details, MaskCardDetails(saved.OrderDocument))
+  ASSERT_EQ(account.Orders.size(), 1u);
+  EXPECT_EQ(account.Orders[0].Id, placement->OrderNumber());
+  EXPECT_EQ(JobKinds(account.Orders[0]), kExpectedJobs);
+  if (!GetParam().ChargeUnderWay) {
+    EXPECT_EQ(account.Orders[0].Details, MaskCardDetails(saved.OrderDocument))
         << "the stored document is sent unchanged";
   } else {
     EXPECT_EQ(saved.OrderDocument.find("<BillingStatus>"), std::string::npos);
-    EXPECT_THAT(account.orders[0].details,
+    EXPECT_THAT(account.Orders[0].Details,
                 HasSubstr("</CCSecurityCode>\r\n<TransactionDetails>Transaction Approved"));
   }
-  EXPECT_THAT(account.orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
-  for (const auto& job : account.orders[0].jobs) EXPECT_EQ(job.album, saved.OrderId) << "the same album";
+  EXPECT_THAT(account.Orders[0].Details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
+  for (const auto& job : account.Orders[0].Jobs) EXPECT_EQ(job.Album, saved.OrderId) << "the same album";
   EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u) << "the card is charged once";
   EXPECT_EQ(Events("UpdateCoupon"), std::vector<std::string>{"FREE1 shop 1"});
   const std::map<std::string, int> images = ImagesPerPhoto(Events("UPLOAD"));
   EXPECT_EQ(images.size(), 4u);
   for (const auto& [photo, count] : images) EXPECT_EQ(count, 1) << photo << " was sent " << count << " times";
-  for (const auto& job : account.orders[0].jobs) {
-    EXPECT_EQ(images.count(kShopUser + ("/" + job.album + "/" + job.photo)), 1u) << job.photo;
+  for (const auto& job : account.Orders[0].Jobs) {
+    EXPECT_EQ(images.count(kShopUser + ("/" + job.Album + "/" + job.Photo)), 1u) << job.Photo;
   }
   EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "OK");
   EXPECT_FALSE(fs::exists(SessionPath()));
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CKillCase{"AfterOrderCreatedBeforeSubmit", EPlacementStep::kOrderCreated, 0, false},
                       CKillCase{"AfterServerAcceptedBeforeRecorded", EPlacementStep::kOrderSubmitted, 0,
                                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The customer answers No to the question about a charge without a recorded answer: the order is
 // placed without a new charge, and its document tells the lab which invoice to check.
@@ -289,40 +289,40 @@ TEST_P(ChargeQuestionAnsweredNo, PlacesTheOrderWithoutChargingAndMarksThePayment
   const std::size_t requestsBefore = Events("GATEWAY").size();
 
   COrder order;
-  m_ui.answers = {IDYES, IDNO};
+  m_ui.Answers = {IDYES, IDNO};
   ASSERT_TRUE(OfferResubmission(order, m_ui, SessionPath()));
   auto placement = MakePlacement(order);
   ASSERT_EQ(placement->PlaceOrder(), 1);
   ASSERT_TRUE(placement->Succeeded());
 
-  ASSERT_EQ(m_ui.messages.size(), 2u);
-  EXPECT_EQ(m_ui.messages[1].buttons, EMsgButtons::YesNo);
-  EXPECT_THAT(m_ui.messages[1].text, HasSubstr("may already have been charged for this order"));
-  EXPECT_THAT(m_ui.messages[1].text, HasSubstr(invoice));
+  ASSERT_EQ(m_ui.Messages.size(), 2u);
+  EXPECT_EQ(m_ui.Messages[1].Buttons, EMsgButtons::YesNo);
+  EXPECT_THAT(m_ui.Messages[1].Text, HasSubstr("may already have been charged for this order"));
+  EXPECT_THAT(m_ui.Messages[1].Text, HasSubstr(invoice));
   EXPECT_EQ(Events("GATEWAY").size(), requestsBefore) << "nothing was sent to the gateway";
   EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), chargesBefore);
-  ASSERT_EQ(Account().orders.size(), 1u);
-  const std::string details = Account().orders[0].details;
+  ASSERT_EQ(Account().Orders.size(), 1u);
+  const std::string details = Account().Orders[0].Details;
   EXPECT_THAT(details, HasSubstr("<TransactionDetails>Payment Unconfirmed: invoice " + invoice +
                                  "</TransactionDetails>"));
   EXPECT_EQ(details.find("<BillingStatus>"), std::string::npos);
-  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+  EXPECT_EQ(JobKinds(Account().Orders[0]), kExpectedJobs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ChargeQuestionAnsweredNo,
     ::testing::Values(CKillCase{"ChargeRecordedNotSent", EPlacementStep::kChargeRecorded, 0, true},
                       CKillCase{"BetweenApprovalAndSessionWrite", EPlacementStep::kChargeApproved, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The session file cannot be written when the charge is about to be recorded.
 enum class EUnwritable { kReadOnlyFolder, kSessionPathIsAFolder, kFolderIsAFile };
 struct CUnwritableCase {
-  const char* name;
-  EUnwritable how;
+  const char* Name;
+  EUnwritable How;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CUnwritableCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CUnwritableCase& row, std::ostream* os) { *os << row.Name; }
 
 class SessionNotWritable : public OrderRoad, public ::testing::WithParamInterface<CUnwritableCase> {
  protected:
@@ -335,8 +335,8 @@ class SessionNotWritable : public OrderRoad, public ::testing::WithParamInterfac
 
 TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
   std::string sessionPath = SessionPath();
-  const bool readOnly = GetParam().how == EUnwritable::kReadOnlyFolder;
-  switch (GetParam().how) {
+  const bool readOnly = GetParam().How == EUnwritable::kReadOnlyFolder;
+  switch (GetParam().How) {
     case EUnwritable::kReadOnlyFolder:
       // The placement runs as an ordinary user (root writes into read-only folders), who can still
       // read the photos and make print files.
@@ -393,7 +393,7 @@ TEST_P(SessionNotWritable, StopsBeforeTheChargeAndTellsTheCustomer) {
   EXPECT_THAT(texts, HasSubstr("your card has not been charged"));
   EXPECT_TRUE(Events("GATEWAY").empty()) << "nothing was sent to the gateway";
   EXPECT_TRUE(Events("UPLOAD").empty());
-  EXPECT_TRUE(Account().orders.empty());
+  EXPECT_TRUE(Account().Orders.empty());
   EXPECT_FALSE(fs::is_regular_file(sessionPath));
   EXPECT_TRUE(PendingFiles().empty()) << "the print files of the stopped order are removed";
 }
@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, SessionNotWritable,
                                            CUnwritableCase{"SessionPathIsAFolder",
                                                            EUnwritable::kSessionPathIsAFolder},
                                            CUnwritableCase{"FolderIsAFile", EUnwritable::kFolderIsAFile}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Makes the session file writable again when the retry box comes up, and notes how many images
 // the server had received by then.
@@ -440,14 +440,14 @@ TEST_F(OrderRoad, FailedCheckpointSaveStopsTheRoundUntilTheSessionCanBeWritten) 
   ASSERT_EQ(placement.PlaceOrder(), 1);
 
   EXPECT_TRUE(placement.Succeeded());
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, kSubmitProblemText);
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text, kSubmitProblemText);
   EXPECT_EQ(imagesAtRetryBox, 0u) << "no image is sent that the session file could not record";
   EXPECT_THAT(
       ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))),
       HasSubstr("Saving the order session failed: " + SessionPath() + "\r\nError Uploading Photos\r\n"));
-  ASSERT_EQ(Account().orders.size(), 1u);
-  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+  ASSERT_EQ(Account().Orders.size(), 1u);
+  EXPECT_EQ(JobKinds(Account().Orders[0]), kExpectedJobs);
   EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u);
   const std::map<std::string, int> images = ImagesPerPhoto(Events("UPLOAD"));
   EXPECT_EQ(images.size(), 4u);
@@ -462,14 +462,14 @@ class CFaultLiftingUserInterface : public CScriptedUserInterface {
   int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
                       int timeoutMs, int defaultButton, const std::string& countdownFormat,
                       bool& answered) override {
-    timeouts.push_back(timeoutMs);
-    formats.push_back(countdownFormat);
+    Timeouts.push_back(timeoutMs);
+    Formats.push_back(countdownFormat);
     m_state.FailNext(m_type, 0, 0);
     return CScriptedUserInterface::TimedMessageBox(text, caption, buttons, icon, timeoutMs, defaultButton,
                                                    countdownFormat, answered);
   }
-  std::vector<int> timeouts;
-  std::vector<std::string> formats;
+  std::vector<int> Timeouts;
+  std::vector<std::string> Formats;
 
  private:
   CServerState& m_state;
@@ -485,13 +485,13 @@ TEST_F(OrderRoad, ServerErrorsDuringUploadOfferTheRetryBoxWhichRetriesByItself) 
   ASSERT_EQ(placement.PlaceOrder(), 1);
 
   EXPECT_TRUE(placement.Succeeded());
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, kSubmitProblemText);
-  EXPECT_EQ(ui.messages[0].caption, "Lumora");
-  EXPECT_EQ(ui.messages[0].buttons, EMsgButtons::RetryCancel);
-  EXPECT_EQ(ui.timeouts, std::vector<int>{60000});
-  EXPECT_EQ(ui.formats, std::vector<std::string>{"\n\n...We will retry in %lu sec"});
-  EXPECT_EQ(Account().orders.size(), 1u);
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text, kSubmitProblemText);
+  EXPECT_EQ(ui.Messages[0].Caption, "Lumora");
+  EXPECT_EQ(ui.Messages[0].Buttons, EMsgButtons::RetryCancel);
+  EXPECT_EQ(ui.Timeouts, std::vector<int>{60000});
+  EXPECT_EQ(ui.Formats, std::vector<std::string>{"\n\n...We will retry in %lu sec"});
+  EXPECT_EQ(Account().Orders.size(), 1u);
   EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))),
               HasSubstr("AddAlbum ret = -4\r\nError Uploading Photos\r\n"));
 }
@@ -510,8 +510,8 @@ TEST_F(OrderRoad, SharingUploadsOriginalsOutsideTheJobsAndSharesTheAlbum) {
   ASSERT_EQ(placement->PlaceOrder(), 1);
 
   ASSERT_TRUE(placement->Succeeded());
-  ASSERT_EQ(Account().orders.size(), 1u);
-  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs) << "share-only originals are not printed";
+  ASSERT_EQ(Account().Orders.size(), 1u);
+  EXPECT_EQ(JobKinds(Account().Orders[0]), kExpectedJobs) << "share-only originals are not printed";
   EXPECT_EQ(Events("UPLOAD").size(), 7u) << "four print files and three originals";
   EXPECT_EQ(Events("CopyToAB").size(), 1u);
   EXPECT_EQ(Events("SendAlbumMail").size(), 2u);
@@ -520,28 +520,28 @@ TEST_F(OrderRoad, SharingUploadsOriginalsOutsideTheJobsAndSharesTheAlbum) {
 // A request type that keeps failing with status 500 until the retry box comes up, and the log
 // lines that the failed round must leave.
 struct CFaultCase {
-  const char* name;
-  const char* type;
-  const char* logLines;
+  const char* Name;
+  const char* Type;
+  const char* LogLines;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CFaultCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CFaultCase& row, std::ostream* os) { *os << row.Name; }
 
 class FaultyRequest : public OrderRoad, public ::testing::WithParamInterface<CFaultCase> {};
 
 TEST_P(FaultyRequest, FailedRoundIsLoggedAndTheRetryCompletesTheOrder) {
-  m_server->State().FailNext(GetParam().type, 1000, 500);
-  CFaultLiftingUserInterface ui(m_server->State(), GetParam().type);
+  m_server->State().FailNext(GetParam().Type, 1000, 500);
+  CFaultLiftingUserInterface ui(m_server->State(), GetParam().Type);
   auto order = MakeOrder();
   COrderPlacement placement(m_catalog, *order, Form(), Settings(), ui, DayLogSink());
 
   ASSERT_EQ(placement.PlaceOrder(), 1);
 
   EXPECT_TRUE(placement.Succeeded());
-  EXPECT_EQ(ui.timeouts.size(), 1u);
-  EXPECT_EQ(Account().orders.size(), 1u);
-  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
-  EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))), HasSubstr(GetParam().logLines));
+  EXPECT_EQ(ui.Timeouts.size(), 1u);
+  EXPECT_EQ(Account().Orders.size(), 1u);
+  EXPECT_EQ(JobKinds(Account().Orders[0]), kExpectedJobs);
+  EXPECT_THAT(ReadFileBytes(m_app.Folder() + DayLogName(std::time(nullptr))), HasSubstr(GetParam().LogLines));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, FaultyRequest,
@@ -553,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, FaultyRequest,
                                                       "AttachImage ret = -4\r\nError Uploading Photos\r\n"},
                                            CFaultCase{"SubmitOrder", "ADDORDER",
                                                       "SubmitOrder ret = -4\r\nError Submitting Order\r\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(OrderRoad, DroppedAnswerToTheOrderStillMakesOneOrder) {
   m_server->State().CutNext("ADDORDER", 1);
@@ -564,14 +564,14 @@ TEST_F(OrderRoad, DroppedAnswerToTheOrderStillMakesOneOrder) {
 
   EXPECT_TRUE(placement->Succeeded());
   const CStoredAccount account = Account();
-  ASSERT_EQ(account.orders.size(), 1u);
-  EXPECT_EQ(account.orders[0].id, placement->OrderNumber());
+  ASSERT_EQ(account.Orders.size(), 1u);
+  EXPECT_EQ(account.Orders[0].Id, placement->OrderNumber());
   EXPECT_EQ(Events("ORDER").size(), 2u) << "the order was sent again after the lost answer";
 }
 
 TEST_F(OrderRoad, CancelledRetryKeepsTheSessionAndTheNextStartCompletesWithoutChargingAgain) {
   m_server->State().FailNext("CRALBUM", 1000, 500);
-  m_ui.answers = {IDCANCEL};
+  m_ui.Answers = {IDCANCEL};
   auto order = MakeOrder();
   auto placement = MakePlacement(*order);
 
@@ -583,19 +583,19 @@ TEST_F(OrderRoad, CancelledRetryKeepsTheSessionAndTheNextStartCompletesWithoutCh
 
   m_server->State().FailNext("CRALBUM", 0, 0);
   COrder next;
-  m_ui.answers = {IDYES};
+  m_ui.Answers = {IDYES};
   ASSERT_TRUE(OfferResubmission(next, m_ui, SessionPath()));
   auto again = MakePlacement(next);
   ASSERT_EQ(again->PlaceOrder(), 1);
   EXPECT_TRUE(again->Succeeded());
-  EXPECT_EQ(Account().orders.size(), 1u);
+  EXPECT_EQ(Account().Orders.size(), 1u);
   EXPECT_EQ(Events("GATEWAY").size(), 1u);
   EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "OK");
 }
 
 TEST_F(OrderRoad, SamePlacementAfterCancelDoesNotChargeAgain) {
   m_server->State().FailNext("CRALBUM", 1000, 500);
-  m_ui.answers = {IDCANCEL};
+  m_ui.Answers = {IDCANCEL};
   auto order = MakeOrder();
   auto placement = MakePlacement(*order);
   ASSERT_EQ(placement->PlaceOrder(), 1);
@@ -605,18 +605,18 @@ TEST_F(OrderRoad, SamePlacementAfterCancelDoesNotChargeAgain) {
   ASSERT_EQ(placement->PlaceOrder(), 1);
   EXPECT_TRUE(placement->Succeeded());
   EXPECT_EQ(Events("GATEWAY").size(), 1u);
-  EXPECT_EQ(Account().orders.size(), 1u);
+  EXPECT_EQ(Account().Orders.size(), 1u);
 }
 
 TEST_F(OrderRoad, DecliningTheResubmissionDeletesTheSession) {
   m_server->State().FailNext("CRALBUM", 1000, 500);
-  m_ui.answers = {IDCANCEL};
+  m_ui.Answers = {IDCANCEL};
   auto order = MakeOrder();
   MakePlacement(*order)->PlaceOrder();
   ASSERT_TRUE(fs::exists(SessionPath()));
 
   COrder next;
-  m_ui.answers = {IDNO};
+  m_ui.Answers = {IDNO};
   EXPECT_FALSE(OfferResubmission(next, m_ui, SessionPath()));
   EXPECT_FALSE(fs::exists(SessionPath()));
   EXPECT_FALSE(next.Resubmission);
@@ -635,16 +635,16 @@ TEST_F(OrderRoad, LostGatewayAnswerKeepsTheChargeUnderWayAndTheNextTryIsNotCharg
   ASSERT_TRUE(SessionRecordsChargeUnderWay(saved));
   EXPECT_EQ(saved.Items.size(), 4u);
 
-  m_ui.answers = {IDYES};
+  m_ui.Answers = {IDYES};
   ASSERT_EQ(placement->PlaceOrder(), 1);
   ASSERT_TRUE(placement->Succeeded());
   ASSERT_EQ(m_ui.Texts().size(), 2u);
   EXPECT_EQ(m_ui.Texts()[1], WithText(kChargeUnderWayQuestion, ChargeUnderWayInvoice(saved)));
   EXPECT_EQ(Events("GATEWAY").size(), 2u) << "the repeat reached the gateway";
   EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u) << "and was refused as a duplicate";
-  ASSERT_EQ(Account().orders.size(), 1u);
-  EXPECT_THAT(Account().orders[0].details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
-  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+  ASSERT_EQ(Account().Orders.size(), 1u);
+  EXPECT_THAT(Account().Orders[0].Details, HasSubstr("<BillingStatus>Paid</BillingStatus>"));
+  EXPECT_EQ(JobKinds(Account().Orders[0]), kExpectedJobs);
   EXPECT_EQ(Events("UPLOAD").size(), 4u);
   EXPECT_FALSE(fs::exists(SessionPath()));
 }
@@ -656,7 +656,7 @@ TEST_F(OrderRoad, DeclinedCardStartsNothing) {
   EXPECT_EQ(placement->PlaceOrder(), -1);
 
   EXPECT_FALSE(fs::exists(SessionPath()));
-  EXPECT_TRUE(Account().orders.empty());
+  EXPECT_TRUE(Account().Orders.empty());
   EXPECT_TRUE(Events("UPLOAD").empty());
   EXPECT_THAT(PendingFiles(), ::testing::IsEmpty()) << "the print files of the refused order are removed";
 }
@@ -684,7 +684,7 @@ TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {
   EXPECT_TRUE(fs::exists(folder / "caf_ (Copy 1).jpg"));
   EXPECT_TRUE(fs::exists(folder / "tower.jpg"));
   EXPECT_TRUE(fs::exists(folder / "garden.bmp"));
-  EXPECT_TRUE(Account().orders.empty());
+  EXPECT_TRUE(Account().Orders.empty());
 }
 
 }  // namespace
@@ -740,9 +740,9 @@ TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
 
   std::string output;
   ASSERT_EQ(RunCli(place, output), 0) << output;
-  ASSERT_EQ(Account().orders.size(), 1u);
-  EXPECT_THAT(output, HasSubstr("Confirmation number: " + Account().orders[0].id + "\n"));
-  EXPECT_EQ(JobKinds(Account().orders[0]), kExpectedJobs);
+  ASSERT_EQ(Account().Orders.size(), 1u);
+  EXPECT_THAT(output, HasSubstr("Confirmation number: " + Account().Orders[0].Id + "\n"));
+  EXPECT_EQ(JobKinds(Account().Orders[0]), kExpectedJobs);
 
   m_server->State().FailNext("CRALBUM", 1000, 500);
   output.clear();
@@ -755,7 +755,7 @@ TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
   resume.insert(resume.end(), common.begin(), common.end());
   output.clear();
   ASSERT_EQ(RunCli(resume, output), 0) << output;
-  EXPECT_EQ(Account().orders.size(), 2u);
+  EXPECT_EQ(Account().Orders.size(), 2u);
   EXPECT_EQ(Events("GATEWAY").size(), 2u) << "one charge per order";
   EXPECT_FALSE(fs::exists(SessionPath()));
 }
@@ -780,8 +780,8 @@ TEST_F(OrderRoad, CommandLineOrderIsTaxedForTheStateItsDocumentNames) {
             0)
       << output;
 
-  ASSERT_EQ(Account().orders.size(), 1u);
-  const std::string details = Account().orders[0].details;  // a copy: Account() reads the account afresh
+  ASSERT_EQ(Account().Orders.size(), 1u);
+  const std::string details = Account().Orders[0].Details;  // a copy: Account() reads the account afresh
   EXPECT_THAT(details, HasSubstr("<ShipToState>NY</ShipToState>"));
   EXPECT_THAT(details, HasSubstr("<TaxPennies>29</TaxPennies>")) << "10 % of 290 for New York";
 }
@@ -803,22 +803,22 @@ TEST_F(OrderRoad, CommandLineOrdersSideBySideKeepTheirCustomersAndLeaveTheStoreA
   ASSERT_NE(storeBytes.find("Ann"), std::string::npos);
 
   struct CCustomer {
-    const char* first;
-    const char* last;
-    const char* email;
+    const char* First;
+    const char* Last;
+    const char* Email;
   };
   const CCustomer customers[] = {{"Bo", "Berg", "bo@example.com"}, {"Cy", "Chen", "cy@example.com"}};
   std::vector<FILE*> runs;
   for (const CCustomer& c : customers) {
     // Each run has its own program folder (with the same profile.ini) and its own pending folder.
-    const fs::path folder = m_temp / (std::string("app-") + c.first);
-    const fs::path pending = m_temp / (std::string("pending-") + c.first);
+    const fs::path folder = m_temp / (std::string("app-") + c.First);
+    const fs::path pending = m_temp / (std::string("pending-") + c.First);
     fs::create_directories(folder);
     fs::copy_file(ProfileIni(), folder / "profile.ini");
     runs.push_back(StartCli({"order", (m_temp / "order.json").string(), "--photos",
                              (m_temp / "photos").string(), "--folder", folder.string() + "/", "--pending",
-                             pending.string() + "/", "--form", std::string("namefirst=") + c.first, "--form",
-                             std::string("namelast=") + c.last, "--form", std::string("email=") + c.email},
+                             pending.string() + "/", "--form", std::string("namefirst=") + c.First, "--form",
+                             std::string("namelast=") + c.Last, "--form", std::string("email=") + c.Email},
                             "XDG_CONFIG_HOME='" + config.string() + "'"));
   }
   for (FILE* run : runs) {
@@ -827,21 +827,21 @@ TEST_F(OrderRoad, CommandLineOrdersSideBySideKeepTheirCustomersAndLeaveTheStoreA
   }
 
   EXPECT_EQ(ReadFileBytes(storeFile), storeBytes) << "the user's store was written";
-  const std::vector<CStoredOrder> orders = Account().orders;
+  const std::vector<CStoredOrder> orders = Account().Orders;
   ASSERT_EQ(orders.size(), 2u);
   for (const CCustomer& c : customers) {
-    const std::string name = std::string("<BillToName>") + c.first + " " + c.last + "</BillToName>";
-    const std::string email = std::string("<Email>") + c.email + "</Email>";
+    const std::string name = std::string("<BillToName>") + c.First + " " + c.Last + "</BillToName>";
+    const std::string email = std::string("<Email>") + c.Email + "</Email>";
     const auto mine = std::count_if(orders.begin(), orders.end(), [&](const CStoredOrder& o) {
-      return o.details.find(name) != std::string::npos && o.details.find(email) != std::string::npos;
+      return o.Details.find(name) != std::string::npos && o.Details.find(email) != std::string::npos;
     });
-    EXPECT_EQ(mine, 1) << c.first;
+    EXPECT_EQ(mine, 1) << c.First;
   }
   for (const CStoredOrder& o : orders) {
     // The entries not given on the command line are the store's.
-    EXPECT_THAT(o.details, HasSubstr("<BillToCity>Salem</BillToCity>"));
-    EXPECT_THAT(o.details, Not(HasSubstr("<BillToName>Ann")));
-    EXPECT_THAT(o.details, Not(HasSubstr("ann@example.com")));
+    EXPECT_THAT(o.Details, HasSubstr("<BillToCity>Salem</BillToCity>"));
+    EXPECT_THAT(o.Details, Not(HasSubstr("<BillToName>Ann")));
+    EXPECT_THAT(o.Details, Not(HasSubstr("ann@example.com")));
   }
 }
 

@@ -22,7 +22,7 @@ using ::testing::IsEmpty;
 // (product, copies) of every job, sorted.
 std::multiset<std::pair<std::string, int>> JobKinds(const CStoredOrder& order) {
   std::multiset<std::pair<std::string, int>> kinds;
-  for (const auto& job : order.jobs) kinds.insert({job.product, job.copies});
+  for (const auto& job : order.Jobs) kinds.insert({job.Product, job.Copies});
   return kinds;
 }
 
@@ -30,7 +30,7 @@ class PendingRoad : public OrderRoad {
  protected:
   // The next start: Yes to the resubmission question, then the order placed again.
   std::unique_ptr<COrderPlacement> Resubmit(COrder& order) {
-    m_ui.answers.push_back(IDYES);
+    m_ui.Answers.push_back(IDYES);
     EXPECT_TRUE(OfferResubmission(order, m_ui, SessionPath()));
     auto placement = MakePlacement(order);
     EXPECT_EQ(placement->PlaceOrder(), 1);
@@ -53,12 +53,12 @@ class PendingRoad : public OrderRoad {
 
 // What happens to the files of a paid order before it is sent again.
 struct CLossCase {
-  const char* name;
-  bool prints;        // the print files are harmed
-  bool originals;     // the CD copies of the originals are harmed
-  bool cutToNothing;  // emptied instead of deleted
+  const char* Name;
+  bool Prints;        // the print files are harmed
+  bool Originals;     // the CD copies of the originals are harmed
+  bool CutToNothing;  // emptied instead of deleted
 };
-void PrintTo(const CLossCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CLossCase& row, std::ostream* os) { *os << row.Name; }
 
 class LostFiles : public PendingRoad, public ::testing::WithParamInterface<CLossCase> {};
 
@@ -76,8 +76,8 @@ TEST_P(LostFiles, ResubmissionRemakesThemAndTheOrderArrivesComplete) {
     made[item->PhotoName] = ReadFileBytes(item->UploadFile);
     ASSERT_FALSE(made[item->PhotoName].empty()) << item->FileName;
     const bool original = item->ProductName == "!CD";
-    if (original ? !loss.originals : !loss.prints) continue;
-    if (loss.cutToNothing) {
+    if (original ? !loss.Originals : !loss.Prints) continue;
+    if (loss.CutToNothing) {
       WriteFileBytes(item->UploadFile, "");
     } else {
       fs::remove(item->UploadFile);
@@ -89,12 +89,12 @@ TEST_P(LostFiles, ResubmissionRemakesThemAndTheOrderArrivesComplete) {
 
   ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
   const CStoredAccount account = Account();
-  ASSERT_EQ(account.orders.size(), 1u);
+  ASSERT_EQ(account.Orders.size(), 1u);
   const std::multiset<std::pair<std::string, int>> expected = {{"4x6", 2}, {"4x6", 3}, {"5x7", 1}, {"5x7", 1},
                                                                {"!CD", 1}, {"!CD", 1}, {"!CD", 1}};
-  EXPECT_EQ(JobKinds(account.orders[0]), expected);
-  for (const auto& job : account.orders[0].jobs) {
-    EXPECT_EQ(ServerImage(saved.OrderId, job.photo), made[job.photo]) << job.product << " " << job.photo;
+  EXPECT_EQ(JobKinds(account.Orders[0]), expected);
+  for (const auto& job : account.Orders[0].Jobs) {
+    EXPECT_EQ(ServerImage(saved.OrderId, job.Photo), made[job.Photo]) << job.Product << " " << job.Photo;
   }
   EXPECT_EQ(Events("GATEWAY").size(), 1u) << "the card is charged once";
   EXPECT_FALSE(fs::exists(SessionPath()));
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LostFiles,
                                            CLossCase{"OriginalCopiesDeleted", false, true, false},
                                            CLossCase{"FolderEmptiedAsAtBoot", true, true, false},
                                            CLossCase{"EveryFileCutToNothing", true, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PendingRoad, GonePhotoIsNamedAndTheOrderWaitsWithoutASecondCharge) {
   PlaceUntilKilled([this] { return MakeOrder(); }, EPlacementStep::kPaid, 0);
@@ -127,35 +127,35 @@ TEST_F(PendingRoad, GonePhotoIsNamedAndTheOrderWaitsWithoutASecondCharge) {
   EXPECT_TRUE(fs::exists(SessionPath())) << "the order stays for a later try";
   EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "Error");
   EXPECT_TRUE(Events("UPLOAD").empty()) << "nothing is sent of an order that cannot be complete";
-  EXPECT_TRUE(Account().orders.empty());
+  EXPECT_TRUE(Account().Orders.empty());
 
   // With the photo back, the next start completes the order on the first charge.
   fs::rename(kept, photo);
   COrder later;
   auto again = Resubmit(later);
   ASSERT_TRUE(again->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
-  EXPECT_EQ(Account().orders.size(), 1u);
+  EXPECT_EQ(Account().Orders.size(), 1u);
   EXPECT_EQ(Events("GATEWAY").size(), 1u);
   EXPECT_THAT(PendingFiles(), IsEmpty());
 }
 
 // What interrupts the order of a photo turned a quarter clockwise whose original goes on a CD.
 struct CTurnCase {
-  const char* name;
-  bool withPrint;     // a print of a second photo is sent first
-  const char* fault;  // request type failing until the customer cancels, or nullptr
-  bool kill;          // the process dies once the first file is sent
+  const char* Name;
+  bool WithPrint;     // a print of a second photo is sent first
+  const char* Fault;  // request type failing until the customer cancels, or nullptr
+  bool Kill;          // the process dies once the first file is sent
 };
-void PrintTo(const CTurnCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CTurnCase& row, std::ostream* os) { *os << row.Name; }
 
 class TurnedOriginal : public PendingRoad, public ::testing::WithParamInterface<CTurnCase> {
  protected:
   // Left half red, right half blue, 60 x 40.
   std::unique_ptr<COrder> MakeSidewaysOrder() const {
     auto order = MakeOrder();
-    if (!GetParam().withPrint) order->Photos.resize(1);
+    if (!GetParam().WithPrint) order->Photos.resize(1);
     for (auto& photo : order->Photos) photo->Quantity.fill(0);
-    if (GetParam().withPrint) order->Photos[1]->Quantity[0] = 1;
+    if (GetParam().WithPrint) order->Photos[1]->Quantity[0] = 1;
     order->Photos[0]->SourcePath = SidewaysPath();
     order->Photos[0]->FileName = "side.jpg";
     order->Photos[0]->Rotation = 90;
@@ -177,19 +177,19 @@ TEST_P(TurnedOriginal, ReachesTheServerTurnedExactlyOnce) {
   ASSERT_TRUE(side.WriteFile(SidewaysPath(), RASTER_FORMAT_JPEG));
 
   std::string album;
-  if (c.kill) {
+  if (c.Kill) {
     PlaceUntilKilled([this] { return MakeSidewaysOrder(); }, EPlacementStep::kItemUploaded, 1);
     ASSERT_FALSE(HasFatalFailure());
-  } else if (c.fault != nullptr) {
-    m_server->State().FailNext(c.fault, 1000, 500);
-    m_ui.answers = {IDCANCEL};
+  } else if (c.Fault != nullptr) {
+    m_server->State().FailNext(c.Fault, 1000, 500);
+    m_ui.Answers = {IDCANCEL};
     auto order = MakeSidewaysOrder();
     auto placement = MakePlacement(*order);
     ASSERT_EQ(placement->PlaceOrder(), 1);
     ASSERT_FALSE(placement->Succeeded());
-    m_server->State().FailNext(c.fault, 0, 0);
+    m_server->State().FailNext(c.Fault, 0, 0);
   }
-  if (c.kill || c.fault != nullptr) {
+  if (c.Kill || c.Fault != nullptr) {
     COrder order;
     auto placement = Resubmit(order);
     ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
@@ -201,23 +201,23 @@ TEST_P(TurnedOriginal, ReachesTheServerTurnedExactlyOnce) {
   }
 
   const CStoredAccount account = Account();
-  ASSERT_EQ(account.orders.size(), 1u);
+  ASSERT_EQ(account.Orders.size(), 1u);
   int cdJobs = 0;
-  for (const auto& job : account.orders[0].jobs) {
-    if (job.product != "!CD") continue;
+  for (const auto& job : account.Orders[0].Jobs) {
+    if (job.Product != "!CD") continue;
     ++cdJobs;
     CRaster stored;
-    ASSERT_TRUE(Decode(ServerImage(job.album, job.photo), stored));
+    ASSERT_TRUE(Decode(ServerImage(job.Album, job.Photo), stored));
     // A quarter turn clockwise stands the picture up and brings its left (red) side to the top;
     // a second turn would lay it down again with the red side on the right.
     ASSERT_EQ(stored.Width(), 40);
     ASSERT_EQ(stored.Height(), 60);
     const CRgbQuad top = stored.PixelAt(20, 52),
                    bottom = stored.PixelAt(20, 7);  // rows count from the bottom
-    EXPECT_GT(top.red, 200);
-    EXPECT_LT(top.blue, 60);
-    EXPECT_GT(bottom.blue, 200);
-    EXPECT_LT(bottom.red, 60);
+    EXPECT_GT(top.Red, 200);
+    EXPECT_LT(top.Blue, 60);
+    EXPECT_GT(bottom.Blue, 200);
+    EXPECT_LT(bottom.Red, 60);
   }
   EXPECT_EQ(cdJobs, 1);
   EXPECT_EQ(Events("GATEWAY").size(), 1u);
@@ -229,15 +229,15 @@ INSTANTIATE_TEST_SUITE_P(Interruptions, TurnedOriginal,
                                            CTurnCase{"KilledAfterTheFirstFileWasSent", true, nullptr, true},
                                            CTurnCase{"ImageUploadFailed", false, "ADDIMAGE", false},
                                            CTurnCase{"ImageCheckFailed", false, "CHECKIMAGE", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Ways an order ends; none may leave a file of it in the pending folder.
 class FinishedOrder;
 struct CEndCase {
-  const char* name;
-  void (FinishedOrder::*place)();
+  const char* Name;
+  void (FinishedOrder::*Place)();
 };
-void PrintTo(const CEndCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CEndCase& row, std::ostream* os) { *os << row.Name; }
 
 class FinishedOrder : public PendingRoad, public ::testing::WithParamInterface<CEndCase> {
  public:
@@ -259,19 +259,19 @@ class FinishedOrder : public PendingRoad, public ::testing::WithParamInterface<C
     auto order = MakeCdOrder();
     auto placement = MakePlacement(*order, "");
     m_server->State().FailNext("CRALBUM", 1000, 500);
-    m_ui.answers = {IDCANCEL};
+    m_ui.Answers = {IDCANCEL};
     ASSERT_EQ(placement->PlaceOrder(), 1);
     ASSERT_FALSE(placement->Succeeded());
     ASSERT_THAT(PendingFiles(), ::testing::SizeIs(7));
     m_server->State().FailNext("CRALBUM", 0, 0);
     ASSERT_EQ(placement->PlaceOrder(), 1);
     ASSERT_TRUE(placement->Succeeded());
-    EXPECT_EQ(Account().orders.size(), 1u);
+    EXPECT_EQ(Account().Orders.size(), 1u);
   }
 };
 
 TEST_P(FinishedOrder, LeavesNoFileBehind) {
-  (this->*GetParam().place)();
+  (this->*GetParam().Place)();
   EXPECT_THAT(PendingFiles(), IsEmpty());
 }
 
@@ -279,6 +279,6 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, FinishedOrder,
     ::testing::Values(CEndCase{"Sent", &FinishedOrder::Send}, CEndCase{"Exported", &FinishedOrder::Export},
                       CEndCase{"NewOrderAfterACancelledOne", &FinishedOrder::NewOrderAfterACancelledOne}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -85,7 +85,7 @@ void ProxyAnswers(const fs::path& source, const fs::path& out, const fs::path& w
   };
   int n = 0;
   for (const std::string& request : requests)
-    Write(out / ("answer" + std::to_string(n++) + ".xml"), store.HandleRequest(request).body);
+    Write(out / ("answer" + std::to_string(n++) + ".xml"), store.HandleRequest(request).Body);
   Write(
       out / "orders-alerts-users.xml",
       "<A><ERRCODE value=\"0\"/><ORDER><ORDERID>100001</ORDERID><USERNAME>lab</USERNAME><STATUS>new</STATUS>"
@@ -108,8 +108,8 @@ void WebAnswers(const fs::path& source, const fs::path& out, const fs::path& wor
     return;
   }
   struct CCall {
-    const char* method;
-    std::vector<std::pair<std::string, std::string>> fields;
+    const char* Method;
+    std::vector<std::pair<std::string, std::string>> Fields;
   };
   const std::vector<std::pair<std::string, std::string>> admin = {
       {"admin_name", "kqorder"}, {"admin_pwd", "5tqd318"}, {"host", "tarnexhost"}, {"group", "tarnexgroup"}};
@@ -123,11 +123,11 @@ void WebAnswers(const fs::path& source, const fs::path& out, const fs::path& wor
   int n = 0;
   for (const CCall& call : calls) {
     CWebFormRequest request("127.0.0.1:" + std::to_string(server.Port()),
-                            std::string("/orvanet/QBWebService.asmx/") + call.method);
+                            std::string("/orvanet/QBWebService.asmx/") + call.Method);
     for (const auto& [name, value] : admin) request.AddField(name, value);
-    for (const auto& [name, value] : call.fields) request.AddField(name, value);
+    for (const auto& [name, value] : call.Fields) request.AddField(name, value);
     if (!request.Send(false, kWebFormWholeText)) {
-      std::fprintf(stderr, "%s: %s\n", call.method, request.TransportError().c_str());
+      std::fprintf(stderr, "%s: %s\n", call.Method, request.TransportError().c_str());
       g_failed = true;
       continue;
     }
@@ -166,10 +166,10 @@ void OrderFiles(const fs::path& source, const fs::path& out, const fs::path& cac
 void ProfileInis(const fs::path& out) {
   const CIniFile defaults((out / "every-key.ini").string());
   for (const CIniKey& key : ProfileIniKeys()) {
-    if (key.isText)
-      defaults.WriteString(key.section, key.key, key.textDefault);
+    if (key.IsText)
+      defaults.WriteString(key.Section, key.Key, key.TextDefault);
     else
-      defaults.WriteInt(key.section, key.key, key.intDefault);
+      defaults.WriteInt(key.Section, key.Key, key.IntDefault);
   }
   Write(out / "demo.ini",
         "[Profile]\r\nUser=demolab\r\nServer=127.0.0.1\r\nStdPort=8080\r\nSSLPort=8443\r\nCaFile=\"/tmp/"

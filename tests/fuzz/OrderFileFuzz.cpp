@@ -8,9 +8,10 @@
 
 #include "model/Catalog.h"
 #include "model/Order.h"
+#include "model/OrderForm.h"
 #include "model/Pricing.h"
 #include "tests/fuzz/ScratchFile.h"
-#include "tools/cli/Command.h"
+#include "tools/cli/CliCommand.h"
 #include "tools/cli/OrderFile.h"
 
 // The price command registers itself with lumora-cli's table, which this target does not have.
@@ -25,12 +26,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CCatalog catalog;
   COrder order;
-  COrderPricingInput input;
+  COrderForm form;
   std::unique_ptr<CPricingServices> services;
   std::string error;
-  if (ReadOrderDocument(std::string_view(reinterpret_cast<const char*>(data), size), catalog, order, input,
+  if (ReadOrderDocument(std::string_view(reinterpret_cast<const char*>(data), size), catalog, order, form,
                         services, error)) {
-    PriceOrder(catalog, order, input, *services);
+    PriceOrder(catalog, order, form, *services);
   }
   return 0;
 }

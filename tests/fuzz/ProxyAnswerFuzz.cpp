@@ -9,9 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CProxyResponse response;
   ParseProxyAnswer(std::string_view(reinterpret_cast<const char*>(data), size), response);
-  for (const CProxyProduct& product : response.products) {
-    const CPriceBreaks breaks = ParsePriceBreaks(product.priceBreaks);
-    if (breaks.count < 0 || breaks.count > CPriceBreaks::kMax) std::abort();
+  for (const CProxyProduct& product : response.Products) {
+    const CPriceBreaks breaks = ParsePriceBreaks(product.PriceBreaks);
+    if (breaks.Count < 0 || breaks.Count > CPriceBreaks::kMax) std::abort();
   }
   return 0;
 }

@@ -15,9 +15,9 @@ namespace {
 
 // Little-endian byte assembly.
 struct Bytes {
-  std::string s;
+  std::string S;
   Bytes& u8(int v) {
-    s += char(v & 0xFF);
+    S += char(v & 0xFF);
     return *this;
   }
   Bytes& u16(int v) { return u8(v).u8(v >> 8); }
@@ -27,7 +27,7 @@ struct Bytes {
     return *this;
   }
   Bytes& add(const std::string& more) {
-    s += more;
+    S += more;
     return *this;
   }
 };
@@ -46,7 +46,7 @@ std::string InfoHeader(int w, int h, int bits, int compression = 0, int colours 
       .u32(0)
       .u32(uint32_t(colours))
       .u32(0)
-      .s;
+      .S;
 }
 
 // A BMP file: file header, information header, palette, pixels.
@@ -60,28 +60,28 @@ std::string Bmp(const std::string& info, const std::string& palette, const std::
       .add(info)
       .add(palette)
       .add(pixels)
-      .s;
+      .S;
 }
 
 std::string Palette(std::initializer_list<uint32_t> rgb) {
   Bytes b;
   for (uint32_t v : rgb) b.u8(int(v)).u8(int(v >> 8)).u8(int(v >> 16)).u8(0);
-  return b.s;
+  return b.S;
 }
 
 const uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, K = 0x000000, W = 0xFFFFFF;
 
 // Rows bottom first, blue-green-red, padded to 4 bytes: 2 × 2 with red, green over blue, white.
 std::string Pixels24Bottom() {
-  return Bytes().raw({255, 0, 0, 255, 255, 255, 0, 0}).raw({0, 0, 255, 0, 255, 0, 0, 0}).s;
+  return Bytes().raw({255, 0, 0, 255, 255, 255, 0, 0}).raw({0, 0, 255, 0, 255, 0, 0, 0}).S;
 }
 
 struct CDecodeCase {
-  const char* name;
-  std::function<std::string()> bytes;
-  int format;
-  int bits;
-  Picture expect;
+  const char* Name;
+  std::function<std::string()> Bytes;
+  int Format;
+  int Bits;
+  Picture Expect;
 };
 
 std::vector<CDecodeCase> DecodeCases() {
@@ -94,29 +94,29 @@ std::vector<CDecodeCase> DecodeCases() {
       {"Bmp24TopDown",
        [] {
          return Bmp(InfoHeader(2, -2, 24), "",
-                    Bytes().raw({0, 0, 255, 0, 255, 0, 0, 0}).raw({255, 0, 0, 255, 255, 255, 0, 0}).s);
+                    Bytes().raw({0, 0, 255, 0, 255, 0, 0, 0}).raw({255, 0, 0, 255, 255, 255, 0, 0}).S);
        },
        RASTER_FORMAT_BMP,
        24,
        {{R, G}, {B, W}}},
       {"Bmp32",
        [] {
-         return Bmp(InfoHeader(2, 1, 32), "", Bytes().raw({255, 0, 0, 9, 0, 0, 255, 9}).s);
+         return Bmp(InfoHeader(2, 1, 32), "", Bytes().raw({255, 0, 0, 9, 0, 0, 255, 9}).S);
        },
        RASTER_FORMAT_BMP,
        24,
        {{B, R}}},
       // 16 bits, five per channel: 0x7C00 red, 0x001F blue.
       {"Bmp16FiveFiveFive",
-       [] { return Bmp(InfoHeader(2, 1, 16), "", Bytes().u16(0x7C00).u16(0x001F).s); },
+       [] { return Bmp(InfoHeader(2, 1, 16), "", Bytes().u16(0x7C00).u16(0x001F).S); },
        RASTER_FORMAT_BMP,
        24,
        {{R, B}}},
       // 16 bits with 5-6-5 masks after the header: 0x07E0 full green.
       {"Bmp16BitFields",
        [] {
-         return Bmp(InfoHeader(2, 1, 16, 3) + Bytes().u32(0xF800).u32(0x07E0).u32(0x001F).s, "",
-                    Bytes().u16(0x07E0).u16(0xF800).s);
+         return Bmp(InfoHeader(2, 1, 16, 3) + Bytes().u32(0xF800).u32(0x07E0).u32(0x001F).S, "",
+                    Bytes().u16(0x07E0).u16(0xF800).S);
        },
        RASTER_FORMAT_BMP,
        24,
@@ -125,21 +125,21 @@ std::vector<CDecodeCase> DecodeCases() {
       {"Bmp1Bit",
        [] {
          return Bmp(InfoHeader(9, 2, 1), Palette({K, W}),
-                    Bytes().raw({0b10100000, 0b10000000, 0, 0, 0b01000000, 0, 0, 0}).s);
+                    Bytes().raw({0b10100000, 0b10000000, 0, 0, 0b01000000, 0, 0, 0}).S);
        },
        RASTER_FORMAT_BMP,
        1,
        {{K, W, K, K, K, K, K, K, K}, {W, K, W, K, K, K, K, K, W}}},
       {"Bmp4Bit",
        [] {
-         return Bmp(InfoHeader(3, 1, 4, 0, 3), Palette({K, R, G}), Bytes().raw({0x12, 0x00, 0, 0}).s);
+         return Bmp(InfoHeader(3, 1, 4, 0, 3), Palette({K, R, G}), Bytes().raw({0x12, 0x00, 0, 0}).S);
        },
        RASTER_FORMAT_BMP,
        4,
        {{R, G, K}}},
       {"Bmp8Bit",
        [] {
-         return Bmp(InfoHeader(3, 1, 8, 0, 3), Palette({K, R, B}), Bytes().raw({2, 1, 2, 0}).s);
+         return Bmp(InfoHeader(3, 1, 8, 0, 3), Palette({K, R, B}), Bytes().raw({2, 1, 2, 0}).S);
        },
        RASTER_FORMAT_BMP,
        8,
@@ -149,7 +149,7 @@ std::vector<CDecodeCase> DecodeCases() {
       {"BmpRle8",
        [] {
          return Bmp(InfoHeader(4, 2, 8, 1, 4), Palette({K, R, G, B}),
-                    Bytes().raw({2, 1, 2, 2, 0, 0, 0, 3, 3, 2, 1, 0, 1, 0, 0, 1}).s);
+                    Bytes().raw({2, 1, 2, 2, 0, 0, 0, 3, 3, 2, 1, 0, 1, 0, 0, 1}).S);
        },
        RASTER_FORMAT_BMP,
        8,
@@ -158,7 +158,7 @@ std::vector<CDecodeCase> DecodeCases() {
       {"BmpRle4",
        [] {
          return Bmp(InfoHeader(5, 2, 4, 2, 6), Palette({K, R, G, B, W, 0x808080}),
-                    Bytes().raw({5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}).s);
+                    Bytes().raw({5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}).S);
        },
        RASTER_FORMAT_BMP,
        4,
@@ -166,7 +166,7 @@ std::vector<CDecodeCase> DecodeCases() {
       // Row skip: delta (1, 1) from the start jumps to column 1 of the top row.
       {"BmpRle8Delta",
        [] {
-         return Bmp(InfoHeader(3, 2, 8, 1, 2), Palette({K, W}), Bytes().raw({0, 2, 1, 1, 1, 1, 0, 1}).s);
+         return Bmp(InfoHeader(3, 2, 8, 1, 2), Palette({K, W}), Bytes().raw({0, 2, 1, 1, 1, 1, 0, 1}).S);
        },
        RASTER_FORMAT_BMP,
        8,
@@ -185,7 +185,7 @@ std::vector<CDecodeCase> DecodeCases() {
              .u32(uint32_t(dib.size()))
              .u32(22)
              .add(dib)
-             .s;
+             .S;
        },
        RASTER_FORMAT_ICON,
        24,
@@ -199,7 +199,7 @@ std::vector<CDecodeCase> DecodeCases() {
                                         .u16(0x0F43)
                                         .add(std::string(22, '\0'))
                                         .add(dib)
-                                        .s;
+                                        .S;
          return Bytes()
              .u32(0x9AC6CDD7)
              .add(std::string(18, '\0'))
@@ -213,7 +213,7 @@ std::vector<CDecodeCase> DecodeCases() {
              .add(record)
              .u32(3)
              .u16(0)
-             .s;
+             .S;
        },
        RASTER_FORMAT_WMF,
        24,
@@ -229,7 +229,7 @@ std::vector<CDecodeCase> DecodeCases() {
              .raw({24, 0})
              .add(Pixels24Bottom().substr(0, 6))
              .add(Pixels24Bottom().substr(8, 6))
-             .s;
+             .S;
        },
        RASTER_FORMAT_TGA,
        24,
@@ -244,7 +244,7 @@ std::vector<CDecodeCase> DecodeCases() {
              .u16(2)
              .raw({24, 0x20})
              .raw({0x81, 0, 0, 255, 0x01, 255, 0, 0, 255, 255, 255})
-             .s;
+             .S;
        },
        RASTER_FORMAT_TGA,
        24,
@@ -263,7 +263,7 @@ std::vector<CDecodeCase> DecodeCases() {
              .raw({8, 0})
              .raw({0, 255, 0, 255, 0, 0})
              .raw({1, 0})
-             .s;
+             .S;
        },
        RASTER_FORMAT_TGA,
        8,
@@ -288,7 +288,7 @@ std::vector<CDecodeCase> DecodeCases() {
          std::string pal(768, '\0');
          pal[3] = char(255);  // index 1 red
          pal[8] = char(255);  // index 2 blue
-         return h.raw({0xC3, 2, 1}).u8(0x0C).add(pal).s;
+         return h.raw({0xC3, 2, 1}).u8(0x0C).add(pal).S;
        },
        RASTER_FORMAT_PCX,
        8,
@@ -311,7 +311,7 @@ std::vector<CDecodeCase> DecodeCases() {
              .u16(1)
              .add(std::string(58, '\0'));
          // A literal byte of 0xC0 or more must itself be a run of one.
-         return h.raw({0xC2, 255, 0xC3, 0, 0xC1, 255}).s;  // red 255 255, green 0 0, blue 0 255
+         return h.raw({0xC2, 255, 0xC3, 0, 0xC1, 255}).S;  // red 255 255, green 0 0, blue 0 255
        },
        RASTER_FORMAT_PCX,
        24,
@@ -319,7 +319,7 @@ std::vector<CDecodeCase> DecodeCases() {
       // WBMP: type 0, width 10 (one byte), height 2; a set bit is white.
       {"Wbmp",
        [] {
-         return Bytes().raw({0, 0, 10, 2, 0b10000000, 0b01000000, 0b00000001, 0}).s;
+         return Bytes().raw({0, 0, 10, 2, 0b10000000, 0b01000000, 0b00000001, 0}).S;
        },
        RASTER_FORMAT_WBMP,
        1,
@@ -331,13 +331,13 @@ class Decoders : public ::testing::TestWithParam<CDecodeCase> {};
 
 TEST_P(Decoders, DecodeHandMadeBytes) {
   const CDecodeCase& c = GetParam();
-  const std::string bytes = c.bytes();
+  const std::string bytes = c.Bytes();
   CRaster r;
   ASSERT_TRUE(r.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
       << r.LastErrorText();
-  EXPECT_EQ(r.Format(), c.format);
-  EXPECT_EQ(r.Bits(), c.bits);
-  EXPECT_EQ(Read(r), c.expect);
+  EXPECT_EQ(r.Format(), c.Format);
+  EXPECT_EQ(r.Bits(), c.Bits);
+  EXPECT_EQ(Read(r), c.Expect);
   // Every byte count short of the whole file fails cleanly or decodes something.
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     CRaster cut;
@@ -348,21 +348,21 @@ TEST_P(Decoders, DecodeHandMadeBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Decoders, ::testing::ValuesIn(DecodeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct CRefusalCase {
-  const char* name;
-  std::function<std::string()> bytes;
-  const char* error;
+  const char* Name;
+  std::function<std::string()> Bytes;
+  const char* Error;
 };
 
 class DecoderRefusals : public ::testing::TestWithParam<CRefusalCase> {};
 
 TEST_P(DecoderRefusals, FailWithTheTellingText) {
-  const std::string bytes = GetParam().bytes();
+  const std::string bytes = GetParam().Bytes();
   CRaster r;
   EXPECT_FALSE(r.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(r.LastErrorText(), GetParam().error);
+  EXPECT_EQ(r.LastErrorText(), GetParam().Error);
   EXPECT_FALSE(r.HasPixels());
 }
 
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         CRefusalCase{
             "TgaClaimsMoreThanItHolds",
             [] {
-              return Bytes().raw({0, 0, 2}).add(std::string(9, '\0')).u16(40000).u16(40000).raw({24, 0}).s;
+              return Bytes().raw({0, 0, 2}).add(std::string(9, '\0')).u16(40000).u16(40000).raw({24, 0}).S;
             },
             "TGA: the header claims more pixels than the file holds"},
         CRefusalCase{"BmpClaimsMoreThanItHolds", [] { return Bmp(InfoHeader(1000, 1000, 24), "", "xxxx"); },
@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "BMP: pixel data cut short"},
         CRefusalCase{"BmpRunLengthCutShort",
                      [] {
-                       return Bmp(InfoHeader(4, 2, 8, 1, 2), Palette({K, W}), Bytes().raw({2, 1, 0, 0}).s);
+                       return Bmp(InfoHeader(4, 2, 8, 1, 2), Palette({K, W}), Bytes().raw({2, 1, 0, 0}).S);
                      },
                      "BMP: compressed data cut short"},
         CRefusalCase{"BmpBadDepth", [] { return Bmp(InfoHeader(2, 2, 7), "", Pixels24Bottom()); },
@@ -407,18 +407,18 @@ INSTANTIATE_TEST_SUITE_P(
                            .u16(0)
                            .u32(3)
                            .u16(0)
-                           .s;
+                           .S;
                      },
                      "WMF: the metafile holds only vector drawing, no bitmap to decode"},
         CRefusalCase{
             "IconEntryOutsideFile",
             [] {
-              return Bytes().u16(0).u16(1).u16(1).raw({2, 2, 0, 0}).u16(1).u16(24).u32(1000).u32(22).s;
+              return Bytes().u16(0).u16(1).u16(1).raw({2, 2, 0, 0}).u16(1).u16(24).u32(1000).u32(22).S;
             },
             "Icon: picture lies outside the file"},
         CRefusalCase{"NobodysFormat", [] { return std::string("plain text, not a picture"); },
                      "Decode: Unknown or wrong format"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RasterReadFile, MissingFileFailsWithoutText) {
   CRaster r;
@@ -464,9 +464,9 @@ TEST(JpegCodec, WritesAtTheRasterQualityAndReadsBack) {
   EXPECT_EQ(back.Width(), 24);
   EXPECT_EQ(back.Height(), 16);
   const CRgbQuad c = back.PixelAt(5, 5);
-  EXPECT_NEAR(c.red, 0x30, 2);
-  EXPECT_NEAR(c.green, 0x80, 2);
-  EXPECT_NEAR(c.blue, 0xC0, 2);
+  EXPECT_NEAR(c.Red, 0x30, 2);
+  EXPECT_NEAR(c.Green, 0x80, 2);
+  EXPECT_NEAR(c.Blue, 0xC0, 2);
 }
 
 TEST(JpegCodec, OrientationSurvivesTheRoundTrip) {
@@ -479,8 +479,8 @@ TEST(JpegCodec, OrientationSurvivesTheRoundTrip) {
   ASSERT_TRUE(r.WriteFile((tmp / "o.jpg").string()));
   CRaster back;
   ASSERT_TRUE(back.ReadFile((tmp / "o.jpg").string()));
-  EXPECT_GT(back.PixelAt(4, 2).red, 240);  // near the bottom
-  EXPECT_LT(back.PixelAt(4, 13).red, 15);  // near the top
+  EXPECT_GT(back.PixelAt(4, 2).Red, 240);  // near the bottom
+  EXPECT_LT(back.PixelAt(4, 13).Red, 15);  // near the top
 }
 
 TEST(JpegCodec, GreyRasterStaysGreyAndDctScalingHonoursTheHint) {
@@ -527,15 +527,15 @@ std::string JpegClaiming(const CTempFolder& tmp, int w, int h) {
 TEST(JpegCodec, HeaderClaimingAHugePictureIsRefusedBeforeDecoding) {
   CTempFolder tmp;
   struct {
-    int w, h;
-    const char* error;
+    int W, H;
+    const char* Error;
   } cases[] = {{60000, 60000, "RASTER_MAX_MEMORY exceeded"},  // 60,000² × 24 / 256 = 337,500,000
                {40000, 40000, "JPEG: the header claims more pixels than the file holds"}};
   for (const auto& c : cases) {
-    const std::string bytes = JpegClaiming(tmp, c.w, c.h);
+    const std::string bytes = JpegClaiming(tmp, c.W, c.H);
     CRaster r;
     EXPECT_FALSE(r.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    EXPECT_EQ(r.LastErrorText(), c.error);
+    EXPECT_EQ(r.LastErrorText(), c.Error);
   }
 }
 
@@ -634,27 +634,27 @@ std::string Scribble(std::string bytes, std::size_t at, std::size_t count) {
 }
 
 struct CDamageCase {
-  const char* name;
-  std::function<std::string(const CTempFolder&)> make;
-  bool whole;       // a whole file: decoded and not damaged
-  const char* why;  // start of the reason when damaged or refused
+  const char* Name;
+  std::function<std::string(const CTempFolder&)> Make;
+  bool Whole;       // a whole file: decoded and not damaged
+  const char* Why;  // start of the reason when damaged or refused
 };
 
 class DamagedFiles : public ::testing::TestWithParam<CDamageCase> {};
 
 TEST_P(DamagedFiles, RefusedWithAReasonOrWhole) {
   CTempFolder tmp;
-  const std::string bytes = GetParam().make(tmp);
+  const std::string bytes = GetParam().Make(tmp);
   CRaster r;
   const bool decoded = r.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (GetParam().whole) {
+  if (GetParam().Whole) {
     EXPECT_TRUE(decoded) << r.LastErrorText();
     EXPECT_FALSE(r.IsDamaged()) << r.DamageText();
     return;
   }
   const std::string reason = decoded ? r.DamageText() : r.LastErrorText();
   EXPECT_TRUE(!decoded || r.IsDamaged()) << "decoded as a whole picture";
-  EXPECT_EQ(reason.rfind(GetParam().why, 0), 0u) << reason;
+  EXPECT_EQ(reason.rfind(GetParam().Why, 0), 0u) << reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -715,7 +715,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return Scribble(b, b.size() / 2, 16);
                     },
                     false, "PNG: "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A GIF written by giflib: 3 × 4, row r holds colour index r, optionally interlaced on disk.
 std::string WriteGif(const std::filesystem::path& path, bool interlaced) {

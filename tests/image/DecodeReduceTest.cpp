@@ -74,9 +74,9 @@ bool SamePixels(const CRaster& a, const CRaster& b) {
 }
 
 struct CReduceCase {
-  const char* name;
-  EFile kind;
-  int width, height, reduceWidth, reduceHeight;
+  const char* Name;
+  EFile Kind;
+  int Width, Height, ReduceWidth, ReduceHeight;
 };
 
 class DecodeReduce : public ::testing::TestWithParam<CReduceCase> {};
@@ -84,23 +84,23 @@ class DecodeReduce : public ::testing::TestWithParam<CReduceCase> {};
 TEST_P(DecodeReduce, EqualsTheHintedDecodeScaledAfterwards) {
   const CReduceCase& c = GetParam();
   CTempFolder tmp;
-  const std::string bytes = WriteFile(tmp, c.width, c.height, c.kind);
+  const std::string bytes = WriteFile(tmp, c.Width, c.Height, c.Kind);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
 
   CRaster expected;
-  expected.SetDecodeSizeHint(c.reduceWidth, c.reduceHeight);
+  expected.SetDecodeSizeHint(c.ReduceWidth, c.ReduceHeight);
   ASSERT_TRUE(expected.ReadMemory(data, bytes.size())) << expected.LastErrorText();
-  ASSERT_TRUE(expected.ScaleTo(c.reduceWidth, c.reduceHeight));
+  ASSERT_TRUE(expected.ScaleTo(c.ReduceWidth, c.ReduceHeight));
 
   CRaster reduced;
-  reduced.SetDecodeReduce(c.reduceWidth, c.reduceHeight);
+  reduced.SetDecodeReduce(c.ReduceWidth, c.ReduceHeight);
   ASSERT_TRUE(reduced.ReadMemory(data, bytes.size())) << reduced.LastErrorText();
-  EXPECT_EQ(reduced.Width(), c.reduceWidth);
-  EXPECT_EQ(reduced.Height(), c.reduceHeight);
+  EXPECT_EQ(reduced.Width(), c.ReduceWidth);
+  EXPECT_EQ(reduced.Height(), c.ReduceHeight);
   EXPECT_TRUE(SamePixels(reduced, expected));
-  EXPECT_EQ(reduced.SourceWidth(), c.width);
-  EXPECT_EQ(reduced.SourceHeight(), c.height);
-  EXPECT_EQ(reduced.Format(), c.kind == EFile::Png ? RASTER_FORMAT_PNG : RASTER_FORMAT_JPEG);
+  EXPECT_EQ(reduced.SourceWidth(), c.Width);
+  EXPECT_EQ(reduced.SourceHeight(), c.Height);
+  EXPECT_EQ(reduced.Format(), c.Kind == EFile::Png ? RASTER_FORMAT_PNG : RASTER_FORMAT_JPEG);
   EXPECT_FALSE(reduced.IsDamaged());
 }
 
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CReduceCase{"GreyFile", EFile::GreyJpeg, 64, 48, 40, 30},
                       CReduceCase{"CmykFile", EFile::CmykJpeg, 64, 48, 40, 30},
                       CReduceCase{"PngFile", EFile::Png, 64, 48, 40, 30}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(DecodeReduce, FileCutShortStaysMarkedDamagedAtTheReducedSize) {
   CTempFolder tmp;

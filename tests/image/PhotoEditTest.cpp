@@ -9,16 +9,16 @@
 namespace {
 
 struct CRedEyeCase {
-  const char* name;
-  int red, green, blue, tolerance;
-  int expect;  // new red, or -1 for a pixel left alone
+  const char* Name;
+  int Red, Green, Blue, Tolerance;
+  int Expect;  // new red, or -1 for a pixel left alone
 };
 
 class RedEyeArithmetic : public ::testing::TestWithParam<CRedEyeCase> {};
 
 TEST_P(RedEyeArithmetic, NewRedChannel) {
   const CRedEyeCase& c = GetParam();
-  EXPECT_EQ(RedEyeCorrectedRed(c.red, c.green, c.blue, c.tolerance), c.expect);
+  EXPECT_EQ(RedEyeCorrectedRed(c.Red, c.Green, c.Blue, c.Tolerance), c.Expect);
 }
 
 // r = round(R × 0.5133333), b = round(B × 0.1933333); the pixel changes when r ≥ G − T and
@@ -37,57 +37,57 @@ INSTANTIATE_TEST_SUITE_P(PhotoEdit, RedEyeArithmetic,
                              CRedEyeCase{"GreenPixelLeftAlone", 40, 200, 40, 30, -1},
                              // r = 51, b = 48: red = round(54 × 1.948052) = 105.
                              CRedEyeCase{"BluishPixelChanged", 100, 60, 250, 30, 105}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A 50 × 50 raster of one colour with red-eye marks drawn in a 100 × 100 view.
 class RedEyePass : public ::testing::Test {
  protected:
-  void SetUp() override { Fill(raster, Picture(50, std::vector<uint32_t>(50, colour))); }
+  void SetUp() override { Fill(m_raster, Picture(50, std::vector<uint32_t>(50, m_colour))); }
   CRedEyeMark Mark(int l, int t, int r, int b, int tolerance = 30) {
     return CRedEyeMark{CRasterRect{l, t, r, b}, CRasterRect{0, 0, 100, 100}, tolerance};
   }
-  uint32_t colour = 0xDC2828;  // (220, 40, 40)
-  CRaster raster;
-  CPhotoEdits edits;
-  CSepiaTone tone;
+  uint32_t m_colour = 0xDC2828;  // (220, 40, 40)
+  CRaster m_raster;
+  CPhotoEdits m_edits;
+  CSepiaTone m_tone;
 };
 
 TEST_F(RedEyePass, MarkNearTheTopOfTheViewLandsNearTheTopOfTheRaster) {
   // View (10, 10)-(30, 30) is raster (5, 5)-(15, 15) from the top: centre column 10, row 9-10.
-  edits.redEyes.push_back(Mark(10, 10, 30, 30));
-  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, tone));
-  EXPECT_EQ(raster.Bits(), 24);
-  EXPECT_EQ(raster.PixelAt(10, 50 - 1 - 10).red, 47);  // rows from the bottom
-  EXPECT_EQ(raster.PixelAt(10, 10).red, 220);          // the mirrored place stays
-  EXPECT_EQ(raster.PixelAt(40, 40).red, 220);
-  EXPECT_EQ(raster.PixelAt(10, 40).green, 40);
-  EXPECT_FALSE(raster.HasMask());
+  m_edits.RedEyes.push_back(Mark(10, 10, 30, 30));
+  ASSERT_TRUE(ApplyPhotoEdits(m_raster, m_edits, m_tone));
+  EXPECT_EQ(m_raster.Bits(), 24);
+  EXPECT_EQ(m_raster.PixelAt(10, 50 - 1 - 10).Red, 47);  // rows from the bottom
+  EXPECT_EQ(m_raster.PixelAt(10, 10).Red, 220);          // the mirrored place stays
+  EXPECT_EQ(m_raster.PixelAt(40, 40).Red, 220);
+  EXPECT_EQ(m_raster.PixelAt(10, 40).Green, 40);
+  EXPECT_FALSE(m_raster.HasMask());
 }
 
 TEST_F(RedEyePass, ToleranceOfTheLastMarkAppliesToAll) {
-  colour = 0xFFC8C8;  // (255, 200, 200): r = 131 needs T ≥ 69; then red = round(119 × 1.948052) = 232
+  m_colour = 0xFFC8C8;  // (255, 200, 200): r = 131 needs T ≥ 69; then red = round(119 × 1.948052) = 232
   SetUp();
-  edits.redEyes = {Mark(10, 10, 30, 30, 100), Mark(60, 60, 80, 80, 30)};
-  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, tone));
-  EXPECT_EQ(raster.PixelAt(10, 40).red, 255);
-  edits.redEyes = {Mark(10, 10, 30, 30, 30), Mark(60, 60, 80, 80, 100)};
-  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, tone));
-  EXPECT_EQ(raster.PixelAt(10, 40).red, 232);
-  EXPECT_EQ(raster.PixelAt(35, 15).red, 232);
-  EXPECT_EQ(raster.PixelAt(25, 25).red, 255);  // between the two circles
+  m_edits.RedEyes = {Mark(10, 10, 30, 30, 100), Mark(60, 60, 80, 80, 30)};
+  ASSERT_TRUE(ApplyPhotoEdits(m_raster, m_edits, m_tone));
+  EXPECT_EQ(m_raster.PixelAt(10, 40).Red, 255);
+  m_edits.RedEyes = {Mark(10, 10, 30, 30, 30), Mark(60, 60, 80, 80, 100)};
+  ASSERT_TRUE(ApplyPhotoEdits(m_raster, m_edits, m_tone));
+  EXPECT_EQ(m_raster.PixelAt(10, 40).Red, 232);
+  EXPECT_EQ(m_raster.PixelAt(35, 15).Red, 232);
+  EXPECT_EQ(m_raster.PixelAt(25, 25).Red, 255);  // between the two circles
 }
 
 TEST_F(RedEyePass, MarkNarrowerThanTwoPixelsChangesNothing) {
-  edits.redEyes.push_back(Mark(10, 10, 11, 30));  // 0.5 pixels wide on the raster
-  ASSERT_TRUE(ApplyPhotoEdits(raster, edits, tone));
-  EXPECT_EQ(Read(raster), Picture(50, std::vector<uint32_t>(50, colour)));
+  m_edits.RedEyes.push_back(Mark(10, 10, 11, 30));  // 0.5 pixels wide on the raster
+  ASSERT_TRUE(ApplyPhotoEdits(m_raster, m_edits, m_tone));
+  EXPECT_EQ(Read(m_raster), Picture(50, std::vector<uint32_t>(50, m_colour)));
 }
 
 // Turning a mark with the picture must land on the pixels that the raster turn moved there.
 struct CTurnMarkCase {
-  const char* name;
-  int rotation;
-  bool (CRaster::*turn)(CRaster*);
+  const char* Name;
+  int Rotation;
+  bool (CRaster::*Turn)(CRaster*);
 };
 
 class RedEyeTurn : public ::testing::TestWithParam<CTurnMarkCase> {};
@@ -100,7 +100,7 @@ TEST_P(RedEyeTurn, RectangleFollowsThePixels) {
     for (int x = rect.left; x < rect.right; ++x) p[row][x] = 0xFFFFFF;
   CRaster r;
   Fill(r, p);
-  ASSERT_TRUE((r.*GetParam().turn)(nullptr));
+  ASSERT_TRUE((r.*GetParam().Turn)(nullptr));
   const Picture turned = Read(r);
   CRasterRect seen{1000, 1000, -1, -1};
   for (int row = 0; row < int(turned.size()); ++row)
@@ -111,7 +111,7 @@ TEST_P(RedEyeTurn, RectangleFollowsThePixels) {
         seen.right = std::max(seen.right, x + 1);
         seen.bottom = std::max(seen.bottom, row + 1);
       }
-  EXPECT_EQ(TurnRect(rect, w, h, GetParam().rotation), seen);
+  EXPECT_EQ(TurnRect(rect, w, h, GetParam().Rotation), seen);
 }
 
 INSTANTIATE_TEST_SUITE_P(PhotoEdit, RedEyeTurn,
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(PhotoEdit, RedEyeTurn,
                                            CTurnMarkCase{"Half", 180, &CRaster::TurnHalf},
                                            CTurnMarkCase{"ThreeQuarters", 270,
                                                          &CRaster::TurnCounterClockwise}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PhotoEditPass, TurnedMarkMatchesAMarkOnTheTurnedView) {
   // A photo turned by 90: the mark was stored for the unturned 100 × 50 view; applied to a raster
@@ -127,20 +127,20 @@ TEST(PhotoEditPass, TurnedMarkMatchesAMarkOnTheTurnedView) {
   CRaster raster;
   Fill(raster, Picture(40, std::vector<uint32_t>(20, 0xDC2828)));
   CPhotoEdits edits;
-  edits.redEyes.push_back(CRedEyeMark{CRasterRect{0, 30, 20, 50}, CRasterRect{0, 0, 100, 50}, 30});
+  edits.RedEyes.push_back(CRedEyeMark{CRasterRect{0, 30, 20, 50}, CRasterRect{0, 0, 100, 50}, 30});
   ASSERT_TRUE(ApplyPhotoEdits(raster, edits, CSepiaTone{}, 90, true));
   // Turned clockwise the mark is (0, 0)-(20, 20) of the 50 × 100 view: raster top-left (0-8, 0-8).
-  EXPECT_EQ(raster.PixelAt(4, 40 - 1 - 4).red, 47);
-  EXPECT_EQ(raster.PixelAt(15, 40 - 1 - 4).red, 220);
-  EXPECT_EQ(raster.PixelAt(4, 4).red, 220);
+  EXPECT_EQ(raster.PixelAt(4, 40 - 1 - 4).Red, 47);
+  EXPECT_EQ(raster.PixelAt(15, 40 - 1 - 4).Red, 220);
+  EXPECT_EQ(raster.PixelAt(4, 4).Red, 220);
 }
 
 TEST(PhotoEditPass, GreyThenSepiaGivesTwentyFourBits) {
   CRaster raster;
   Fill(raster, {{0x808080, 0xC83838}});
   CPhotoEdits edits;
-  edits.grey = true;
-  edits.sepia = true;
+  edits.Grey = true;
+  edits.Sepia = true;
   ASSERT_TRUE(ApplyPhotoEdits(raster, edits, CSepiaTone{}));
   EXPECT_EQ(raster.Bits(), 24);
   // Grey 128 and grey (56 × 117 + 56 × 601 + 200 × 306) >> 10 = 99; sepia of lightness 128 is
@@ -153,8 +153,8 @@ TEST(PhotoEditPass, BrightnessComesBeforeContrast) {
   CRaster raster;
   Fill(raster, Greys({{100}}));
   CPhotoEdits edits;
-  edits.brightness = 10;
-  edits.contrast = 100;
+  edits.Brightness = 10;
+  edits.Contrast = 100;
   ASSERT_TRUE(ApplyPhotoEdits(raster, edits, CSepiaTone{}));
   // 100 + 10 = 110, then (110 − 128) × 2 + 128 = 92 (the other order would give 82).
   EXPECT_EQ(Read(raster), Greys({{92}}));
@@ -165,7 +165,7 @@ TEST(PhotoEditPass, AutomaticFixOfAFlatPictureSucceedsUnchanged) {
   const Picture flat = Greys({{90, 90}, {90, 90}});
   Fill(raster, flat);
   CPhotoEdits edits;
-  edits.autoFix = true;
+  edits.AutoFix = true;
   EXPECT_TRUE(ApplyPhotoEdits(raster, edits, CSepiaTone{}));
   EXPECT_EQ(Read(raster), flat);
 }

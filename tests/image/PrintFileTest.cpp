@@ -22,43 +22,43 @@ Picture Gradient(int w, int h) {
 }
 
 struct CPrintCase {
-  const char* name;
-  bool greyPicture;
-  CPrintFile print;
+  const char* Name;
+  bool GreyPicture;
+  CPrintFile Print;
 };
 
 CPrintFile Cut(int left, int top, int right, int bottom) {
   CPrintFile p;
-  p.cutLeft = left;
-  p.cutTop = top;
-  p.cutRight = right;
-  p.cutBottom = bottom;
-  p.width = right - left;
-  p.height = bottom - top;
-  p.quality = 85;
+  p.CutLeft = left;
+  p.CutTop = top;
+  p.CutRight = right;
+  p.CutBottom = bottom;
+  p.Width = right - left;
+  p.Height = bottom - top;
+  p.Quality = 85;
   return p;
 }
 
 CPrintFile Reduced(CPrintFile p, int w, int h) {
-  p.reduceWidth = w;
-  p.reduceHeight = h;
+  p.ReduceWidth = w;
+  p.ReduceHeight = h;
   return p;
 }
 
 CPrintFile Padded(CPrintFile p, int w, int h) {
-  p.width = w;
-  p.height = h;
+  p.Width = w;
+  p.Height = h;
   return p;
 }
 
 CPrintFile Turned(CPrintFile p, int rotation) {
-  p.rotation = rotation;
+  p.Rotation = rotation;
   return p;
 }
 
 CPrintFile Greyed(CPrintFile p) {
-  p.applyEdits = true;
-  p.edits.grey = true;
+  p.ApplyEdits = true;
+  p.Edits.Grey = true;
   return p;
 }
 
@@ -69,15 +69,15 @@ TEST_P(PrintFileWriting, FileEqualsThePrintRasterWritten) {
   CTempFolder tmp;
   CRaster picture;
   Fill(picture, Gradient(40, 30));
-  if (c.greyPicture) {
+  if (c.GreyPicture) {
     ASSERT_TRUE(picture.ToGrey());
   }
 
   CRaster made;
   std::string error;
-  ASSERT_TRUE(MakePrintRaster(picture, c.print, made, error)) << error;
+  ASSERT_TRUE(MakePrintRaster(picture, c.Print, made, error)) << error;
   ASSERT_TRUE(made.WriteFile((tmp / "expected.jpg").string()));
-  ASSERT_TRUE(WritePrintFile(picture, c.print, (tmp / "print.jpg").string(), error)) << error;
+  ASSERT_TRUE(WritePrintFile(picture, c.Print, (tmp / "print.jpg").string(), error)) << error;
   EXPECT_EQ(ReadFileBytes(tmp / "print.jpg"), ReadFileBytes(tmp / "expected.jpg"));
 }
 
@@ -93,6 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CPrintCase{"TurnedPrint", false, Turned(Cut(5, 3, 35, 23), 90)},
                       CPrintCase{"GreyEdit", false, Greyed(Cut(5, 3, 35, 23))},
                       CPrintCase{"GreyPicture", true, Cut(5, 3, 35, 23)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

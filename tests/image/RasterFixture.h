@@ -10,7 +10,7 @@
 using Picture = std::vector<std::vector<uint32_t>>;
 
 inline CRgbQuad Rgb(uint32_t v) { return MakeQuad(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)); }
-inline uint32_t Packed(CRgbQuad q) { return (uint32_t(q.red) << 16) | (uint32_t(q.green) << 8) | q.blue; }
+inline uint32_t Packed(CRgbQuad q) { return (uint32_t(q.Red) << 16) | (uint32_t(q.Green) << 8) | q.Blue; }
 
 // Fills a 24-bit raster; PixelAt counts rows from the bottom, so row r from the top is y = h-1-r.
 inline void Fill(CRaster& r, const Picture& p) {

@@ -10,11 +10,11 @@
 // ---- Create: layout and limits ----
 
 struct CLayoutCase {
-  const char* name;
-  int width, height, bits;
-  int expectBits;
-  uint32_t expectRowSize;
-  int expectPalette;
+  const char* Name;
+  int Width, Height, Bits;
+  int ExpectBits;
+  uint32_t ExpectRowSize;
+  int ExpectPalette;
 };
 
 class RasterLayout : public ::testing::TestWithParam<CLayoutCase> {};
@@ -22,22 +22,22 @@ class RasterLayout : public ::testing::TestWithParam<CLayoutCase> {};
 TEST_P(RasterLayout, RowSizeAndPaletteFollowTheBitDepth) {
   const CLayoutCase& c = GetParam();
   CRaster r;
-  uint8_t* block = r.Create(c.width, c.height, c.bits, RASTER_FORMAT_BMP);
+  uint8_t* block = r.Create(c.Width, c.Height, c.Bits, RASTER_FORMAT_BMP);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(r.Bits(), c.expectBits);
-  EXPECT_EQ(r.RowSize(), c.expectRowSize);
-  EXPECT_EQ(r.PaletteSize(), c.expectPalette);
+  EXPECT_EQ(r.Bits(), c.ExpectBits);
+  EXPECT_EQ(r.RowSize(), c.ExpectRowSize);
+  EXPECT_EQ(r.PaletteSize(), c.ExpectPalette);
   // The block is a bitmap-information header: size 40, width, height, one plane, bits.
   uint32_t size, width, height;
   std::memcpy(&size, block, 4);
   std::memcpy(&width, block + 4, 4);
   std::memcpy(&height, block + 8, 4);
   EXPECT_EQ(size, 40u);
-  EXPECT_EQ(int(width), c.width);
-  EXPECT_EQ(int(height), c.height);
-  EXPECT_EQ(block[14], c.expectBits);
-  EXPECT_EQ(r.Row(1) - r.Row(0), ptrdiff_t(c.expectRowSize));
-  EXPECT_EQ(r.Row(0) - block, ptrdiff_t(40 + 4 * c.expectPalette));
+  EXPECT_EQ(int(width), c.Width);
+  EXPECT_EQ(int(height), c.Height);
+  EXPECT_EQ(block[14], c.ExpectBits);
+  EXPECT_EQ(r.Row(1) - r.Row(0), ptrdiff_t(c.ExpectRowSize));
+  EXPECT_EQ(r.Row(0) - block, ptrdiff_t(40 + 4 * c.ExpectPalette));
 }
 
 INSTANTIATE_TEST_SUITE_P(Create, RasterLayout,
@@ -47,12 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Create, RasterLayout,
                                            CLayoutCase{"SixteenBitsRoundTo24", 3, 2, 16, 24, 12, 0},
                                            CLayoutCase{"TwentyFourBitsOneWide", 1, 2, 24, 24, 4, 0},
                                            CLayoutCase{"ThirtyTwoBitsTo24", 4, 2, 32, 24, 12, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct CCreateFailure {
-  const char* name;
-  int width, height, bits;
-  const char* error;
+  const char* Name;
+  int Width, Height, Bits;
+  const char* Error;
 };
 
 class RasterCreateFailure : public ::testing::TestWithParam<CCreateFailure> {};
@@ -60,8 +60,8 @@ class RasterCreateFailure : public ::testing::TestWithParam<CCreateFailure> {};
 TEST_P(RasterCreateFailure, RefusesWithItsText) {
   const CCreateFailure& c = GetParam();
   CRaster r;
-  EXPECT_EQ(r.Create(c.width, c.height, c.bits, RASTER_FORMAT_BMP), nullptr);
-  EXPECT_EQ(r.LastErrorText(), c.error);
+  EXPECT_EQ(r.Create(c.Width, c.Height, c.Bits, RASTER_FORMAT_BMP), nullptr);
+  EXPECT_EQ(r.LastErrorText(), c.Error);
   EXPECT_FALSE(r.HasPixels());
 }
 
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CCreateFailure{"ProductWrapsIn32Bits", 65536, 65536, 24, "RASTER_MAX_MEMORY exceeded"},
                       // 2,000,000,000 × 33 × 1 / 256 = 257,812,500, just over 256,000,000.
                       CCreateFailure{"JustOverTheLimit", 2000000000, 33, 1, "RASTER_MAX_MEMORY exceeded"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RasterPixels, RowZeroIsTheBottomAndOutsideIsIgnored) {
   CRaster r;
@@ -112,9 +112,9 @@ Picture Numbered(int w, int h) {
 }
 
 struct CCropCase {
-  const char* name;
-  int left, top, right, bottom;
-  Picture expect;  // empty: the crop fails and the picture stays as it was
+  const char* Name;
+  int Left, Top, Right, Bottom;
+  Picture Expect;  // empty: the crop fails and the picture stays as it was
 };
 
 class RasterCrop : public ::testing::TestWithParam<CCropCase> {};
@@ -123,14 +123,14 @@ TEST_P(RasterCrop, CutsFromTheTop) {
   const CCropCase& c = GetParam();
   CRaster r;
   Fill(r, Numbered(4, 3));
-  const bool ok = r.CropTo(c.left, c.top, c.right, c.bottom);
-  if (c.expect.empty()) {
+  const bool ok = r.CropTo(c.Left, c.Top, c.Right, c.Bottom);
+  if (c.Expect.empty()) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(r.LastErrorText().empty());
     EXPECT_EQ(Read(r), Numbered(4, 3));
   } else {
     ASSERT_TRUE(ok) << r.LastErrorText();
-    EXPECT_EQ(Read(r), c.expect);
+    EXPECT_EQ(Read(r), c.Expect);
   }
 }
 
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(CropTo, RasterCrop,
                                            CCropCase{"WhollyBelowPicture", 0, 4, 4, 9, {}},
                                            CCropCase{"EqualLeftAndRight", 2, 0, 2, 3, {}},
                                            CCropCase{"Inverted", 3, 0, 1, 3, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RasterCrop, DestinationReceivesTheCropAndSourceStays) {
   CRaster r, d;
@@ -160,7 +160,7 @@ TEST(RasterCrop, OneBitRasterCropsAcrossByteBoundary) {
   r.Row(0)[1] = 0b01000000;  // pixel 9 white
   ASSERT_TRUE(r.CropTo(2, 0, 11, 1));
   std::string bits;
-  for (int x = 0; x < r.Width(); ++x) bits += r.PixelAt(x, 0).red ? '1' : '0';
+  for (int x = 0; x < r.Width(); ++x) bits += r.PixelAt(x, 0).Red ? '1' : '0';
   EXPECT_EQ(bits, "110000010");
 }
 
@@ -176,9 +176,9 @@ TEST(RasterMargins, OddPaddingPutsTheExtraRowBelowAndColumnRight) {
 // ---- Turns ----
 
 struct CTurnCase {
-  const char* name;
-  bool (CRaster::*turn)(CRaster*);
-  Picture expect;
+  const char* Name;
+  bool (CRaster::*Turn)(CRaster*);
+  Picture Expect;
 };
 
 class RasterTurn : public ::testing::TestWithParam<CTurnCase> {};
@@ -188,8 +188,8 @@ TEST_P(RasterTurn, MovesEdgesAsNamed) {
   const Picture abc = {{0xA, 0xB, 0xC}, {0xD, 0xE, 0xF}};
   CRaster r;
   Fill(r, abc);
-  ASSERT_TRUE((r.*GetParam().turn)(nullptr));
-  EXPECT_EQ(Read(r), GetParam().expect);
+  ASSERT_TRUE((r.*GetParam().Turn)(nullptr));
+  EXPECT_EQ(Read(r), GetParam().Expect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                   &CRaster::TurnCounterClockwise,
                   {{0xC, 0xF}, {0xB, 0xE}, {0xA, 0xD}}},
         CTurnCase{"HalfUpsideDownAndMirrored", &CRaster::TurnHalf, {{0xF, 0xE, 0xD}, {0xC, 0xB, 0xA}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 class RasterTurnPalette : public ::testing::TestWithParam<int> {};
 
@@ -221,7 +221,7 @@ TEST_P(RasterTurnPalette, PaletteRastersTurnLikeTrueColour) {
   // Clockwise: the pixel at (x, row) of the result came from (row, h - 1 - x) of the source.
   for (int row = 0; row < w; ++row)
     for (int x = 0; x < h; ++x)
-      EXPECT_EQ(r.PixelAt(x, w - 1 - row).red, level(row, h - 1 - x)) << x << "," << row;
+      EXPECT_EQ(r.PixelAt(x, w - 1 - row).Red, level(row, h - 1 - x)) << x << "," << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, RasterTurnPalette, ::testing::Values(1, 4, 8));
@@ -249,17 +249,17 @@ TEST(RasterScale, AreaAverageCountsPartlyCoveredPixels) {
 
 TEST(RasterScale, AreaAverageRoundsHalvesUp) {
   struct {
-    std::vector<std::vector<int>> in;
-    int out;
+    std::vector<std::vector<int>> In;
+    int Out;
   } cases[] = {{{{0, 1}, {1, 0}}, 1},             // 0.5 -> 1
                {{{0, 0}, {0, 1}}, 0},             // 0.25 -> 0
                {{{0, 1}, {1, 1}}, 1},             // 0.75 -> 1
                {{{254, 255}, {255, 254}}, 255}};  // 254.5 -> 255
   for (const auto& c : cases) {
     CRaster r;
-    Fill(r, Greys(c.in));
+    Fill(r, Greys(c.In));
     ASSERT_TRUE(r.ScaleTo(1, 1));
-    EXPECT_EQ(Read(r), Greys({{c.out}}));
+    EXPECT_EQ(Read(r), Greys({{c.Out}}));
   }
 }
 
@@ -362,10 +362,10 @@ TEST(RasterColour, ToGreyWidensAFourBitRasterThroughItsPalette) {
 }
 
 struct CLevelCase {
-  const char* name;
-  int brightness, contrast;
-  int in[4];
-  int out[4];
+  const char* Name;
+  int Brightness, Contrast;
+  int In[4];
+  int Out[4];
 };
 
 class RasterBrightness : public ::testing::TestWithParam<CLevelCase> {};
@@ -373,9 +373,9 @@ class RasterBrightness : public ::testing::TestWithParam<CLevelCase> {};
 TEST_P(RasterBrightness, MapsEveryChannelThroughTheTable) {
   const CLevelCase& c = GetParam();
   CRaster r;
-  Fill(r, Greys({{c.in[0], c.in[1], c.in[2], c.in[3]}}));
-  ASSERT_TRUE(r.BrightnessContrast(c.brightness, c.contrast));
-  EXPECT_EQ(Read(r), Greys({{c.out[0], c.out[1], c.out[2], c.out[3]}}));
+  Fill(r, Greys({{c.In[0], c.In[1], c.In[2], c.In[3]}}));
+  ASSERT_TRUE(r.BrightnessContrast(c.Brightness, c.Contrast));
+  EXPECT_EQ(Read(r), Greys({{c.Out[0], c.Out[1], c.Out[2], c.Out[3]}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // (i − 128) × 0.5 + 128, truncated: 0 -> 64, 101 -> 114.5 -> 114.
                       CLevelCase{"LessContrast", 0, -50, {0, 101, 128, 255}, {64, 114, 128, 191}},
                       CLevelCase{"NoContrastIsFlatGrey", 0, -100, {0, 77, 200, 255}, {128, 128, 128, 128}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RasterColour, BrightnessInsideTheMaskOnly) {
   CRaster r;

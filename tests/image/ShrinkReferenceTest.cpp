@@ -15,9 +15,9 @@ namespace {
 enum class EFill { Noise, White };
 
 struct CShrinkCase {
-  const char* name;
-  int width, height, newWidth, newHeight;
-  EFill fill;
+  const char* Name;
+  int Width, Height, NewWidth, NewHeight;
+  EFill Fill;
 };
 
 // Target i of an axis covers [source × 1000 × i / target, source × 1000 × (i + 1) / target) in
@@ -56,28 +56,28 @@ class RasterShrinkReference : public ::testing::TestWithParam<CShrinkCase> {};
 TEST_P(RasterShrinkReference, EveryByteEqualsTheDirectAverage) {
   const CShrinkCase& c = GetParam();
   CRaster r;
-  ASSERT_NE(r.Create(c.width, c.height, 24, RASTER_FORMAT_BMP), nullptr);
+  ASSERT_NE(r.Create(c.Width, c.Height, 24, RASTER_FORMAT_BMP), nullptr);
   uint32_t seed = 0x9E3779B9u;
-  for (int y = 0; y < c.height; ++y) {
-    for (int i = 0; i < c.width * 3; ++i) {
+  for (int y = 0; y < c.Height; ++y) {
+    for (int i = 0; i < c.Width * 3; ++i) {
       seed ^= seed << 13;
       seed ^= seed >> 17;
       seed ^= seed << 5;
-      r.Row(y)[i] = c.fill == EFill::White ? 255 : static_cast<uint8_t>(seed >> 24);
+      r.Row(y)[i] = c.Fill == EFill::White ? 255 : static_cast<uint8_t>(seed >> 24);
     }
   }
-  const std::vector<uint8_t> expect = Reference(r, c.newWidth, c.newHeight);
-  ASSERT_TRUE(r.ScaleTo(c.newWidth, c.newHeight));
-  ASSERT_EQ(r.Width(), c.newWidth);
-  ASSERT_EQ(r.Height(), c.newHeight);
+  const std::vector<uint8_t> expect = Reference(r, c.NewWidth, c.NewHeight);
+  ASSERT_TRUE(r.ScaleTo(c.NewWidth, c.NewHeight));
+  ASSERT_EQ(r.Width(), c.NewWidth);
+  ASSERT_EQ(r.Height(), c.NewHeight);
   std::vector<uint8_t> got;
-  for (int y = 0; y < c.newHeight; ++y) got.insert(got.end(), r.Row(y), r.Row(y) + 3 * c.newWidth);
+  for (int y = 0; y < c.NewHeight; ++y) got.insert(got.end(), r.Row(y), r.Row(y) + 3 * c.NewWidth);
   int wrong = 0;
   for (std::size_t i = 0; i < expect.size() && wrong < 5; ++i) {
     if (got[i] == expect[i]) continue;
     ++wrong;
     const std::size_t pixel = i / 3;
-    ADD_FAILURE() << "x " << pixel % c.newWidth << " row " << pixel / c.newWidth << " channel " << i % 3
+    ADD_FAILURE() << "x " << pixel % c.NewWidth << " row " << pixel / c.NewWidth << " channel " << i % 3
                   << ": got " << int(got[i]) << ", expected " << int(expect[i]);
   }
 }
@@ -97,6 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CShrinkCase{"WideFootprintsWhite", 1000, 30, 7, 2, EFill::White},
                       CShrinkCase{"FootprintsBeyondThirtyTwoBits", 3, 20000, 2, 1, EFill::White},
                       CShrinkCase{"FootprintsBeyondThirtyTwoBitsNoise", 3, 20001, 2, 1, EFill::Noise}),
-    [](const ::testing::TestParamInfo<CShrinkCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CShrinkCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

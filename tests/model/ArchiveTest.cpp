@@ -7,22 +7,22 @@
 namespace {
 
 struct PrefixCase {
-  const char* name;
-  std::size_t length;
-  std::string prefix;  // bytes expected before the text
+  const char* Name;
+  std::size_t Length;
+  std::string Prefix;  // bytes expected before the text
 };
 
 class TextPrefix : public ::testing::TestWithParam<PrefixCase> {};
 
 TEST_P(TextPrefix, WritesAndReadsTheDocumentedPrefix) {
   const PrefixCase& c = GetParam();
-  const std::string text(c.length, 'x');
+  const std::string text(c.Length, 'x');
   CArchiveWriter w;
   w.WriteString(text);
-  ASSERT_EQ(w.Bytes().size(), c.prefix.size() + c.length);
-  EXPECT_EQ(w.Bytes().substr(0, c.prefix.size()), c.prefix);
+  ASSERT_EQ(w.Bytes().size(), c.Prefix.size() + c.Length);
+  EXPECT_EQ(w.Bytes().substr(0, c.Prefix.size()), c.Prefix);
 
-  const std::string bytes = c.prefix + text;
+  const std::string bytes = c.Prefix + text;
   CArchiveReader r(bytes);
   EXPECT_EQ(r.ReadString(), text);
   EXPECT_TRUE(r.Ok());
@@ -36,22 +36,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefixCase{"Last2Byte", 0xFFFD, "\xFF\xFD\xFF"},
                       PrefixCase{"First4Byte", 0xFFFE, std::string("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7)},
                       PrefixCase{"Large4Byte", 70000, std::string("\xFF\xFF\xFF\x70\x11\x01\x00", 7)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct CountCase {
-  const char* name;
-  std::uint32_t count;
-  std::string bytes;
+  const char* Name;
+  std::uint32_t Count;
+  std::string Bytes;
 };
 
 class ListCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(ListCount, WritesTwoBytesBelow0xFFFFElseEscapeAndFour) {
   CArchiveWriter w;
-  w.WriteCount(GetParam().count);
-  EXPECT_EQ(w.Bytes(), GetParam().bytes);
-  CArchiveReader r(GetParam().bytes);
-  EXPECT_EQ(r.ReadCount(0), GetParam().count);
+  w.WriteCount(GetParam().Count);
+  EXPECT_EQ(w.Bytes(), GetParam().Bytes);
+  CArchiveReader r(GetParam().Bytes);
+  EXPECT_EQ(r.ReadCount(0), GetParam().Count);
   EXPECT_TRUE(r.Ok());
 }
 
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, ListCount,
                                            CountCase{"Below", 0xFFFE, "\xFE\xFF"},
                                            CountCase{"Escape", 0xFFFF,
                                                      std::string("\xFF\xFF\xFF\xFF\x00\x00", 6)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ArchiveIntegers, AreLittleEndian) {
   CArchiveWriter w;
@@ -123,17 +123,17 @@ TEST(ArchiveObjectTags, VersionableClassHandsOlderSchemaToReader) {
 }
 
 struct BadTagCase {
-  const char* name;
-  std::string bytes;
-  CArchiveClass expected;
+  const char* Name;
+  std::string Bytes;
+  CArchiveClass Expected;
 };
 
 class BadObjectTag : public ::testing::TestWithParam<BadTagCase> {};
 
 TEST_P(BadObjectTag, FailsTheRead) {
-  CArchiveReader r(GetParam().bytes);
+  CArchiveReader r(GetParam().Bytes);
   std::uint16_t schema = 0;
-  EXPECT_EQ(r.ReadObjectTag(GetParam().expected, schema), CArchiveReader::ETag::Failed);
+  EXPECT_EQ(r.ReadObjectTag(GetParam().Expected, schema), CArchiveReader::ETag::Failed);
   EXPECT_FALSE(r.Ok());
 }
 
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadTagCase{"NameLongerThanBytes", CByteBuilder().U16(0xFFFF).U16(5).U16(400).Raw("CUpload").Bytes(),
                    kItem},
         BadTagCase{"HalfATag", std::string("\xFF", 1), kItem}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The second object tag must fail because index 2 is the object, not a class.
 TEST(ArchiveObjectTags, ClassIndexPointsAtObjectOnlyAfterTheObject) {
@@ -162,15 +162,15 @@ TEST(ArchiveObjectTags, ClassIndexPointsAtObjectOnlyAfterTheObject) {
 }
 
 struct DamageCase {
-  const char* name;
-  std::string bytes;
+  const char* Name;
+  std::string Bytes;
 };
 
 class DamagedRead : public ::testing::TestWithParam<DamageCase> {};
 
 // Every length and count is checked against what remains, before anything is allocated.
 TEST_P(DamagedRead, FailsWithoutConsumingOrAllocating) {
-  CArchiveReader r(GetParam().bytes);
+  CArchiveReader r(GetParam().Bytes);
   const std::string text = r.ReadString();
   const auto list = r.ReadStringList();
   EXPECT_FALSE(r.Ok());
@@ -191,6 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"ListShortOfItsCount", std::string("\x00\x03\x00\x01"
                                                                     "a",
                                                                     5)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -24,10 +24,10 @@ std::uint32_t BigEndianWord(const std::string& bytes, std::size_t at) {
 }
 
 struct VectorCase {
-  const char* name;
-  const char* key;
-  const char* plain;
-  const char* cipher;
+  const char* Name;
+  const char* Key;
+  const char* Plain;
+  const char* Cipher;
 };
 
 // Eric Young's published ECB vectors, which read each block as two big-endian words.
@@ -41,9 +41,9 @@ const VectorCase kVectors[] = {
 class PublishedVector : public ::testing::TestWithParam<VectorCase> {};
 
 TEST_P(PublishedVector, PrimitiveMatches) {
-  const std::string key = FromHex(GetParam().key);
-  const std::string plain = FromHex(GetParam().plain);
-  const std::string cipher = FromHex(GetParam().cipher);
+  const std::string key = FromHex(GetParam().Key);
+  const std::string plain = FromHex(GetParam().Plain);
+  const std::string cipher = FromHex(GetParam().Cipher);
   BF_KEY schedule;
   BF_set_key(&schedule, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
   BF_LONG block[2] = {BigEndianWord(plain, 0), BigEndianWord(plain, 4)};
@@ -57,16 +57,16 @@ TEST_P(PublishedVector, OurBlockOrderIsLittleEndianHalves) {
   auto reverseHalves = [](const std::string& b) {
     return std::string{b[3], b[2], b[1], b[0], b[7], b[6], b[5], b[4]};
   };
-  const CBlowfish cipher(FromHex(GetParam().key));
-  std::string block = reverseHalves(FromHex(GetParam().plain));
+  const CBlowfish cipher(FromHex(GetParam().Key));
+  std::string block = reverseHalves(FromHex(GetParam().Plain));
   cipher.EncryptBuffer(block);
-  EXPECT_EQ(block, reverseHalves(FromHex(GetParam().cipher)));
+  EXPECT_EQ(block, reverseHalves(FromHex(GetParam().Cipher)));
   cipher.DecryptBuffer(block);
-  EXPECT_EQ(block, reverseHalves(FromHex(GetParam().plain)));
+  EXPECT_EQ(block, reverseHalves(FromHex(GetParam().Plain)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, PublishedVector, ::testing::ValuesIn(kVectors),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(BlowfishEncryptBuffer, PadsWithZerosAndReturnsRoundedLength) {
   unsigned char buffer[16] = {'a', 'b',  'c',  'd',  'e',  'f',  'g',  'h',
@@ -80,18 +80,18 @@ TEST(BlowfishEncryptBuffer, PadsWithZerosAndReturnsRoundedLength) {
 }
 
 struct ScrambleCase {
-  const char* name;
-  std::string text;
-  std::size_t hexLength;
+  const char* Name;
+  std::string Text;
+  std::size_t HexLength;
 };
 
 class Scramble : public ::testing::TestWithParam<ScrambleCase> {};
 
 TEST_P(Scramble, LengthIsWholeBlocksAndRoundTrips) {
-  const std::string hex = ScrambleHex(GetParam().text);
-  EXPECT_EQ(hex.size(), GetParam().hexLength);
+  const std::string hex = ScrambleHex(GetParam().Text);
+  EXPECT_EQ(hex.size(), GetParam().HexLength);
   EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-  EXPECT_EQ(UnscrambleHex(hex), GetParam().text);
+  EXPECT_EQ(UnscrambleHex(hex), GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Scramble,
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Scramble,
                                            ScrambleCase{"Eight", "8chars!!", 16},
                                            ScrambleCase{"Nine", "ninechars", 32},
                                            ScrambleCase{"HighBytes", "\xE9t\xE9\xFF", 16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ScrambleHex, IsTheStoreKeyCipherInUpperCaseHex) {
   std::string block = "login";

@@ -24,20 +24,20 @@ std::vector<std::string> Names(const std::vector<std::unique_ptr<CProduct>>& pro
 }
 
 struct SortCase {
-  const char* name;
-  std::vector<int> orders;
-  std::vector<std::string> expected;  // products are named a, b, c, ... in input order
+  const char* Name;
+  std::vector<int> Orders;
+  std::vector<std::string> Expected;  // products are named a, b, c, ... in input order
 };
 
 class SortProducts : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortProducts, AscendingAndStable) {
   CCatalog catalog;
-  for (std::size_t i = 0; i < GetParam().orders.size(); ++i) {
-    catalog.Products.push_back(Product(std::string(1, static_cast<char>('a' + i)), GetParam().orders[i]));
+  for (std::size_t i = 0; i < GetParam().Orders.size(); ++i) {
+    catalog.Products.push_back(Product(std::string(1, static_cast<char>('a' + i)), GetParam().Orders[i]));
   }
   catalog.SortProducts();
-  EXPECT_EQ(Names(catalog.Products), GetParam().expected);
+  EXPECT_EQ(Names(catalog.Products), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SortProducts,
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, SortProducts,
                                            SortCase{"AllEqual", {5, 5, 5}, {"a", "b", "c"}},
                                            SortCase{"Descending", {3, 2, 1, -1}, {"d", "c", "b", "a"}},
                                            SortCase{"Empty", {}, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProductPages, TenProductsPerPageAndOneWhenEmpty) {
   const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {500, 50}};
@@ -180,8 +180,8 @@ TEST_F(CatalogCache, LoadsEverySectionFromHandWrittenValues) {
   EXPECT_EQ(c.ShipMethods[0]->Name, "Ground");
   EXPECT_EQ(c.ShipMethods[0]->BasePricePennies, 495);
   EXPECT_EQ(c.ShipMethods[0]->NumWeightBreaks, 1);
-  EXPECT_EQ(c.ShipMethods[0]->Breaks[0].to, 1600);
-  EXPECT_EQ(c.ShipMethods[0]->Breaks[0].price, 100);
+  EXPECT_EQ(c.ShipMethods[0]->Breaks[0].To, 1600);
+  EXPECT_EQ(c.ShipMethods[0]->Breaks[0].Price, 100);
   EXPECT_EQ(c.CDOffer.Offer, 1);
   EXPECT_EQ(c.CDOffer.DefaultChosen, 1);
   EXPECT_EQ(c.CDOffer.WeightOunces100, 300);
@@ -218,9 +218,9 @@ TEST_F(CatalogCache, LoadsEverySectionFromHandWrittenValues) {
 }
 
 struct StampCase {
-  const char* name;
-  int internalVersion;  // 0 = not written
-  int expectedStamp;
+  const char* Name;
+  int InternalVersion;  // 0 = not written
+  int ExpectedStamp;
 };
 
 class CacheVersion : public CatalogCache, public ::testing::WithParamInterface<StampCase> {};
@@ -229,15 +229,15 @@ TEST_P(CacheVersion, AnotherInternalVersionClearsTheStamp) {
   {
     CProfileStore s(StorePath());
     s.WriteInt("WebServices", "LastModTime", 777);
-    if (GetParam().internalVersion != 0)
-      s.WriteInt("WebServices", "InternalVersion", GetParam().internalVersion);
+    if (GetParam().InternalVersion != 0)
+      s.WriteInt("WebServices", "InternalVersion", GetParam().InternalVersion);
     s.WriteInt("WebServices", "iNumProducts", 1);
     s.WriteString("Product0", "Name", "4x6");
   }
   CProfileStore store(StorePath());
   CCatalog c;
   c.LoadCatalogCache(store);
-  EXPECT_EQ(c.CacheStamp, GetParam().expectedStamp);
+  EXPECT_EQ(c.CacheStamp, GetParam().ExpectedStamp);
   EXPECT_EQ(c.CacheUser, "na");
   EXPECT_EQ(c.Products.size(), 1u);  // loaded all the same
 }
@@ -245,12 +245,12 @@ TEST_P(CacheVersion, AnotherInternalVersionClearsTheStamp) {
 INSTANTIATE_TEST_SUITE_P(Versions, CacheVersion,
                          ::testing::Values(StampCase{"Current", 1276, 777}, StampCase{"Older", 1275, 0},
                                            StampCase{"Missing", 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct CountCase {
-  const char* name;
-  int stored;
-  std::size_t loaded;
+  const char* Name;
+  int Stored;
+  std::size_t Loaded;
 };
 
 class ProductCount : public CatalogCache, public ::testing::WithParamInterface<CountCase> {};
@@ -259,21 +259,21 @@ TEST_P(ProductCount, IsLimitedToFiveHundredAndNeverNegative) {
   {
     CProfileStore s(StorePath());
     CProfileStore::Batch batch(s);
-    s.WriteInt("WebServices", "iNumProducts", GetParam().stored);
-    for (int i = 0; i < std::min(GetParam().stored, 600); ++i)
+    s.WriteInt("WebServices", "iNumProducts", GetParam().Stored);
+    for (int i = 0; i < std::min(GetParam().Stored, 600); ++i)
       s.WriteString("Product" + std::to_string(i), "Name", "p");
   }
   CProfileStore store(StorePath());
   CCatalog c;
   c.LoadCatalogCache(store);
-  EXPECT_EQ(c.Products.size(), GetParam().loaded);
+  EXPECT_EQ(c.Products.size(), GetParam().Loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ProductCount,
                          ::testing::Values(CountCase{"SixHundred", 600, 500},
                                            CountCase{"FiveHundred", 500, 500}, CountCase{"Negative", -3, 0},
                                            CountCase{"Huge", 0x7FFFFFFF, 500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CatalogCache, HostileCountsAreCutToWhatTheStoreHolds) {
   {
@@ -421,12 +421,12 @@ TEST_F(CatalogCache, SaveThenLoadGivesTheSameCatalogAndLoadingTwiceDoublesNothin
 
 // A catalog with products a (sort 1, shown as "Classic Prints"), b, c, and the group kind the case asks for.
 struct GroupCase {
-  const char* name;
-  bool namedGroups;  // else plain group names
-  int group;         // the "Show:" choice
-  std::vector<std::string> expectedChoices;
-  int expectedDefault;
-  std::vector<std::string> expectedVisible;
+  const char* Name;
+  bool NamedGroups;  // else plain group names
+  int Group;         // the "Show:" choice
+  std::vector<std::string> ExpectedChoices;
+  int ExpectedDefault;
+  std::vector<std::string> ExpectedVisible;
 };
 
 class ProductGroups : public ::testing::TestWithParam<GroupCase> {
@@ -457,13 +457,13 @@ class ProductGroups : public ::testing::TestWithParam<GroupCase> {
 TEST_P(ProductGroups, ChoicesDefaultAndVisibleList) {
   const GroupCase& t = GetParam();
   CCatalog c;
-  Fill(c, t.namedGroups);
-  EXPECT_EQ(ProductGroupChoices(c), t.expectedChoices);
-  EXPECT_EQ(DefaultProductGroup(c), t.expectedDefault);
+  Fill(c, t.NamedGroups);
+  EXPECT_EQ(ProductGroupChoices(c), t.ExpectedChoices);
+  EXPECT_EQ(DefaultProductGroup(c), t.ExpectedDefault);
   // A filter first, then the asked group: the second rebuild must start from the whole snapshot.
   RebuildVisibleProducts(c, 1);
-  RebuildVisibleProducts(c, t.group);
-  EXPECT_EQ(Names(c.Products), t.expectedVisible);
+  RebuildVisibleProducts(c, t.Group);
+  EXPECT_EQ(Names(c.Products), t.ExpectedVisible);
   EXPECT_EQ(Names(c.Snapshot), (std::vector<std::string>{"a4x6", "mug", "PRINT5x7"}));
 }
 
@@ -482,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"PlainPrintMatchesNameOrDisplayName", false, 1, kPlainChoices, 0, {"a4x6", "PRINT5x7"}},
         GroupCase{"PlainMug", false, 2, kPlainChoices, 0, {"mug"}},
         GroupCase{"PlainAll", false, 0, kPlainChoices, 0, {"a4x6", "mug", "PRINT5x7"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProductGroups, NoGroupsOfEitherKindOffersNoChoice) {
   CCatalog c;

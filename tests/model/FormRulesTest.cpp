@@ -10,11 +10,11 @@ constexpr const char* kRange = "Please enter an integer between 0 and 999.";
 constexpr const char* kNotNumber = "Please enter a positive integer.";
 
 struct CCountCase {
-  const char* name;
-  const char* text;
-  bool ok;
-  int value;
-  const char* message;
+  const char* Name;
+  const char* Text;
+  bool Ok;
+  int Value;
+  const char* Message;
 };
 
 class CountTest : public ::testing::TestWithParam<CCountCase> {};
@@ -23,9 +23,9 @@ TEST_P(CountTest, ParsesOrRefusesWithTheFieldMessage) {
   const CCountCase& c = GetParam();
   int value = -7;
   std::string message = "stale";
-  EXPECT_EQ(ParseCount(c.text, value, message), c.ok);
-  EXPECT_EQ(message, c.message);
-  EXPECT_EQ(value, c.ok ? c.value : -7);
+  EXPECT_EQ(ParseCount(c.Text, value, message), c.Ok);
+  EXPECT_EQ(message, c.Message);
+  EXPECT_EQ(value, c.Ok ? c.Value : -7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,18 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CCountCase{"TrailingLetter", "12a", false, 0, kNotNumber},
                       CCountCase{"InnerBlank", "1 2", false, 0, kNotNumber},
                       CCountCase{"Decimal", "2.5", false, 0, kNotNumber}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 struct CEmailCase {
-  const char* name;
-  const char* email;
-  bool valid;
+  const char* Name;
+  const char* Email;
+  bool Valid;
 };
 
 class EmailTest : public ::testing::TestWithParam<CEmailCase> {};
 
 TEST_P(EmailTest, NeedsFiveCharactersADotAndAnAt) {
-  EXPECT_EQ(IsEmailValid(GetParam().email), GetParam().valid);
+  EXPECT_EQ(IsEmailValid(GetParam().Email), GetParam().Valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emails, EmailTest,
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Emails, EmailTest,
                                            CEmailCase{"NoDot", "ab@cde", false},
                                            CEmailCase{"Ordinary", "ann@example.org", true},
                                            CEmailCase{"Empty", "", false}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 // A form with every required entry filled.
 COrderForm FullForm() {
@@ -85,20 +85,20 @@ COrderForm FullForm() {
 }
 
 struct CRequiredCase {
-  const char* name;
-  void (*change)(COrderForm&);
-  const char* message;
-  int control;
+  const char* Name;
+  void (*Change)(COrderForm&);
+  const char* Message;
+  int Control;
 };
 
 class RequiredTest : public ::testing::TestWithParam<CRequiredCase> {};
 
 TEST_P(RequiredTest, FirstMissingEntryWins) {
   COrderForm form = FullForm();
-  GetParam().change(form);
+  GetParam().Change(form);
   const CFormRefusal refusal = CheckRequiredEntries(form);
-  EXPECT_EQ(refusal.message, GetParam().message);
-  EXPECT_EQ(refusal.control, GetParam().control);
+  EXPECT_EQ(refusal.Message, GetParam().Message);
+  EXPECT_EQ(refusal.Control, GetParam().Control);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,6 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
                                       f.city.clear();
                                     },
                                     "You must enter a billing city", 1095}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.Name; });
 
 }  // namespace

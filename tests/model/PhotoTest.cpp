@@ -42,18 +42,18 @@ CByteBuilder PhotoBytes(bool withCropModes) {
 }
 
 struct PhotoVersionCase {
-  const char* name;
-  int version;
-  bool cropModesStored;
+  const char* Name;
+  int Version;
+  bool CropModesStored;
 };
 
 class PhotoVersion : public ::testing::TestWithParam<PhotoVersionCase> {};
 
 TEST_P(PhotoVersion, ReadsEveryFieldAndCropModesOnlyFromVersion2) {
-  const std::string bytes = PhotoBytes(GetParam().cropModesStored).Bytes();
+  const std::string bytes = PhotoBytes(GetParam().CropModesStored).Bytes();
   CArchiveReader r(bytes);
   CPhoto p;
-  p.Read(r, GetParam().version);
+  p.Read(r, GetParam().Version);
   ASSERT_TRUE(r.Ok());
   EXPECT_TRUE(r.AtEnd());
   EXPECT_EQ(p.Grey, 1);
@@ -93,7 +93,7 @@ TEST_P(PhotoVersion, ReadsEveryFieldAndCropModesOnlyFromVersion2) {
   EXPECT_EQ(p.Edits.RedEyes[0]->Circle, (CIntRect{1, 2, 3, 4}));
   EXPECT_EQ(p.Edits.RedEyes[0]->Reference, (CIntRect{10, 20, 30, 40}));
   EXPECT_FALSE(p.AppliedEdits.HoldsEdit());
-  if (GetParam().version >= 2) {
+  if (GetParam().Version >= 2) {
     EXPECT_EQ(p.CropMode[7], 0);
     EXPECT_EQ(p.CropMode[8], 1);
   } else {
@@ -104,7 +104,7 @@ TEST_P(PhotoVersion, ReadsEveryFieldAndCropModesOnlyFromVersion2) {
 INSTANTIATE_TEST_SUITE_P(Versions, PhotoVersion,
                          ::testing::Values(PhotoVersionCase{"V1KeepsDefaultCropModes", 1, false},
                                            PhotoVersionCase{"V2", 2, true}, PhotoVersionCase{"V4", 4, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PhotoArchive, WriterProducesTheHandAssembledForm) {
   const std::string bytes = PhotoBytes(true).Bytes();
@@ -153,17 +153,17 @@ TEST(PhotoCopy, IsDeepForTheRedEyeList) {
 }
 
 struct EditCase {
-  const char* name;
-  void (*apply)(CTransform&);
-  bool holds;
+  const char* Name;
+  void (*Apply)(CTransform&);
+  bool Holds;
 };
 
 class TransformEdit : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(TransformEdit, HoldsAnEditWhenAnyValueOrNodeIsSet) {
   CTransform t;
-  GetParam().apply(t);
-  EXPECT_EQ(t.HoldsEdit(), GetParam().holds);
+  GetParam().Apply(t);
+  EXPECT_EQ(t.HoldsEdit(), GetParam().Holds);
   t.Clear();
   EXPECT_FALSE(t.HoldsEdit());
 }
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"Sepia", [](CTransform& t) { t.Sepia = 1; }, true},
                       EditCase{"NegativeBrightness", [](CTransform& t) { t.Brightness = -1; }, true},
                       EditCase{"Contrast", [](CTransform& t) { t.Contrast = 1; }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TransformArchive, SecondNodeUsesTheClassIndex) {
   CTransform t;

@@ -12,9 +12,9 @@
 namespace {
 
 struct Break {
-  int from;
-  int to;
-  int price;
+  int From;
+  int To;
+  int Price;
 };
 
 // A catalog and an order built up case by case; every amount in the expectations is worked by hand.
@@ -29,18 +29,18 @@ class PricingFixture {
     product->bUsePriceBreaks = breaks.empty() ? 0 : 1;
     product->iNumPriceBreaks = static_cast<int>(breaks.size());
     for (std::size_t i = 0; i < breaks.size(); ++i) {
-      product->iFrom[i] = breaks[i].from;
-      product->iTo[i] = breaks[i].to;
-      product->iPricePennies[i] = breaks[i].price;
+      product->iFrom[i] = breaks[i].From;
+      product->iTo[i] = breaks[i].To;
+      product->iPricePennies[i] = breaks[i].Price;
     }
-    catalog.Products.push_back(std::move(product));
-    return *catalog.Products.back();
+    Catalog.Products.push_back(std::move(product));
+    return *Catalog.Products.back();
   }
   // One photo with the given quantity for each product, by catalog position.
   void AddPhoto(const std::vector<int>& quantities) {
     auto photo = std::make_unique<CPhoto>();
     for (std::size_t i = 0; i < quantities.size(); ++i) photo->Quantity[i] = quantities[i];
-    order.Photos.push_back(std::move(photo));
+    Order.Photos.push_back(std::move(photo));
   }
   CPromotion& AddPromotion(const std::string& code, int type, int amount,
                            std::vector<std::string> applyTo = {}) {
@@ -51,48 +51,48 @@ class PricingFixture {
     promotion->ApplyToList = std::move(applyTo);
     promotion->Start = kNow - 3600;
     promotion->End = kNow + 3600;
-    catalog.Promotions.push_back(std::move(promotion));
-    return *catalog.Promotions.back();
+    Catalog.Promotions.push_back(std::move(promotion));
+    return *Catalog.Promotions.back();
   }
   void SetCD(int quantity, int price, int weight = 0) {
-    order.CDQuantity = quantity;
-    catalog.CDOffer.PricePennies = price;
-    catalog.CDOffer.WeightOunces100 = weight;
+    Order.CDQuantity = quantity;
+    Catalog.CDOffer.PricePennies = price;
+    Catalog.CDOffer.WeightOunces100 = weight;
   }
 
   static constexpr std::time_t kNow = 1'300'000'000;
 
-  CCatalog catalog;
-  COrder order;
+  CCatalog Catalog;
+  COrder Order;
 };
 
 // Answers from what the test sets and records what pricing asked.
 class CScriptedPricingServices : public CPricingServices {
  public:
   bool GetCouponInfo(const std::string& code, CCouponInfo& info) override {
-    couponAsks.push_back(code);
-    if (!coupon) return false;
-    info = *coupon;
+    CouponAsks.push_back(code);
+    if (!Coupon) return false;
+    info = *Coupon;
     return true;
   }
   CTaxRuleSet GetTaxRules() override {
-    ++taxAsks;
-    return taxRules;
+    ++TaxAsks;
+    return TaxRules;
   }
-  std::time_t Now() override { return now; }
-  long UtcOffsetSeconds() override { return offset; }
+  std::time_t Now() override { return FixedNow; }
+  long UtcOffsetSeconds() override { return Offset; }
 
-  std::optional<CCouponInfo> coupon;
-  CTaxRuleSet taxRules;
-  std::time_t now = PricingFixture::kNow;
-  long offset = 0;
-  std::vector<std::string> couponAsks;
-  int taxAsks = 0;
+  std::optional<CCouponInfo> Coupon;
+  CTaxRuleSet TaxRules;
+  std::time_t FixedNow = PricingFixture::kNow;
+  long Offset = 0;
+  std::vector<std::string> CouponAsks;
+  int TaxAsks = 0;
 };
 
 template <class T>
 std::string CaseName(const ::testing::TestParamInfo<T>& info) {
-  return info.param.name;
+  return info.param.Name;
 }
 
 // --- Price breaks -------------------------------------------------------------------------------
@@ -100,11 +100,11 @@ std::string CaseName(const ::testing::TestParamInfo<T>& info) {
 const std::vector<Break> kThreeBreaks = {{1, 9, 39}, {10, 49, 29}, {50, 0, 19}};
 
 struct BreakCase {
-  const char* name;
-  std::vector<Break> breaks;
-  std::vector<int> copiesPerPhoto;  // of the one product
-  int unitPrice;
-  int productTotal;
+  const char* Name;
+  std::vector<Break> Breaks;
+  std::vector<int> CopiesPerPhoto;  // of the one product
+  int UnitPrice;
+  int ProductTotal;
 };
 
 class PriceBreaks : public ::testing::TestWithParam<BreakCase> {};
@@ -112,12 +112,12 @@ class PriceBreaks : public ::testing::TestWithParam<BreakCase> {};
 TEST_P(PriceBreaks, FirstFittingBreakPricesEveryCopy) {
   const BreakCase& c = GetParam();
   PricingFixture f;
-  CProduct& product = f.AddProduct("4x6", 45, c.breaks);
-  for (int copies : c.copiesPerPhoto) f.AddPhoto({copies});
-  ComputeSubtotal(f.catalog, f.order);
-  EXPECT_EQ(product.AppliedUnitPrice, c.unitPrice);
-  EXPECT_EQ(product.ProductTotal, c.productTotal);
-  EXPECT_EQ(f.order.Totals.Subtotal, c.productTotal);
+  CProduct& product = f.AddProduct("4x6", 45, c.Breaks);
+  for (int copies : c.CopiesPerPhoto) f.AddPhoto({copies});
+  ComputeSubtotal(f.Catalog, f.Order);
+  EXPECT_EQ(product.AppliedUnitPrice, c.UnitPrice);
+  EXPECT_EQ(product.ProductTotal, c.ProductTotal);
+  EXPECT_EQ(f.Order.Totals.Subtotal, c.ProductTotal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +138,7 @@ TEST(PriceBreakFlag, FlagOffIgnoresBreaks) {
   CProduct& product = f.AddProduct("4x6", 45, kThreeBreaks);
   product.bUsePriceBreaks = 0;
   f.AddPhoto({10});
-  ComputeSubtotal(f.catalog, f.order);
+  ComputeSubtotal(f.Catalog, f.Order);
   EXPECT_EQ(product.AppliedUnitPrice, 45);
 }
 
@@ -152,23 +152,23 @@ TEST(ComputeSubtotal, SumsProductsCdWeightAndCopiesWithMultipliers) {
   f.AddPhoto({2, 1});
   f.AddPhoto({3, 0});
   f.SetCD(1, 995, 120);
-  ComputeSubtotal(f.catalog, f.order);
-  EXPECT_EQ(f.catalog.Products[0]->TotalCopies, 5);
+  ComputeSubtotal(f.Catalog, f.Order);
+  EXPECT_EQ(f.Catalog.Products[0]->TotalCopies, 5);
   EXPECT_EQ(poster.TotalCopies, 2);
   EXPECT_EQ(poster.ProductTotal, 1000);
-  EXPECT_EQ(f.order.Totals.Subtotal, 150 + 1000 + 995);
-  EXPECT_EQ(f.order.Totals.Weight, 5 * 50 + 2 * 400 + 120);
-  EXPECT_EQ(f.order.Totals.Copies, 7);
+  EXPECT_EQ(f.Order.Totals.Subtotal, 150 + 1000 + 995);
+  EXPECT_EQ(f.Order.Totals.Weight, 5 * 50 + 2 * 400 + 120);
+  EXPECT_EQ(f.Order.Totals.Copies, 7);
 }
 
 TEST(ComputeSubtotal, RunAgainStartsFromZero) {
   PricingFixture f;
   f.AddProduct("4x6", 30);
   f.AddPhoto({2});
-  ComputeSubtotal(f.catalog, f.order);
-  ComputeSubtotal(f.catalog, f.order);
-  EXPECT_EQ(f.catalog.Products[0]->ProductTotal, 60);
-  EXPECT_EQ(f.order.Totals.Subtotal, 60);
+  ComputeSubtotal(f.Catalog, f.Order);
+  ComputeSubtotal(f.Catalog, f.Order);
+  EXPECT_EQ(f.Catalog.Products[0]->ProductTotal, 60);
+  EXPECT_EQ(f.Order.Totals.Subtotal, 60);
 }
 
 TEST(ComputeSubtotal, HugeQuantityPinsInsteadOfWrapping) {
@@ -176,32 +176,32 @@ TEST(ComputeSubtotal, HugeQuantityPinsInsteadOfWrapping) {
   f.AddProduct("4x6", 1000);
   f.AddPhoto({2'000'000'000});
   f.AddPhoto({2'000'000'000});
-  ComputeSubtotal(f.catalog, f.order);
-  EXPECT_EQ(f.order.Totals.Subtotal, 2147483647);
-  EXPECT_EQ(f.order.Totals.Copies, 2147483647);
+  ComputeSubtotal(f.Catalog, f.Order);
+  EXPECT_EQ(f.Order.Totals.Subtotal, 2147483647);
+  EXPECT_EQ(f.Order.Totals.Copies, 2147483647);
 }
 
 TEST(ResetCopyMultipliers, SetsEveryMultiplierToOne) {
   PricingFixture f;
   f.AddProduct("a", 1).CopyMultiplier = 2;
   f.AddProduct("b", 1).CopyMultiplier = 7;
-  ResetCopyMultipliers(f.catalog);
-  EXPECT_EQ(f.catalog.Products[0]->CopyMultiplier, 1);
-  EXPECT_EQ(f.catalog.Products[1]->CopyMultiplier, 1);
+  ResetCopyMultipliers(f.Catalog);
+  EXPECT_EQ(f.Catalog.Products[0]->CopyMultiplier, 1);
+  EXPECT_EQ(f.Catalog.Products[1]->CopyMultiplier, 1);
 }
 
 // --- Promotions ---------------------------------------------------------------------------------
 
 struct PromotionCase {
-  const char* name;
-  const char* promoCode;
-  int type;
-  int amount;
-  std::vector<std::string> applyTo;
-  int minOrder;
-  const char* typed;
-  int expectedDiscount;
-  bool serviceAsked;
+  const char* Name;
+  const char* PromoCode;
+  int Type;
+  int Amount;
+  std::vector<std::string> ApplyTo;
+  int MinOrder;
+  const char* Typed;
+  int ExpectedDiscount;
+  bool ServiceAsked;
 };
 
 // The order of every promotion case: product "4x6" 12 copies at 50 (600), product "8x10" 1 copy at
@@ -215,13 +215,13 @@ TEST_P(Promotions, DiscountOfTheFirstCandidate) {
   f.AddProduct("8x10", 405);
   f.AddPhoto({12, 1});
   f.SetCD(2, 995);
-  ComputeSubtotal(f.catalog, f.order);
-  ASSERT_EQ(f.order.Totals.Subtotal, 2995);
-  f.AddPromotion(c.promoCode, c.type, c.amount, c.applyTo).MinOrder = c.minOrder;
+  ComputeSubtotal(f.Catalog, f.Order);
+  ASSERT_EQ(f.Order.Totals.Subtotal, 2995);
+  f.AddPromotion(c.PromoCode, c.Type, c.Amount, c.ApplyTo).MinOrder = c.MinOrder;
   CScriptedPricingServices services;
-  EXPECT_EQ(ApplyCoupon(f.catalog, f.order, c.typed, services), c.expectedDiscount);
-  EXPECT_EQ(f.order.Totals.Discount, c.expectedDiscount);
-  EXPECT_EQ(!services.couponAsks.empty(), c.serviceAsked);
+  EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, c.Typed, services), c.ExpectedDiscount);
+  EXPECT_EQ(f.Order.Totals.Discount, c.ExpectedDiscount);
+  EXPECT_EQ(!services.CouponAsks.empty(), c.ServiceAsked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,10 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PromotionCorners, WholeOrderOnASingleProduct) {
   struct Case {
-    int subtotal;
-    int type;
-    int amount;
-    int discount;
+    int Subtotal;
+    int Type;
+    int Amount;
+    int Discount;
   };
   const Case cases[] = {
       {1005, 17, 10, 100},  // 100.5 exactly, but the float factor gives 100.49999...
@@ -266,12 +266,12 @@ TEST(PromotionCorners, WholeOrderOnASingleProduct) {
   };
   for (const Case& c : cases) {
     PricingFixture f;
-    f.AddProduct("4x6", c.subtotal);
+    f.AddProduct("4x6", c.Subtotal);
     f.AddPhoto({1});
-    ComputeSubtotal(f.catalog, f.order);
-    f.AddPromotion("DEAL", c.type, c.amount);
+    ComputeSubtotal(f.Catalog, f.Order);
+    f.AddPromotion("DEAL", c.Type, c.Amount);
     CScriptedPricingServices services;
-    EXPECT_EQ(ApplyCoupon(f.catalog, f.order, "deal", services), c.discount) << "subtotal " << c.subtotal;
+    EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, "deal", services), c.Discount) << "subtotal " << c.Subtotal;
   }
 }
 
@@ -279,37 +279,37 @@ TEST(PromotionCorners, WindowEdgesAndLaterCandidate) {
   PricingFixture f;
   f.AddProduct("4x6", 100);
   f.AddPhoto({10});
-  ComputeSubtotal(f.catalog, f.order);
+  ComputeSubtotal(f.Catalog, f.Order);
   CPromotion& expired = f.AddPromotion("WEEK", 18, 100);
   expired.End = PricingFixture::kNow - 1;
   CPromotion& current = f.AddPromotion("WEEK", 18, 200);
   current.Start = PricingFixture::kNow;
   current.End = PricingFixture::kNow;
   CScriptedPricingServices services;
-  EXPECT_EQ(ApplyCoupon(f.catalog, f.order, "WEEK", services), 200);
-  services.now = PricingFixture::kNow + 1;
-  EXPECT_EQ(ApplyCoupon(f.catalog, f.order, "WEEK", services), 0);
+  EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, "WEEK", services), 200);
+  services.FixedNow = PricingFixture::kNow + 1;
+  EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, "WEEK", services), 0);
 }
 
 TEST(PromotionCorners, FirstCandidateBelowMinimumStopsTheScan) {
   PricingFixture f;
   f.AddProduct("4x6", 100);
   f.AddPhoto({10});
-  ComputeSubtotal(f.catalog, f.order);
+  ComputeSubtotal(f.Catalog, f.Order);
   f.AddPromotion("WEEK", 18, 100).MinOrder = 5000;
   f.AddPromotion("WEEK", 18, 200);
   CScriptedPricingServices services;
-  EXPECT_EQ(ApplyCoupon(f.catalog, f.order, "WEEK", services), 0);
-  EXPECT_EQ(services.couponAsks, std::vector<std::string>{"WEEK"});
+  EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, "WEEK", services), 0);
+  EXPECT_EQ(services.CouponAsks, std::vector<std::string>{"WEEK"});
 }
 
 struct DoublesCase {
-  const char* name;
-  int type;
-  std::vector<std::string> applyTo;
-  int discount;
-  int subtotal;
-  std::vector<int> multipliers;
+  const char* Name;
+  int Type;
+  std::vector<std::string> ApplyTo;
+  int Discount;
+  int Subtotal;
+  std::vector<int> Multipliers;
 };
 
 // 10 copies of "4x6" at 29 with the break (20 and up: 19), and 3 copies of "5x7" at 100.
@@ -321,14 +321,14 @@ TEST_P(FreeDoubles, DoublesCopiesAndRepricesThroughBreaks) {
   f.AddProduct("4x6", 29, {{20, 0, 19}});
   f.AddProduct("5x7", 100);
   f.AddPhoto({10, 3});
-  ComputeSubtotal(f.catalog, f.order);
-  ASSERT_EQ(f.order.Totals.Subtotal, 590);
-  f.AddPromotion("TWICE", c.type, 0, c.applyTo);
+  ComputeSubtotal(f.Catalog, f.Order);
+  ASSERT_EQ(f.Order.Totals.Subtotal, 590);
+  f.AddPromotion("TWICE", c.Type, 0, c.ApplyTo);
   CScriptedPricingServices services;
-  EXPECT_EQ(ApplyCoupon(f.catalog, f.order, "TWICE", services), c.discount);
-  EXPECT_EQ(f.order.Totals.Subtotal, c.subtotal);
-  EXPECT_EQ(f.catalog.Products[0]->CopyMultiplier, c.multipliers[0]);
-  EXPECT_EQ(f.catalog.Products[1]->CopyMultiplier, c.multipliers[1]);
+  EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, "TWICE", services), c.Discount);
+  EXPECT_EQ(f.Order.Totals.Subtotal, c.Subtotal);
+  EXPECT_EQ(f.Catalog.Products[0]->CopyMultiplier, c.Multipliers[0]);
+  EXPECT_EQ(f.Catalog.Products[1]->CopyMultiplier, c.Multipliers[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FreeDoubles,
@@ -344,25 +344,25 @@ TEST(FreeDoublesCorner, ProductsNetNinetyOnTwentyCopiesAtTheBreak) {
   PricingFixture f;
   f.AddProduct("4x6", 29, {{20, 0, 19}});
   f.AddPhoto({10});
-  ComputeSubtotal(f.catalog, f.order);
+  ComputeSubtotal(f.Catalog, f.Order);
   f.AddPromotion("TWICE", 4, 0, {"4x6"});
   CScriptedPricingServices services;
-  const int discount = ApplyCoupon(f.catalog, f.order, "TWICE", services);
+  const int discount = ApplyCoupon(f.Catalog, f.Order, "TWICE", services);
   EXPECT_EQ(discount, 290);
-  EXPECT_EQ(f.order.Totals.Subtotal, 380);
-  EXPECT_EQ(f.catalog.Products[0]->TotalCopies, 20);
-  EXPECT_EQ(f.order.Totals.Subtotal - discount, 90);
+  EXPECT_EQ(f.Order.Totals.Subtotal, 380);
+  EXPECT_EQ(f.Catalog.Products[0]->TotalCopies, 20);
+  EXPECT_EQ(f.Order.Totals.Subtotal - discount, 90);
 }
 
 // --- Coupon service -----------------------------------------------------------------------------
 
 struct CouponCase {
-  const char* name;
-  bool answered;
-  int freeCopies;
-  std::vector<std::string> names;
-  int discount;
-  int itemsUsed;
+  const char* Name;
+  bool Answered;
+  int FreeCopies;
+  std::vector<std::string> Names;
+  int Discount;
+  int ItemsUsed;
 };
 
 // "A" 5 copies at 30, "B" 3 copies at 50, "C" no copies at 70, in that catalog order.
@@ -375,15 +375,15 @@ TEST_P(CouponService, FreeCopiesTakenInCatalogOrder) {
   f.AddProduct("B", 50);
   f.AddProduct("C", 70);
   f.AddPhoto({5, 3, 0});
-  ComputeSubtotal(f.catalog, f.order);
-  f.order.CouponItemsUsed = 99;
-  f.order.CouponCodeUsed = "OLD";
+  ComputeSubtotal(f.Catalog, f.Order);
+  f.Order.CouponItemsUsed = 99;
+  f.Order.CouponCodeUsed = "OLD";
   CScriptedPricingServices services;
-  if (c.answered) services.coupon = CCouponInfo{c.freeCopies, 0, c.names};
-  EXPECT_EQ(ApplyCoupon(f.catalog, f.order, "gift-7", services), c.discount);
-  EXPECT_EQ(services.couponAsks, std::vector<std::string>{"gift-7"});  // as typed, not upper-cased
-  EXPECT_EQ(f.order.CouponItemsUsed, c.itemsUsed);
-  EXPECT_EQ(f.order.CouponCodeUsed, "gift-7");
+  if (c.Answered) services.Coupon = CCouponInfo{c.FreeCopies, 0, c.Names};
+  EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, "gift-7", services), c.Discount);
+  EXPECT_EQ(services.CouponAsks, std::vector<std::string>{"gift-7"});  // as typed, not upper-cased
+  EXPECT_EQ(f.Order.CouponItemsUsed, c.ItemsUsed);
+  EXPECT_EQ(f.Order.CouponCodeUsed, "gift-7");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -403,36 +403,36 @@ TEST(CouponServiceCorners, FreeCopiesPayTheBreakPrice) {
   PricingFixture f;
   f.AddProduct("A", 45, kThreeBreaks);
   f.AddPhoto({12});
-  ComputeSubtotal(f.catalog, f.order);
+  ComputeSubtotal(f.Catalog, f.Order);
   CScriptedPricingServices services;
-  services.coupon = CCouponInfo{2, 1, {"A"}};
-  EXPECT_EQ(ApplyCoupon(f.catalog, f.order, "X", services), 2 * 29);
+  services.Coupon = CCouponInfo{2, 1, {"A"}};
+  EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, "X", services), 2 * 29);
 }
 
 TEST(CouponServiceCorners, NotAskedKeepsPreviousItemsAndCode) {
   PricingFixture f;
   f.AddProduct("A", 100);
   f.AddPhoto({1});
-  ComputeSubtotal(f.catalog, f.order);
+  ComputeSubtotal(f.Catalog, f.Order);
   f.AddPromotion("SAVE", 18, 10);
-  f.order.CouponItemsUsed = 3;
-  f.order.CouponCodeUsed = "EARLIER";
+  f.Order.CouponItemsUsed = 3;
+  f.Order.CouponCodeUsed = "EARLIER";
   CScriptedPricingServices services;
-  EXPECT_EQ(ApplyCoupon(f.catalog, f.order, "SAVE", services), 10);
-  EXPECT_TRUE(services.couponAsks.empty());
-  EXPECT_EQ(f.order.CouponItemsUsed, 3);
-  EXPECT_EQ(f.order.CouponCodeUsed, "EARLIER");
+  EXPECT_EQ(ApplyCoupon(f.Catalog, f.Order, "SAVE", services), 10);
+  EXPECT_TRUE(services.CouponAsks.empty());
+  EXPECT_EQ(f.Order.CouponItemsUsed, 3);
+  EXPECT_EQ(f.Order.CouponCodeUsed, "EARLIER");
 }
 
 // --- CheckCoupon --------------------------------------------------------------------------------
 
 struct CheckCase {
-  const char* name;
-  const char* typed;
-  long offsetHours;
-  std::optional<int> serviceFreeCopies;  // none: the service fails
-  bool acceptable;
-  bool serviceAsked;
+  const char* Name;
+  const char* Typed;
+  long OffsetHours;
+  std::optional<int> ServiceFreeCopies;  // none: the service fails
+  bool Acceptable;
+  bool ServiceAsked;
 };
 
 // One promotion "SPRING" from kNow + 2 h to kNow + 4 h, with a minimum order the empty order misses.
@@ -446,10 +446,10 @@ TEST_P(CouponCheck, PromotionInShiftedWindowOrServiceCopies) {
   spring.End = PricingFixture::kNow + 4 * 3600;
   spring.MinOrder = 100000;
   CScriptedPricingServices services;
-  services.offset = c.offsetHours * 3600;
-  if (c.serviceFreeCopies) services.coupon = CCouponInfo{*c.serviceFreeCopies, 0, {}};
-  EXPECT_EQ(CheckCoupon(f.catalog, c.typed, services), c.acceptable);
-  EXPECT_EQ(!services.couponAsks.empty(), c.serviceAsked);
+  services.Offset = c.OffsetHours * 3600;
+  if (c.ServiceFreeCopies) services.Coupon = CCouponInfo{*c.ServiceFreeCopies, 0, {}};
+  EXPECT_EQ(CheckCoupon(f.Catalog, c.Typed, services), c.Acceptable);
+  EXPECT_EQ(!services.CouponAsks.empty(), c.ServiceAsked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -478,15 +478,15 @@ class Shipping : public ::testing::Test {
     method->BasePricePennies = base;
     method->NumWeightBreaks = static_cast<int>(breaks.size());
     for (std::size_t i = 0; i < breaks.size(); ++i)
-      method->Breaks[i] = {breaks[i].from, breaks[i].to, breaks[i].price};
-    f.catalog.ShipMethods.push_back(std::move(method));
+      method->Breaks[i] = {breaks[i].From, breaks[i].To, breaks[i].Price};
+    m_f.Catalog.ShipMethods.push_back(std::move(method));
   }
   int ShippingFor(int weight, int index) {
-    f.order.Totals.Weight = weight;
-    ComputeShipping(f.catalog, f.order, index);
-    return f.order.Totals.Shipping;
+    m_f.Order.Totals.Weight = weight;
+    ComputeShipping(m_f.Catalog, m_f.Order, index);
+    return m_f.Order.Totals.Shipping;
   }
-  PricingFixture f;
+  PricingFixture m_f;
 };
 
 TEST_F(Shipping, WeightBreaksExcludeTheirFrom) {
@@ -501,8 +501,8 @@ TEST_F(Shipping, IndexClampedToTheList) {
 }
 
 TEST_F(Shipping, NoMethodsLeavesTheCharge) {
-  f.catalog.ShipMethods.clear();
-  f.order.Totals.Shipping = 0;
+  m_f.Catalog.ShipMethods.clear();
+  m_f.Order.Totals.Shipping = 0;
   EXPECT_EQ(ShippingFor(2000, 0), 0);
 }
 
@@ -566,11 +566,11 @@ COrderForm PickedUp(const std::string& location) {
 }
 
 struct TaxCase {
-  const char* name;
-  std::vector<CTaxRule> rules;
-  COrderForm entries;
-  int base;
-  int tax;
+  const char* Name;
+  std::vector<CTaxRule> Rules;
+  COrderForm Entries;
+  int Base;
+  int Tax;
 };
 
 // Every rule taxes 5 % unless the row says otherwise; base 10,000 gives 500.
@@ -578,7 +578,7 @@ class TaxRules : public ::testing::TestWithParam<TaxCase> {};
 
 TEST_P(TaxRules, FirstMatchingRuleTaxesTheBase) {
   const TaxCase& c = GetParam();
-  EXPECT_EQ(TaxFromRules(c.rules, false, c.entries, c.base, 700), c.tax);
+  EXPECT_EQ(TaxFromRules(c.Rules, false, c.Entries, c.Base, 700), c.Tax);
 }
 
 CTaxRule TaxingShipping(CTaxRule rule) {
@@ -655,20 +655,20 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<TaxCase>);
 
 struct FactorCase {
-  const char* name;
-  int percent;
-  int base;
-  int serverTax;
-  int localTax;
+  const char* Name;
+  int Percent;
+  int Base;
+  int ServerTax;
+  int LocalTax;
 };
 
 class TaxFactor : public ::testing::TestWithParam<FactorCase> {};
 
 TEST_P(TaxFactor, LocalRulesRoundWithTheFloatFactor) {
   const FactorCase& c = GetParam();
-  const std::vector<CTaxRule> rules = {Rule(1, 3, c.percent)};
-  EXPECT_EQ(TaxFromRules(rules, false, Shipped("Ground", "", ""), c.base, 0), c.serverTax);
-  EXPECT_EQ(TaxFromRules(rules, true, Shipped("Ground", "", ""), c.base, 0), c.localTax);
+  const std::vector<CTaxRule> rules = {Rule(1, 3, c.Percent)};
+  EXPECT_EQ(TaxFromRules(rules, false, Shipped("Ground", "", ""), c.Base, 0), c.ServerTax);
+  EXPECT_EQ(TaxFromRules(rules, true, Shipped("Ground", "", ""), c.Base, 0), c.LocalTax);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TaxFactor,
@@ -683,30 +683,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaxFactor,
 
 TEST(ComputeTax, BaseIsSubtotalLessDiscountAndPickupHidesTheMethod) {
   PricingFixture f;
-  f.order.Totals.Subtotal = 12000;
-  f.order.Totals.Discount = 2000;
-  f.order.Totals.Shipping = 500;
+  f.Order.Totals.Subtotal = 12000;
+  f.Order.Totals.Discount = 2000;
+  f.Order.Totals.Shipping = 500;
   CScriptedPricingServices services;
-  services.taxRules.Available = true;
-  services.taxRules.Rules = {TaxingShipping(Rule(1, 3, 10000)), Rule(0, 0, 5000)};
+  services.TaxRules.Available = true;
+  services.TaxRules.Rules = {TaxingShipping(Rule(1, 3, 10000)), Rule(0, 0, 5000)};
   COrderForm both = Shipped("Ground", "NY", "10001");
   both.m_pickup_str = "Main Street";
-  ComputeTax(f.order, both, services);
-  EXPECT_EQ(f.order.Totals.Tax, 1050);  // 10 % of 10,000 + 500
+  ComputeTax(f.Order, both, services);
+  EXPECT_EQ(f.Order.Totals.Tax, 1050);  // 10 % of 10,000 + 500
   both.pickup = 1;
-  ComputeTax(f.order, both, services);
-  EXPECT_EQ(f.order.Totals.Tax, 500);  // the pickup rule: 5 % of 10,000
+  ComputeTax(f.Order, both, services);
+  EXPECT_EQ(f.Order.Totals.Tax, 500);  // the pickup rule: 5 % of 10,000
 }
 
 TEST(ComputeTax, RulesUnavailableGiveZero) {
   PricingFixture f;
-  f.order.Totals.Subtotal = 12000;
-  f.order.Totals.Tax = 77;
+  f.Order.Totals.Subtotal = 12000;
+  f.Order.Totals.Tax = 77;
   CScriptedPricingServices services;
-  services.taxRules.Rules = {Rule(1, 3, 10000)};  // not available: must not be used
-  ComputeTax(f.order, Shipped("Ground", "", ""), services);
-  EXPECT_EQ(f.order.Totals.Tax, 0);
-  EXPECT_EQ(services.taxAsks, 1);
+  services.TaxRules.Rules = {Rule(1, 3, 10000)};  // not available: must not be used
+  ComputeTax(f.Order, Shipped("Ground", "", ""), services);
+  EXPECT_EQ(f.Order.Totals.Tax, 0);
+  EXPECT_EQ(services.TaxAsks, 1);
 }
 
 // --- Whole order --------------------------------------------------------------------------------
@@ -722,28 +722,28 @@ TEST(PriceOrder, ShippedOrderTotal) {
   ground->NumWeightBreaks = 2;
   ground->Breaks[0] = {0, 500, 0};
   ground->Breaks[1] = {500, 0, 300};
-  f.catalog.ShipMethods.push_back(std::move(ground));
+  f.Catalog.ShipMethods.push_back(std::move(ground));
   CScriptedPricingServices services;
-  services.taxRules.Available = true;
-  services.taxRules.Rules = {TaxingShipping(Rule(1, 3, 10000))};
+  services.TaxRules.Available = true;
+  services.TaxRules.Rules = {TaxingShipping(Rule(1, 3, 10000))};
   COrderForm form = Shipped("Ground", "NY", "10001");
   form.m_promo = "twice";
-  PriceOrder(f.catalog, f.order, form, services);
+  PriceOrder(f.Catalog, f.Order, form, services);
   // Doubled: 20 x 19 = 380 + CD 500 = 880; discount 290 (the ten copies at 29).
-  EXPECT_EQ(f.order.Totals.Subtotal, 880);
-  EXPECT_EQ(f.order.Totals.Discount, 290);
+  EXPECT_EQ(f.Order.Totals.Subtotal, 880);
+  EXPECT_EQ(f.Order.Totals.Discount, 290);
   // Weight 20 x 25 + 300 = 800, above 500: 400 + 300.
-  EXPECT_EQ(f.order.Totals.Weight, 800);
-  EXPECT_EQ(f.order.Totals.Shipping, 700);
+  EXPECT_EQ(f.Order.Totals.Weight, 800);
+  EXPECT_EQ(f.Order.Totals.Shipping, 700);
   // 10 % of (880 - 290 + 700) = 129.
-  EXPECT_EQ(f.order.Totals.Tax, 129);
-  EXPECT_EQ(f.order.Totals.Total, 129 + 700 + 880 - 290);
+  EXPECT_EQ(f.Order.Totals.Tax, 129);
+  EXPECT_EQ(f.Order.Totals.Total, 129 + 700 + 880 - 290);
 
   // Pricing again without the code starts from single copies.
   form.m_promo.clear();
-  PriceOrder(f.catalog, f.order, form, services);
-  EXPECT_EQ(f.catalog.Products[0]->CopyMultiplier, 1);
-  EXPECT_EQ(f.order.Totals.Subtotal, 790);
+  PriceOrder(f.Catalog, f.Order, form, services);
+  EXPECT_EQ(f.Catalog.Products[0]->CopyMultiplier, 1);
+  EXPECT_EQ(f.Order.Totals.Subtotal, 790);
 }
 
 TEST(PriceOrder, PickupPaysNoShippingAndNoShippedTax) {
@@ -752,17 +752,17 @@ TEST(PriceOrder, PickupPaysNoShippingAndNoShippedTax) {
   f.AddPhoto({5});
   auto ground = std::make_unique<CShipMethod>();
   ground->BasePricePennies = 400;
-  f.catalog.ShipMethods.push_back(std::move(ground));
+  f.Catalog.ShipMethods.push_back(std::move(ground));
   CScriptedPricingServices services;
-  services.taxRules.Available = true;
-  services.taxRules.Rules = {Rule(1, 3, 10000)};
-  f.order.Totals.Shipping = 123;
+  services.TaxRules.Available = true;
+  services.TaxRules.Rules = {Rule(1, 3, 10000)};
+  f.Order.Totals.Shipping = 123;
   COrderForm form = PickedUp("Main Street");
   form.m_shipmethod_str = "Ground";
-  PriceOrder(f.catalog, f.order, form, services);
-  EXPECT_EQ(f.order.Totals.Shipping, 0);
-  EXPECT_EQ(f.order.Totals.Tax, 0);
-  EXPECT_EQ(f.order.Totals.Total, 500);
+  PriceOrder(f.Catalog, f.Order, form, services);
+  EXPECT_EQ(f.Order.Totals.Shipping, 0);
+  EXPECT_EQ(f.Order.Totals.Tax, 0);
+  EXPECT_EQ(f.Order.Totals.Total, 500);
 }
 
 TEST(ComputeTax, FormReadFromTheProfileStoreIsTaxedByItsShipToEntries) {
@@ -774,33 +774,33 @@ TEST(ComputeTax, FormReadFromTheProfileStoreIsTaxedByItsShipToEntries) {
   store.WriteString("OrderForm", "state", "CA");  // the bill-to state is not the ship-to one
   store.WriteString("OrderForm", "zip", "90001");
   PricingFixture f;
-  f.order.Totals.Subtotal = 10000;
+  f.Order.Totals.Subtotal = 10000;
   CScriptedPricingServices services;
-  services.taxRules.Available = true;
+  services.TaxRules.Available = true;
   CTaxRule shipTo = RegionRule({"NY"});
   shipTo.Percent = 2000;
-  services.taxRules.Rules = {RegionRule({"CA"}), ZipRangeRule("90000", "90099"), shipTo};
-  ComputeTax(f.order, COrderForm::Read(store), services);
-  EXPECT_EQ(f.order.Totals.Tax, 200) << "the rule of the ship-to state NY: 2 %";
+  services.TaxRules.Rules = {RegionRule({"CA"}), ZipRangeRule("90000", "90099"), shipTo};
+  ComputeTax(f.Order, COrderForm::Read(store), services);
+  EXPECT_EQ(f.Order.Totals.Tax, 200) << "the rule of the ship-to state NY: 2 %";
 }
 
 // --- Price text ---------------------------------------------------------------------------------
 
 struct FormatCase {
-  const char* name;
-  int amount;
-  bool deduction;
-  bool withSymbol;
-  const char* symbol;
-  const char* separator;
-  const char* expected;
+  const char* Name;
+  int Amount;
+  bool Deduction;
+  bool WithSymbol;
+  const char* Symbol;
+  const char* Separator;
+  const char* Expected;
 };
 
 class PriceText : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(PriceText, SymbolTwoDecimalsAndSeparator) {
   const FormatCase& c = GetParam();
-  EXPECT_EQ(FormatPriceWith(c.amount, c.deduction, c.withSymbol, c.symbol, c.separator), c.expected);
+  EXPECT_EQ(FormatPriceWith(c.Amount, c.Deduction, c.WithSymbol, c.Symbol, c.Separator), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

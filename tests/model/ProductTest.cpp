@@ -21,22 +21,22 @@ CByteBuilder ProductBytes(bool withSizing, bool withSku) {
 }
 
 struct VersionCase {
-  const char* name;
-  int version;
-  bool hasSizing;
-  bool hasSku;
+  const char* Name;
+  int Version;
+  bool HasSizing;
+  bool HasSku;
 };
 
 class ProductVersion : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(ProductVersion, ReadsOnlyTheFieldsOfItsVersion) {
   const VersionCase& c = GetParam();
-  const std::string bytes = ProductBytes(c.hasSizing, c.hasSku).Bytes();
+  const std::string bytes = ProductBytes(c.HasSizing, c.HasSku).Bytes();
   CArchiveReader r(bytes);
   CProduct p;
   p.CopyMultiplier = 2;
   p.MFG = "ACME";
-  p.Read(r, c.version);
+  p.Read(r, c.Version);
   ASSERT_TRUE(r.Ok());
   EXPECT_TRUE(r.AtEnd());
   EXPECT_EQ(p.Name, "4x6");
@@ -61,8 +61,8 @@ TEST_P(ProductVersion, ReadsOnlyTheFieldsOfItsVersion) {
   EXPECT_EQ(p.iProductTemplate, 13);
   EXPECT_EQ(p.iRevShareCategory, 14);
   EXPECT_EQ(p.iBasePricePennies, 15);
-  EXPECT_EQ(p.iDefSizing, c.hasSizing ? 0 : 1);
-  EXPECT_EQ(p.SKU, c.hasSku ? "SKU-7" : "");
+  EXPECT_EQ(p.iDefSizing, c.HasSizing ? 0 : 1);
+  EXPECT_EQ(p.SKU, c.HasSku ? "SKU-7" : "");
   EXPECT_EQ(p.CopyMultiplier, 2);
   EXPECT_EQ(p.MFG, "ACME");
 }
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ProductVersion,
                                            VersionCase{"V1", 1, true, false},
                                            VersionCase{"V2", 2, true, true},
                                            VersionCase{"V5", 5, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProductArchive, WritesAllGroupsWhateverTheVersion) {
   CProduct p;

@@ -151,10 +151,10 @@ TEST_F(SessionFile, WritesTheLayoutByteForByte) {
 }
 
 struct CipherCase {
-  const char* name;
-  std::string document;
-  std::string card;
-  std::int32_t documentLength;
+  const char* Name;
+  std::string Document;
+  std::string Card;
+  std::int32_t DocumentLength;
 };
 
 class EncipheredText : public ::testing::TestWithParam<CipherCase> {};
@@ -163,31 +163,31 @@ class EncipheredText : public ::testing::TestWithParam<CipherCase> {};
 TEST_P(EncipheredText, IsLengthRoundedToBlocksAndEmptyIsFourZeroBytes) {
   CLMSession s;
   s.OrderId.clear();
-  s.OrderDocument = GetParam().document;
-  s.CardNumber = GetParam().card;
+  s.OrderDocument = GetParam().Document;
+  s.CardNumber = GetParam().Card;
   CArchiveWriter w;
   s.Write(w);
   const std::string& bytes = w.Bytes();
   const std::size_t at = 1 + 1 + 8 + 44 + 1;
   const std::string length = bytes.substr(at, 4);
-  EXPECT_EQ(length, CByteBuilder().I32(GetParam().documentLength).Bytes());
-  const std::size_t cardAt = at + 4 + static_cast<std::size_t>(GetParam().documentLength);
-  if (GetParam().card.empty()) {
+  EXPECT_EQ(length, CByteBuilder().I32(GetParam().DocumentLength).Bytes());
+  const std::size_t cardAt = at + 4 + static_cast<std::size_t>(GetParam().DocumentLength);
+  if (GetParam().Card.empty()) {
     EXPECT_EQ(bytes.substr(cardAt, 4), std::string(4, '\0'));
   }
 
   CLMSession back;
   CArchiveReader r(bytes);
   ASSERT_TRUE(back.Read(r));
-  EXPECT_EQ(back.OrderDocument, GetParam().document);
-  EXPECT_EQ(back.CardNumber, GetParam().card);
+  EXPECT_EQ(back.OrderDocument, GetParam().Document);
+  EXPECT_EQ(back.CardNumber, GetParam().Card);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EncipheredText,
                          ::testing::Values(CipherCase{"EightChars", "12345678", "", 8},
                                            CipherCase{"NineChars", "123456789", "4111", 16},
                                            CipherCase{"Empty", "", "", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A session with items whose photos carry red-eye nodes: class indices run across items.
 void FillTwoItems(CLMSession& s) {
@@ -225,8 +225,8 @@ TEST_F(SessionFile, RewriteOfOwnFileIsByteIdentical) {
 }
 
 struct DamagedCase {
-  const char* name;
-  std::string (*make)();
+  const char* Name;
+  std::string (*Make)();
 };
 
 std::string CutInItems() {
@@ -265,7 +265,7 @@ const DamagedCase kDamaged[] = {
 class DamagedSession : public SessionFile, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedSession, DoesNotLoadAndIsDeletedAtStart) {
-  Write(GetParam().make());
+  Write(GetParam().Make());
   CLMSession s;
   EXPECT_FALSE(s.Load(Path()));
   CLMSession app;
@@ -274,7 +274,7 @@ TEST_P(DamagedSession, DoesNotLoadAndIsDeletedAtStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedSession, ::testing::ValuesIn(kDamaged),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SessionFile, RedEyeNodeOfAnotherSchemaFailsTheLoad) {
   CLMSession s;

@@ -23,74 +23,74 @@ CPaymentCard CardAYearAhead(const std::string& number) {
 class GatewaySandboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.State().WriteFile("gateway/merchants.txt", "demo-login|demo-key\n"));
-    ASSERT_TRUE(server.Start()) << server.LastError();
-    client = std::make_unique<CCardGatewayClient>(GatewayUrl(), "");
-    client->SetCaFile(server.CaFile());
-    request.loginId = "demo-login";
-    request.transactionKey = "demo-key";
-    request.captureMethod = 1;
-    request.card = CardAYearAhead("4111111111111111");
-    request.totalPennies = 1999;
-    request.customer.firstName = "Jo";
-    request.customer.email = "jo@example.com";
+    ASSERT_TRUE(m_server.State().WriteFile("gateway/merchants.txt", "demo-login|demo-key\n"));
+    ASSERT_TRUE(m_server.Start()) << m_server.LastError();
+    m_client = std::make_unique<CCardGatewayClient>(GatewayUrl(), "");
+    m_client->SetCaFile(m_server.CaFile());
+    m_request.LoginId = "demo-login";
+    m_request.TransactionKey = "demo-key";
+    m_request.CaptureMethod = 1;
+    m_request.Card = CardAYearAhead("4111111111111111");
+    m_request.TotalPennies = 1999;
+    m_request.Customer.FirstName = "Jo";
+    m_request.Customer.Email = "jo@example.com";
   }
 
   std::string GatewayUrl() const {
-    return "https://127.0.0.1:" + std::to_string(server.TlsPort()) + "/gateway/transact.dll";
+    return "https://127.0.0.1:" + std::to_string(m_server.TlsPort()) + "/gateway/transact.dll";
   }
-  std::vector<std::string> Charges() { return server.State().EventsOf("GATEWAY"); }
+  std::vector<std::string> Charges() { return m_server.State().EventsOf("GATEWAY"); }
 
-  CTempFolder folder;
-  CReferenceServer server{folder.Path()};
-  std::unique_ptr<CCardGatewayClient> client;
-  CPaymentRequest request;
-  CPaymentOutcome outcome;
-  CScriptedUserInterface ui;
+  CTempFolder m_folder;
+  CReferenceServer m_server{m_folder.Path()};
+  std::unique_ptr<CCardGatewayClient> m_client;
+  CPaymentRequest m_request;
+  CPaymentOutcome m_outcome;
+  CScriptedUserInterface m_ui;
 };
 
 TEST_F(GatewaySandboxTest, CaptureIsApprovedAndChargedExactlyOnce) {
-  ASSERT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()));
+  ASSERT_TRUE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
   ASSERT_EQ(Charges().size(), 1u);
-  const std::string id = client->TransactionId();
+  const std::string id = m_client->TransactionId();
   EXPECT_EQ(Charges()[0], id + " AUTH_CAPTURE 19.99 1 1111");
-  EXPECT_EQ(outcome.transactionCode, id);
-  EXPECT_EQ(outcome.billingStatus, "Paid");
-  EXPECT_EQ(outcome.transactionDetails, "Transaction Approved: " + id);
-  EXPECT_TRUE(ui.Texts().empty());
+  EXPECT_EQ(m_outcome.TransactionCode, id);
+  EXPECT_EQ(m_outcome.BillingStatus, "Paid");
+  EXPECT_EQ(m_outcome.TransactionDetails, "Transaction Approved: " + id);
+  EXPECT_TRUE(m_ui.Texts().empty());
 }
 
 TEST_F(GatewaySandboxTest, CaptureMethodZeroOnlyAuthorizes) {
-  request.captureMethod = 0;
-  ASSERT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()));
-  EXPECT_NE(client->RequestBody().find("&x_type=AUTH_ONLY&"), std::string::npos);
+  m_request.CaptureMethod = 0;
+  ASSERT_TRUE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
+  EXPECT_NE(m_client->RequestBody().find("&x_type=AUTH_ONLY&"), std::string::npos);
   ASSERT_EQ(Charges().size(), 1u);
   EXPECT_NE(Charges()[0].find(" AUTH_ONLY 19.99 1 "), std::string::npos);
-  EXPECT_EQ(outcome.billingStatus, "Authorized");
-  EXPECT_EQ(outcome.transactionDetails, "Transaction Authorized");
+  EXPECT_EQ(m_outcome.BillingStatus, "Authorized");
+  EXPECT_EQ(m_outcome.TransactionDetails, "Transaction Authorized");
 }
 
 struct RefusalCase {
-  const char* name;
-  std::string card;
-  int pennies;
-  std::string key;
-  std::string message;
-  bool recorded;  // whether the sandbox counted a transaction on the card
+  const char* Name;
+  std::string Card;
+  int Pennies;
+  std::string Key;
+  std::string Message;
+  bool Recorded;  // whether the sandbox counted a transaction on the card
 };
 
 class GatewayRefusalTest : public GatewaySandboxTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(GatewayRefusalTest, ShowsGatewayReasonAndTakesNoPayment) {
-  request.card.number = GetParam().card;
-  request.totalPennies = GetParam().pennies;
-  request.transactionKey = GetParam().key;
-  EXPECT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{GetParam().message});
-  EXPECT_EQ(outcome.transactionDetails, GetParam().message);
-  EXPECT_EQ(outcome.billingStatus, "");
+  m_request.Card.Number = GetParam().Card;
+  m_request.TotalPennies = GetParam().Pennies;
+  m_request.TransactionKey = GetParam().Key;
+  EXPECT_FALSE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{GetParam().Message});
+  EXPECT_EQ(m_outcome.TransactionDetails, GetParam().Message);
+  EXPECT_EQ(m_outcome.BillingStatus, "");
   EXPECT_EQ(Charges().size(), 1u);
-  EXPECT_EQ(Charges()[0].rfind("0 ", 0) != 0, GetParam().recorded) << Charges()[0];
+  EXPECT_EQ(Charges()[0].rfind("0 ", 0) != 0, GetParam().Recorded) << Charges()[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,42 +109,42 @@ INSTANTIATE_TEST_SUITE_P(
             false},
         RefusalCase{"BadCardNumber", "4111111111111112", 1999, "demo-key",
                     "Transaction Error: The credit card number is invalid.", false}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.Name); });
 
 // A second charge after an approved one of invoice "INV-1" and 19.99: the sandbox refuses a repeat
 // of both as a duplicate, and only a repeat of a charge without a recorded answer reads that
 // refusal as the earlier payment.
 struct DuplicateCase {
-  const char* name;
-  std::string invoice;
-  int pennies;
-  bool repeat;
-  bool duplicate;  // the sandbox refuses it as a duplicate
-  bool paid;       // the payment step reports the order paid
-  std::string message;
+  const char* Name;
+  std::string Invoice;
+  int Pennies;
+  bool Repeat;
+  bool Duplicate;  // the sandbox refuses it as a duplicate
+  bool Paid;       // the payment step reports the order paid
+  std::string Message;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const DuplicateCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DuplicateCase& row, std::ostream* os) { *os << row.Name; }
 
 class GatewayDuplicateTest : public GatewaySandboxTest,
                              public ::testing::WithParamInterface<DuplicateCase> {};
 
 TEST_P(GatewayDuplicateTest, RepeatedInvoiceAndAmountIsNeverChargedTwice) {
-  request.invoiceNumber = "INV-1";
-  ASSERT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()));
-  const std::string first = client->TransactionId();
-  EXPECT_NE(client->RequestBody().find("&x_invoice_num=INV-1"), std::string::npos);
+  m_request.InvoiceNumber = "INV-1";
+  ASSERT_TRUE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
+  const std::string first = m_client->TransactionId();
+  EXPECT_NE(m_client->RequestBody().find("&x_invoice_num=INV-1"), std::string::npos);
 
   auto again = std::make_unique<CCardGatewayClient>(GatewayUrl(), "");
-  again->SetCaFile(server.CaFile());
-  request.invoiceNumber = GetParam().invoice;
-  request.totalPennies = GetParam().pennies;
-  request.repeat = GetParam().repeat;
-  EXPECT_EQ(TakePayment(*again, request, outcome, ui, DayLogSink()), GetParam().paid);
+  again->SetCaFile(m_server.CaFile());
+  m_request.InvoiceNumber = GetParam().Invoice;
+  m_request.TotalPennies = GetParam().Pennies;
+  m_request.Repeat = GetParam().Repeat;
+  EXPECT_EQ(TakePayment(*again, m_request, m_outcome, m_ui, DayLogSink()), GetParam().Paid);
 
   const std::vector<std::string> records = Charges();
   ASSERT_EQ(records.size(), 2u);
-  if (GetParam().duplicate) {
+  if (GetParam().Duplicate) {
     EXPECT_EQ(again->ResponseCode(), 3);
     EXPECT_EQ(again->ReasonCode(), kGatewayReasonDuplicate);
     EXPECT_EQ(again->ReasonText(), "A duplicate transaction has been submitted.");
@@ -154,12 +154,12 @@ TEST_P(GatewayDuplicateTest, RepeatedInvoiceAndAmountIsNeverChargedTwice) {
     EXPECT_EQ(again->ResponseCode(), 1);
     EXPECT_NE(again->TransactionId(), first);
   }
-  EXPECT_EQ(ui.Texts(), GetParam().message.empty() ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{GetParam().message});
-  if (GetParam().duplicate && GetParam().paid) {
-    EXPECT_EQ(outcome.billingStatus, "Paid");
-    EXPECT_EQ(outcome.transactionCode, first);
-    EXPECT_EQ(outcome.transactionDetails, "Transaction Approved Earlier: " + first);
+  EXPECT_EQ(m_ui.Texts(), GetParam().Message.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{GetParam().Message});
+  if (GetParam().Duplicate && GetParam().Paid) {
+    EXPECT_EQ(m_outcome.BillingStatus, "Paid");
+    EXPECT_EQ(m_outcome.TransactionCode, first);
+    EXPECT_EQ(m_outcome.TransactionDetails, "Transaction Approved Earlier: " + first);
   }
 }
 
@@ -172,60 +172,62 @@ INSTANTIATE_TEST_SUITE_P(
                       DuplicateCase{"OtherAmountIsCharged", "INV-1", 2999, true, false, true, ""},
                       DuplicateCase{"OtherInvoiceIsCharged", "INV-2", 1999, true, false, true, ""},
                       DuplicateCase{"NoInvoiceIsCharged", "", 1999, false, false, true, ""}),
-    [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(GatewaySandboxTest, DeclinedChargeLeavesNoInvoiceToRefuseLater) {
-  request.invoiceNumber = "INV-9";
-  request.card.number = "4222222222222";
-  ASSERT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
-  request.card.number = "4111111111111111";
-  EXPECT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()))
+  m_request.InvoiceNumber = "INV-9";
+  m_request.Card.Number = "4222222222222";
+  ASSERT_FALSE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
+  m_request.Card.Number = "4111111111111111";
+  EXPECT_TRUE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()))
       << "the customer's next card is charged";
-  EXPECT_EQ(client->ResponseCode(), 1);
+  EXPECT_EQ(m_client->ResponseCode(), 1);
 }
 
 TEST_F(GatewaySandboxTest, CustomerFieldsAndOutcomeAreWrittenToTheDayLog) {
   CTempFolder logs;
   SetLogging(true, logs.Folder());
-  request.customer.city = "Salem";
-  const bool paid = TakePayment(*client, request, outcome, ui, DayLogSink());
+  m_request.Customer.City = "Salem";
+  const bool paid = TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink());
   SetLogging(false, "");
   ASSERT_TRUE(paid);
   EXPECT_EQ(ReadFileBytes(logs / DayLogName(std::time(nullptr))),
             "cc_http.csEmail = jo@example.com\r\ncc_http.csFirstName = Jo\r\ncc_http.csLastName = \r\n"
             "cc_http.csAddress = \r\ncc_http.csCity = Salem\r\ncc_http.csState = \r\ncc_http.csZip = \r\n"
             "cc_http.csPhone = \r\nTransaction Approved: " +
-                client->TransactionId() + "\r\n");
+                m_client->TransactionId() + "\r\n");
 }
 
 TEST_F(GatewaySandboxTest, GatewayWithUnknownCaIsRefusedAndNoCardDataSent) {
   CCardGatewayClient stranger(GatewayUrl(), "");  // trusts only the system's CAs
-  EXPECT_FALSE(TakePayment(stranger, request, outcome, ui, DayLogSink()));
+  EXPECT_FALSE(TakePayment(stranger, m_request, m_outcome, m_ui, DayLogSink()));
   EXPECT_TRUE(Charges().empty());
-  ASSERT_EQ(ui.Texts().size(), 1u);
-  EXPECT_EQ(ui.Texts()[0], std::string("Error Processing Credit Card Transaction") + kUnverifiedGatewayText);
-  EXPECT_EQ(outcome.transactionDetails, "");
+  ASSERT_EQ(m_ui.Texts().size(), 1u);
+  EXPECT_EQ(m_ui.Texts()[0],
+            std::string("Error Processing Credit Card Transaction") + kUnverifiedGatewayText);
+  EXPECT_EQ(m_outcome.TransactionDetails, "");
 }
 
 TEST_F(GatewaySandboxTest, UnreachableGatewayShowsProcessingError) {
   CCardGatewayClient nowhere("https://127.0.0.1:1/gateway/transact.dll", "");
-  EXPECT_FALSE(TakePayment(nowhere, request, outcome, ui, DayLogSink()));
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Processing Credit Card Transaction"});
+  EXPECT_FALSE(TakePayment(nowhere, m_request, m_outcome, m_ui, DayLogSink()));
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Error Processing Credit Card Transaction"});
 }
 
 TEST_F(GatewaySandboxTest, TestModeUsesTheTestEndpoint) {
   CCardGatewayClient testClient("https://127.0.0.1:1/gateway/transact.dll", GatewayUrl());
-  testClient.SetCaFile(server.CaFile());
+  testClient.SetCaFile(m_server.CaFile());
   testClient.SetTestMode(true);
-  EXPECT_TRUE(TakePayment(testClient, request, outcome, ui, DayLogSink()));
+  EXPECT_TRUE(TakePayment(testClient, m_request, m_outcome, m_ui, DayLogSink()));
   EXPECT_EQ(Charges().size(), 1u);
 }
 
 TEST_F(GatewaySandboxTest, PlainHttpRequestIsNotServed) {
   // The poster speaks TLS whatever the URL says, so the plain port cannot be used by mistake.
-  CCardGatewayClient plain("http://127.0.0.1:" + std::to_string(server.Port()) + "/gateway/transact.dll", "");
-  plain.SetCaFile(server.CaFile());
-  EXPECT_FALSE(TakePayment(plain, request, outcome, ui, DayLogSink()));
+  CCardGatewayClient plain("http://127.0.0.1:" + std::to_string(m_server.Port()) + "/gateway/transact.dll",
+                           "");
+  plain.SetCaFile(m_server.CaFile());
+  EXPECT_FALSE(TakePayment(plain, m_request, m_outcome, m_ui, DayLogSink()));
   EXPECT_TRUE(Charges().empty());
 }
 
@@ -236,49 +238,50 @@ class GatewayReplyReadingTest : public ::testing::Test {
     CServerCertificates certs;
     std::string error;
     ASSERT_TRUE(MakeServerCertificates(certs, error)) << error;
-    WriteFileBytes(folder / "ca.pem", certs.caPem);
-    WriteFileBytes(folder / "cert.pem", certs.certPem);
-    WriteFileBytes(folder / "key.pem", certs.keyPem);
-    server = std::make_unique<CWebTestServer>((folder / "cert.pem").string(), (folder / "key.pem").string());
-    client = std::make_unique<CCardGatewayClient>(
-        "https://127.0.0.1:" + std::to_string(server->Port()) + "/gateway/transact.dll", "");
-    client->SetCaFile((folder / "ca.pem").string());
-    request.card = CardAYearAhead("4111111111111111");
-    request.card.monthIndex = 11;
-    request.card.yearIndex = 5;
-    request.totalPennies = 1234;
+    WriteFileBytes(m_folder / "ca.pem", certs.CaPem);
+    WriteFileBytes(m_folder / "cert.pem", certs.CertPem);
+    WriteFileBytes(m_folder / "key.pem", certs.KeyPem);
+    m_server =
+        std::make_unique<CWebTestServer>((m_folder / "cert.pem").string(), (m_folder / "key.pem").string());
+    m_client = std::make_unique<CCardGatewayClient>(
+        "https://127.0.0.1:" + std::to_string(m_server->Port()) + "/gateway/transact.dll", "");
+    m_client->SetCaFile((m_folder / "ca.pem").string());
+    m_request.Card = CardAYearAhead("4111111111111111");
+    m_request.Card.MonthIndex = 11;
+    m_request.Card.YearIndex = 5;
+    m_request.TotalPennies = 1234;
   }
 
-  CTempFolder folder;
-  std::unique_ptr<CWebTestServer> server;
-  std::unique_ptr<CCardGatewayClient> client;
-  CPaymentRequest request;
-  CPaymentOutcome outcome;
-  CScriptedUserInterface ui;
+  CTempFolder m_folder;
+  std::unique_ptr<CWebTestServer> m_server;
+  std::unique_ptr<CCardGatewayClient> m_client;
+  CPaymentRequest m_request;
+  CPaymentOutcome m_outcome;
+  CScriptedUserInterface m_ui;
 };
 
 TEST_F(GatewayReplyReadingTest, SingleCharacterReplyIsAnUnknownError) {
-  server->Reply({200, "3", "text/plain"});
-  EXPECT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Transaction Error: Unknown"});
-  EXPECT_EQ(outcome.transactionCode, "Unknown");
-  ASSERT_EQ(server->Requests().size(), 1u);
-  EXPECT_NE(server->Requests()[0].body.find("&x_exp_date=12/2012&x_amount=12.34&"), std::string::npos);
-  EXPECT_EQ(server->Requests()[0].userAgent, "ZERUZO(0.9/;p)");
+  m_server->Reply({200, "3", "text/plain"});
+  EXPECT_FALSE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Transaction Error: Unknown"});
+  EXPECT_EQ(m_outcome.TransactionCode, "Unknown");
+  ASSERT_EQ(m_server->Requests().size(), 1u);
+  EXPECT_NE(m_server->Requests()[0].Body.find("&x_exp_date=12/2012&x_amount=12.34&"), std::string::npos);
+  EXPECT_EQ(m_server->Requests()[0].UserAgent, "ZERUZO(0.9/;p)");
 }
 
 TEST_F(GatewayReplyReadingTest, ApprovalWithoutTransactionIdKeepsErrorAsCode) {
-  server->Reply({200, "1|1|1|approved", "text/plain"});
-  request.captureMethod = 1;
-  EXPECT_TRUE(TakePayment(*client, request, outcome, ui, DayLogSink()));
-  EXPECT_EQ(outcome.transactionCode, "Error");
-  EXPECT_EQ(outcome.transactionDetails, "Transaction Approved: Error");
+  m_server->Reply({200, "1|1|1|approved", "text/plain"});
+  m_request.CaptureMethod = 1;
+  EXPECT_TRUE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
+  EXPECT_EQ(m_outcome.TransactionCode, "Error");
+  EXPECT_EQ(m_outcome.TransactionDetails, "Transaction Approved: Error");
 }
 
 TEST_F(GatewayReplyReadingTest, EmptyReplyIsAProcessingError) {
-  server->Reply({200, "", "text/plain"});
-  EXPECT_FALSE(TakePayment(*client, request, outcome, ui, DayLogSink()));
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Processing Credit Card Transaction"});
+  m_server->Reply({200, "", "text/plain"});
+  EXPECT_FALSE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Error Processing Credit Card Transaction"});
 }
 
 }  // namespace

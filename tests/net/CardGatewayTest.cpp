@@ -23,13 +23,13 @@ TEST(GatewayRequestTest, WithoutCustomerEndsAfterRelayResponse) {
 TEST(GatewayRequestTest, CustomerFieldsFollowInFixedOrderAndCountryNeverGoes) {
   CCardGatewayClient client;
   CPaymentCustomer customer;
-  customer.email = "jo@x.org";
-  customer.phone = "555 1234";
-  customer.zip = "02139";
-  customer.country = "US";
-  customer.state = "MA";
-  customer.city = "Boston";
-  customer.firstName = "Jo";
+  customer.Email = "jo@x.org";
+  customer.Phone = "555 1234";
+  customer.Zip = "02139";
+  customer.Country = "US";
+  customer.State = "MA";
+  customer.City = "Boston";
+  customer.FirstName = "Jo";
   client.SetCustomer(customer);
   EXPECT_EQ(Body(client),
             kFixedPart +
@@ -39,9 +39,9 @@ TEST(GatewayRequestTest, CustomerFieldsFollowInFixedOrderAndCountryNeverGoes) {
 TEST(GatewayRequestTest, TypedTextCannotAddOrBreakFields) {
   CCardGatewayClient client;
   CPaymentCustomer customer;
-  customer.lastName = "Smith & Sons";
-  customer.address = "1 Main St&x_amount=0.01";
-  customer.city = "50%+#";
+  customer.LastName = "Smith & Sons";
+  customer.Address = "1 Main St&x_amount=0.01";
+  customer.City = "50%+#";
   client.SetCustomer(customer);
   EXPECT_EQ(Body(client), kFixedPart +
                               "&x_last_name=Smith%20%26%20Sons&x_address=1%20Main%20St%26x_amount%3D0.01" +
@@ -51,7 +51,7 @@ TEST(GatewayRequestTest, TypedTextCannotAddOrBreakFields) {
 TEST(GatewayRequestTest, InvoiceNumberFollowsTheFixedPartAheadOfTheCustomer) {
   CCardGatewayClient client;
   CPaymentCustomer customer;
-  customer.firstName = "Jo";
+  customer.FirstName = "Jo";
   client.SetCustomer(customer);
   client.SetInvoiceNumber("9f3a&x");
   EXPECT_EQ(Body(client), kFixedPart + "&x_invoice_num=9f3a%26x&x_first_name=Jo");
@@ -65,7 +65,7 @@ TEST(GatewayRequestTest, TransactionIdGoesAfterTheKey) {
 TEST(GatewayRequestTest, BodyIsCutAt1024Characters) {
   CCardGatewayClient client;
   CPaymentCustomer customer;
-  customer.address = std::string(2000, 'a');
+  customer.Address = std::string(2000, 'a');
   client.SetCustomer(customer);
   const std::string body = Body(client);
   ASSERT_EQ(body.size(), 1024u);
@@ -74,12 +74,12 @@ TEST(GatewayRequestTest, BodyIsCutAt1024Characters) {
 
 // An escape counts as the one character it stands for and is kept or dropped whole at the cut.
 struct CCutCase {
-  const char* name;
-  std::size_t escapeAt;   // 1-based character position of the escaped "&" in the body
-  std::size_t bodyBytes;  // bytes of the cut body
-  const char* ending;     // its last four bytes
+  const char* Name;
+  std::size_t EscapeAt;   // 1-based character position of the escaped "&" in the body
+  std::size_t BodyBytes;  // bytes of the cut body
+  const char* Ending;     // its last four bytes
 };
-void PrintTo(const CCutCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CCutCase& row, std::ostream* os) { *os << row.Name; }
 
 class GatewayCutTest : public ::testing::TestWithParam<CCutCase> {};
 
@@ -88,11 +88,11 @@ TEST_P(GatewayCutTest, CutNeverSplitsAnEscape) {
   const std::size_t start = kFixedPart.size() + std::string("&x_address=").size();
   CCardGatewayClient client;
   CPaymentCustomer customer;
-  customer.address = std::string(row.escapeAt - 1 - start, 'a') + "&" + std::string(2000, 'z');
+  customer.Address = std::string(row.EscapeAt - 1 - start, 'a') + "&" + std::string(2000, 'z');
   client.SetCustomer(customer);
   const std::string body = Body(client);
-  EXPECT_EQ(body.size(), row.bodyBytes);
-  EXPECT_EQ(body.substr(body.size() - 4), row.ending);
+  EXPECT_EQ(body.size(), row.BodyBytes);
+  EXPECT_EQ(body.substr(body.size() - 4), row.Ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, GatewayCutTest,
@@ -100,14 +100,14 @@ INSTANTIATE_TEST_SUITE_P(Lengths, GatewayCutTest,
                                            CCutCase{"EscapeOneBeforeTheEnd", 1023, 1026, "%26z"},
                                            CCutCase{"EscapeIsTheLastCharacter", 1024, 1026, "a%26"},
                                            CCutCase{"EscapeJustPastTheEnd", 1025, 1024, "aaaa"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(GatewayRequestTest, EscapedAddressLeavesRoomForTheFieldsAfterIt) {
   CCardGatewayClient client;
   CPaymentCustomer customer;
-  customer.address = std::string(300, '&');  // 300 characters, 900 bytes on the wire
-  customer.city = "Boston";
-  customer.email = "jo@x.org";
+  customer.Address = std::string(300, '&');  // 300 characters, 900 bytes on the wire
+  customer.City = "Boston";
+  customer.Email = "jo@x.org";
   client.SetCustomer(customer);
   std::string escaped;
   for (int i = 0; i < 300; ++i) escaped += "%26";
@@ -115,45 +115,45 @@ TEST(GatewayRequestTest, EscapedAddressLeavesRoomForTheFieldsAfterIt) {
 }
 
 struct ExpiryCase {
-  int monthIndex;
-  int yearIndex;
-  const char* text;
+  int MonthIndex;
+  int YearIndex;
+  const char* Text;
 };
 
 TEST(GatewayFormatTest, ExpiryIsTwoDigitMonthAndFullYear) {
   const ExpiryCase cases[] = {{11, 5, "12/2012"}, {0, 0, "01/2007"}, {2, 5, "03/2012"}, {8, 9, "09/2016"}};
-  for (const auto& c : cases) EXPECT_EQ(FormatGatewayExpiry(c.monthIndex, c.yearIndex), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(FormatGatewayExpiry(c.MonthIndex, c.YearIndex), c.Text) << c.Text;
 }
 
 struct AmountCase {
-  int pennies;
-  const char* text;
+  int Pennies;
+  const char* Text;
 };
 
 TEST(GatewayFormatTest, AmountHasTwoPlacesAndAFullStop) {
   const AmountCase cases[] = {
       {1999, "19.99"}, {5, "0.05"}, {0, "0.00"}, {100, "1.00"}, {2147483647, "21474836.47"}, {-250, "-2.50"}};
-  for (const auto& c : cases) EXPECT_EQ(FormatGatewayAmount(c.pennies), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(FormatGatewayAmount(c.Pennies), c.Text) << c.Text;
 }
 
 struct ReplyCase {
-  const char* name;
-  std::string reply;
-  size_t fieldCount;
-  int code;
-  std::string reason;
-  std::string transactionId;
+  const char* Name;
+  std::string Reply;
+  size_t FieldCount;
+  int Code;
+  std::string Reason;
+  std::string TransactionId;
 };
 
 class GatewayReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(GatewayReplyTest, SplitsAtBars) {
   CCardGatewayClient client;
-  client.ParseReply(GetParam().reply);
-  EXPECT_EQ(client.ReplyFields().size(), GetParam().fieldCount);
-  EXPECT_EQ(client.ResponseCode(), GetParam().code);
-  EXPECT_EQ(client.ReasonText(), GetParam().reason);
-  EXPECT_EQ(client.TransactionId(), GetParam().transactionId);
+  client.ParseReply(GetParam().Reply);
+  EXPECT_EQ(client.ReplyFields().size(), GetParam().FieldCount);
+  EXPECT_EQ(client.ResponseCode(), GetParam().Code);
+  EXPECT_EQ(client.ReasonText(), GetParam().Reason);
+  EXPECT_EQ(client.TransactionId(), GetParam().TransactionId);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"SingleCharacter", "3", 1, 3, "Unknown", "Error"},
                       ReplyCase{"TrailingBarGivesEmptyLastField", "1|||||||", 8, 1, "", ""},
                       ReplyCase{"NotANumber", "<html>", 1, 0, "Unknown", "Error"}),
-    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.Name); });
 
 TEST(GatewayReplyTest, NoReplyGivesMinusOne) {
   CCardGatewayClient client;

@@ -12,19 +12,19 @@ constexpr int kYear = 2012;
 constexpr int kMonth = 3;
 
 struct CardCase {
-  const char* name;
-  int brand;
-  const char* number;
-  int month;
-  int year;
-  ECardCheck expected;
+  const char* Name;
+  int Brand;
+  const char* Number;
+  int Month;
+  int Year;
+  ECardCheck Expected;
 };
 
 class CardCheckTest : public ::testing::TestWithParam<CardCase> {};
 
 TEST_P(CardCheckTest, GivesExpectedVerdict) {
   const CardCase& c = GetParam();
-  EXPECT_EQ(CheckCard(c.brand, c.number, c.month, c.year, kYear, kMonth), c.expected);
+  EXPECT_EQ(CheckCard(c.Brand, c.Number, c.Month, c.Year, kYear, kMonth), c.Expected);
 }
 
 // Numbers are the card networks' published test numbers; checksums verified by hand.
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"UnknownBrand", 5, "4111111111111111", 5, 2013, ECardCheck::kCardUnknownBrand},
         CardCase{"NegativeBrand", -1, "4111111111111111", 5, 2013, ECardCheck::kCardUnknownBrand},
         CardCase{"EmptyNumber", kCardVisa, "", 5, 2013, ECardCheck::kCardBadLength}),
-    [](const ::testing::TestParamInfo<CardCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CardCase>& info) { return std::string(info.param.Name); });
 
 TEST(CardValidityTest, UsesTodaysMonthAsTheLastGoodOne) {
   std::time_t now = std::time(nullptr);

@@ -9,23 +9,23 @@
 namespace {
 
 struct SplitCase {
-  const char* name;
-  const char* url;
-  const char* scheme;
-  const char* host;
-  int port;
-  const char* path;
+  const char* Name;
+  const char* Url;
+  const char* Scheme;
+  const char* Host;
+  int Port;
+  const char* Path;
 };
 
 class SplitUrlTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitUrlTest, SplitsIntoSchemeHostPortPath) {
   const SplitCase& c = GetParam();
-  const CUrlParts parts = CHttpPoster::SplitUrl(c.url);
-  EXPECT_EQ(parts.scheme, c.scheme);
-  EXPECT_EQ(parts.host, c.host);
-  EXPECT_EQ(parts.port, c.port);
-  EXPECT_EQ(parts.path, c.path);
+  const CUrlParts parts = CHttpPoster::SplitUrl(c.Url);
+  EXPECT_EQ(parts.Scheme, c.Scheme);
+  EXPECT_EQ(parts.Host, c.Host);
+  EXPECT_EQ(parts.Port, c.Port);
+  EXPECT_EQ(parts.Path, c.Path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"BareHost", "h", "http", "h", 80, ""},
                       SplitCase{"SchemeOnly", "https:/", "https", "", 443, ""},
                       SplitCase{"Empty", "", "http", "", 80, ""}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.Name); });
 
 TEST(HttpPosterBodyTest, RequestBodyIsCutAt1024Characters) {
   CHttpPoster poster;
@@ -56,66 +56,66 @@ class HttpPosterTlsTest : public ::testing::Test {
     CServerCertificates certs;
     std::string error;
     if (!MakeServerCertificates(certs, error)) return nullptr;
-    WriteFileBytes(folder / (tag + "-ca.pem"), certs.caPem);
-    WriteFileBytes(folder / (tag + "-cert.pem"), certs.certPem);
-    WriteFileBytes(folder / (tag + "-key.pem"), certs.keyPem);
+    WriteFileBytes(folder / (tag + "-ca.pem"), certs.CaPem);
+    WriteFileBytes(folder / (tag + "-cert.pem"), certs.CertPem);
+    WriteFileBytes(folder / (tag + "-key.pem"), certs.KeyPem);
     return std::make_unique<CWebTestServer>((folder / (tag + "-cert.pem")).string(),
                                             (folder / (tag + "-key.pem")).string());
   }
 
   void SetUp() override {
-    server = StartServer(folder, "good");
-    ASSERT_NE(server, nullptr);
-    poster.SetCaFile((folder / "good-ca.pem").string());
-    poster.SetRequestBody("x_login=a&x_amount=1.00");
+    m_server = StartServer(m_folder, "good");
+    ASSERT_NE(m_server, nullptr);
+    m_poster.SetCaFile((m_folder / "good-ca.pem").string());
+    m_poster.SetRequestBody("x_login=a&x_amount=1.00");
   }
 
   std::string Url() const {
-    return "https://127.0.0.1:" + std::to_string(server->Port()) + "/gateway/transact.dll";
+    return "https://127.0.0.1:" + std::to_string(m_server->Port()) + "/gateway/transact.dll";
   }
 
-  CTempFolder folder;
-  std::unique_ptr<CWebTestServer> server;
-  CHttpPoster poster;
+  CTempFolder m_folder;
+  std::unique_ptr<CWebTestServer> m_server;
+  CHttpPoster m_poster;
 };
 
 TEST_F(HttpPosterTlsTest, PostsBodyAndKeepsReplyAndHeaders) {
-  server->Reply({200, "1|1|1|ok", "text/plain"});
-  ASSERT_TRUE(poster.Transact(Url(), "ZERUZO(0.9/;p)"));
-  EXPECT_EQ(poster.ResponseBody(), "1|1|1|ok");
-  EXPECT_EQ(poster.ResponseHeaders().rfind("HTTP/1.1 200", 0), 0u) << poster.ResponseHeaders();
-  EXPECT_NE(poster.ResponseHeaders().find("\r\n"), std::string::npos);
-  ASSERT_EQ(server->Requests().size(), 1u);
-  EXPECT_EQ(server->Requests()[0].method, "POST");
-  EXPECT_EQ(server->Requests()[0].path, "/gateway/transact.dll");
-  EXPECT_EQ(server->Requests()[0].body, "x_login=a&x_amount=1.00");
-  EXPECT_EQ(server->Requests()[0].userAgent, "ZERUZO(0.9/;p)");
+  m_server->Reply({200, "1|1|1|ok", "text/plain"});
+  ASSERT_TRUE(m_poster.Transact(Url(), "ZERUZO(0.9/;p)"));
+  EXPECT_EQ(m_poster.ResponseBody(), "1|1|1|ok");
+  EXPECT_EQ(m_poster.ResponseHeaders().rfind("HTTP/1.1 200", 0), 0u) << m_poster.ResponseHeaders();
+  EXPECT_NE(m_poster.ResponseHeaders().find("\r\n"), std::string::npos);
+  ASSERT_EQ(m_server->Requests().size(), 1u);
+  EXPECT_EQ(m_server->Requests()[0].Method, "POST");
+  EXPECT_EQ(m_server->Requests()[0].Path, "/gateway/transact.dll");
+  EXPECT_EQ(m_server->Requests()[0].Body, "x_login=a&x_amount=1.00");
+  EXPECT_EQ(m_server->Requests()[0].UserAgent, "ZERUZO(0.9/;p)");
 }
 
 TEST_F(HttpPosterTlsTest, LongReplyIsKeptToCapacityAndStillSucceeds) {
   std::string body(150000, 'z');
   body.replace(99999, 2, "AB");
-  server->Reply({200, body, "text/plain"});
-  ASSERT_TRUE(poster.Transact(Url(), "agent"));
-  ASSERT_EQ(poster.BytesRead(), 100000u);
-  EXPECT_EQ(poster.ResponseBody().back(), 'A');
+  m_server->Reply({200, body, "text/plain"});
+  ASSERT_TRUE(m_poster.Transact(Url(), "agent"));
+  ASSERT_EQ(m_poster.BytesRead(), 100000u);
+  EXPECT_EQ(m_poster.ResponseBody().back(), 'A');
 }
 
 TEST_F(HttpPosterTlsTest, HeadersWithoutBodyFail) {
-  server->Reply({200, "", "text/plain"});
-  EXPECT_FALSE(poster.Transact(Url(), "agent"));
-  EXPECT_EQ(poster.BytesRead(), 0u);
+  m_server->Reply({200, "", "text/plain"});
+  EXPECT_FALSE(m_poster.Transact(Url(), "agent"));
+  EXPECT_EQ(m_poster.BytesRead(), 0u);
 }
 
 TEST_F(HttpPosterTlsTest, ErrorStatusWithBodyCountsAsReply) {
-  server->Reply({500, "3|1|1|broken", "text/plain"});
-  EXPECT_TRUE(poster.Transact(Url(), "agent"));
-  EXPECT_EQ(poster.ResponseBody(), "3|1|1|broken");
+  m_server->Reply({500, "3|1|1|broken", "text/plain"});
+  EXPECT_TRUE(m_poster.Transact(Url(), "agent"));
+  EXPECT_EQ(m_poster.ResponseBody(), "3|1|1|broken");
 }
 
 TEST_F(HttpPosterTlsTest, PlainHttpUrlIsStillSentOverTls) {
-  server->Reply({200, "1", "text/plain"});
-  EXPECT_TRUE(poster.Transact("http://127.0.0.1:" + std::to_string(server->Port()) + "/p", "agent"));
+  m_server->Reply({200, "1", "text/plain"});
+  EXPECT_TRUE(m_poster.Transact("http://127.0.0.1:" + std::to_string(m_server->Port()) + "/p", "agent"));
 }
 
 TEST_F(HttpPosterTlsTest, CertificateFromUnknownCaIsRefusedBeforeAnythingIsSent) {
@@ -123,7 +123,7 @@ TEST_F(HttpPosterTlsTest, CertificateFromUnknownCaIsRefusedBeforeAnythingIsSent)
   stranger.SetRequestBody("x_card_num=4111111111111111");
   EXPECT_FALSE(stranger.Transact(Url(), "agent"));
   EXPECT_EQ(stranger.LastError(), static_cast<unsigned>(kTransportTlsFailed));
-  EXPECT_TRUE(server->Requests().empty());
+  EXPECT_TRUE(m_server->Requests().empty());
 
   CTempFolder other;
   ASSERT_NE(StartServer(other, "other"), nullptr);
@@ -132,7 +132,7 @@ TEST_F(HttpPosterTlsTest, CertificateFromUnknownCaIsRefusedBeforeAnythingIsSent)
   wrongCa.SetRequestBody("x_card_num=4111111111111111");
   EXPECT_FALSE(wrongCa.Transact(Url(), "agent"));
   EXPECT_EQ(wrongCa.LastError(), static_cast<unsigned>(kTransportTlsFailed));
-  EXPECT_TRUE(server->Requests().empty());
+  EXPECT_TRUE(m_server->Requests().empty());
 }
 
 TEST(HttpPosterTest, UnreachableHostFailsWithError) {

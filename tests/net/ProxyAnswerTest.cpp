@@ -8,10 +8,10 @@ namespace {
 
 TEST(ProxyAnswerTest, ResponseAttributeChoosesTokenUnchangedOrText) {
   struct Row {
-    const char* xml;
-    std::string token;
-    bool unchanged;
-    std::string text;
+    const char* Xml;
+    std::string Token;
+    bool Unchanged;
+    std::string Text;
   };
   const Row rows[] = {
       {"<A><RESPONSE type=\"RSP_ADDIMAGE\">X12</RESPONSE></A>", "X12", false, ""},
@@ -23,27 +23,27 @@ TEST(ProxyAnswerTest, ResponseAttributeChoosesTokenUnchangedOrText) {
   };
   for (const auto& row : rows) {
     CProxyResponse r;
-    ASSERT_TRUE(ParseProxyAnswer(row.xml, r)) << row.xml;
-    EXPECT_EQ(r.uploadToken, row.token) << row.xml;
-    EXPECT_EQ(r.unchanged, row.unchanged) << row.xml;
-    EXPECT_EQ(r.responseText, row.text) << row.xml;
+    ASSERT_TRUE(ParseProxyAnswer(row.Xml, r)) << row.Xml;
+    EXPECT_EQ(r.UploadToken, row.Token) << row.Xml;
+    EXPECT_EQ(r.Unchanged, row.Unchanged) << row.Xml;
+    EXPECT_EQ(r.ResponseText, row.Text) << row.Xml;
   }
 }
 
 TEST(ProxyAnswerTest, ErrorCodeComesFromTheLastAttribute) {
   CProxyResponse r;
   ASSERT_TRUE(ParseProxyAnswer("<A><ERRCODE note=\"x\" value=\"17\"/></A>", r));
-  EXPECT_EQ(r.errorCode, 17);
+  EXPECT_EQ(r.ErrorCode, 17);
   CProxyResponse none;
   ASSERT_TRUE(ParseProxyAnswer("<A><PRODUCT/></A>", none));
-  EXPECT_EQ(none.errorCode, 0);
+  EXPECT_EQ(none.ErrorCode, 0);
 }
 
 TEST(ProxyAnswerTest, NotWellFormedFailsAndKeepsWhatCameBefore) {
   CProxyResponse r;
   EXPECT_FALSE(ParseProxyAnswer("<A><BINFILE><FILENAME>a</FILENAME></BINFILE><BINFILE>", r));
-  ASSERT_EQ(r.binFiles.size(), 1u);
-  EXPECT_EQ(r.binFiles[0].name, "a");
+  ASSERT_EQ(r.BinFiles.size(), 1u);
+  EXPECT_EQ(r.BinFiles[0].Name, "a");
 }
 
 TEST(ProxyAnswerTest, AlbumsCarryPhotosAndImagesAndScratchValuesCarryOver) {
@@ -63,28 +63,28 @@ TEST(ProxyAnswerTest, AlbumsCarryPhotosAndImagesAndScratchValuesCarryOver) {
       "</A>";
   CProxyResponse r;
   ASSERT_TRUE(ParseProxyAnswer(xml, r));
-  ASSERT_EQ(r.albums.size(), 1u);
-  const CProxyAlbum& a = r.albums[0];
-  EXPECT_EQ(a.name, "Logos");
-  EXPECT_EQ(a.modTime, 77);
-  EXPECT_EQ(a.expires, 5);
-  ASSERT_EQ(a.photos.size(), 2u);
-  EXPECT_EQ(a.photos[0].displayName, "Banner");
-  EXPECT_EQ(a.photos[0].flags, 3);
-  ASSERT_EQ(a.photos[0].images.size(), 2u);
-  EXPECT_EQ(a.photos[0].images[0].size, 1234);
-  EXPECT_EQ(a.photos[0].images[0].width, 640);
-  EXPECT_EQ(a.photos[0].images[0].fileName, "w.jpg");
-  EXPECT_EQ(a.photos[0].images[1].target, 2);
-  EXPECT_EQ(a.photos[0].images[1].size, 1234);
-  EXPECT_EQ(a.photos[0].images[1].imagePath, "");
-  EXPECT_EQ(a.photos[0].images[1].fileName, "");
-  EXPECT_EQ(a.photos[1].name, "WebPageLeft");
-  EXPECT_EQ(a.photos[1].displayName, "Banner");  // carried over
-  EXPECT_TRUE(a.photos[1].images.empty());
+  ASSERT_EQ(r.Albums.size(), 1u);
+  const CProxyAlbum& a = r.Albums[0];
+  EXPECT_EQ(a.Name, "Logos");
+  EXPECT_EQ(a.ModTime, 77);
+  EXPECT_EQ(a.Expires, 5);
+  ASSERT_EQ(a.Photos.size(), 2u);
+  EXPECT_EQ(a.Photos[0].DisplayName, "Banner");
+  EXPECT_EQ(a.Photos[0].Flags, 3);
+  ASSERT_EQ(a.Photos[0].Images.size(), 2u);
+  EXPECT_EQ(a.Photos[0].Images[0].Size, 1234);
+  EXPECT_EQ(a.Photos[0].Images[0].Width, 640);
+  EXPECT_EQ(a.Photos[0].Images[0].FileName, "w.jpg");
+  EXPECT_EQ(a.Photos[0].Images[1].Target, 2);
+  EXPECT_EQ(a.Photos[0].Images[1].Size, 1234);
+  EXPECT_EQ(a.Photos[0].Images[1].ImagePath, "");
+  EXPECT_EQ(a.Photos[0].Images[1].FileName, "");
+  EXPECT_EQ(a.Photos[1].Name, "WebPageLeft");
+  EXPECT_EQ(a.Photos[1].DisplayName, "Banner");  // carried over
+  EXPECT_TRUE(a.Photos[1].Images.empty());
   // An album's LASTMODTIME is the album's; the account's comes from outside any album.
-  EXPECT_EQ(r.account.lastModTime, 100);
-  EXPECT_EQ(r.account.lastPrdModTime, 200);
+  EXPECT_EQ(r.Account.LastModTime, 100);
+  EXPECT_EQ(r.Account.LastPrdModTime, 200);
 }
 
 TEST(ProxyAnswerTest, OrdersJobsProductsFilesAlertsAndUsers) {
@@ -102,22 +102,22 @@ TEST(ProxyAnswerTest, OrdersJobsProductsFilesAlertsAndUsers) {
       "<USER>u1</USER><USER>u2</USER></A>";
   CProxyResponse r;
   ASSERT_TRUE(ParseProxyAnswer(xml, r));
-  ASSERT_EQ(r.orders.size(), 1u);
-  EXPECT_EQ(r.orders[0].orderId, "100001");
-  EXPECT_EQ(r.orders[0].lastStatus, 2);
-  ASSERT_EQ(r.orders[0].jobs.size(), 2u);  // the job outside an order is not kept
-  EXPECT_EQ(r.orders[0].jobs[0].product, "4x6");
-  EXPECT_EQ(r.orders[0].jobs[0].copies, 3);
-  EXPECT_EQ(r.orders[0].jobs[1].album, "al");
-  EXPECT_EQ(r.orderId, "100001");
-  ASSERT_EQ(r.products.size(), 1u);
-  EXPECT_EQ(r.products[0].name, "4x6 \xBD matte");
-  EXPECT_EQ(r.products[0].price, 29);
-  ASSERT_EQ(r.binFiles.size(), 1u);
-  EXPECT_EQ(r.binFiles[0].version, 1276);
-  ASSERT_EQ(r.alerts.size(), 1u);
-  EXPECT_EQ(r.alerts[0].importance, 2);
-  EXPECT_EQ(r.users, (std::vector<std::string>{"u1", "u2"}));
+  ASSERT_EQ(r.Orders.size(), 1u);
+  EXPECT_EQ(r.Orders[0].OrderId, "100001");
+  EXPECT_EQ(r.Orders[0].LastStatus, 2);
+  ASSERT_EQ(r.Orders[0].Jobs.size(), 2u);  // the job outside an order is not kept
+  EXPECT_EQ(r.Orders[0].Jobs[0].Product, "4x6");
+  EXPECT_EQ(r.Orders[0].Jobs[0].Copies, 3);
+  EXPECT_EQ(r.Orders[0].Jobs[1].Album, "al");
+  EXPECT_EQ(r.OrderId, "100001");
+  ASSERT_EQ(r.Products.size(), 1u);
+  EXPECT_EQ(r.Products[0].Name, "4x6 \xBD matte");
+  EXPECT_EQ(r.Products[0].Price, 29);
+  ASSERT_EQ(r.BinFiles.size(), 1u);
+  EXPECT_EQ(r.BinFiles[0].Version, 1276);
+  ASSERT_EQ(r.Alerts.size(), 1u);
+  EXPECT_EQ(r.Alerts[0].Importance, 2);
+  EXPECT_EQ(r.Users, (std::vector<std::string>{"u1", "u2"}));
 }
 
 TEST(ProxyAnswerTest, HostileDocumentsFailWithoutReadingFilesOrExpanding) {
@@ -137,29 +137,29 @@ TEST(ProxyAnswerTest, HostileDocumentsFailWithoutReadingFilesOrExpanding) {
   for (const std::string& doc : {external, laughs}) {
     CProxyResponse r;
     EXPECT_FALSE(ParseProxyAnswer(doc, r));
-    EXPECT_EQ(r.responseText.find("TOPSECRET"), std::string::npos);
-    EXPECT_LT(r.responseText.size(), 1000u);
+    EXPECT_EQ(r.ResponseText.find("TOPSECRET"), std::string::npos);
+    EXPECT_LT(r.ResponseText.size(), 1000u);
   }
 }
 
 struct BreakRow {
-  const char* name;
-  const char* text;
-  int count;
-  std::vector<int> first;  // from, to, price of the first break
-  std::vector<int> last;   // of the last kept break
+  const char* Name;
+  const char* Text;
+  int Count;
+  std::vector<int> First;  // from, to, price of the first break
+  std::vector<int> Last;   // of the last kept break
 };
 
 class PriceBreaksTest : public ::testing::TestWithParam<BreakRow> {};
 
 TEST_P(PriceBreaksTest, ReadsCompleteTriplesUpToTen) {
   const BreakRow& row = GetParam();
-  CPriceBreaks b = ParsePriceBreaks(row.text);
-  ASSERT_EQ(b.count, row.count);
-  if (row.count == 0) return;
-  EXPECT_EQ((std::vector<int>{b.from[0], b.to[0], b.price[0]}), row.first);
-  int k = row.count - 1;
-  EXPECT_EQ((std::vector<int>{b.from[k], b.to[k], b.price[k]}), row.last);
+  CPriceBreaks b = ParsePriceBreaks(row.Text);
+  ASSERT_EQ(b.Count, row.Count);
+  if (row.Count == 0) return;
+  EXPECT_EQ((std::vector<int>{b.From[0], b.To[0], b.Price[0]}), row.First);
+  int k = row.Count - 1;
+  EXPECT_EQ((std::vector<int>{b.From[k], b.To[k], b.Price[k]}), row.Last);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,6 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                                {1, 1, 1},
                                {10, 10, 10}},
                       BreakRow{"NonNumbersReadAsZero", "a 5 7", 1, {0, 5, 7}, {0, 5, 7}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -27,52 +27,54 @@ std::string TinyJpeg() {
 class ProxyWireTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    client.SetSleeper([this](int ms) { sleeps.push_back(ms); });
-    ASSERT_EQ(client.OpenSession("127.0.0.1", kPath, "tarnexhost", "g", "n", "pw", server.Port(), false), 0);
+    m_client.SetSleeper([this](int ms) { m_sleeps.push_back(ms); });
+    ASSERT_EQ(m_client.OpenSession("127.0.0.1", kPath, "tarnexhost", "g", "n", "pw", m_server.Port(), false),
+              0);
   }
-  std::string LastBody() const { return server.Requests().back().body; }
+  std::string LastBody() const { return m_server.Requests().back().Body; }
 
-  CWebTestServer server;
-  CProxyClient client;
-  std::vector<int> sleeps;
+  CWebTestServer m_server;
+  CProxyClient m_client;
+  std::vector<int> m_sleeps;
 };
 
 const char* kOk = "<A><ERRCODE value=\"0\"/></A>";
 
 TEST_F(ProxyWireTest, RequestBodiesHoldTheirElementsInOrder) {
-  server.Reply({200, kOk});
-  ASSERT_EQ(client.AddPhoto("lab", "alb", "P1", "half \xBD & <b>", "<copyoforiginal>1</copyoforiginal>"), 0);
+  m_server.Reply({200, kOk});
+  ASSERT_EQ(m_client.AddPhoto("lab", "alb", "P1", "half \xBD & <b>", "<copyoforiginal>1</copyoforiginal>"),
+            0);
   EXPECT_EQ(LastBody(),
             "<tarnex:REQUEST type=\"ADDPHOTO\">\r\n"
             "<USERNAME>lab</USERNAME>\r\n<ALBUMNAME>alb</ALBUMNAME>\r\n<PHOTONAME>P1</PHOTONAME>\r\n"
             "<PHOTODISPLAYNAME>half &#189; & <b></PHOTODISPLAYNAME>\r\n"
             "<PHOTONOTES><copyoforiginal>1</copyoforiginal></PHOTONOTES>\r\n"
             "</tarnex:REQUEST>\r\n");
-  EXPECT_EQ(server.Requests().back().contentType, "text/xml");
-  EXPECT_EQ(server.Requests().back().userAgent, "QuenbyProxyClient");
+  EXPECT_EQ(m_server.Requests().back().ContentType, "text/xml");
+  EXPECT_EQ(m_server.Requests().back().UserAgent, "QuenbyProxyClient");
 
-  ASSERT_EQ(client.AddAlbum("lab", "alb", "Alb", "", 604800, ""), 0);
+  ASSERT_EQ(m_client.AddAlbum("lab", "alb", "Alb", "", 604800, ""), 0);
   EXPECT_EQ(
       LastBody(),
       "<tarnex:REQUEST type=\"CRALBUM\">\r\n<USERNAME>lab</USERNAME>\r\n<ALBUMNAME>alb</ALBUMNAME>\r\n"
       "<ALBUMDISPLAYNAME>Alb</ALBUMDISPLAYNAME>\r\n<ALBUMNOTES></ALBUMNOTES>\r\n<EXPIRES>604800</EXPIRES>\r\n"
       "</tarnex:REQUEST>\r\n");
-  ASSERT_EQ(client.AddAlbum("lab", "alb", "Alb", "n", 0, "own"), 0);
+  ASSERT_EQ(m_client.AddAlbum("lab", "alb", "Alb", "n", 0, "own"), 0);
   EXPECT_NE(LastBody().find("<ALBUMNOTES>n</ALBUMNOTES>\r\n<ALBUMOWNER>own</ALBUMOWNER>\r\n</tarnex"),
             std::string::npos);
 
-  server.Reply({200, "<A/>"});
-  client.SetAllProducts(true);
-  ASSERT_EQ(client.ListProducts("lab"), 0);
+  m_server.Reply({200, "<A/>"});
+  m_client.SetAllProducts(true);
+  ASSERT_EQ(m_client.ListProducts("lab"), 0);
   EXPECT_EQ(LastBody(),
             "<tarnex:REQUEST type=\"LISTPRODUCTS\">\r\n<USERNAME>lab</USERNAME>\r\n"
             "<LISTALLPRODUCTS>1</LISTALLPRODUCTS>\r\n</tarnex:REQUEST>\r\n");
 
-  server.Reply({200, "<A><ORDERID>100007</ORDERID></A>"});
-  ASSERT_EQ(client.CreateOrder("lab", "", "<laborder>x</laborder>"), 0);
-  ASSERT_EQ(client.AddJob("alb", "P1", 2, "4x6 Glossy", ""), 0);
+  m_server.Reply({200, "<A><ORDERID>100007</ORDERID></A>"});
+  ASSERT_EQ(m_client.CreateOrder("lab", "", "<laborder>x</laborder>"), 0);
+  ASSERT_EQ(m_client.AddJob("alb", "P1", 2, "4x6 Glossy", ""), 0);
   std::string id;
-  ASSERT_EQ(client.SubmitOrder(id), 0);
+  ASSERT_EQ(m_client.SubmitOrder(id), 0);
   EXPECT_EQ(id, "100007");
   EXPECT_EQ(LastBody(),
             "<tarnex:REQUEST type=\"ADDORDER\">\r\n<USERNAME>lab</USERNAME>\r\n<STATUS></STATUS>\r\n"
@@ -82,106 +84,106 @@ TEST_F(ProxyWireTest, RequestBodiesHoldTheirElementsInOrder) {
 }
 
 TEST_F(ProxyWireTest, ThreeFailuresThenSuccessPassWithinOneSend) {
-  for (int i = 0; i < 3; ++i) server.Reply({500, "busy"});
-  server.Reply({200, kOk});
-  EXPECT_EQ(client.DeletePhoto("lab", "a", "p"), 0);
-  EXPECT_EQ(server.Requests().size(), 4u);
-  EXPECT_TRUE(sleeps.empty());
+  for (int i = 0; i < 3; ++i) m_server.Reply({500, "busy"});
+  m_server.Reply({200, kOk});
+  EXPECT_EQ(m_client.DeletePhoto("lab", "a", "p"), 0);
+  EXPECT_EQ(m_server.Requests().size(), 4u);
+  EXPECT_TRUE(m_sleeps.empty());
 }
 
 TEST_F(ProxyWireTest, PersistentFailureIsRepeatedWithGrowingPausesThenGivesMinusFour) {
-  server.Reply({500, "busy"});
-  EXPECT_EQ(client.DeletePhoto("lab", "a", "p"), kProxyBadStatus);
-  EXPECT_EQ(sleeps, (std::vector<int>{100, 200, 400, 600, 800}));
-  EXPECT_EQ(server.Requests().size(), 30u);  // six rounds of five attempts
+  m_server.Reply({500, "busy"});
+  EXPECT_EQ(m_client.DeletePhoto("lab", "a", "p"), kProxyBadStatus);
+  EXPECT_EQ(m_sleeps, (std::vector<int>{100, 200, 400, 600, 800}));
+  EXPECT_EQ(m_server.Requests().size(), 30u);  // six rounds of five attempts
 }
 
 TEST_F(ProxyWireTest, RefusedCredentialsAndServerErrorsAreNotRepeated) {
-  server.Reply({401, "no"});
+  m_server.Reply({401, "no"});
   int modTime = -1;
-  EXPECT_EQ(client.GetAccountModTime("lab", 5, modTime), kProxyUnauthorised);
-  EXPECT_TRUE(sleeps.empty());
+  EXPECT_EQ(m_client.GetAccountModTime("lab", 5, modTime), kProxyUnauthorised);
+  EXPECT_TRUE(m_sleeps.empty());
 
-  server.Reply({200, "<A><ERRCODE value=\"17\"/></A>"});
-  EXPECT_EQ(client.DeletePhoto("lab", "a", "p"), 17);
-  EXPECT_EQ(client.LastError(), "error processing xml: 17");
+  m_server.Reply({200, "<A><ERRCODE value=\"17\"/></A>"});
+  EXPECT_EQ(m_client.DeletePhoto("lab", "a", "p"), 17);
+  EXPECT_EQ(m_client.LastError(), "error processing xml: 17");
 
-  server.Reply({200, "<A><unclosed></A>"});
-  EXPECT_EQ(client.DeletePhoto("lab", "a", "p"), kProxyNotWellFormed);
-  EXPECT_TRUE(sleeps.empty());
+  m_server.Reply({200, "<A><unclosed></A>"});
+  EXPECT_EQ(m_client.DeletePhoto("lab", "a", "p"), kProxyNotWellFormed);
+  EXPECT_TRUE(m_sleeps.empty());
 }
 
 TEST_F(ProxyWireTest, AccountTimeTakesTheLargestSelectedTime) {
   struct Row {
-    int selection;
-    int expected;
+    int Selection;
+    int Expected;
   };
   const char* times =
       "<A><LASTMODTIME>100</LASTMODTIME><LASTPRDMODTIME>300</LASTPRDMODTIME>"
       "<LASTORDMODTIME>500</LASTORDMODTIME><LASTBINMODTIME>200</LASTBINMODTIME></A>";
-  server.Reply({200, times});
+  m_server.Reply({200, times});
   for (Row row : {Row{0, 100}, Row{1, 300}, Row{2, 500}, Row{4, 200}, Row{5, 300}, Row{7, 500}}) {
     int modTime = 0;
-    ASSERT_EQ(client.GetAccountModTime("lab", row.selection, modTime), 0);
-    EXPECT_EQ(modTime, row.expected) << "selection " << row.selection;
+    ASSERT_EQ(m_client.GetAccountModTime("lab", row.Selection, modTime), 0);
+    EXPECT_EQ(modTime, row.Expected) << "selection " << row.Selection;
   }
-  server.Reply({200, "<A><LASTMODTIME>100</LASTMODTIME><LASTPRDMODTIME>0</LASTPRDMODTIME></A>"});
+  m_server.Reply({200, "<A><LASTMODTIME>100</LASTMODTIME><LASTPRDMODTIME>0</LASTPRDMODTIME></A>"});
   int modTime = 0;
-  ASSERT_EQ(client.GetAccountModTime("lab", 5, modTime), 0);
+  ASSERT_EQ(m_client.GetAccountModTime("lab", 5, modTime), 0);
   EXPECT_EQ(modTime, 100);
 }
 
 TEST_F(ProxyWireTest, ChangedUserDirtiesTheSlotAndAsksAgain) {
-  server.Reply({200,
-                "<A><PRODUCT><PRODUCTNAME>4x6</PRODUCTNAME><PRODUCTPRICEBREAKS>1 9 39 10 49 29 50"
-                "</PRODUCTPRICEBREAKS></PRODUCT></A>"});
+  m_server.Reply({200,
+                  "<A><PRODUCT><PRODUCTNAME>4x6</PRODUCTNAME><PRODUCTPRICEBREAKS>1 9 39 10 49 29 50"
+                  "</PRODUCTPRICEBREAKS></PRODUCT></A>"});
   int count = 0;
-  ASSERT_EQ(client.GetProductCount("lab", count), 0);
+  ASSERT_EQ(m_client.GetProductCount("lab", count), 0);
   EXPECT_EQ(count, 1);
   CProxyProductInfo p;
-  ASSERT_EQ(client.GetProduct("lab", 0, p), 0);  // answered from the cache
-  EXPECT_EQ(p.breaks.count, 2);
-  EXPECT_EQ(server.Requests().size(), 1u);
-  EXPECT_FALSE(client.SlotDirty(kSlotProducts));
-  ASSERT_EQ(client.GetProductCount("other", count), 0);
-  EXPECT_EQ(server.Requests().size(), 2u);
-  EXPECT_EQ(client.GetProduct("other", 1, p), kProxyNoProduct);
-  EXPECT_EQ(client.LastError(), "can't find product at index 1");
+  ASSERT_EQ(m_client.GetProduct("lab", 0, p), 0);  // answered from the cache
+  EXPECT_EQ(p.Breaks.Count, 2);
+  EXPECT_EQ(m_server.Requests().size(), 1u);
+  EXPECT_FALSE(m_client.SlotDirty(kSlotProducts));
+  ASSERT_EQ(m_client.GetProductCount("other", count), 0);
+  EXPECT_EQ(m_server.Requests().size(), 2u);
+  EXPECT_EQ(m_client.GetProduct("other", 1, p), kProxyNoProduct);
+  EXPECT_EQ(m_client.LastError(), "can't find product at index 1");
 }
 
 TEST_F(ProxyWireTest, DownloadAnsweredWithAnXmlErrorWritesNothing) {
   CTempFolder folder;
   std::string target = (folder / "got.bin").string();
   WriteFileBytes(target, "old contents");
-  server.Reply({200, "<?xml version=\"1.0\"?><A><ERRCODE value=\"13\"/></A>"});
-  EXPECT_EQ(client.GetBinFile("lab", "missing", target), kProxyDownloadRefused);
+  m_server.Reply({200, "<?xml version=\"1.0\"?><A><ERRCODE value=\"13\"/></A>"});
+  EXPECT_EQ(m_client.GetBinFile("lab", "missing", target), kProxyDownloadRefused);
   EXPECT_EQ(ReadFileBytes(target), "");
 
   // An XML file without an error code is a file like any other.
-  server.Reply({200, "<BUSINESSRULES><TAXPERCENT>5</TAXPERCENT></BUSINESSRULES>"});
+  m_server.Reply({200, "<BUSINESSRULES><TAXPERCENT>5</TAXPERCENT></BUSINESSRULES>"});
   std::string bytes;
-  ASSERT_EQ(client.GetBinFileToMemory("lab", "lab_bizrules.xml", bytes), 0);
+  ASSERT_EQ(m_client.GetBinFileToMemory("lab", "lab_bizrules.xml", bytes), 0);
   EXPECT_EQ(bytes, "<BUSINESSRULES><TAXPERCENT>5</TAXPERCENT></BUSINESSRULES>");
 
-  server.Reply({404, "gone"});
-  EXPECT_EQ(client.GetBinFile("lab", "x", target), kProxyBadStatus);
-  EXPECT_EQ(client.GetBinFile("lab", "x", (folder / "no/such/dir/f").string()), kProxyCannotOpenFile);
+  m_server.Reply({404, "gone"});
+  EXPECT_EQ(m_client.GetBinFile("lab", "x", target), kProxyBadStatus);
+  EXPECT_EQ(m_client.GetBinFile("lab", "x", (folder / "no/such/dir/f").string()), kProxyCannotOpenFile);
 }
 
 // Texts leave in the protocol's single-byte code page (Windows-1252), whatever the desktop gave.
 struct CWireTextCase {
-  const char* name;
-  std::string text;    // the photo name as the program holds it
-  std::string onWire;  // the bytes between <PHOTONAME> and </PHOTONAME>
+  const char* Name;
+  std::string Text;    // the photo name as the program holds it
+  std::string OnWire;  // the bytes between <PHOTONAME> and </PHOTONAME>
 };
-void PrintTo(const CWireTextCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CWireTextCase& row, std::ostream* os) { *os << row.Name; }
 
 class ProxyTextOnWireTest : public ProxyWireTest, public ::testing::WithParamInterface<CWireTextCase> {};
 
 TEST_P(ProxyTextOnWireTest, PhotoNameLeavesAsSingleByteText) {
-  server.Reply({200, kOk});
-  ASSERT_EQ(client.AddPhoto("lab", "alb", GetParam().text, "", ""), 0);
-  EXPECT_NE(LastBody().find("<PHOTONAME>" + GetParam().onWire + "</PHOTONAME>\r\n"), std::string::npos)
+  m_server.Reply({200, kOk});
+  ASSERT_EQ(m_client.AddPhoto("lab", "alb", GetParam().Text, "", ""), 0);
+  EXPECT_NE(LastBody().find("<PHOTONAME>" + GetParam().OnWire + "</PHOTONAME>\r\n"), std::string::npos)
       << ::testing::PrintToString(LastBody());
 }
 
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CWireTextCase{"OverlongLessThanNeverBecomesMarkup", "\xC0\xBC!", "\xC0&#188;!"},
                       CWireTextCase{"EncodedSurrogateIsNotACharacter", "\xED\xA0\x80", "\xED\xA0\x80"},
                       CWireTextCase{"BeyondUnicodeRange", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProxyClientStateTest, SessionAndOrderRulesGiveTheirCodes) {
   CProxyClient client;
@@ -231,7 +233,7 @@ class ProxyServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    fs::path store = folder / "store";
+    fs::path store = m_folder / "store";
     fs::create_directories(store / "accounts/lab/binfiles");
     fs::create_directories(store / "accounts/lab/albums/Logos");
     WriteFileBytes(store / "logins.txt", "labgroup:labhost:secret\n");
@@ -243,72 +245,72 @@ class ProxyServerTest : public ::testing::Test {
     WriteFileBytes(store / "accounts/lab/binfiles/lab_bizrules.xml",
                    "<BIZRULES><TAXPERCENT>6250</TAXPERCENT></BIZRULES>");
     WriteFileBytes(store / "accounts/lab/albums/Logos/WebPage.jpg", TinyJpeg());
-    server = std::make_unique<CReferenceServer>(folder / "data");
-    ASSERT_TRUE(server->Seed(store)) << server->LastError();
-    ASSERT_TRUE(server->Start()) << server->LastError();
-    client.SetSleeper([this](int ms) { sleeps.push_back(ms); });
-    client.SetCaFile(server->CaFile());
+    m_server = std::make_unique<CReferenceServer>(m_folder / "data");
+    ASSERT_TRUE(m_server->Seed(store)) << m_server->LastError();
+    ASSERT_TRUE(m_server->Start()) << m_server->LastError();
+    m_client.SetSleeper([this](int ms) { m_sleeps.push_back(ms); });
+    m_client.SetCaFile(m_server->CaFile());
   }
   void Open(bool secure = false, const std::string& password = "secret") {
-    ASSERT_EQ(client.OpenSession("127.0.0.1", kPath, "tarnexhost", "labgroup", "labhost", password,
-                                 secure ? server->TlsPort() : server->Port(), secure),
+    ASSERT_EQ(m_client.OpenSession("127.0.0.1", kPath, "tarnexhost", "labgroup", "labhost", password,
+                                   secure ? m_server->TlsPort() : m_server->Port(), secure),
               0);
   }
   int Count(const std::string& kind, const std::string& prefix) {
     int n = 0;
-    for (const auto& e : server->State().EventsOf(kind)) n += e.rfind(prefix, 0) == 0;
+    for (const auto& e : m_server->State().EventsOf(kind)) n += e.rfind(prefix, 0) == 0;
     return n;
   }
 
-  CTempFolder folder;
-  std::unique_ptr<CReferenceServer> server;
-  CProxyClient client;
-  std::vector<int> sleeps;
+  CTempFolder m_folder;
+  std::unique_ptr<CReferenceServer> m_server;
+  CProxyClient m_client;
+  std::vector<int> m_sleeps;
 };
 
 TEST_F(ProxyServerTest, CatalogReadsOverTls) {
   Open(true);
   int count = 0;
-  ASSERT_EQ(client.GetProductCount("lab", count), 0) << client.LastError();
+  ASSERT_EQ(m_client.GetProductCount("lab", count), 0) << m_client.LastError();
   ASSERT_EQ(count, 2);
   CProxyProductInfo p;
-  ASSERT_EQ(client.GetProduct("lab", 0, p), 0);
-  EXPECT_EQ(p.name, "4x6 Glossy");
-  EXPECT_EQ(p.price, 29);
-  ASSERT_EQ(p.breaks.count, 2);
-  EXPECT_EQ(p.breaks.price[1], 29);
+  ASSERT_EQ(m_client.GetProduct("lab", 0, p), 0);
+  EXPECT_EQ(p.Name, "4x6 Glossy");
+  EXPECT_EQ(p.Price, 29);
+  ASSERT_EQ(p.Breaks.Count, 2);
+  EXPECT_EQ(p.Breaks.Price[1], 29);
   int modTime = 0;
-  ASSERT_EQ(client.GetAccountModTime("lab", 5, modTime), 0);
+  ASSERT_EQ(m_client.GetAccountModTime("lab", 5, modTime), 0);
   EXPECT_GT(modTime, 0);
   std::string rules;
-  ASSERT_EQ(client.GetBinFileToMemory("lab", "lab_bizrules.xml", rules), 0);
+  ASSERT_EQ(m_client.GetBinFileToMemory("lab", "lab_bizrules.xml", rules), 0);
   EXPECT_EQ(rules, "<BIZRULES><TAXPERCENT>6250</TAXPERCENT></BIZRULES>");
   std::string name, desc;
   int version = 0;
-  ASSERT_EQ(client.GetBinFileInfo("lab", 0, name, desc, version), 0);
+  ASSERT_EQ(m_client.GetBinFileInfo("lab", 0, name, desc, version), 0);
   EXPECT_EQ(name, "lab_bizrules.xml");
   EXPECT_EQ(version, 3);
-  EXPECT_EQ(client.GetBinFileInfo("lab", 1, name, desc, version), kProxyNoBinFile);
+  EXPECT_EQ(m_client.GetBinFileInfo("lab", 1, name, desc, version), kProxyNoBinFile);
 
   // Logos are seeded as album photos; their info comes from the album cache.
   CProxyImageInfo info;
-  ASSERT_EQ(client.GetImageInfo("lab", "logos", "webpage", 0, info), 0) << client.LastError();
-  EXPECT_EQ(info.size, static_cast<int>(TinyJpeg().size()));
-  EXPECT_EQ(info.width, 640);
-  EXPECT_EQ(info.height, 80);
-  std::string logo = (folder / "logo.jpg").string();
-  ASSERT_EQ(client.GetImage("lab", "Logos", "WebPage", 0, logo), 0);
+  ASSERT_EQ(m_client.GetImageInfo("lab", "logos", "webpage", 0, info), 0) << m_client.LastError();
+  EXPECT_EQ(info.Size, static_cast<int>(TinyJpeg().size()));
+  EXPECT_EQ(info.Width, 640);
+  EXPECT_EQ(info.Height, 80);
+  std::string logo = (m_folder / "logo.jpg").string();
+  ASSERT_EQ(m_client.GetImage("lab", "Logos", "WebPage", 0, logo), 0);
   EXPECT_EQ(ReadFileBytes(logo), TinyJpeg());
   std::atomic<bool> stop{true};
-  EXPECT_EQ(client.GetImage("lab", "Logos", "WebPage", 0, logo, false, &stop), kProxyStopped);
-  EXPECT_EQ(client.GetImageInfo("lab", "Logos", "Nothing", 0, info), kProxyNoPhoto);
-  EXPECT_EQ(client.GetImage("lab", "Logos", "Nothing", 0, logo), kProxyDownloadRefused);
+  EXPECT_EQ(m_client.GetImage("lab", "Logos", "WebPage", 0, logo, false, &stop), kProxyStopped);
+  EXPECT_EQ(m_client.GetImageInfo("lab", "Logos", "Nothing", 0, info), kProxyNoPhoto);
+  EXPECT_EQ(m_client.GetImage("lab", "Logos", "Nothing", 0, logo), kProxyDownloadRefused);
 }
 
 TEST_F(ProxyServerTest, WrongPasswordGivesMinus62) {
   Open(false, "wrong");
   int modTime = 0;
-  EXPECT_EQ(client.GetAccountModTime("lab", 5, modTime), kProxyUnauthorised);
+  EXPECT_EQ(m_client.GetAccountModTime("lab", 5, modTime), kProxyUnauthorised);
   EXPECT_EQ(Count("REFUSED", "GETACCTMODTIME"), 5);
 }
 
@@ -316,136 +318,136 @@ TEST_F(ProxyServerTest, UntrustedServerCertificateFailsTheRequest) {
   CProxyClient untrusting;
   untrusting.SetSleeper([](int) {});
   ASSERT_EQ(untrusting.OpenSession("127.0.0.1", kPath, "tarnexhost", "labgroup", "labhost", "secret",
-                                   server->TlsPort(), true),
+                                   m_server->TlsPort(), true),
             0);
   int modTime = 0;
   EXPECT_EQ(untrusting.GetAccountModTime("lab", 5, modTime), kProxyUnexpected);
   EXPECT_EQ(untrusting.LastError().rfind("HTTP request error, Error# ", 0), 0u);
-  EXPECT_TRUE(server->State().EventsOf("REQUEST").empty());
+  EXPECT_TRUE(m_server->State().EventsOf("REQUEST").empty());
 }
 
 TEST_F(ProxyServerTest, ImageUploadedCheckedAndOrderedOnce) {
   Open();
   // A body larger than one 32,000-byte piece.
   std::string photo = TinyJpeg() + std::string(70000, '\x55');
-  std::string path = (folder / "print.jpg").string();
+  std::string path = (m_folder / "print.jpg").string();
   WriteFileBytes(path, photo);
-  ASSERT_EQ(client.AddAlbum("lab", "order1", "order1", "", 604800, ""), 0);
-  ASSERT_EQ(client.DeletePhoto("lab", "order1", "P1"), 0);
-  ASSERT_EQ(client.AddPhoto("lab", "order1", "P1", "print.jpg", "<copyoforiginal>1</copyoforiginal>"), 0);
+  ASSERT_EQ(m_client.AddAlbum("lab", "order1", "order1", "", 604800, ""), 0);
+  ASSERT_EQ(m_client.DeletePhoto("lab", "order1", "P1"), 0);
+  ASSERT_EQ(m_client.AddPhoto("lab", "order1", "P1", "print.jpg", "<copyoforiginal>1</copyoforiginal>"), 0);
   long long sent = 0;
-  ASSERT_EQ(client.AttachImage("lab", "order1", "P1", -1, -1, 0, true, path, &sent, nullptr, true), 0)
-      << client.LastError();
+  ASSERT_EQ(m_client.AttachImage("lab", "order1", "P1", -1, -1, 0, true, path, &sent, nullptr, true), 0)
+      << m_client.LastError();
   EXPECT_EQ(sent, static_cast<long long>(photo.size()));
-  EXPECT_EQ(client.CheckImage("lab", "order1", "P1", 0), 0);
-  std::string back = (folder / "back.jpg").string();
-  ASSERT_EQ(client.GetImage("lab", "order1", "P1", 0, back), 0);
+  EXPECT_EQ(m_client.CheckImage("lab", "order1", "P1", 0), 0);
+  std::string back = (m_folder / "back.jpg").string();
+  ASSERT_EQ(m_client.GetImage("lab", "order1", "P1", 0, back), 0);
   EXPECT_EQ(ReadFileBytes(back), photo);
 
-  ASSERT_EQ(client.CreateOrder("lab", "", "<laborder><BillToCity>A&amp;B</BillToCity></laborder>"), 0);
-  ASSERT_EQ(client.AddJob("order1", "P1", 2, "4x6 Glossy"), 0);
+  ASSERT_EQ(m_client.CreateOrder("lab", "", "<laborder><BillToCity>A&amp;B</BillToCity></laborder>"), 0);
+  ASSERT_EQ(m_client.AddJob("order1", "P1", 2, "4x6 Glossy"), 0);
   std::string first;
-  ASSERT_EQ(client.SubmitOrder(first), 0) << client.LastError();
+  ASSERT_EQ(m_client.SubmitOrder(first), 0) << m_client.LastError();
   EXPECT_FALSE(first.empty());
-  CStoredAccount account = server->Store().Account("lab");
-  ASSERT_EQ(account.orders.size(), 1u);
-  EXPECT_EQ(account.orders[0].details, "<laborder><BillToCity>A&amp;B</BillToCity></laborder>");
-  ASSERT_EQ(account.orders[0].jobs.size(), 1u);
-  EXPECT_EQ(account.orders[0].jobs[0].copies, 2);
+  CStoredAccount account = m_server->Store().Account("lab");
+  ASSERT_EQ(account.Orders.size(), 1u);
+  EXPECT_EQ(account.Orders[0].Details, "<laborder><BillToCity>A&amp;B</BillToCity></laborder>");
+  ASSERT_EQ(account.Orders[0].Jobs.size(), 1u);
+  EXPECT_EQ(account.Orders[0].Jobs[0].Copies, 2);
 
   // The same album sent again by a fresh client (a resubmission) answers the first order id.
   CProxyClient again;
   ASSERT_EQ(again.OpenSession("127.0.0.1", kPath, "tarnexhost", "labgroup", "labhost", "secret",
-                              server->Port(), false),
+                              m_server->Port(), false),
             0);
   ASSERT_EQ(again.CreateOrder("lab", "", "d"), 0);
   ASSERT_EQ(again.AddJob("order1", "P1", 2, "4x6 Glossy"), 0);
   std::string second;
   ASSERT_EQ(again.SubmitOrder(second), 0);
   EXPECT_EQ(second, first);
-  EXPECT_EQ(server->Store().Account("lab").orders.size(), 1u);
+  EXPECT_EQ(m_server->Store().Account("lab").Orders.size(), 1u);
 }
 
 TEST_F(ProxyServerTest, StoredDataSurvivesARestart) {
   Open();
-  ASSERT_EQ(client.AddAlbum("lab", "kept", "Kept", "", 0, ""), 0);
-  ASSERT_EQ(client.AddPhoto("lab", "kept", "P", "P", ""), 0);
-  std::string path = (folder / "p.jpg").string();
+  ASSERT_EQ(m_client.AddAlbum("lab", "kept", "Kept", "", 0, ""), 0);
+  ASSERT_EQ(m_client.AddPhoto("lab", "kept", "P", "P", ""), 0);
+  std::string path = (m_folder / "p.jpg").string();
   WriteFileBytes(path, TinyJpeg());
-  ASSERT_EQ(client.AttachImage("lab", "kept", "P", -1, -1, 0, true, path, nullptr, nullptr, true), 0);
-  client.CloseSession();
-  server->Stop();
-  server = std::make_unique<CReferenceServer>(folder / "data");
-  ASSERT_TRUE(server->Start());
+  ASSERT_EQ(m_client.AttachImage("lab", "kept", "P", -1, -1, 0, true, path, nullptr, nullptr, true), 0);
+  m_client.CloseSession();
+  m_server->Stop();
+  m_server = std::make_unique<CReferenceServer>(m_folder / "data");
+  ASSERT_TRUE(m_server->Start());
   Open();
-  EXPECT_EQ(client.CheckImage("lab", "kept", "P", 0), 0);
-  std::string back = (folder / "back.jpg").string();
-  ASSERT_EQ(client.GetImage("lab", "kept", "P", 0, back), 0);
+  EXPECT_EQ(m_client.CheckImage("lab", "kept", "P", 0), 0);
+  std::string back = (m_folder / "back.jpg").string();
+  ASSERT_EQ(m_client.GetImage("lab", "kept", "P", 0, back), 0);
   EXPECT_EQ(ReadFileBytes(back), TinyJpeg());
   int count = 0;
-  ASSERT_EQ(client.GetProductCount("lab", count), 0);
+  ASSERT_EQ(m_client.GetProductCount("lab", count), 0);
   EXPECT_EQ(count, 2);
 }
 
 TEST_F(ProxyServerTest, ServerOnAnotherAddressIsReachedOverVerifiedTls) {
-  server->Stop();
+  m_server->Stop();
   // Every 127/8 address is this machine's; the certificate must name the one listened on.
-  ASSERT_TRUE(server->Start(0, 0, "127.0.0.2")) << server->LastError();
-  ASSERT_EQ(client.OpenSession("127.0.0.2", kPath, "tarnexhost", "labgroup", "labhost", "secret",
-                               server->TlsPort(), true),
+  ASSERT_TRUE(m_server->Start(0, 0, "127.0.0.2")) << m_server->LastError();
+  ASSERT_EQ(m_client.OpenSession("127.0.0.2", kPath, "tarnexhost", "labgroup", "labhost", "secret",
+                                 m_server->TlsPort(), true),
             0);
   int count = 0;
-  ASSERT_EQ(client.GetProductCount("lab", count), 0) << client.LastError();
+  ASSERT_EQ(m_client.GetProductCount("lab", count), 0) << m_client.LastError();
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(server->State().EventsOf("CONNECTION").size(), 1u);
+  EXPECT_EQ(m_server->State().EventsOf("CONNECTION").size(), 1u);
 }
 
 TEST_F(ProxyServerTest, InjectedFaultsAreRidden) {
   Open();
   // Three answers cut half-way, then a whole one: the client repeats the request until it is whole.
-  server->State().CutNext("LISTPRODUCTS", 3);
+  m_server->State().CutNext("LISTPRODUCTS", 3);
   int count = 0;
-  ASSERT_EQ(client.GetProductCount("lab", count), 0) << client.LastError();
+  ASSERT_EQ(m_client.GetProductCount("lab", count), 0) << m_client.LastError();
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Count("FAULT", "LISTPRODUCTS cut"), 3);
 
   // An answer slower than the client's time limit: the next attempt gets through.
-  client.SetTimeouts(5000, 150);
-  server->State().DelayNext("GETACCTMODTIME", 1, 600);
+  m_client.SetTimeouts(5000, 150);
+  m_server->State().DelayNext("GETACCTMODTIME", 1, 600);
   int modTime = 0;
-  EXPECT_EQ(client.GetAccountModTime("lab", 5, modTime), 0) << client.LastError();
+  EXPECT_EQ(m_client.GetAccountModTime("lab", 5, modTime), 0) << m_client.LastError();
   EXPECT_EQ(Count("FAULT", "GETACCTMODTIME delay"), 1);
-  client.SetTimeouts(15000, 0);
+  m_client.SetTimeouts(15000, 0);
 
   // A server that keeps failing with 503: -4 after the pauses.
-  server->State().FailNext("LISTBINFILES", 100, 503);
-  EXPECT_EQ(client.ListBinFiles("lab"), kProxyBadStatus);
-  EXPECT_EQ(sleeps, (std::vector<int>{100, 200, 400, 600, 800}));
+  m_server->State().FailNext("LISTBINFILES", 100, 503);
+  EXPECT_EQ(m_client.ListBinFiles("lab"), kProxyBadStatus);
+  EXPECT_EQ(m_sleeps, (std::vector<int>{100, 200, 400, 600, 800}));
 }
 
 TEST_F(ProxyServerTest, UploadRefusedOrStoppedIsNotSuccess) {
   Open();
-  ASSERT_EQ(client.AddAlbum("lab", "a", "a", "", 0, ""), 0);
-  ASSERT_EQ(client.AddPhoto("lab", "a", "P", "P", ""), 0);
-  std::string path = (folder / "p.jpg").string();
+  ASSERT_EQ(m_client.AddAlbum("lab", "a", "a", "", 0, ""), 0);
+  ASSERT_EQ(m_client.AddPhoto("lab", "a", "P", "P", ""), 0);
+  std::string path = (m_folder / "p.jpg").string();
   WriteFileBytes(path, std::string(100000, 'j'));
   // Declaring a size the file does not have makes the server refuse the body.
-  EXPECT_EQ(client.AttachImage("lab", "a", "P", 5, -1, 0, true, path), kProxySendFailed);
-  EXPECT_EQ(client.LastError(), "Error sending " + path);
-  EXPECT_EQ(sleeps, (std::vector<int>{100, 200, 400}));
-  EXPECT_EQ(client.CheckImage("lab", "a", "P", 0), kServerImageNotReceived);
+  EXPECT_EQ(m_client.AttachImage("lab", "a", "P", 5, -1, 0, true, path), kProxySendFailed);
+  EXPECT_EQ(m_client.LastError(), "Error sending " + path);
+  EXPECT_EQ(m_sleeps, (std::vector<int>{100, 200, 400}));
+  EXPECT_EQ(m_client.CheckImage("lab", "a", "P", 0), kServerImageNotReceived);
 
   std::atomic<bool> stop{true};
-  EXPECT_EQ(client.AttachImage("lab", "a", "P", -1, -1, 0, true, path, nullptr, &stop), kProxyStopped);
-  EXPECT_EQ(client.CheckImage("lab", "a", "P", 0), kServerImageNotReceived);
+  EXPECT_EQ(m_client.AttachImage("lab", "a", "P", -1, -1, 0, true, path, nullptr, &stop), kProxyStopped);
+  EXPECT_EQ(m_client.CheckImage("lab", "a", "P", 0), kServerImageNotReceived);
 }
 
 struct CSessionCase {
-  const char* name;
-  bool secure;
+  const char* Name;
+  bool Secure;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CSessionCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CSessionCase& row, std::ostream* os) { *os << row.Name; }
 
 class ProxySessionConnectionTest : public ProxyServerTest,
                                    public ::testing::WithParamInterface<CSessionCase> {};
@@ -453,30 +455,30 @@ class ProxySessionConnectionTest : public ProxyServerTest,
 // An order's uploads as the placement sends them, each item six requests: the whole session
 // travels on the one connection (and, over TLS, its one handshake) it opened first.
 TEST_P(ProxySessionConnectionTest, AnOrdersRequestsShareOneConnection) {
-  Open(GetParam().secure);
-  const std::string path = (folder / "print.jpg").string();
+  Open(GetParam().Secure);
+  const std::string path = (m_folder / "print.jpg").string();
   WriteFileBytes(path, TinyJpeg() + std::string(40000, '\x33'));
-  ASSERT_EQ(client.AddAlbum("lab", "order", "order", "", 604800, ""), 0);
+  ASSERT_EQ(m_client.AddAlbum("lab", "order", "order", "", 604800, ""), 0);
   const int items = 4;
   for (int i = 0; i < items; ++i) {
     const std::string photo = "P" + std::to_string(i);
-    ASSERT_EQ(client.DeletePhoto("lab", "order", photo), 0);
-    ASSERT_EQ(client.AddPhoto("lab", "order", photo, "print.jpg", ""), 0);
-    ASSERT_EQ(client.AttachImage("lab", "order", photo, -1, -1, 0, true, path, nullptr, nullptr, true), 0)
-        << client.LastError();
-    ASSERT_EQ(client.CheckImage("lab", "order", photo, 0), 0);
+    ASSERT_EQ(m_client.DeletePhoto("lab", "order", photo), 0);
+    ASSERT_EQ(m_client.AddPhoto("lab", "order", photo, "print.jpg", ""), 0);
+    ASSERT_EQ(m_client.AttachImage("lab", "order", photo, -1, -1, 0, true, path, nullptr, nullptr, true), 0)
+        << m_client.LastError();
+    ASSERT_EQ(m_client.CheckImage("lab", "order", photo, 0), 0);
   }
-  ASSERT_NE(client.Transport(), nullptr);
-  EXPECT_EQ(client.Transport()->Exchanges(), 1 + 6 * items);
-  EXPECT_EQ(client.Transport()->ConnectionsOpened(), 1);
-  EXPECT_EQ(server->State().EventsOf("CONNECTION").size(), 1u);
-  EXPECT_EQ(server->State().EventsOf("UPLOAD").size(), static_cast<size_t>(items));
+  ASSERT_NE(m_client.Transport(), nullptr);
+  EXPECT_EQ(m_client.Transport()->Exchanges(), 1 + 6 * items);
+  EXPECT_EQ(m_client.Transport()->ConnectionsOpened(), 1);
+  EXPECT_EQ(m_server->State().EventsOf("CONNECTION").size(), 1u);
+  EXPECT_EQ(m_server->State().EventsOf("UPLOAD").size(), static_cast<size_t>(items));
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ProxySessionConnectionTest,
                          ::testing::Values(CSessionCase{"Http", false}, CSessionCase{"Https", true}),
                          [](const ::testing::TestParamInfo<CSessionCase>& info) {
-                           return std::string(info.param.name);
+                           return std::string(info.param.Name);
                          });
 
 }  // namespace

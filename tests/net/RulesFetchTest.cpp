@@ -29,17 +29,17 @@ void ExpectResult(int result, int expected) {
 }
 
 struct CRulesFetchCase {
-  const char* name;
-  const char* rules;  // the account's rules document; nullptr: the account has none
-  const char* keys;   // the account's merchant-keys file; nullptr: the account has none
-  bool serverDown;
-  int rulesResult;
-  int taxPercent;  // what the fetched rules hold
-  int keysResult;
-  const char* loginId;  // what the fetched keys hold
+  const char* Name;
+  const char* Rules;  // the account's rules document; nullptr: the account has none
+  const char* Keys;   // the account's merchant-keys file; nullptr: the account has none
+  bool ServerDown;
+  int RulesResult;
+  int TaxPercent;  // what the fetched rules hold
+  int KeysResult;
+  const char* LoginId;  // what the fetched keys hold
 };
 
-std::ostream& operator<<(std::ostream& out, const CRulesFetchCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const CRulesFetchCase& c) { return out << c.Name; }
 
 class RulesFetchTest : public ::testing::TestWithParam<CRulesFetchCase> {
  protected:
@@ -50,13 +50,13 @@ class RulesFetchTest : public ::testing::TestWithParam<CRulesFetchCase> {
     fs::create_directories(store / "accounts/lab/binfiles");
     WriteFileBytes(store / "logins.txt", "labgroup:labhost:secret\n");
     std::string list;
-    if (c.rules) {
+    if (c.Rules) {
       list += "lab_bizrules.xml\t1\tBusiness rules\n";
-      WriteFileBytes(store / "accounts/lab/binfiles/lab_bizrules.xml", c.rules);
+      WriteFileBytes(store / "accounts/lab/binfiles/lab_bizrules.xml", c.Rules);
     }
-    if (c.keys) {
+    if (c.Keys) {
       list += "bizrulesssl\t1\tMerchant keys\n";
-      WriteFileBytes(store / "accounts/lab/binfiles/bizrulesssl", c.keys);
+      WriteFileBytes(store / "accounts/lab/binfiles/bizrulesssl", c.Keys);
     }
     WriteFileBytes(store / "accounts/lab/binfiles.txt", list);
     m_server = std::make_unique<CReferenceServer>(m_folder / "data");
@@ -67,7 +67,7 @@ class RulesFetchTest : public ::testing::TestWithParam<CRulesFetchCase> {
     ASSERT_EQ(m_client.OpenSession("127.0.0.1", "/Base/Quenby/ProxyServ", "tarnexhost", "labgroup", "labhost",
                                    "secret", m_server->Port(), false),
               0);
-    if (c.serverDown) m_server->Stop();
+    if (c.ServerDown) m_server->Stop();
   }
 
   CTempFolder m_folder;
@@ -81,13 +81,13 @@ TEST_P(RulesFetchTest, RulesAndKeysFollowOnePolicy) {
   CBusinessRules rules;
   rules.TaxPercent = 999;
   bool found = true;
-  ExpectResult(FetchBusinessRules(m_client, "lab", rules, &found), c.rulesResult);
-  EXPECT_EQ(found, c.rules != nullptr && !c.serverDown);
-  EXPECT_EQ(rules.TaxPercent, c.taxPercent);
+  ExpectResult(FetchBusinessRules(m_client, "lab", rules, &found), c.RulesResult);
+  EXPECT_EQ(found, c.Rules != nullptr && !c.ServerDown);
+  EXPECT_EQ(rules.TaxPercent, c.TaxPercent);
   CMerchantInfo keys;
   keys.LoginID = "stale";
-  ExpectResult(FetchMerchantInfo(m_client, "lab", keys), c.keysResult);
-  EXPECT_EQ(keys.LoginID, c.loginId);
+  ExpectResult(FetchMerchantInfo(m_client, "lab", keys), c.KeysResult);
+  EXPECT_EQ(keys.LoginID, c.LoginId);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,6 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
         CRulesFetchCase{"MerchantKeysCutHalfWay", kGoodRules,
                         "<bizrulesssl><MerchantLoginID>lab123</MerchantLoginID><Merch", false, 0, 6250,
                         kProxyNotWellFormed, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -59,20 +59,20 @@ TEST_F(TransportTest, PostSendsBodyAndHeadersAndReturnsTheAnswer) {
   });
   Start(&m_plain);
   CHttpRequest rq;
-  rq.method = "POST";
-  rq.url = Url();
-  rq.headers = {"Content-Type: text/xml", "X-Extra: a b"};
-  rq.body = std::string("a=1&b=2\0z", 9);  // an embedded NUL must travel too
+  rq.Method = "POST";
+  rq.Url = Url();
+  rq.Headers = {"Content-Type: text/xml", "X-Extra: a b"};
+  rq.Body = std::string("a=1&b=2\0z", 9);  // an embedded NUL must travel too
   CHttpResponse rs;
   ASSERT_EQ(m_transport->Perform(rq, rs), kTransportOk) << m_transport->LastError();
   EXPECT_EQ(seenBody, std::string("a=1&b=2\0z", 9));
   EXPECT_EQ(seenType, "text/xml");
   EXPECT_EQ(seenExtra, "a b");
-  EXPECT_EQ(rs.status, 201);
-  EXPECT_EQ(rs.body, "answer body");
-  EXPECT_EQ(rs.bytesReceived, 11);
+  EXPECT_EQ(rs.Status, 201);
+  EXPECT_EQ(rs.Body, "answer body");
+  EXPECT_EQ(rs.BytesReceived, 11);
   EXPECT_EQ(rs.Header("x-answer"), "yes");
-  EXPECT_EQ(rs.rawHeaders.compare(0, 5, "HTTP/"), 0);
+  EXPECT_EQ(rs.RawHeaders.compare(0, 5, "HTTP/"), 0);
 }
 
 TEST_F(TransportTest, BodySentInPiecesArrivesWholeWithItsDeclaredLength) {
@@ -92,11 +92,11 @@ TEST_F(TransportTest, BodySentInPiecesArrivesWholeWithItsDeclaredLength) {
     size_t offset = 0;
     int calls = 0;
     CHttpRequest rq;
-    rq.method = method;
-    rq.url = Url();
-    rq.headers = {"Content-Type: application/octet-stream"};
-    rq.bodyLength = static_cast<long long>(source.size());
-    rq.readBody = [&](char* buffer, size_t capacity) -> long long {
+    rq.Method = method;
+    rq.Url = Url();
+    rq.Headers = {"Content-Type: application/octet-stream"};
+    rq.BodyLength = static_cast<long long>(source.size());
+    rq.ReadBody = [&](char* buffer, size_t capacity) -> long long {
       ++calls;
       size_t n = std::min<size_t>({capacity, 7000, source.size() - offset});
       std::memcpy(buffer, source.data() + offset, n);
@@ -105,7 +105,7 @@ TEST_F(TransportTest, BodySentInPiecesArrivesWholeWithItsDeclaredLength) {
     };
     CHttpResponse rs;
     ASSERT_EQ(m_transport->Perform(rq, rs), kTransportOk) << method << ": " << m_transport->LastError();
-    EXPECT_EQ(rs.status, 200) << method;
+    EXPECT_EQ(rs.Status, 200) << method;
     EXPECT_EQ(seenMethod, method);
     EXPECT_EQ(seenBody, source) << method;
     EXPECT_EQ(seenLength, "100000") << method;
@@ -119,19 +119,19 @@ TEST_F(TransportTest, BodySinkTakesTheBodyAndCanStopIt) {
   });
   Start(&m_plain);
   CHttpRequest rq;
-  rq.url = Url();
+  rq.Url = Url();
   std::string taken;
-  rq.onBody = [&](const char* d, size_t n) {
+  rq.OnBody = [&](const char* d, size_t n) {
     taken.append(d, n);
     return true;
   };
   CHttpResponse rs;
   ASSERT_EQ(m_transport->Perform(rq, rs), kTransportOk);
   EXPECT_EQ(taken, std::string(50000, 'x'));
-  EXPECT_TRUE(rs.body.empty());
-  EXPECT_EQ(rs.bytesReceived, 50000);
+  EXPECT_TRUE(rs.Body.empty());
+  EXPECT_EQ(rs.BytesReceived, 50000);
 
-  rq.onBody = [](const char*, size_t) { return false; };
+  rq.OnBody = [](const char*, size_t) { return false; };
   EXPECT_EQ(m_transport->Perform(rq, rs), kTransportStopped);
 }
 
@@ -145,7 +145,7 @@ TEST_F(TransportTest, ABodyCutHalfWayIsAReceiveFailure) {
   });
   Start(&m_plain);
   CHttpRequest rq;
-  rq.url = Url();
+  rq.Url = Url();
   CHttpResponse rs;
   EXPECT_EQ(m_transport->Perform(rq, rs), kTransportReceiveFailed);
   EXPECT_FALSE(m_transport->LastError().empty());
@@ -153,12 +153,12 @@ TEST_F(TransportTest, ABodyCutHalfWayIsAReceiveFailure) {
 
 TEST_F(TransportTest, NobodyListeningIsAConnectFailure) {
   CHttpRequest rq;
-  rq.url = "http://127.0.0.1:1/p";  // a privileged port nothing here listens on
+  rq.Url = "http://127.0.0.1:1/p";  // a privileged port nothing here listens on
   CHttpResponse rs;
   EXPECT_EQ(m_transport->Perform(rq, rs), kTransportConnectFailed);
   EXPECT_NE(m_transport->LastErrorCode(), 0);
   EXPECT_FALSE(m_transport->LastError().empty());
-  EXPECT_EQ(rs.status, 0);
+  EXPECT_EQ(rs.Status, 0);
 }
 
 TEST_F(TransportTest, ASlowAnswerEndsAtTheTimeLimit) {
@@ -169,8 +169,8 @@ TEST_F(TransportTest, ASlowAnswerEndsAtTheTimeLimit) {
   });
   Start(&m_plain);
   CHttpRequest rq;
-  rq.url = Url();
-  rq.timeoutMs = 200;
+  rq.Url = Url();
+  rq.TimeoutMs = 200;
   CHttpResponse rs;
   EXPECT_EQ(m_transport->Perform(rq, rs), kTransportTimedOut);
   release = true;
@@ -178,7 +178,7 @@ TEST_F(TransportTest, ASlowAnswerEndsAtTheTimeLimit) {
 
 TEST_F(TransportTest, MalformedUrlIsABadRequest) {
   CHttpRequest rq;
-  rq.url = "ftp://127.0.0.1/x";
+  rq.Url = "ftp://127.0.0.1/x";
   CHttpResponse rs;
   EXPECT_EQ(m_transport->Perform(rq, rs), kTransportBadRequest);
 }
@@ -190,9 +190,9 @@ class TransportTlsTest : public TransportTest {
     CServerCertificates certs;
     std::string error;
     ASSERT_TRUE(MakeServerCertificates(certs, error)) << error;
-    WriteFileBytes(m_folder / "ca.pem", certs.caPem);
-    WriteFileBytes(m_folder / "cert.pem", certs.certPem);
-    WriteFileBytes(m_folder / "key.pem", certs.keyPem);
+    WriteFileBytes(m_folder / "ca.pem", certs.CaPem);
+    WriteFileBytes(m_folder / "cert.pem", certs.CertPem);
+    WriteFileBytes(m_folder / "key.pem", certs.KeyPem);
     m_tls =
         std::make_unique<httplib::SSLServer>((m_folder / "cert.pem").c_str(), (m_folder / "key.pem").c_str());
     ASSERT_TRUE(m_tls->is_valid());
@@ -207,14 +207,14 @@ class TransportTlsTest : public TransportTest {
 
 TEST_F(TransportTlsTest, UnknownAuthorityIsRefusedAndNamedCaIsTrusted) {
   CHttpRequest rq;
-  rq.url = Url("https");
+  rq.Url = Url("https");
   CHttpResponse rs;
   EXPECT_EQ(m_transport->Perform(rq, rs), kTransportTlsFailed);
-  EXPECT_TRUE(rs.body.empty());
+  EXPECT_TRUE(rs.Body.empty());
 
-  rq.caFile = (m_folder / "ca.pem").string();
+  rq.CaFile = (m_folder / "ca.pem").string();
   ASSERT_EQ(m_transport->Perform(rq, rs), kTransportOk) << m_transport->LastError();
-  EXPECT_EQ(rs.body, "secret");
+  EXPECT_EQ(rs.Body, "secret");
 }
 
 // ---- connections the server closes between requests ----------------------------------------------
@@ -316,12 +316,12 @@ class CClosingServer {
 };
 
 struct CClosingCase {
-  const char* name;
-  EClosePolicy policy;
-  long long connections;  // the transport opens this many for the three requests
+  const char* Name;
+  EClosePolicy Policy;
+  long long Connections;  // the transport opens this many for the three requests
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CClosingCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CClosingCase& row, std::ostream* os) { *os << row.Name; }
 
 class TransportReconnectTest : public ::testing::TestWithParam<CClosingCase> {};
 
@@ -329,7 +329,7 @@ class TransportReconnectTest : public ::testing::TestWithParam<CClosingCase> {};
 // a POST: each is answered whole whatever the server does with the connection in between.
 TEST_P(TransportReconnectTest, EveryRequestIsAnsweredAndConnectionsAreReusedWhileOpen) {
   const CClosingCase& c = GetParam();
-  CClosingServer server(c.policy);
+  CClosingServer server(c.Policy);
   ASSERT_GT(server.Port(), 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/p";
   std::string big;
@@ -338,39 +338,39 @@ TEST_P(TransportReconnectTest, EveryRequestIsAnsweredAndConnectionsAreReusedWhil
   {
     CTransport transport;
     std::vector<CHttpRequest> requests(3);
-    requests[0].method = requests[2].method = "POST";
-    requests[0].body = "one";
-    requests[2].body = "three";
+    requests[0].Method = requests[2].Method = "POST";
+    requests[0].Body = "one";
+    requests[2].Body = "three";
     size_t offset = 0;
     CHttpRequest& put = requests[1];
-    put.method = "PUT";
-    put.bodyLength = static_cast<long long>(big.size());
-    put.readBody = [&](char* buffer, size_t capacity) -> long long {
+    put.Method = "PUT";
+    put.BodyLength = static_cast<long long>(big.size());
+    put.ReadBody = [&](char* buffer, size_t capacity) -> long long {
       size_t n = std::min({capacity, size_t{7000}, big.size() - offset});
       std::memcpy(buffer, big.data() + offset, n);
       offset += n;
       return static_cast<long long>(n);
     };
-    put.rewindBody = [&] {
+    put.RewindBody = [&] {
       ++rewinds;
       offset = 0;
       return true;
     };
     for (auto& rq : requests) {
-      rq.url = url;
+      rq.Url = url;
       CHttpResponse rs;
-      ASSERT_EQ(transport.Perform(rq, rs), kTransportOk) << rq.method << ": " << transport.LastError();
-      EXPECT_EQ(rs.status, 200);
-      EXPECT_EQ(rs.body, "ok");
+      ASSERT_EQ(transport.Perform(rq, rs), kTransportOk) << rq.Method << ": " << transport.LastError();
+      EXPECT_EQ(rs.Status, 200);
+      EXPECT_EQ(rs.Body, "ok");
       // Gives a silently closing server time to close before the next request.
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(transport.Exchanges(), 3);
-    EXPECT_EQ(transport.ConnectionsOpened(), c.connections);
+    EXPECT_EQ(transport.ConnectionsOpened(), c.Connections);
   }
   EXPECT_EQ(server.Answered(), (std::vector<std::string>{"one", big, "three"}));
-  EXPECT_EQ(server.Connections(), c.connections);
-  if (c.policy == EClosePolicy::kDropSecondRequest) {
+  EXPECT_EQ(server.Connections(), c.Connections);
+  if (c.Policy == EClosePolicy::kDropSecondRequest) {
     EXPECT_EQ(rewinds, 1);
   }
 }
@@ -381,6 +381,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CClosingCase{"SaysCloseEachTime", EClosePolicy::kSayCloseEachTime, 3},
                       CClosingCase{"ClosesSilentlyAfterEachAnswer", EClosePolicy::kCloseSilently, 3},
                       CClosingCase{"DropsTheSecondRequestUnanswered", EClosePolicy::kDropSecondRequest, 2}),
-    [](const ::testing::TestParamInfo<CClosingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CClosingCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -7,15 +7,15 @@
 namespace {
 
 struct EncodeCase {
-  const char* name;
-  std::string text;
-  const char* encoded;
+  const char* Name;
+  std::string Text;
+  const char* Encoded;
 };
 
 class UrlEncodeTest : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(UrlEncodeTest, EncodesByteWise) {
-  EXPECT_EQ(CWebFormRequest::UrlEncode(GetParam().text), GetParam().encoded);
+  EXPECT_EQ(CWebFormRequest::UrlEncode(GetParam().Text), GetParam().Encoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"PercentAndPlus", "%+=", "%25%2B%3D"},
                       EncodeCase{"HighByteUpperCaseHex", "caf\xE9", "caf%E9"},
                       EncodeCase{"NulByte", std::string("a\0b", 3), "a%00b"}, EncodeCase{"Empty", "", ""}),
-    [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.Name); });
 
 TEST(WebFormBodyTest, JoinsFieldsInOrderWithEncodedValuesOnly) {
   CWebFormRequest request("h", "/p");
@@ -40,17 +40,17 @@ TEST(WebFormBodyTest, JoinsFieldsInOrderWithEncodedValuesOnly) {
 }
 
 struct XmlCase {
-  const char* name;
-  std::string reply;
-  std::string previousText;
-  std::vector<std::string> results;
+  const char* Name;
+  std::string Reply;
+  std::string PreviousText;
+  std::vector<std::string> Results;
 };
 
 class XmlTextTest : public ::testing::TestWithParam<XmlCase> {};
 
 TEST_P(XmlTextTest, GivesStatusWordAndLastText) {
-  std::string lastText = GetParam().previousText;
-  EXPECT_EQ(CWebFormRequest::InterpretXmlText(GetParam().reply, lastText), GetParam().results);
+  std::string lastText = GetParam().PreviousText;
+  EXPECT_EQ(CWebFormRequest::InterpretXmlText(GetParam().Reply, lastText), GetParam().Results);
 }
 
 const std::string kLongText(5000, 'x');
@@ -73,32 +73,32 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"NoTextKeepsPreviousText", "<string/>", "old", {"ok", "old"}},
         XmlCase{"DocumentTypeRefused", "<!DOCTYPE s [<!ENTITY e \"boom\">]><s>&e;</s>", "", {}},
         XmlCase{"LongTextCut", "<s>" + kLongText + "</s>", "", {"ok", std::string(4095, 'x')}}),
-    [](const ::testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.Name); });
 
 // Requests against a loopback server that answers with a canned reply.
 class WebFormSendTest : public ::testing::Test {
  protected:
-  CWebTestServer server;
+  CWebTestServer m_server;
 };
 
 TEST_F(WebFormSendTest, PostsFormToPathAndKeepsReplyWithoutCarriageReturns) {
-  server.Reply({200, "first line\r\nsecond\r\n", "text/plain"});
-  CWebFormRequest request(server.HostAndPort(), "/orvanet/QBWebService.asmx/GetMemberID");
+  m_server.Reply({200, "first line\r\nsecond\r\n", "text/plain"});
+  CWebFormRequest request(m_server.HostAndPort(), "/orvanet/QBWebService.asmx/GetMemberID");
   request.AddField("member_email", "a@b.com");
   ASSERT_TRUE(request.Send(false, kWebFormWholeText));
-  ASSERT_EQ(server.Requests().size(), 1u);
-  const CSeenRequest seen = server.Requests()[0];
-  EXPECT_EQ(seen.method, "POST");
-  EXPECT_EQ(seen.path, "/orvanet/QBWebService.asmx/GetMemberID");
-  EXPECT_EQ(seen.contentType, "application/x-www-form-urlencoded");
-  EXPECT_EQ(seen.body, "member_email=a%40b%2Ecom");
+  ASSERT_EQ(m_server.Requests().size(), 1u);
+  const CSeenRequest seen = m_server.Requests()[0];
+  EXPECT_EQ(seen.Method, "POST");
+  EXPECT_EQ(seen.Path, "/orvanet/QBWebService.asmx/GetMemberID");
+  EXPECT_EQ(seen.ContentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen.Body, "member_email=a%40b%2Ecom");
   EXPECT_EQ(request.RawResponse(), "first line\nsecond\n");
   EXPECT_EQ(request.Results(), std::vector<std::string>{"first line\nsecond\n"});
 }
 
 TEST_F(WebFormSendTest, ErrorStatusWithBodyIsStillReadAsReply) {
-  server.Reply({500, "<string>Error</string>"});
-  CWebFormRequest request(server.HostAndPort(), "/x");
+  m_server.Reply({500, "<string>Error</string>"});
+  CWebFormRequest request(m_server.HostAndPort(), "/x");
   ASSERT_TRUE(request.Send(false, kWebFormXmlText));
   std::string message;
   EXPECT_EQ(request.StatusOf(message), -1);
@@ -106,15 +106,15 @@ TEST_F(WebFormSendTest, ErrorStatusWithBodyIsStillReadAsReply) {
 }
 
 TEST_F(WebFormSendTest, OverlongReplyIsRefused) {
-  server.Reply({200, std::string(5 * 1024 * 1024, 'x'), "text/plain"});
-  CWebFormRequest request(server.HostAndPort(), "/x");
+  m_server.Reply({200, std::string(5 * 1024 * 1024, 'x'), "text/plain"});
+  CWebFormRequest request(m_server.HostAndPort(), "/x");
   EXPECT_FALSE(request.Send(false, kWebFormWholeText));
   EXPECT_TRUE(request.Results().empty());
   EXPECT_EQ(request.RawResponse(), "");
 }
 
 TEST_F(WebFormSendTest, UnreachableHostFailsWithUnknownError) {
-  const int port = server.Port();
+  const int port = m_server.Port();
   CWebFormRequest request("127.0.0.1:" + std::to_string(port == 1 ? 2 : 1), "/x");
   EXPECT_FALSE(request.Send(false, kWebFormXmlText));
   EXPECT_TRUE(request.Results().empty());
@@ -124,29 +124,29 @@ TEST_F(WebFormSendTest, UnreachableHostFailsWithUnknownError) {
 }
 
 struct StatusCase {
-  const char* name;
-  std::string reply;
-  int mode;
-  int statusOfCode;
-  std::string statusOfMessage;
-  int statusIntoCode;
-  std::vector<std::string> statusIntoList;
+  const char* Name;
+  std::string Reply;
+  int Mode;
+  int StatusOfCode;
+  std::string StatusOfMessage;
+  int StatusIntoCode;
+  std::vector<std::string> StatusIntoList;
 };
 
 class WebFormStatusTest : public WebFormSendTest, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(WebFormStatusTest, ReadsStatusWord) {
   const StatusCase& c = GetParam();
-  server.Reply({200, c.reply});
-  CWebFormRequest request(server.HostAndPort(), "/x");
-  ASSERT_TRUE(request.Send(false, c.mode));
+  m_server.Reply({200, c.Reply});
+  CWebFormRequest request(m_server.HostAndPort(), "/x");
+  ASSERT_TRUE(request.Send(false, c.Mode));
   std::string message;
-  EXPECT_EQ(request.StatusOf(message), c.statusOfCode);
-  EXPECT_EQ(message, c.statusOfMessage);
+  EXPECT_EQ(request.StatusOf(message), c.StatusOfCode);
+  EXPECT_EQ(message, c.StatusOfMessage);
   std::vector<std::string> list{"kept"};
-  EXPECT_EQ(request.StatusInto(list), c.statusIntoCode);
+  EXPECT_EQ(request.StatusInto(list), c.StatusIntoCode);
   std::vector<std::string> expected{"kept"};
-  expected.insert(expected.end(), c.statusIntoList.begin(), c.statusIntoList.end());
+  expected.insert(expected.end(), c.StatusIntoList.begin(), c.StatusIntoList.end());
   EXPECT_EQ(list, expected);
 }
 
@@ -167,6 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"WholeTextPaddedError", " error\n", kWebFormWholeText, -1, "Unknown error", -1, {}},
         StatusCase{
             "WholeTextOther", "<Coupon/>", kWebFormWholeText, -1, "Unknown error", -1, {"Unknown error"}}),
-    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

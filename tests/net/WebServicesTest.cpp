@@ -14,28 +14,28 @@ const std::string kAdmin = "admin_name=kqorder&admin_pwd=5tqd318&host=tarnexhost
 
 class WebServicesTest : public ::testing::Test {
  protected:
-  CWebTestServer server;
-  CWebServices services{server.HostAndPort()};
-  CScriptedUserInterface ui;
+  CWebTestServer m_server;
+  CWebServices m_services{m_server.HostAndPort()};
+  CScriptedUserInterface m_ui;
 
-  std::vector<CSeenRequest> Requests() const { return server.Requests(); }
+  std::vector<CSeenRequest> Requests() const { return m_server.Requests(); }
 };
 
 struct MethodCase {
-  const char* name;
-  std::function<void(CWebServices&)> call;
-  const char* path;
-  std::string body;
+  const char* Name;
+  std::function<void(CWebServices&)> Call;
+  const char* Path;
+  std::string Body;
 };
 
 class WebServiceFieldsTest : public WebServicesTest, public ::testing::WithParamInterface<MethodCase> {};
 
 TEST_P(WebServiceFieldsTest, SendsFieldsInOrderToMethodPath) {
-  server.Reply({200, "<string>ok</string>"});
-  GetParam().call(services);
+  m_server.Reply({200, "<string>ok</string>"});
+  GetParam().Call(m_services);
   ASSERT_EQ(Requests().size(), 1u);
-  EXPECT_EQ(Requests()[0].path, std::string("/orvanet/QBWebService.asmx/") + GetParam().path);
-  EXPECT_EQ(Requests()[0].body, GetParam().body);
+  EXPECT_EQ(Requests()[0].Path, std::string("/orvanet/QBWebService.asmx/") + GetParam().Path);
+  EXPECT_EQ(Requests()[0].Body, GetParam().Body);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,19 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](CWebServices& s) { s.LogLumoraOrder("A17", "lm1", "<Order n=\"1\">x y</Order>"); },
                    "LogLumoraOrder",
                    "strOrderID=A17&strAcct=lm1&strXML=%3COrder+n%3D%221%22%3Ex+y%3C%2FOrder%3E"}),
-    [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.Name); });
 
 struct AccountCase {
-  const char* name;
-  std::string reply;
-  std::string account;
+  const char* Name;
+  std::string Reply;
+  std::string Account;
 };
 
 class MemberAccountTest : public WebServicesTest, public ::testing::WithParamInterface<AccountCase> {};
 
 TEST_P(MemberAccountTest, KeepsAccountOnlyForOkReply) {
-  server.Reply({200, GetParam().reply});
-  EXPECT_EQ(services.GetABAcctForLMAcct("lm1"), GetParam().account);
+  m_server.Reply({200, GetParam().Reply});
+  EXPECT_EQ(m_services.GetABAcctForLMAcct("lm1"), GetParam().Account);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, MemberAccountTest,
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, MemberAccountTest,
                                            AccountCase{"ErrorWord", "<string>error</string>", ""},
                                            AccountCase{"NotXml", "Service Unavailable", ""}),
                          [](const ::testing::TestParamInfo<AccountCase>& info) {
-                           return std::string(info.param.name);
+                           return std::string(info.param.Name);
                          });
 
 TEST_F(WebServicesTest, UnreachableHostGivesNoAccount) {
@@ -112,23 +112,23 @@ TEST_F(WebServicesTest, UnreachableHostGivesNoAccount) {
 const std::string kMember36 = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 struct MemberCase {
-  const char* name;
-  std::string answer;
-  bool accepted;
+  const char* Name;
+  std::string Answer;
+  bool Accepted;
 };
 
 class MemberLookupTest : public WebServicesTest, public ::testing::WithParamInterface<MemberCase> {};
 
 TEST_P(MemberLookupTest, AcceptsOnlyThirtySixCharacterIds) {
-  server.Reply({200, "<string>" + GetParam().answer + "</string>"});
+  m_server.Reply({200, "<string>" + GetParam().Answer + "</string>"});
   std::string memberId = "unchanged";
-  EXPECT_EQ(LookUpMember(services, ui, "jo@x.org", memberId), GetParam().accepted);
-  if (GetParam().accepted) {
-    EXPECT_EQ(memberId, "{" + GetParam().answer + "}");
-    EXPECT_TRUE(ui.Texts().empty());
+  EXPECT_EQ(LookUpMember(m_services, m_ui, "jo@x.org", memberId), GetParam().Accepted);
+  if (GetParam().Accepted) {
+    EXPECT_EQ(memberId, "{" + GetParam().Answer + "}");
+    EXPECT_TRUE(m_ui.Texts().empty());
   } else {
     EXPECT_EQ(memberId, "unchanged");
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Can't find member with the email: jo@x.org"});
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Can't find member with the email: jo@x.org"});
   }
 }
 
@@ -141,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MemberCase{"ThirtySixHoldingCapitalError", "Error: no member with that address..",
                                  false},
                       MemberCase{"ErrorWordAlone", "error", false}),
-    [](const ::testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(WebServicesTest, MemberLookupOnUnreachableHostShowsMemberMessage) {
   CWebServices nowhere("127.0.0.1:1");
   std::string memberId;
-  EXPECT_FALSE(LookUpMember(nowhere, ui, "jo@x.org", memberId));
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Can't find member with the email: jo@x.org"});
+  EXPECT_FALSE(LookUpMember(nowhere, m_ui, "jo@x.org", memberId));
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Can't find member with the email: jo@x.org"});
 }
 
 // Field value of a form body, decoded only as far as the tests need (no "+" or "%" in the values).
@@ -165,56 +165,56 @@ bool IsLowerHexId(const std::string& id) {
 
 class AlbumShareTest : public WebServicesTest {
  protected:
-  CAlbumCopy copy{"ab1", "lm1", "upload-album", "", "Trip", "{M}"};
-  CAlbumMail mail{"ab1", "", "me@x.org", "Jo", "Look", "Hi", ""};
+  CAlbumCopy m_copy{"ab1", "lm1", "upload-album", "", "Trip", "{M}"};
+  CAlbumMail m_mail{"ab1", "", "me@x.org", "Jo", "Look", "Hi", ""};
 };
 
 TEST_F(AlbumShareTest, CopiesThenMailsEveryRecipientWithTheSameNewId) {
-  server.Reply({200, "<string>ok</string>"});
-  ASSERT_TRUE(ShareAlbum(services, ui, copy, mail, {"a@x.org", "b@x.org"}));
+  m_server.Reply({200, "<string>ok</string>"});
+  ASSERT_TRUE(ShareAlbum(m_services, m_ui, m_copy, m_mail, {"a@x.org", "b@x.org"}));
   const auto requests = Requests();
   ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[0].path, "/orvanet/QBWebService.asmx/CopyToAB");
-  const std::string id = FieldOf(requests[0].body, "ABAlbumID");
+  EXPECT_EQ(requests[0].Path, "/orvanet/QBWebService.asmx/CopyToAB");
+  const std::string id = FieldOf(requests[0].Body, "ABAlbumID");
   EXPECT_TRUE(IsLowerHexId(id)) << id;
   for (int i = 1; i <= 2; ++i) {
-    EXPECT_EQ(requests[i].path, "/orvanet/QBWebService.asmx/SendAlbumMail");
-    EXPECT_EQ(FieldOf(requests[i].body, "AlbumID"), id);
+    EXPECT_EQ(requests[i].Path, "/orvanet/QBWebService.asmx/SendAlbumMail");
+    EXPECT_EQ(FieldOf(requests[i].Body, "AlbumID"), id);
   }
-  EXPECT_EQ(FieldOf(requests[1].body, "EmailDest"), "a%40x%2Eorg");
-  EXPECT_EQ(FieldOf(requests[2].body, "EmailDest"), "b%40x%2Eorg");
-  EXPECT_TRUE(ui.Texts().empty());
+  EXPECT_EQ(FieldOf(requests[1].Body, "EmailDest"), "a%40x%2Eorg");
+  EXPECT_EQ(FieldOf(requests[2].Body, "EmailDest"), "b%40x%2Eorg");
+  EXPECT_TRUE(m_ui.Texts().empty());
 }
 
 TEST_F(AlbumShareTest, FailedFirstMailStopsTheMailing) {
-  server.Reply({200, "<string>ok</string>"});
-  server.Reply({200, "<string>Error</string>"});
-  server.Reply({200, "<string>ok</string>"});
-  EXPECT_FALSE(ShareAlbum(services, ui, copy, mail, {"a@x.org", "b@x.org"}));
+  m_server.Reply({200, "<string>ok</string>"});
+  m_server.Reply({200, "<string>Error</string>"});
+  m_server.Reply({200, "<string>ok</string>"});
+  EXPECT_FALSE(ShareAlbum(m_services, m_ui, m_copy, m_mail, {"a@x.org", "b@x.org"}));
   ASSERT_EQ(Requests().size(), 2u);
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Sharing Photos"});
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Error Sharing Photos"});
 }
 
 TEST_F(AlbumShareTest, FailedCopySendsNoMail) {
-  server.Reply({200, "not xml"});
-  EXPECT_FALSE(ShareAlbum(services, ui, copy, mail, {"a@x.org"}));
+  m_server.Reply({200, "not xml"});
+  EXPECT_FALSE(ShareAlbum(m_services, m_ui, m_copy, m_mail, {"a@x.org"}));
   EXPECT_EQ(Requests().size(), 1u);
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Error Sharing Photos"});
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Error Sharing Photos"});
 }
 
 TEST_F(WebServicesTest, CouponIsMarkedUsedOnlyWhenItWasUsed) {
-  EXPECT_FALSE(UseCoupon(services, ui, "FREE5", "lm1", 0));
+  EXPECT_FALSE(UseCoupon(m_services, m_ui, "FREE5", "lm1", 0));
   EXPECT_TRUE(Requests().empty());
-  EXPECT_TRUE(UseCoupon(services, ui, "FREE5", "lm1", 2));
+  EXPECT_TRUE(UseCoupon(m_services, m_ui, "FREE5", "lm1", 2));
   ASSERT_EQ(Requests().size(), 1u);
-  EXPECT_EQ(FieldOf(Requests()[0].body, "iDeltaAmt"), "2");
+  EXPECT_EQ(FieldOf(Requests()[0].Body, "iDeltaAmt"), "2");
 }
 
 TEST_F(WebServicesTest, CouponDocumentIsTheWholeReply) {
   const std::string document = "<Coupon>\r\n<Amt>2</Amt><anyType>4x6</anyType></Coupon>";
-  server.Reply({200, document});
+  m_server.Reply({200, document});
   std::string got;
-  ASSERT_TRUE(services.GetCouponInfo("FREE5", got));
+  ASSERT_TRUE(m_services.GetCouponInfo("FREE5", got));
   EXPECT_EQ(got, "<Coupon>\n<Amt>2</Amt><anyType>4x6</anyType></Coupon>");
   CWebServices nowhere("127.0.0.1:1");
   got = "before";

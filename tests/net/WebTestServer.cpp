@@ -26,8 +26,8 @@ void CWebTestServer::Start() {
       }
       reply = m_last;
     }
-    response.status = reply.status;
-    response.set_content(reply.body, reply.contentType.c_str());
+    response.status = reply.Status;
+    response.set_content(reply.Body, reply.ContentType.c_str());
   };
   m_server->Post(".*", handler);
   m_server->Get(".*", handler);

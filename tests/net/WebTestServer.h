@@ -14,17 +14,17 @@ class Server;
 }
 
 struct CCannedReply {
-  int status = 200;
-  std::string body;
-  std::string contentType = "text/xml; charset=utf-8";
+  int Status = 200;
+  std::string Body;
+  std::string ContentType = "text/xml; charset=utf-8";
 };
 
 struct CSeenRequest {
-  std::string method;
-  std::string path;
-  std::string body;
-  std::string contentType;
-  std::string userAgent;
+  std::string Method;
+  std::string Path;
+  std::string Body;
+  std::string ContentType;
+  std::string UserAgent;
 };
 
 class CWebTestServer {

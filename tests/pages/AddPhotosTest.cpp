@@ -20,13 +20,13 @@ std::vector<std::string> Names(const std::vector<std::string>& paths, const fs::
 
 class CListPicker : public CPhotoPicker {
  public:
-  bool ok = true;
-  std::vector<std::string> files;
-  std::string askedFolder;
+  bool Ok = true;
+  std::vector<std::string> Files;
+  std::string AskedFolder;
   bool PickPhotos(const std::string& initialFolder, std::vector<std::string>& paths) override {
-    askedFolder = initialFolder;
-    paths = files;
-    return ok;
+    AskedFolder = initialFolder;
+    paths = Files;
+    return Ok;
   }
 };
 }  // namespace
@@ -63,10 +63,10 @@ TEST(RunAddPhotos, AppendsInDialogOrderAndRemembersTheFirstFolder) {
   CScriptedUserInterface ui;
   CWizardContext context{catalog, order, store, ui, "/program/", "", "", 1, {}};
   CListPicker picker;
-  picker.files = {(temp / "one/z.jpg").string(), (temp / "two/a.png").string()};
+  picker.Files = {(temp / "one/z.jpg").string(), (temp / "two/a.png").string()};
 
   ASSERT_TRUE(RunAddPhotos(context, picker));
-  EXPECT_EQ(picker.askedFolder, "/program/");
+  EXPECT_EQ(picker.AskedFolder, "/program/");
   ASSERT_EQ(order.Photos.size(), 3u);
   EXPECT_EQ(order.Photos[1]->FileName, "z.jpg");
   EXPECT_EQ(order.Photos[1]->FileSize, 5);
@@ -74,8 +74,8 @@ TEST(RunAddPhotos, AppendsInDialogOrderAndRemembersTheFirstFolder) {
   EXPECT_EQ(store.GetString("AppOptions", "InitialPhotoFolder", ""), (temp / "one").string());
 
   // The next choice starts where the last one was made; a cancelled one adds nothing.
-  picker.ok = false;
+  picker.Ok = false;
   EXPECT_FALSE(RunAddPhotos(context, picker));
-  EXPECT_EQ(picker.askedFolder, (temp / "one").string());
+  EXPECT_EQ(picker.AskedFolder, (temp / "one").string());
   EXPECT_EQ(order.Photos.size(), 3u);
 }

@@ -31,7 +31,7 @@ class CStep1Double : public CPagePresenter {
     return true;
   }
   CPageMove OnBack() override {
-    return m_context.ui.MessageBox("go back?", kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Question) == IDYES
+    return m_context.Ui.MessageBox("go back?", kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Question) == IDYES
                ? CPageMove::Back()
                : CPageMove::StayHere();
   }
@@ -40,12 +40,12 @@ class CStep1Double : public CPagePresenter {
 class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
  protected:
   PageRulesTest()
-      : m_welcome(m_context, m_flow, m_picker),
-        m_step1(m_context, m_flow),
-        m_step2(m_context, m_flow),
-        m_step3(m_context, m_flow),
-        m_step4(m_context, m_flow),
-        m_done(m_context, m_flow) {
+      : m_welcome(Context, m_flow, Picker),
+        m_step1(Context, m_flow),
+        m_step2(Context, m_flow),
+        m_step3(Context, m_flow),
+        m_step4(Context, m_flow),
+        m_done(Context, m_flow) {
     for (CPageProtocol* page :
          std::initializer_list<CPageProtocol*>{&m_welcome, &m_step1, &m_step2, &m_step3, &m_step4, &m_done}) {
       m_flow.AddPage(*page);
@@ -67,26 +67,26 @@ class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
 enum class EPress { Back, Next, Finish, Cancel };
 
 struct CNavigationCase {
-  const char* name;
-  int page;
-  EPress press;
-  std::vector<int> answers;  // to the questions asked
-  int expectedPage;          // -1: the sheet closed
-  std::vector<std::string> expectedQuestions;
+  const char* Name;
+  int Page;
+  EPress Press;
+  std::vector<int> Answers;  // to the questions asked
+  int ExpectedPage;          // -1: the sheet closed
+  std::vector<std::string> ExpectedQuestions;
 };
-void PrintTo(const CNavigationCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CNavigationCase& row, std::ostream* os) { *os << row.Name; }
 
 class NavigationTable : public PageRulesTest, public ::testing::WithParamInterface<CNavigationCase> {};
 
 TEST_P(NavigationTable, PressOnPage) {
   const CNavigationCase& c = GetParam();
-  m_context.sourceFolder = m_temp.Folder();  // holds one photo, so Welcome's Next needs no dialog
+  Context.SourceFolder = Temp.Folder();  // holds one photo, so Welcome's Next needs no dialog
   Photo("holiday.jpg");
-  OpenOn(c.page);
+  OpenOn(c.Page);
   // Every page but Welcome and Step 3/4/Done keeps the previous page's buttons: offer both.
-  if (c.page == kStep2Page) m_flow.SetWizardButtons(kWizardBack | kWizardNext);
-  m_ui.answers.assign(c.answers.begin(), c.answers.end());
-  switch (c.press) {
+  if (c.Page == kStep2Page) m_flow.SetWizardButtons(kWizardBack | kWizardNext);
+  Ui.Answers.assign(c.Answers.begin(), c.Answers.end());
+  switch (c.Press) {
     case EPress::Back:
       m_flow.Back();
       break;
@@ -100,14 +100,14 @@ TEST_P(NavigationTable, PressOnPage) {
       m_flow.QueryCancel();
       break;
   }
-  if (c.expectedPage < 0) {
+  if (c.ExpectedPage < 0) {
     EXPECT_TRUE(m_flow.IsClosed());
   } else {
     EXPECT_FALSE(m_flow.IsClosed());
-    EXPECT_EQ(m_flow.CurrentPage(), c.expectedPage);
+    EXPECT_EQ(m_flow.CurrentPage(), c.ExpectedPage);
   }
-  EXPECT_EQ(m_ui.Texts(), c.expectedQuestions);
-  EXPECT_EQ(m_picker.shown, 0);
+  EXPECT_EQ(Ui.Texts(), c.ExpectedQuestions);
+  EXPECT_EQ(Picker.Shown, 0);
 }
 
 const std::vector<std::string> kQuit = {"Are you sure you want to quit the wizard?"};
@@ -132,26 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CNavigationCase{"DoneBackIsNotOffered", 5, EPress::Back, {}, 5, {}},
                       CNavigationCase{"DoneCancelIsRefusedSilently", 5, EPress::Cancel, {IDYES}, 5, {}},
                       CNavigationCase{"DoneCloseEndsTheSheet", 5, EPress::Finish, {}, -1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct CButtonsCase {
-  const char* name;
-  int page;
-  bool resubmission;
-  bool back, next, finish, cancelShown;  // enabled (or, for Cancel, shown)
+  const char* Name;
+  int Page;
+  bool Resubmission;
+  bool Back, Next, Finish, CancelShown;  // enabled (or, for Cancel, shown)
 };
-void PrintTo(const CButtonsCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CButtonsCase& row, std::ostream* os) { *os << row.Name; }
 
 class OfferedButtons : public PageRulesTest, public ::testing::WithParamInterface<CButtonsCase> {};
 
 TEST_P(OfferedButtons, OnActivation) {
   const CButtonsCase& c = GetParam();
-  m_order.Resubmission = c.resubmission;
-  OpenOn(c.page);
-  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Back), c.back);
-  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Next), c.next);
-  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Finish), c.finish);
-  EXPECT_EQ(m_flow.ButtonVisible(ENavButton::Cancel), c.cancelShown);
+  Order.Resubmission = c.Resubmission;
+  OpenOn(c.Page);
+  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Back), c.Back);
+  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Next), c.Next);
+  EXPECT_EQ(m_flow.ButtonEnabled(ENavButton::Finish), c.Finish);
+  EXPECT_EQ(m_flow.ButtonVisible(ENavButton::Cancel), c.CancelShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, OfferedButtons,
@@ -161,22 +161,22 @@ INSTANTIATE_TEST_SUITE_P(Pages, OfferedButtons,
                                            CButtonsCase{"Step4Resubmission", 4, true, false, true, false,
                                                         true},
                                            CButtonsCase{"Done", 5, false, false, false, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PageRulesTest, DoneLabelsFinishCloseAndWelcomeShowsCancelAgain) {
-  m_order.Photos.push_back(MakePhotoFromFile(Photo("left-over.jpg")));
+  Order.Photos.push_back(MakePhotoFromFile(Photo("left-over.jpg")));
   OpenOn(kDonePage);
   EXPECT_EQ(m_flow.FinishText(), "Close");
   m_flow.ReturnToStart();
   EXPECT_EQ(m_flow.CurrentPage(), kWelcomePage);
-  EXPECT_TRUE(m_order.Photos.empty()) << "the Welcome page starts the order afresh";
+  EXPECT_TRUE(Order.Photos.empty()) << "the Welcome page starts the order afresh";
   EXPECT_TRUE(m_flow.ButtonVisible(ENavButton::Cancel));
   EXPECT_TRUE(m_flow.ButtonEnabled(ENavButton::Next));
   EXPECT_FALSE(m_flow.ButtonVisible(ENavButton::Finish));
 }
 
 TEST_F(PageRulesTest, ResubmissionOpensOnReviewWithoutBack) {
-  m_order.Resubmission = true;
+  Order.Resubmission = true;
   OpenOn(kStep4Page);
   EXPECT_EQ(m_flow.CurrentPage(), kStep4Page);
   EXPECT_EQ(m_flow.Title(), "Brindle Camera Lumora - Step 4");
@@ -185,18 +185,18 @@ TEST_F(PageRulesTest, ResubmissionOpensOnReviewWithoutBack) {
 }
 
 TEST_F(PageRulesTest, StepOneBackAnsweredNoKeepsPhotos) {
-  m_picker.choices.push_back({Photo("a.jpg")});
+  Picker.Choices.push_back({Photo("a.jpg")});
   OpenOn(kWelcomePage);
   m_flow.Next();
   ASSERT_EQ(m_flow.CurrentPage(), kStep1Page);
-  m_ui.answers = {IDNO};
+  Ui.Answers = {IDNO};
   m_flow.Back();
   EXPECT_EQ(m_flow.CurrentPage(), kStep1Page);
-  EXPECT_EQ(m_order.Photos.size(), 1u);
-  m_ui.answers = {IDYES};
+  EXPECT_EQ(Order.Photos.size(), 1u);
+  Ui.Answers = {IDYES};
   m_flow.Back();
   EXPECT_EQ(m_flow.CurrentPage(), kWelcomePage);
-  EXPECT_TRUE(m_order.Photos.empty());
+  EXPECT_TRUE(Order.Photos.empty());
 }
 
 // Welcome page: the first photos.
@@ -204,48 +204,48 @@ TEST_F(PageRulesTest, StepOneBackAnsweredNoKeepsPhotos) {
 TEST_F(PageRulesTest, WelcomeNextWithoutPhotosRunsAddPhotosUntilOneIsChosen) {
   OpenOn(kWelcomePage);
   m_flow.Next();  // the dialog is cancelled
-  EXPECT_EQ(m_picker.shown, 1);
+  EXPECT_EQ(Picker.Shown, 1);
   EXPECT_EQ(m_flow.CurrentPage(), kWelcomePage);
-  EXPECT_TRUE(m_order.Photos.empty());
+  EXPECT_TRUE(Order.Photos.empty());
 
-  m_picker.choices = {{}, {Photo("b.jpg"), Photo("c.png")}};  // OK without a file asks again
+  Picker.Choices = {{}, {Photo("b.jpg"), Photo("c.png")}};  // OK without a file asks again
   m_flow.Next();
-  EXPECT_EQ(m_picker.shown, 3);
+  EXPECT_EQ(Picker.Shown, 3);
   EXPECT_EQ(m_flow.CurrentPage(), kStep1Page);
-  ASSERT_EQ(m_order.Photos.size(), 2u);
-  EXPECT_EQ(m_order.Photos[1]->FileName, "c.png");
+  ASSERT_EQ(Order.Photos.size(), 2u);
+  EXPECT_EQ(Order.Photos[1]->FileName, "c.png");
 }
 
 TEST_F(PageRulesTest, WelcomeRefillsFromTheSourceFolderOnEveryVisit) {
-  const std::string folder = m_temp.Folder() + "pictures/";
+  const std::string folder = Temp.Folder() + "pictures/";
   std::filesystem::create_directories(folder);
   WriteFileBytes(folder + "one.jpg", "1");
   WriteFileBytes(folder + "two.gif", "2");
-  m_context.sourceFolder = folder;
+  Context.SourceFolder = folder;
   OpenOn(kWelcomePage);
-  EXPECT_EQ(m_order.Photos.size(), 2u);
+  EXPECT_EQ(Order.Photos.size(), 2u);
 
   m_flow.Next();
   ASSERT_EQ(m_flow.CurrentPage(), kStep1Page);
-  AppendPhotos(m_order, {Photo("added-on-step1.jpg")});
-  m_ui.answers = {IDYES};
+  AppendPhotos(Order, {Photo("added-on-step1.jpg")});
+  Ui.Answers = {IDYES};
   m_flow.Back();
   ASSERT_EQ(m_flow.CurrentPage(), kWelcomePage);
-  ASSERT_EQ(m_order.Photos.size(), 2u) << "emptied and refilled, not appended to";
-  EXPECT_EQ(m_order.Photos[0]->FileName, "one.jpg");
-  EXPECT_EQ(m_order.Photos[1]->FileName, "two.gif");
+  ASSERT_EQ(Order.Photos.size(), 2u) << "emptied and refilled, not appended to";
+  EXPECT_EQ(Order.Photos[0]->FileName, "one.jpg");
+  EXPECT_EQ(Order.Photos[1]->FileName, "two.gif");
   m_flow.Next();
   EXPECT_EQ(m_flow.CurrentPage(), kStep1Page);
-  EXPECT_EQ(m_picker.shown, 0);
+  EXPECT_EQ(Picker.Shown, 0);
 }
 
 TEST_F(PageRulesTest, WelcomeClearsTheStoredCdQuantityAndShowsTheVersion) {
-  COrderForm form = COrderForm::Read(m_store);
+  COrderForm form = COrderForm::Read(Store);
   form.cdqty = 3;
   form.email = "ann@example.com";
-  ASSERT_TRUE(form.Write(m_store));
+  ASSERT_TRUE(form.Write(Store));
   OpenOn(kWelcomePage);
-  const COrderForm after = COrderForm::Read(m_store);
+  const COrderForm after = COrderForm::Read(Store);
   EXPECT_EQ(after.cdqty, 0);
   EXPECT_EQ(after.email, "ann@example.com");
   EXPECT_EQ(m_welcome.VersionText(), "3.3.6");
@@ -254,21 +254,21 @@ TEST_F(PageRulesTest, WelcomeClearsTheStoredCdQuantityAndShowsTheVersion) {
 // Welcome page: the welcome text.
 
 struct CIntroCase {
-  const char* name;
-  const char* iniLine;   // Profile section line, "" for none
-  const char* fileName;  // intro file written in the temporary folder, nullptr for none
-  std::string fileBytes;
-  std::string expected;  // "" stands for the built-in text
+  const char* Name;
+  const char* IniLine;   // Profile section line, "" for none
+  const char* FileName;  // intro file written in the temporary folder, nullptr for none
+  std::string FileBytes;
+  std::string Expected;  // "" stands for the built-in text
 };
-void PrintTo(const CIntroCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CIntroCase& row, std::ostream* os) { *os << row.Name; }
 
 class WelcomeText : public ::testing::TestWithParam<CIntroCase> {};
 
 TEST_P(WelcomeText, FromTheIntroFileOrBuiltIn) {
   const CIntroCase& c = GetParam();
   CTempFolder temp;
-  if (c.fileName != nullptr) WriteFileBytes(temp / c.fileName, c.fileBytes);
-  std::string line = c.iniLine;
+  if (c.FileName != nullptr) WriteFileBytes(temp / c.FileName, c.FileBytes);
+  std::string line = c.IniLine;
   const std::string marker = "$DIR/";
   if (auto at = line.find(marker); at != std::string::npos) line.replace(at, marker.size(), temp.Folder());
   WriteFileBytes(temp / "profile.ini", "[Profile]\r\n" + line + "\r\n");
@@ -276,7 +276,7 @@ TEST_P(WelcomeText, FromTheIntroFileOrBuiltIn) {
       "Welcome to Brindle Camera Lumora - the easiest way to get great photo-lab quality prints of your "
       "digital memories.\r\n\r\nMove your mouse pointer over buttons and controls for help.\r\n\r\n"
       "Please click Next to select your photos.";
-  const std::string expected = c.expected.empty() ? builtIn : c.expected;
+  const std::string expected = c.Expected.empty() ? builtIn : c.Expected;
   EXPECT_EQ(ReadWelcomeText((temp / "profile.ini").string()), expected);
 }
 
@@ -290,6 +290,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CIntroCase{"FolderInsteadOfFile", "IntroTextFile=$DIR/", nullptr, "", ""},
                       CIntroCase{"LongFileCutAtTheLimit", "IntroTextFile=$DIR/long.txt", "long.txt",
                                  std::string(16384, 'a') + "beyond", std::string(16384, 'a')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

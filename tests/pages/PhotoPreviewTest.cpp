@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // Shown in failure messages (found by argument lookup, so outside the unnamed namespace).
 std::ostream& operator<<(std::ostream& os, const CPreviewRect& r) {
-  return os << "{" << r.left << ", " << r.top << ", " << r.width << ", " << r.height << "}";
+  return os << "{" << r.Left << ", " << r.Top << ", " << r.Width << ", " << r.Height << "}";
 }
 
 namespace {
@@ -23,17 +23,17 @@ namespace {
 // ---- preview square -----------------------------------------------------------------------------
 
 struct CSquareCase {
-  const char* name;
-  int areaWidth, areaHeight;
-  CPreviewRect square;
+  const char* Name;
+  int AreaWidth, AreaHeight;
+  CPreviewRect Square;
 };
-void PrintTo(const CSquareCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CSquareCase& c, std::ostream* os) { *os << c.Name; }
 
 class PreviewSquareTable : public ::testing::TestWithParam<CSquareCase> {};
 
 TEST_P(PreviewSquareTable, AreaLessTenPixelsReducedToACentredSquare) {
   const CSquareCase& c = GetParam();
-  EXPECT_EQ(PreviewSquare(c.areaWidth, c.areaHeight), c.square);
+  EXPECT_EQ(PreviewSquare(c.AreaWidth, c.AreaHeight), c.Square);
 }
 
 // clang-format off
@@ -46,31 +46,31 @@ INSTANTIATE_TEST_SUITE_P(
                       // 501 × 500 left: the odd pixel goes to the right (1 / 2 = 0).
                       CSquareCase{"OddPixelRight", 511, 510, {0, 0, 500, 500}},
                       CSquareCase{"NothingLeftWide", 300, 10, {}}, CSquareCase{"NothingLeftNarrow", 9, 300, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 // clang-format on
 
 // ---- preview frame ------------------------------------------------------------------------------
 
 struct CFrameCase {
-  const char* name;
-  CPreviewRect square;
-  int photoWidth, photoHeight;
-  int mediaWidth, mediaHeight;
-  bool turn;
-  int rotation;
-  CPreviewRect frame;    // as the page keeps it
-  CPreviewRect painted;  // as it is painted and hit-tested
+  const char* Name;
+  CPreviewRect Square;
+  int PhotoWidth, PhotoHeight;
+  int MediaWidth, MediaHeight;
+  bool Turn;
+  int Rotation;
+  CPreviewRect Frame;    // as the page keeps it
+  CPreviewRect Painted;  // as it is painted and hit-tested
 };
-void PrintTo(const CFrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CFrameCase& c, std::ostream* os) { *os << c.Name; }
 
 class PreviewFrameTable : public ::testing::TestWithParam<CFrameCase> {};
 
 TEST_P(PreviewFrameTable, PrintOutlineInTheSquare) {
   const CFrameCase& c = GetParam();
   const CPreviewRect frame =
-      PreviewFrame(c.square, c.photoWidth, c.photoHeight, c.mediaWidth, c.mediaHeight, c.turn, c.rotation);
-  EXPECT_EQ(frame, c.frame);
-  EXPECT_EQ(PaintedFrame(frame, c.rotation), c.painted);
+      PreviewFrame(c.Square, c.PhotoWidth, c.PhotoHeight, c.MediaWidth, c.MediaHeight, c.Turn, c.Rotation);
+  EXPECT_EQ(frame, c.Frame);
+  EXPECT_EQ(PaintedFrame(frame, c.Rotation), c.Painted);
 }
 
 constexpr CPreviewRect kSquare{0, 0, 500, 500};
@@ -114,20 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
         CFrameCase{"NoPhotoSize", kSquare, 0, 2000, 4000, 6000, false, 0, {}, {}},
         CFrameCase{"NoMediaSize", kSquare, 3000, 2000, 4000, 0, false, 0, {}, {}},
         CFrameCase{"EmptySquare", {}, 3000, 2000, 4000, 6000, false, 0, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 // clang-format on
 
 // ---- dragging the picture ----------------------------------------------------------------------
 
 struct CPanCase {
-  const char* name;
-  int cropMode;  // 1 fill, 0 fit
-  int zoom;
-  int rotation;
-  int dx, dy;  // previous point − new point, painted pixels
-  float panX, panY;
+  const char* Name;
+  int CropMode;  // 1 fill, 0 fit
+  int Zoom;
+  int Rotation;
+  int Dx, Dy;  // previous point − new point, painted pixels
+  float PanX, PanY;
 };
-void PrintTo(const CPanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CPanCase& c, std::ostream* os) { *os << c.Name; }
 
 class PreviewPanTable : public ::testing::TestWithParam<CPanCase> {};
 
@@ -137,14 +137,14 @@ TEST_P(PreviewPanTable, DragTurnedScaledAndKeptOnThePhoto) {
   product.iMediaWidthInches1000 = 4000;
   product.iMediaHeightInches1000 = 6000;
   CPhoto photo;
-  photo.Rotation = c.rotation;
-  photo.CropMode[2] = c.cropMode;
-  photo.Zoom[2] = c.zoom;
+  photo.Rotation = c.Rotation;
+  photo.CropMode[2] = c.CropMode;
+  photo.Zoom[2] = c.Zoom;
   photo.Crop[2] = CFRect{1, 2, 3, 4};  // framed before: moving the picture frames it again
-  const CPreviewRect frame = PreviewFrame(PreviewSquare(510, 510), 1600, 1200, 4000, 6000, false, c.rotation);
-  PanPreview(photo, 2, product, frame, 1600, 1200, c.dx, c.dy);
-  EXPECT_NEAR(photo.PanX[2], c.panX, 0.01);
-  EXPECT_NEAR(photo.PanY[2], c.panY, 0.01);
+  const CPreviewRect frame = PreviewFrame(PreviewSquare(510, 510), 1600, 1200, 4000, 6000, false, c.Rotation);
+  PanPreview(photo, 2, product, frame, 1600, 1200, c.Dx, c.Dy);
+  EXPECT_NEAR(photo.PanX[2], c.PanX, 0.01);
+  EXPECT_NEAR(photo.PanY[2], c.PanY, 0.01);
   EXPECT_FALSE(photo.Crop[2].IsSet());
 }
 
@@ -160,29 +160,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CPanCase{"Turned270", 1, 2000, 270, 10, 5, -60, 120},
                       CPanCase{"StopsAtTheEdge", 1, 2000, 0, 400, -300, 3000, -2500},
                       CPanCase{"FitPictureStaysCentred", 0, 1000, 0, 10, 5, -333.333f, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 // clang-format on
 
 // ---- print-quality check ------------------------------------------------------------------------
 
 struct CQualityCase {
-  const char* name;
-  int mediaWidth, mediaHeight;
-  CFRect crop;  // unset: framed by the rule for a 1200 × 800 photo
-  bool good;
+  const char* Name;
+  int MediaWidth, MediaHeight;
+  CFRect Crop;  // unset: framed by the rule for a 1200 × 800 photo
+  bool Good;
 };
-void PrintTo(const CQualityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CQualityCase& c, std::ostream* os) { *os << c.Name; }
 
 class PreviewQualityTable : public ::testing::TestWithParam<CQualityCase> {};
 
 TEST_P(PreviewQualityTable, WarningOnlyBelowTheLimit) {
   const CQualityCase& c = GetParam();
   CProduct product;
-  product.iMediaWidthInches1000 = c.mediaWidth;
-  product.iMediaHeightInches1000 = c.mediaHeight;
+  product.iMediaWidthInches1000 = c.MediaWidth;
+  product.iMediaHeightInches1000 = c.MediaHeight;
   CPhoto photo;
-  photo.Crop[3] = c.crop;
-  EXPECT_EQ(PreviewQualityGood(photo, 3, &product, 1200, 800), c.good);
+  photo.Crop[3] = c.Crop;
+  EXPECT_EQ(PreviewQualityGood(photo, 3, &product, 1200, 800), c.Good);
 }
 
 // clang-format off
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Unset: the whole 1200 × 800 photo on 6 × 4 gives 200 ppi; on 8 × 12, 100 ppi.
         CQualityCase{"FramedByTheRulePasses", 6000, 4000, {}, true},
         CQualityCase{"FramedByTheRuleWarns", 8000, 12000, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 // clang-format on
 
 TEST(PreviewQuality, InvalidProductCountsAsGood) {
@@ -267,24 +267,24 @@ std::unique_ptr<CPhoto> MakePhoto(const fs::path& path) {
 // ---- preview equals print -----------------------------------------------------------------------
 
 struct CPrintCase {
-  const char* name;
-  bool portrait;  // 1200 × 1600 instead of 1600 × 1200
-  int mediaWidth, mediaHeight;
-  int cropMode;  // -1 the product's default (fill), 0 fit, 1 fill
-  int zoom;
-  float panX, panY;
-  int rotation;
-  bool turn;
-  bool grey;
-  int brightness;
-  CFRect crop;  // set: the slot's stored crop, which wins over zoom and pan
+  const char* Name;
+  bool Portrait;  // 1200 × 1600 instead of 1600 × 1200
+  int MediaWidth, MediaHeight;
+  int CropMode;  // -1 the product's default (fill), 0 fit, 1 fill
+  int Zoom;
+  float PanX, PanY;
+  int Rotation;
+  bool Turn;
+  bool Grey;
+  int Brightness;
+  CFRect Crop;  // set: the slot's stored crop, which wins over zoom and pan
 };
-void PrintTo(const CPrintCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CPrintCase& c, std::ostream* os) { *os << c.Name; }
 
 // Where a channel passes a threshold between neighbouring pixels, per row (or per column).
 using CLines = std::vector<std::vector<int>>;
 
-int Channel(CRgbQuad q, int channel) { return channel == 0 ? q.red : channel == 1 ? q.green : q.blue; }
+int Channel(CRgbQuad q, int channel) { return channel == 0 ? q.Red : channel == 1 ? q.Green : q.Blue; }
 
 CLines Crossings(const CRaster& r, int channel, int threshold, bool alongRows) {
   const int lines = alongRows ? r.Height() : r.Width(), length = alongRows ? r.Width() : r.Height();
@@ -303,7 +303,7 @@ CLines Crossings(const CRaster& r, int channel, int threshold, bool alongRows) {
 
 // The thresholds the edges are found with: red at three levels (the grey levels of the regions lie
 // between them) and green at one.
-constexpr struct { int channel, threshold; } kEdgeTests[] = {{0, 64}, {0, 128}, {0, 176}, {1, 128}};
+constexpr struct { int Channel, Threshold; } kEdgeTests[] = {{0, 64}, {0, 128}, {0, 176}, {1, 128}};
 
 // Compares where the edges lie in both pictures, along rows and along columns: every line must
 // cross the same thresholds the same number of times, each within one pixel. Lines within two
@@ -313,13 +313,13 @@ std::string EdgeMismatch(const CRaster& preview, const CRaster& print) {
     const int lines = alongRows ? print.Height() : print.Width();
     std::vector<bool> blended(lines, false);
     for (const auto& t : kEdgeTests)
-      for (const auto& across : Crossings(print, t.channel, t.threshold, !alongRows))
+      for (const auto& across : Crossings(print, t.Channel, t.Threshold, !alongRows))
         for (int pos : across)
           for (int d = -2; d <= 2; ++d)
             if (pos + d >= 0 && pos + d < lines) blended[pos + d] = true;
     for (const auto& t : kEdgeTests) {
-      const CLines want = Crossings(print, t.channel, t.threshold, alongRows);
-      const CLines got = Crossings(preview, t.channel, t.threshold, alongRows);
+      const CLines want = Crossings(print, t.Channel, t.Threshold, alongRows);
+      const CLines got = Crossings(preview, t.Channel, t.Threshold, alongRows);
       for (int line = 0; line < lines; ++line) {
         if (blended[line]) continue;
         bool same = want[line].size() == got[line].size();
@@ -327,7 +327,7 @@ std::string EdgeMismatch(const CRaster& preview, const CRaster& print) {
           same = std::abs(want[line][i] - got[line][i]) <= 1;
         if (same) continue;
         std::ostringstream os;
-        os << (alongRows ? "row " : "column ") << line << ", channel " << t.channel << " at " << t.threshold
+        os << (alongRows ? "row " : "column ") << line << ", channel " << t.Channel << " at " << t.Threshold
            << ": print edges";
         for (int p : want[line]) os << ' ' << p;
         os << ", preview edges";
@@ -344,71 +344,71 @@ double MeanDifference(const CRaster& a, const CRaster& b) {
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x) {
       const CRgbQuad p = a.PixelAt(x, y), q = b.PixelAt(x, y);
-      sum += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue);
+      sum += std::abs(p.Red - q.Red) + std::abs(p.Green - q.Green) + std::abs(p.Blue - q.Blue);
     }
   return sum / (3.0 * a.Width() * a.Height());
 }
 
 class PreviewEqualsPrint : public ::testing::TestWithParam<CPrintCase> {
  protected:
-  CTempFolder tmp;
+  CTempFolder m_tmp;
 };
 
 TEST_P(PreviewEqualsPrint, PreviewIsThePrintScaledDown) {
   const CPrintCase& c = GetParam();
-  const int w = c.portrait ? 1200 : 1600, h = c.portrait ? 1600 : 1200;
-  WritePattern(tmp / "photo.jpg", w, h);
+  const int w = c.Portrait ? 1200 : 1600, h = c.Portrait ? 1600 : 1200;
+  WritePattern(m_tmp / "photo.jpg", w, h);
   const int slot = 4;
 
   std::vector<std::unique_ptr<CProduct>> products(slot + 1);
-  products[slot] = std::make_unique<CProduct>(MakeProduct("print", c.mediaWidth, c.mediaHeight));
+  products[slot] = std::make_unique<CProduct>(MakeProduct("print", c.MediaWidth, c.MediaHeight));
   COrder order;
-  order.Photos.push_back(MakePhoto(tmp / "photo.jpg"));
+  order.Photos.push_back(MakePhoto(m_tmp / "photo.jpg"));
   CPhoto& photo = *order.Photos[0];
   photo.Quantity[slot] = 1;
-  photo.CropMode[slot] = c.cropMode;
-  photo.Zoom[slot] = c.zoom;
-  photo.PanX[slot] = c.panX;
-  photo.PanY[slot] = c.panY;
-  photo.Crop[slot] = c.crop;
-  photo.Rotation = c.rotation;
-  photo.Turn = c.turn;
-  photo.Grey = c.grey;
-  photo.Edits.Brightness = c.brightness;
+  photo.CropMode[slot] = c.CropMode;
+  photo.Zoom[slot] = c.Zoom;
+  photo.PanX[slot] = c.PanX;
+  photo.PanY[slot] = c.PanY;
+  photo.Crop[slot] = c.Crop;
+  photo.Rotation = c.Rotation;
+  photo.Turn = c.Turn;
+  photo.Grey = c.Grey;
+  photo.Edits.Brightness = c.Brightness;
   const CPhoto shown(photo);  // the preparation sets the slot's crop on the order's photo
 
   // The frame of a 260 × 260 preview area, as painted.
   const CPreviewRect painted = PaintedFrame(
-      PreviewFrame(PreviewSquare(260, 260), w, h, c.mediaWidth, c.mediaHeight, c.turn, c.rotation),
-      c.rotation);
+      PreviewFrame(PreviewSquare(260, 260), w, h, c.MediaWidth, c.MediaHeight, c.Turn, c.Rotation),
+      c.Rotation);
   ASSERT_FALSE(painted.IsEmpty());
 
-  CPreviewCache cache(painted.width);
+  CPreviewCache cache(painted.Width);
   CRaster preview;
   std::string why;
-  ASSERT_TRUE(RenderPreview(cache, shown, slot, *products[slot], CSepiaTone{}, painted.width, painted.height,
+  ASSERT_TRUE(RenderPreview(cache, shown, slot, *products[slot], CSepiaTone{}, painted.Width, painted.Height,
                             preview, why))
       << why;
-  ASSERT_EQ(preview.Width(), painted.width);
-  ASSERT_EQ(preview.Height(), painted.height);
+  ASSERT_EQ(preview.Width(), painted.Width);
+  ASSERT_EQ(preview.Height(), painted.Height);
   // The preview was made from a reduced decode, not from the whole file.
   std::string pictureWhy;
   ASSERT_LT(cache.Picture(shown, pictureWhy)->Width(), w);
 
   CScriptedUserInterface ui;
   CUploadSettings settings;
-  settings.fileFolder = tmp.Folder();
-  settings.workers = 1;
+  settings.FileFolder = m_tmp.Folder();
+  settings.Workers = 1;
   {
     CUploadPreparation prep(order, products, ui, settings);
-    ASSERT_EQ(prep.CreateUploadList(), 1) << (ui.messages.empty() ? "" : ui.messages[0].text);
+    ASSERT_EQ(prep.CreateUploadList(), 1) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
   }
   CRaster print;
   ASSERT_TRUE(print.ReadFile(order.Uploads[0]->UploadFile));
   ASSERT_TRUE(print.RaiseBitDepth(24));
   // The print has the frame's shape: scaled to the frame it is not stretched by more than a pixel.
-  EXPECT_NEAR(double(print.Width()) / print.Height() * painted.height, painted.width, 1.0);
-  ASSERT_TRUE(print.ScaleTo(painted.width, painted.height));
+  EXPECT_NEAR(double(print.Width()) / print.Height() * painted.Height, painted.Width, 1.0);
+  ASSERT_TRUE(print.ScaleTo(painted.Width, painted.Height));
 
   EXPECT_EQ(EdgeMismatch(preview, print), "");
   // Away from the edges the two agree but for the codec's noise (about 0.1 to 0.5 levels).
@@ -438,19 +438,19 @@ INSTANTIATE_TEST_SUITE_P(
         CPrintCase{"PrintReducedTo400Ppi", false, 1500, 2000, 1, 1000, 0, 0, 0, false, false, 0, {}},
         CPrintCase{"StoredCropWinsOverZoom", false, 4000, 6000, 1, 3000, 0, 0, 0, false, false, 0,
                    CFRect{500, 300, 1400, 900}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 // clang-format on
 
 // ---- the reduced pictures ----------------------------------------------------------------------
 
 class PreviewCacheTest : public ::testing::Test {
  protected:
-  CTempFolder tmp;
+  CTempFolder m_tmp;
 };
 
 TEST_F(PreviewCacheTest, BigJpegDecodesReducedAndRemembersTheFileSize) {
-  WritePattern(tmp / "big.jpg", 1600, 1200);
-  auto photo = MakePhoto(tmp / "big.jpg");
+  WritePattern(m_tmp / "big.jpg", 1600, 1200);
+  auto photo = MakePhoto(m_tmp / "big.jpg");
   CPreviewCache cache(250);
   std::string why;
   const CRaster* picture = cache.Picture(*photo, why);
@@ -472,26 +472,26 @@ TEST_F(PreviewCacheTest, BigJpegDecodesReducedAndRemembersTheFileSize) {
 }
 
 TEST_F(PreviewCacheTest, PhotoPointedAtAnotherFileDecodesThatFile) {
-  WriteFlat(tmp / "red.jpg", 300, 200, MakeQuad(220, 20, 20));
-  WriteFlat(tmp / "blue.jpg", 300, 200, MakeQuad(20, 20, 220));
-  auto photo = MakePhoto(tmp / "red.jpg");
+  WriteFlat(m_tmp / "red.jpg", 300, 200, MakeQuad(220, 20, 20));
+  WriteFlat(m_tmp / "blue.jpg", 300, 200, MakeQuad(20, 20, 220));
+  auto photo = MakePhoto(m_tmp / "red.jpg");
   CPreviewCache cache(100);
   std::string why;
   ASSERT_NE(cache.Picture(*photo, why), nullptr);
-  EXPECT_GT(cache.Picture(*photo, why)->PixelAt(5, 5).red, 200);
-  photo->SourcePath = (tmp / "blue.jpg").string();
+  EXPECT_GT(cache.Picture(*photo, why)->PixelAt(5, 5).Red, 200);
+  photo->SourcePath = (m_tmp / "blue.jpg").string();
   const CRaster* picture = cache.Picture(*photo, why);
   ASSERT_NE(picture, nullptr);
-  EXPECT_GT(picture->PixelAt(5, 5).blue, 200);
-  EXPECT_LT(picture->PixelAt(5, 5).red, 40);
+  EXPECT_GT(picture->PixelAt(5, 5).Blue, 200);
+  EXPECT_LT(picture->PixelAt(5, 5).Red, 40);
 }
 
 TEST_F(PreviewCacheTest, WindowKeepsTenBeforeAndNineAfter) {
-  WriteFlat(tmp / "p.jpg", 64, 48, MakeQuad(90, 90, 90));
+  WriteFlat(m_tmp / "p.jpg", 64, 48, MakeQuad(90, 90, 90));
   std::vector<std::unique_ptr<CPhoto>> owned;
   std::vector<const CPhoto*> photos;
   for (int i = 0; i < 30; ++i) {
-    owned.push_back(MakePhoto(tmp / "p.jpg"));
+    owned.push_back(MakePhoto(m_tmp / "p.jpg"));
     photos.push_back(owned.back().get());
   }
   CPreviewCache cache(32);
@@ -521,12 +521,12 @@ TEST_F(PreviewCacheTest, WindowKeepsTenBeforeAndNineAfter) {
 }
 
 TEST_F(PreviewCacheTest, PrefetchedPicturesAreTheFilesThePhotosNameWhenShown) {
-  WriteFlat(tmp / "red.jpg", 800, 600, MakeQuad(220, 20, 20));
-  WriteFlat(tmp / "green.jpg", 800, 600, MakeQuad(20, 220, 20));
-  WriteFlat(tmp / "blue.jpg", 800, 600, MakeQuad(20, 20, 220));
+  WriteFlat(m_tmp / "red.jpg", 800, 600, MakeQuad(220, 20, 20));
+  WriteFlat(m_tmp / "green.jpg", 800, 600, MakeQuad(20, 220, 20));
+  WriteFlat(m_tmp / "blue.jpg", 800, 600, MakeQuad(20, 20, 220));
   std::vector<std::unique_ptr<CPhoto>> owned;
   for (const char* name : {"red.jpg", "green.jpg", "blue.jpg", "red.jpg"})
-    owned.push_back(MakePhoto(tmp / name));
+    owned.push_back(MakePhoto(m_tmp / name));
   const std::vector<const CPhoto*> photos{owned[0].get(), owned[1].get(), owned[2].get(), owned[3].get()};
   CPreviewCache cache(100);
   std::string why;
@@ -536,16 +536,16 @@ TEST_F(PreviewCacheTest, PrefetchedPicturesAreTheFilesThePhotosNameWhenShown) {
   cache.Prefetch(photos, 1);
   const CRaster* next = cache.Picture(*photos[2], why);
   ASSERT_NE(next, nullptr) << why;
-  EXPECT_GT(next->PixelAt(3, 3).blue, 200);
+  EXPECT_GT(next->PixelAt(3, 3).Blue, 200);
   EXPECT_EQ(next->Width(), 200);  // decoded reduced, like a picture decoded on first use
 
   // Photo 3 is pointed at another file while its decode runs: the new file is shown.
   cache.Prefetch(photos, 2);
-  owned[3]->SourcePath = (tmp / "green.jpg").string();
+  owned[3]->SourcePath = (m_tmp / "green.jpg").string();
   const CRaster* changed = cache.Picture(*photos[3], why);
   ASSERT_NE(changed, nullptr) << why;
-  EXPECT_GT(changed->PixelAt(3, 3).green, 200);
-  EXPECT_LT(changed->PixelAt(3, 3).red, 40);
+  EXPECT_GT(changed->PixelAt(3, 3).Green, 200);
+  EXPECT_LT(changed->PixelAt(3, 3).Red, 40);
 
   // A larger preview asked for after the decode started: the picture is decoded again for it.
   cache.Release(*photos[0]);
@@ -568,21 +568,21 @@ TEST_F(PreviewCacheTest, PrefetchedPicturesAreTheFilesThePhotosNameWhenShown) {
 // ---- files that cannot be shown ---------------------------------------------------------------
 
 struct CBadFileCase {
-  const char* name;
-  const char* reasonPart;  // a word the customer's reason must hold
-  void (*make)(const fs::path& path);
+  const char* Name;
+  const char* ReasonPart;  // a word the customer's reason must hold
+  void (*Make)(const fs::path& path);
 };
-void PrintTo(const CBadFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CBadFileCase& c, std::ostream* os) { *os << c.Name; }
 
 class PreviewBadFile : public ::testing::TestWithParam<CBadFileCase> {
  protected:
-  CTempFolder tmp;
+  CTempFolder m_tmp;
 };
 
 TEST_P(PreviewBadFile, NothingShownAndTheReasonGiven) {
   const CBadFileCase& c = GetParam();
-  const fs::path path = tmp / "photo.jpg";
-  c.make(path);
+  const fs::path path = m_tmp / "photo.jpg";
+  c.Make(path);
   auto photo = std::make_unique<CPhoto>();
   photo->SourcePath = path.string();
   const CProduct product = MakeProduct("4x6", 4000, 6000);
@@ -591,12 +591,12 @@ TEST_P(PreviewBadFile, NothingShownAndTheReasonGiven) {
   CPreviewCache cache(200);
   std::string why;
   EXPECT_EQ(cache.Picture(*photo, why), nullptr);
-  EXPECT_NE(why.find(c.reasonPart), std::string::npos) << why;
+  EXPECT_NE(why.find(c.ReasonPart), std::string::npos) << why;
 
   CRaster out;
   why.clear();
   EXPECT_FALSE(RenderPreview(cache, *photo, 0, product, CSepiaTone{}, 300, 200, out, why));
-  EXPECT_NE(why.find(c.reasonPart), std::string::npos) << why;
+  EXPECT_NE(why.find(c.ReasonPart), std::string::npos) << why;
   EXPECT_FALSE(out.HasPixels());
   int w = -1, h = -1;
   EXPECT_FALSE(cache.PhotoSize(*photo, w, h, why));
@@ -617,7 +617,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      WriteFileBytes(path, "these are words, not pixels\n");
                                    }},
                       CBadFileCase{"Missing", "cannot be opened", [](const fs::path&) {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RenderPreview, ProductWithoutPrintSizeOrFrameRendersNothing) {
   CTempFolder tmp;

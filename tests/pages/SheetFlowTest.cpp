@@ -14,36 +14,36 @@ class CScriptedPage : public CPageProtocol {
  public:
   CScriptedPage(int index, std::vector<std::string>& log) : m_index(index), m_log(log) {}
 
-  CPageMove back = CPageMove::Back();
-  CPageMove next = CPageMove::Forward();
-  bool mayLeave = true;
-  bool mayFinish = true;
-  bool mayCancel = true;
-  std::function<void()> onActivate;  // e.g. the buttons the page offers
-  std::function<void()> during;      // runs inside Back/Next, like an event handled during a question
+  CPageMove Back = CPageMove::Back();
+  CPageMove Next = CPageMove::Forward();
+  bool MayLeave = true;
+  bool MayFinish = true;
+  bool MayCancel = true;
+  std::function<void()> WhenActivated;  // e.g. the buttons the page offers
+  std::function<void()> During;         // runs inside Back/Next, like an event handled during a question
 
   void OnInitialise() override { Log("init"); }
   bool OnActivate() override {
     Log("activate");
-    if (onActivate) onActivate();
+    if (WhenActivated) WhenActivated();
     return true;
   }
   bool OnDeactivate() override {
     Log("leave");
-    return mayLeave;
+    return MayLeave;
   }
   CPageMove OnBack() override {
     Log("back");
-    if (during) during();
-    return back;
+    if (During) During();
+    return Back;
   }
   CPageMove OnNext() override {
     Log("next");
-    if (during) during();
-    return next;
+    if (During) During();
+    return Next;
   }
-  bool OnFinish() override { return mayFinish; }
-  bool OnQueryCancel() override { return mayCancel; }
+  bool OnFinish() override { return MayFinish; }
+  bool OnQueryCancel() override { return MayCancel; }
 
  private:
   void Log(const char* what) { m_log.push_back(std::string(what) + " " + std::to_string(m_index)); }
@@ -54,22 +54,22 @@ class CScriptedPage : public CPageProtocol {
 // Keeps what the window would show.
 class CRecordingView : public CSheetView {
  public:
-  int shownPage = -1;
-  std::string title;
-  std::string finishText;
-  bool closed = false;
+  int ShownPage = -1;
+  std::string Title;
+  std::string FinishText;
+  bool Closed = false;
   struct State {
-    bool visible = false, enabled = false;
+    bool Visible = false, Enabled = false;
   };
-  State buttons[4];
+  State Buttons[4];
 
-  void ShowPage(int index) override { shownPage = index; }
+  void ShowPage(int index) override { ShownPage = index; }
   void ShowButton(ENavButton button, bool visible, bool enabled) override {
-    buttons[static_cast<int>(button)] = {visible, enabled};
+    Buttons[static_cast<int>(button)] = {visible, enabled};
   }
-  void SetFinishText(const std::string& text) override { finishText = text; }
-  void SetTitle(const std::string& text) override { title = text; }
-  void CloseSheet() override { closed = true; }
+  void SetFinishText(const std::string& text) override { FinishText = text; }
+  void SetTitle(const std::string& text) override { Title = text; }
+  void CloseSheet() override { Closed = true; }
 };
 
 class SheetFlowTest : public ::testing::Test {
@@ -77,7 +77,7 @@ class SheetFlowTest : public ::testing::Test {
   SheetFlowTest() {
     for (int i = 0; i < kSheetPageCount; ++i) {
       m_pages.push_back(std::make_unique<CScriptedPage>(i, m_log));
-      m_pages.back()->onActivate = [this] { m_flow.SetWizardButtons(kWizardBack | kWizardNext); };
+      m_pages.back()->WhenActivated = [this] { m_flow.SetWizardButtons(kWizardBack | kWizardNext); };
       m_flow.AddPage(*m_pages.back());
     }
     m_flow.SetView(&m_view);
@@ -97,7 +97,7 @@ class SheetFlowTest : public ::testing::Test {
 };
 
 TEST_F(SheetFlowTest, EachPageIsInitialisedOnceJustBeforeItsFirstActivation) {
-  EXPECT_EQ(m_view.title, "");
+  EXPECT_EQ(m_view.Title, "");
   EXPECT_EQ(m_flow.Title(), "Wizard");
   m_flow.Open();
   m_flow.Next();
@@ -111,30 +111,30 @@ TEST_F(SheetFlowTest, EachPageIsInitialisedOnceJustBeforeItsFirstActivation) {
 }
 
 struct CMoveCase {
-  const char* name;
-  int from;
-  bool pressNext;  // else Back
-  CPageMove answer;
-  bool mayLeave;
-  int expected;
+  const char* Name;
+  int From;
+  bool PressNext;  // else Back
+  CPageMove Answer;
+  bool MayLeave;
+  int Expected;
 };
-void PrintTo(const CMoveCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CMoveCase& row, std::ostream* os) { *os << row.Name; }
 
 class SheetMoveTest : public SheetFlowTest, public ::testing::WithParamInterface<CMoveCase> {};
 
 TEST_P(SheetMoveTest, LandsOnThePageTheAnswerNames) {
   const CMoveCase& c = GetParam();
-  OpenOn(c.from);
-  Page(c.from).back = Page(c.from).next = c.answer;
-  Page(c.from).mayLeave = c.mayLeave;
-  if (c.pressNext) {
+  OpenOn(c.From);
+  Page(c.From).Back = Page(c.From).Next = c.Answer;
+  Page(c.From).MayLeave = c.MayLeave;
+  if (c.PressNext) {
     m_flow.Next();
   } else {
     m_flow.Back();
   }
-  EXPECT_EQ(m_flow.CurrentPage(), c.expected);
-  EXPECT_EQ(m_view.shownPage, c.expected);
-  EXPECT_EQ(m_flow.Title(), SheetCaption(c.expected));
+  EXPECT_EQ(m_flow.CurrentPage(), c.Expected);
+  EXPECT_EQ(m_view.ShownPage, c.Expected);
+  EXPECT_EQ(m_flow.Title(), SheetCaption(c.Expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,13 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CMoveCase{"NoPageBeforeTheFirst", 0, false, CPageMove::Back(), true, 0},
                       CMoveCase{"NoPageAfterTheLast", 5, true, CPageMove::Forward(), true, 5},
                       CMoveCase{"PageThatMayNotBeLeftStays", 2, true, CPageMove::Forward(), false, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SheetFlowTest, ButtonsNotOfferedDoNothing) {
-  Page(4).onActivate = [this] { m_flow.SetWizardButtons(kWizardNext); };
+  Page(4).WhenActivated = [this] { m_flow.SetWizardButtons(kWizardNext); };
   OpenOn(4);
-  EXPECT_TRUE(m_view.buttons[0].visible);
-  EXPECT_FALSE(m_view.buttons[0].enabled);
+  EXPECT_TRUE(m_view.Buttons[0].Visible);
+  EXPECT_FALSE(m_view.Buttons[0].Enabled);
   m_flow.Back();
   EXPECT_EQ(m_flow.CurrentPage(), 4);
   EXPECT_TRUE(m_log.empty()) << "the page must not even be asked";
@@ -163,7 +163,7 @@ TEST_F(SheetFlowTest, ButtonsNotOfferedDoNothing) {
 }
 
 TEST_F(SheetFlowTest, FinishTakesNextsPlaceAndHiddenButtonsCannotBePressed) {
-  Page(5).onActivate = [this] {
+  Page(5).WhenActivated = [this] {
     m_flow.SetWizardButtons(kWizardFinish);
     m_flow.SetFinishText("Close");
     m_flow.ShowButton(ENavButton::Cancel, false);
@@ -172,10 +172,10 @@ TEST_F(SheetFlowTest, FinishTakesNextsPlaceAndHiddenButtonsCannotBePressed) {
   EXPECT_FALSE(m_flow.ButtonVisible(ENavButton::Next));
   EXPECT_TRUE(m_flow.ButtonVisible(ENavButton::Finish));
   EXPECT_FALSE(m_flow.ButtonVisible(ENavButton::Cancel));
-  EXPECT_FALSE(m_view.buttons[static_cast<int>(ENavButton::Next)].visible);
-  EXPECT_TRUE(m_view.buttons[static_cast<int>(ENavButton::Finish)].enabled);
-  EXPECT_FALSE(m_view.buttons[static_cast<int>(ENavButton::Cancel)].visible);
-  EXPECT_EQ(m_view.finishText, "Close");
+  EXPECT_FALSE(m_view.Buttons[static_cast<int>(ENavButton::Next)].Visible);
+  EXPECT_TRUE(m_view.Buttons[static_cast<int>(ENavButton::Finish)].Enabled);
+  EXPECT_FALSE(m_view.Buttons[static_cast<int>(ENavButton::Cancel)].Visible);
+  EXPECT_EQ(m_view.FinishText, "Close");
   m_flow.Next();
   EXPECT_TRUE(m_log.empty());
 
@@ -186,25 +186,25 @@ TEST_F(SheetFlowTest, FinishTakesNextsPlaceAndHiddenButtonsCannotBePressed) {
 }
 
 TEST_F(SheetFlowTest, FinishClosesOnlyWhenThePageAgrees) {
-  Page(5).onActivate = [this] { m_flow.SetWizardButtons(kWizardFinish); };
+  Page(5).WhenActivated = [this] { m_flow.SetWizardButtons(kWizardFinish); };
   OpenOn(5);
-  Page(5).mayFinish = false;
+  Page(5).MayFinish = false;
   m_flow.Finish();
-  EXPECT_FALSE(m_view.closed);
-  Page(5).mayFinish = true;
+  EXPECT_FALSE(m_view.Closed);
+  Page(5).MayFinish = true;
   m_flow.Finish();
-  EXPECT_TRUE(m_view.closed);
+  EXPECT_TRUE(m_view.Closed);
   EXPECT_TRUE(m_flow.IsClosed());
 }
 
 TEST_F(SheetFlowTest, CancelClosesOnlyWhenThePageAgreesAndNothingMovesAfterwards) {
   OpenOn(2);
-  Page(2).mayCancel = false;
+  Page(2).MayCancel = false;
   EXPECT_FALSE(m_flow.QueryCancel());
-  EXPECT_FALSE(m_view.closed);
-  Page(2).mayCancel = true;
+  EXPECT_FALSE(m_view.Closed);
+  Page(2).MayCancel = true;
   EXPECT_TRUE(m_flow.QueryCancel());
-  EXPECT_TRUE(m_view.closed);
+  EXPECT_TRUE(m_view.Closed);
   m_flow.Next();
   m_flow.ReturnToStart();
   EXPECT_EQ(m_flow.CurrentPage(), 2);
@@ -224,7 +224,7 @@ TEST_F(SheetFlowTest, ReturnToStartLeavesAnyPageForTheWelcomePage) {
   OpenOn(5);
   m_flow.ReturnToStart();
   EXPECT_EQ(m_flow.CurrentPage(), 0);
-  EXPECT_EQ(m_view.title, "Brindle Camera Lumora - Welcome!");
+  EXPECT_EQ(m_view.Title, "Brindle Camera Lumora - Welcome!");
   EXPECT_EQ(m_log, (std::vector<std::string>{"leave 5", "init 0", "activate 0"}));
   // On the Welcome page itself it starts the page afresh.
   m_log.clear();
@@ -236,7 +236,7 @@ TEST_F(SheetFlowTest, RequestArrivingWhilePageAnswersRunsAfterTheAnswer) {
   // "Return to start" comes in while Step 2's Next is still asking a question; the Next answer
   // moves on first, then the Welcome page becomes current: the later request wins.
   OpenOn(2);
-  Page(2).during = [this] { m_flow.ReturnToStart(); };
+  Page(2).During = [this] { m_flow.ReturnToStart(); };
   m_flow.Next();
   EXPECT_EQ(m_flow.CurrentPage(), 0);
   EXPECT_EQ(m_log, (std::vector<std::string>{"next 2", "leave 2", "init 3", "activate 3", "leave 3", "init 0",
@@ -244,11 +244,11 @@ TEST_F(SheetFlowTest, RequestArrivingWhilePageAnswersRunsAfterTheAnswer) {
 }
 
 TEST_F(SheetFlowTest, PageAskedForDuringActivationFollowsIt) {
-  Page(3).onActivate = [this] { m_flow.SetActivePage(1); };
+  Page(3).WhenActivated = [this] { m_flow.SetActivePage(1); };
   OpenOn(2);
   m_flow.Next();
   EXPECT_EQ(m_flow.CurrentPage(), 1);
-  EXPECT_EQ(m_view.shownPage, 1);
+  EXPECT_EQ(m_view.ShownPage, 1);
 }
 
 TEST(SheetCaption, EveryPageHasItsOwnTitle) {

@@ -16,22 +16,22 @@
 
 class CRecordingSheet : public CSheetRequests {
  public:
-  unsigned buttons = 0;
-  std::map<ENavButton, bool> shown;
-  void SetWizardButtons(unsigned b) override { buttons = b; }
+  unsigned Buttons = 0;
+  std::map<ENavButton, bool> Shown;
+  void SetWizardButtons(unsigned b) override { Buttons = b; }
   void SetFinishText(const std::string&) override {}
-  void ShowButton(ENavButton button, bool show) override { shown[button] = show; }
+  void ShowButton(ENavButton button, bool show) override { Shown[button] = show; }
   void SetActivePage(int) override {}
 };
 
 struct CStep1Order {
-  CTempFolder temp;
-  CCatalog catalog;
-  COrder order;
-  CProfileStore store{(temp / "store.ini").string()};
-  CScriptedUserInterface ui;
-  CWizardContext context{catalog, order, store, ui, temp.Folder(), "", "", 1, {}};
-  CRecordingSheet sheet;
+  CTempFolder Temp;
+  CCatalog Catalog;
+  COrder Order;
+  CProfileStore Store{(Temp / "store.ini").string()};
+  CScriptedUserInterface Ui;
+  CWizardContext Context{Catalog, Order, Store, Ui, Temp.Folder(), "", "", 1, {}};
+  CRecordingSheet Sheet;
 
   // Products "p0".. on 6 × 4 inch media at pennies + i each, shown as "Product i".
   void AddProducts(int count, int pennies) {
@@ -43,20 +43,20 @@ struct CStep1Order {
       p->iUnitPricePennies = pennies + i;
       p->iMediaWidthInches1000 = 6000;
       p->iMediaHeightInches1000 = 4000;
-      catalog.Products.push_back(std::move(p));
+      Catalog.Products.push_back(std::move(p));
     }
   }
 
   // A photo with a real w × h JPEG of one colour behind it.
   CPhoto& AddJpegPhoto(int w, int h, CRgbQuad colour = CRgbQuad{200, 90, 30, 0}) {
-    const std::filesystem::path path = temp / ("photo" + std::to_string(order.Photos.size()) + ".jpg");
+    const std::filesystem::path path = Temp / ("photo" + std::to_string(Order.Photos.size()) + ".jpg");
     CRaster r;
     if (r.Create(w, h, 24, RASTER_FORMAT_JPEG)) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) r.SetPixel(x, y, colour);
       r.WriteFile(path.string());
     }
-    order.Photos.push_back(MakePhotoFromFile(path.string()));
-    return *order.Photos.back();
+    Order.Photos.push_back(MakePhotoFromFile(path.string()));
+    return *Order.Photos.back();
   }
 };

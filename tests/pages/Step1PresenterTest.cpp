@@ -18,147 +18,147 @@ constexpr const char* kGroupText =
 
 class CRecordingView : public CStep1View {
  public:
-  std::vector<std::string> groupChoices;
-  int selectedGroup = -1;
-  std::string subtotalLabel;
-  std::vector<std::string> productChoices;
-  int selectedProduct = -1;
-  std::vector<std::string> photoChoices;
-  int selectedPhoto = -1;
-  std::string photoPosition;
-  bool pageControlsShown = false;
-  int spinMinimum = -1, spinMaximum = -1;
-  std::string pageLabel, pagePosition;
-  std::array<bool, 10> rowShown{};
-  std::array<CStep1Row, 10> rows{};
-  std::array<std::string, 10> counts{};
-  int countWrites = 0;
-  int focused = -1;
-  std::string prints, subtotal;
-  bool firstPrevious = false, nextLast = false;
-  bool warningShown = false;
-  std::string warningText;
-  int areaWidth = 410, areaHeight = 410;
-  int repaints = 0;
-  int dragsEnded = 0;
-  bool editorOpen = false;
-  std::vector<std::pair<CPhoto*, bool>> editorRequests;
+  std::vector<std::string> GroupChoices;
+  int SelectedGroup = -1;
+  std::string SubtotalLabel;
+  std::vector<std::string> ProductChoices;
+  int SelectedProduct = -1;
+  std::vector<std::string> PhotoChoices;
+  int SelectedPhoto = -1;
+  std::string PhotoPosition;
+  bool PageControlsShown = false;
+  int SpinMinimum = -1, SpinMaximum = -1;
+  std::string PageLabel, PagePosition;
+  std::array<bool, 10> RowShown{};
+  std::array<CStep1Row, 10> Rows{};
+  std::array<std::string, 10> Counts{};
+  int CountWrites = 0;
+  int Focused = -1;
+  std::string Prints, Subtotal;
+  bool FirstPrevious = false, NextLast = false;
+  bool WarningShown = false;
+  std::string WarningText;
+  int AreaWidth = 410, AreaHeight = 410;
+  int Repaints = 0;
+  int DragsEnded = 0;
+  bool EditorOpen = false;
+  std::vector<std::pair<CPhoto*, bool>> EditorRequests;
 
-  void SetGroupChoices(const std::vector<std::string>& entries) override { groupChoices = entries; }
-  void SelectGroup(int index) override { selectedGroup = index; }
-  void SetSubtotalLabel(const std::string& text) override { subtotalLabel = text; }
-  void SetProductChoices(const std::vector<std::string>& names) override { productChoices = names; }
-  void SelectProductChoice(int index) override { selectedProduct = index; }
-  void SetPhotoChoices(const std::vector<std::string>& names) override { photoChoices = names; }
-  void SelectPhoto(int index) override { selectedPhoto = index; }
-  void SetPhotoPosition(const std::string& text) override { photoPosition = text; }
+  void SetGroupChoices(const std::vector<std::string>& entries) override { GroupChoices = entries; }
+  void SelectGroup(int index) override { SelectedGroup = index; }
+  void SetSubtotalLabel(const std::string& text) override { SubtotalLabel = text; }
+  void SetProductChoices(const std::vector<std::string>& names) override { ProductChoices = names; }
+  void SelectProductChoice(int index) override { SelectedProduct = index; }
+  void SetPhotoChoices(const std::vector<std::string>& names) override { PhotoChoices = names; }
+  void SelectPhoto(int index) override { SelectedPhoto = index; }
+  void SetPhotoPosition(const std::string& text) override { PhotoPosition = text; }
   void ShowPageControls(bool show, int minimum, int maximum) override {
-    pageControlsShown = show;
-    spinMinimum = minimum;
-    spinMaximum = maximum;
+    PageControlsShown = show;
+    SpinMinimum = minimum;
+    SpinMaximum = maximum;
   }
   void SetPageTexts(const std::string& label, const std::string& position) override {
-    pageLabel = label;
-    pagePosition = position;
+    PageLabel = label;
+    PagePosition = position;
   }
   void ShowRow(int row, const CStep1Row& content) override {
-    rowShown[row] = true;
-    rows[row] = content;
+    RowShown[row] = true;
+    Rows[row] = content;
   }
-  void HideRow(int row) override { rowShown[row] = false; }
-  std::string CountText(int row) const override { return counts[row]; }
+  void HideRow(int row) override { RowShown[row] = false; }
+  std::string CountText(int row) const override { return Counts[row]; }
   void SetCountText(int row, const std::string& text) override {
-    counts[row] = text;
-    ++countWrites;
+    Counts[row] = text;
+    ++CountWrites;
   }
-  void FocusCount(int row) override { focused = row; }
+  void FocusCount(int row) override { Focused = row; }
   void SetTotals(const std::string& p, const std::string& s) override {
-    prints = p;
-    subtotal = s;
+    Prints = p;
+    Subtotal = s;
   }
   void EnablePhotoButtons(bool a, bool b) override {
-    firstPrevious = a;
-    nextLast = b;
+    FirstPrevious = a;
+    NextLast = b;
   }
   void ShowQualityWarning(bool show, const std::string& text) override {
-    warningShown = show;
-    warningText = text;
+    WarningShown = show;
+    WarningText = text;
   }
   void PreviewAreaSize(int& w, int& h) const override {
-    w = areaWidth;
-    h = areaHeight;
+    w = AreaWidth;
+    h = AreaHeight;
   }
-  void RepaintPreview() override { ++repaints; }
-  void EndDrag() override { ++dragsEnded; }
-  bool IsEditorOpen() const override { return editorOpen; }
+  void RepaintPreview() override { ++Repaints; }
+  void EndDrag() override { ++DragsEnded; }
+  bool IsEditorOpen() const override { return EditorOpen; }
   void OpenEditor(CPhoto& photo, bool reload) override {
-    editorOpen = true;
-    editorRequests.emplace_back(&photo, reload);
+    EditorOpen = true;
+    EditorRequests.emplace_back(&photo, reload);
   }
-  void CloseEditor() override { editorOpen = false; }
+  void CloseEditor() override { EditorOpen = false; }
 };
 
 class CListPicker : public CPhotoPicker {
  public:
-  std::vector<std::string> files;
+  std::vector<std::string> Files;
   bool PickPhotos(const std::string&, std::vector<std::string>& paths) override {
-    paths = files;
+    paths = Files;
     return true;
   }
 };
 
 class Step1 : public ::testing::Test, protected CStep1Order {
  protected:
-  CListPicker picker;
-  CRecordingView view;
-  CStep1Presenter page{context, sheet, picker, view};
+  CListPicker m_picker;
+  CRecordingView m_view;
+  CStep1Presenter m_page{Context, Sheet, m_picker, m_view};
 
   void AddProducts(int count) { CStep1Order::AddProducts(count, 100); }
   // Photos whose files need not exist (nothing is decoded for them).
   void AddPlainPhotos(int count) {
     for (int i = 0; i < count; ++i)
-      order.Photos.push_back(MakePhotoFromFile((temp / ("none" + std::to_string(i) + ".jpg")).string()));
+      Order.Photos.push_back(MakePhotoFromFile((Temp / ("none" + std::to_string(i) + ".jpg")).string()));
   }
   void Start() {
-    page.OnInitialise();
-    page.OnActivate();
+    m_page.OnInitialise();
+    m_page.OnActivate();
   }
   void Type(int row, const std::string& text) {
-    view.counts[row] = text;
-    page.CountEdited(row);
+    m_view.Counts[row] = text;
+    m_page.CountEdited(row);
   }
 };
 
 // ---- product pages ----
 
 struct PageCase {
-  const char* name;
-  int products;
-  std::vector<int> steps;  // spin presses, +1 right, -1 left
-  int pages;
-  int expectedPage;
-  std::string expectedPosition;
-  int firstRowProduct;  // the product shown in row 0 afterwards
-  int shownRows;
+  const char* Name;
+  int Products;
+  std::vector<int> Steps;  // spin presses, +1 right, -1 left
+  int Pages;
+  int ExpectedPage;
+  std::string ExpectedPosition;
+  int FirstRowProduct;  // the product shown in row 0 afterwards
+  int ShownRows;
 };
-void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.Name; }
 
 class ProductPages : public Step1, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(ProductPages, PagesOfTenWrapBothWays) {
   const PageCase& c = GetParam();
-  AddProducts(c.products);
+  AddProducts(c.Products);
   AddPlainPhotos(1);
   Start();
-  for (int step : c.steps) page.StepProductPage(step);
-  EXPECT_EQ(page.ProductPages(), c.pages);
-  EXPECT_EQ(page.ProductPage(), c.expectedPage);
-  EXPECT_EQ(view.pageControlsShown, c.pages >= 2);
-  EXPECT_EQ(view.pagePosition, c.expectedPosition);
-  EXPECT_EQ(view.rows[0].name, "Product " + std::to_string(c.firstRowProduct));
+  for (int step : c.Steps) m_page.StepProductPage(step);
+  EXPECT_EQ(m_page.ProductPages(), c.Pages);
+  EXPECT_EQ(m_page.ProductPage(), c.ExpectedPage);
+  EXPECT_EQ(m_view.PageControlsShown, c.Pages >= 2);
+  EXPECT_EQ(m_view.PagePosition, c.ExpectedPosition);
+  EXPECT_EQ(m_view.Rows[0].Name, "Product " + std::to_string(c.FirstRowProduct));
   int shown = 0;
-  for (bool s : view.rowShown) shown += s;
-  EXPECT_EQ(shown, c.shownRows);
+  for (bool s : m_view.RowShown) shown += s;
+  EXPECT_EQ(shown, c.ShownRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,47 +168,47 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"ElevenRightTwiceWrapsToPageOne", 11, {1, 1}, 2, 0, "1 of 2", 0, 10},
                       PageCase{"ElevenLeftWrapsToLastPage", 11, {-1}, 2, 1, "2 of 2", 10, 1},
                       PageCase{"TwentyOneLeftThenLeft", 21, {-1, -1}, 3, 1, "2 of 3", 10, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Step1, ActivationFillsRowsCombosAndOffersBackOnly) {
   AddProducts(11);
   AddPlainPhotos(2);
   Start();
-  EXPECT_EQ(view.subtotalLabel, "Subtotal:       $");
-  EXPECT_TRUE(view.groupChoices.empty());
-  EXPECT_EQ(view.productChoices.size(), 11u);
-  EXPECT_EQ(view.photoChoices, (std::vector<std::string>{"none0.jpg", "none1.jpg"}));
-  EXPECT_EQ(view.photoPosition, "1 of 2");
-  EXPECT_EQ(view.pageLabel, "Product Page:");
-  EXPECT_EQ(view.spinMinimum, 0);
-  EXPECT_EQ(view.spinMaximum, 9);
-  EXPECT_EQ(view.rows[3], (CStep1Row{"Product 3", "$1.03", "<b>Product 3</b><br>about 3", 0, 999}));
-  EXPECT_EQ(view.counts[3], "0");
-  EXPECT_TRUE(sheet.shown[ENavButton::Back]);
-  EXPECT_EQ(sheet.buttons, unsigned(kWizardBack));
-  EXPECT_EQ(view.prints, "0");
-  EXPECT_EQ(view.subtotal, "0.00");
-  EXPECT_FALSE(view.firstPrevious);
-  EXPECT_TRUE(view.nextLast);
+  EXPECT_EQ(m_view.SubtotalLabel, "Subtotal:       $");
+  EXPECT_TRUE(m_view.GroupChoices.empty());
+  EXPECT_EQ(m_view.ProductChoices.size(), 11u);
+  EXPECT_EQ(m_view.PhotoChoices, (std::vector<std::string>{"none0.jpg", "none1.jpg"}));
+  EXPECT_EQ(m_view.PhotoPosition, "1 of 2");
+  EXPECT_EQ(m_view.PageLabel, "Product Page:");
+  EXPECT_EQ(m_view.SpinMinimum, 0);
+  EXPECT_EQ(m_view.SpinMaximum, 9);
+  EXPECT_EQ(m_view.Rows[3], (CStep1Row{"Product 3", "$1.03", "<b>Product 3</b><br>about 3", 0, 999}));
+  EXPECT_EQ(m_view.Counts[3], "0");
+  EXPECT_TRUE(Sheet.Shown[ENavButton::Back]);
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack));
+  EXPECT_EQ(m_view.Prints, "0");
+  EXPECT_EQ(m_view.Subtotal, "0.00");
+  EXPECT_FALSE(m_view.FirstPrevious);
+  EXPECT_TRUE(m_view.NextLast);
 }
 
 TEST_F(Step1, ToolTipOfAProductNameIsEscapedForRichText) {
   AddProducts(1);
-  catalog.Products[0]->DisplayName = "5<7 & co";
-  catalog.Products[0]->Description = "<i>";
+  Catalog.Products[0]->DisplayName = "5<7 & co";
+  Catalog.Products[0]->Description = "<i>";
   Start();
-  EXPECT_EQ(view.rows[0].toolTip, "<b>5&lt;7 &amp; co</b><br>&lt;i&gt;");
+  EXPECT_EQ(m_view.Rows[0].ToolTip, "<b>5&lt;7 &amp; co</b><br>&lt;i&gt;");
 }
 
 // ---- counts ----
 
 struct CountCase {
-  const char* name;
-  std::string typed;
-  const char* message;  // nullptr: accepted
-  int stored;
+  const char* Name;
+  std::string Typed;
+  const char* Message;  // nullptr: accepted
+  int Stored;
 };
-void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.Name; }
 
 class TypedCounts : public Step1, public ::testing::WithParamInterface<CountCase> {};
 
@@ -216,19 +216,19 @@ TEST_P(TypedCounts, ValidatedBeforeStoring) {
   const CountCase& c = GetParam();
   AddProducts(3);
   AddPlainPhotos(1);
-  order.Photos[0]->Quantity[2] = 4;
+  Order.Photos[0]->Quantity[2] = 4;
   Start();
-  Type(2, c.typed);
-  EXPECT_EQ(order.Photos[0]->Quantity[2], c.stored);
-  if (c.message) {
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, c.message);
-    EXPECT_EQ(ui.messages[0].buttons, EMsgButtons::Ok);
-    EXPECT_EQ(ui.messages[0].icon, EMsgIcon::Warning);
-    EXPECT_EQ(view.focused, 2);
+  Type(2, c.Typed);
+  EXPECT_EQ(Order.Photos[0]->Quantity[2], c.Stored);
+  if (c.Message) {
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Text, c.Message);
+    EXPECT_EQ(Ui.Messages[0].Buttons, EMsgButtons::Ok);
+    EXPECT_EQ(Ui.Messages[0].Icon, EMsgIcon::Warning);
+    EXPECT_EQ(m_view.Focused, 2);
   } else {
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(view.selectedProduct, 2);
+    EXPECT_TRUE(Ui.Messages.empty());
+    EXPECT_EQ(m_view.SelectedProduct, 2);
   }
 }
 
@@ -242,26 +242,26 @@ INSTANTIATE_TEST_SUITE_P(Step1, TypedCounts,
                                            CountCase{"Top", "999", nullptr, 999},
                                            CountCase{"Zero", "0", nullptr, 0},
                                            CountCase{"Blanks", " 7 ", nullptr, 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Step1, AnInvalidFieldElsewhereStopsTheStore) {
   AddProducts(3);
   AddPlainPhotos(1);
   Start();
-  view.counts[0] = "x";
+  m_view.Counts[0] = "x";
   Type(1, "5");
-  EXPECT_EQ(order.Photos[0]->Quantity[1], 0);
-  EXPECT_EQ(view.focused, 0);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kNumberText}));
+  EXPECT_EQ(Order.Photos[0]->Quantity[1], 0);
+  EXPECT_EQ(m_view.Focused, 0);
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{kNumberText}));
 }
 
 TEST_F(Step1, EditsBeforeActivationAreIgnored) {
   AddProducts(1);
   AddPlainPhotos(1);
-  page.OnInitialise();
-  view.counts[0] = "3";
-  page.CountEdited(0);
-  EXPECT_EQ(order.Photos[0]->Quantity[0], 0);
+  m_page.OnInitialise();
+  m_view.Counts[0] = "3";
+  m_page.CountEdited(0);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 0);
 }
 
 TEST_F(Step1, NextIsOfferedWhilePrintsAreChosen) {
@@ -269,102 +269,102 @@ TEST_F(Step1, NextIsOfferedWhilePrintsAreChosen) {
   AddPlainPhotos(2);
   Start();
   Type(0, "2");
-  EXPECT_EQ(sheet.buttons, unsigned(kWizardBack | kWizardNext));
-  EXPECT_EQ(view.prints, "2");
-  EXPECT_EQ(view.subtotal, "2.00");
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack | kWizardNext));
+  EXPECT_EQ(m_view.Prints, "2");
+  EXPECT_EQ(m_view.Subtotal, "2.00");
   Type(0, "0");
-  EXPECT_EQ(sheet.buttons, unsigned(kWizardBack));
-  EXPECT_EQ(view.prints, "0");
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack));
+  EXPECT_EQ(m_view.Prints, "0");
   // A count on another photo counts too.
-  page.ShowNextPhoto();
+  m_page.ShowNextPhoto();
   Type(1, "1");
-  EXPECT_EQ(sheet.buttons, unsigned(kWizardBack | kWizardNext));
-  EXPECT_EQ(view.subtotal, "1.01");
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack | kWizardNext));
+  EXPECT_EQ(m_view.Subtotal, "1.01");
 }
 
 TEST_F(Step1, SpinningStopsAtTheEndsOfTheRange) {
   AddProducts(1);
   AddPlainPhotos(1);
-  order.Photos[0]->Quantity[0] = 998;
+  Order.Photos[0]->Quantity[0] = 998;
   Start();
-  page.CountSpun(0, 1);
-  page.CountSpun(0, 1);
-  EXPECT_EQ(order.Photos[0]->Quantity[0], 999);
-  EXPECT_EQ(view.counts[0], "999");
-  view.counts[0] = "1";
-  page.CountSpun(0, -1);
-  page.CountSpun(0, -1);
-  EXPECT_EQ(order.Photos[0]->Quantity[0], 0);
-  EXPECT_TRUE(ui.messages.empty());
+  m_page.CountSpun(0, 1);
+  m_page.CountSpun(0, 1);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 999);
+  EXPECT_EQ(m_view.Counts[0], "999");
+  m_view.Counts[0] = "1";
+  m_page.CountSpun(0, -1);
+  m_page.CountSpun(0, -1);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 0);
+  EXPECT_TRUE(Ui.Messages.empty());
 }
 
 TEST_F(Step1, ARefreshRewritesOnlyFieldsThatDiffer) {
   AddProducts(10);
   AddPlainPhotos(2);
-  order.Photos[1]->Quantity[4] = 6;
+  Order.Photos[1]->Quantity[4] = 6;
   Start();
-  const int before = view.countWrites;
-  page.ShowNextPhoto();
-  EXPECT_EQ(view.countWrites, before + 1);
-  EXPECT_EQ(view.counts[4], "6");
+  const int before = m_view.CountWrites;
+  m_page.ShowNextPhoto();
+  EXPECT_EQ(m_view.CountWrites, before + 1);
+  EXPECT_EQ(m_view.Counts[4], "6");
 }
 
 TEST_F(Step1, ApplyToAllSetsEveryPhotoButGreyOnes) {
   AddProducts(3);
   AddPlainPhotos(3);
-  for (auto& photo : order.Photos) photo->Quantity[1] = 5;
-  order.Photos[1]->Grey = 1;
+  for (auto& photo : Order.Photos) photo->Quantity[1] = 5;
+  Order.Photos[1]->Grey = 1;
   Start();
-  view.counts[1] = "0";
-  page.ApplyToAll(1);
-  EXPECT_EQ(order.Photos[0]->Quantity[1], 0);
-  EXPECT_EQ(order.Photos[1]->Quantity[1], 5);
-  EXPECT_EQ(order.Photos[2]->Quantity[1], 0);
-  EXPECT_EQ(view.prints, "5");
-  view.counts[1] = "2";
-  page.ApplyToAll(1);
-  EXPECT_EQ(order.Photos[2]->Quantity[1], 2);
-  EXPECT_EQ(order.Photos[1]->Quantity[1], 5);
-  EXPECT_EQ(view.prints, "9");
+  m_view.Counts[1] = "0";
+  m_page.ApplyToAll(1);
+  EXPECT_EQ(Order.Photos[0]->Quantity[1], 0);
+  EXPECT_EQ(Order.Photos[1]->Quantity[1], 5);
+  EXPECT_EQ(Order.Photos[2]->Quantity[1], 0);
+  EXPECT_EQ(m_view.Prints, "5");
+  m_view.Counts[1] = "2";
+  m_page.ApplyToAll(1);
+  EXPECT_EQ(Order.Photos[2]->Quantity[1], 2);
+  EXPECT_EQ(Order.Photos[1]->Quantity[1], 5);
+  EXPECT_EQ(m_view.Prints, "9");
 }
 
 // ---- zoom ----
 
 struct ZoomCase {
-  const char* name;
-  int defSizing;
-  int mode, zoom;  // before
-  bool in;
-  int answer;  // to the borders question, 0: none expected
-  int expectedZoom, expectedMode;
+  const char* Name;
+  int DefSizing;
+  int Mode, Zoom;  // before
+  bool In;
+  int Answer;  // to the borders question, 0: none expected
+  int ExpectedZoom, ExpectedMode;
 };
-void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.Name; }
 
 class Zooming : public Step1, public ::testing::WithParamInterface<ZoomCase> {};
 
 TEST_P(Zooming, StepsClampsAndAsksAboutBorders) {
   const ZoomCase& c = GetParam();
   AddProducts(1);
-  catalog.Products[0]->iDefSizing = c.defSizing;
+  Catalog.Products[0]->iDefSizing = c.DefSizing;
   CPhoto& photo = AddJpegPhoto(60, 40);
   photo.Quantity[0] = 1;
-  photo.CropMode[0] = c.mode;
-  photo.Zoom[0] = c.zoom;
+  photo.CropMode[0] = c.Mode;
+  photo.Zoom[0] = c.Zoom;
   photo.Crop[0] = CFRect{1, 2, 3, 4};
   Start();
-  if (c.answer) ui.answers.push_back(c.answer);
-  c.in ? page.ZoomIn() : page.ZoomOut();
-  EXPECT_EQ(photo.Zoom[0], c.expectedZoom);
-  EXPECT_EQ(photo.CropMode[0], c.expectedMode);
+  if (c.Answer) Ui.Answers.push_back(c.Answer);
+  c.In ? m_page.ZoomIn() : m_page.ZoomOut();
+  EXPECT_EQ(photo.Zoom[0], c.ExpectedZoom);
+  EXPECT_EQ(photo.CropMode[0], c.ExpectedMode);
   // The stored crop no longer matches the framing: it is framed afresh for preview and print.
   EXPECT_FALSE(photo.Crop[0].IsSet());
-  if (c.answer) {
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, kBordersText);
-    EXPECT_EQ(ui.messages[0].buttons, EMsgButtons::YesNo);
-    EXPECT_EQ(ui.messages[0].icon, EMsgIcon::Question);
+  if (c.Answer) {
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Text, kBordersText);
+    EXPECT_EQ(Ui.Messages[0].Buttons, EMsgButtons::YesNo);
+    EXPECT_EQ(Ui.Messages[0].Icon, EMsgIcon::Question);
   } else {
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(Ui.Messages.empty());
   }
 }
 
@@ -380,17 +380,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{"OutFillAboveFullAsksNothing", 1, 1, 2000, false, 0, 1800, 1},
                       ZoomCase{"OutAfterBordersGoesTo900", 1, 0, 1000, false, 0, 900, 0},
                       ZoomCase{"OutFitStopsAt100", 1, 0, 110, false, 0, 100, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Step1, RepeatedZoomOutAfterBordersEndsAt100) {
   AddProducts(1);
   CPhoto& photo = AddJpegPhoto(60, 40);
   photo.Quantity[0] = 1;
   Start();
-  ui.answers.push_back(IDYES);
-  for (int i = 0; i < 40; ++i) page.ZoomOut();
+  Ui.Answers.push_back(IDYES);
+  for (int i = 0; i < 40; ++i) m_page.ZoomOut();
   EXPECT_EQ(photo.Zoom[0], 100);
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(Ui.Messages.size(), 1u);
 }
 
 // ---- edits without a chosen product, grey photos ----
@@ -398,47 +398,47 @@ TEST_F(Step1, RepeatedZoomOutAfterBordersEndsAt100) {
 enum class EEdit { ZoomIn, ZoomOut, Flip, Pan };
 
 struct RefusalCase {
-  const char* name;
-  EEdit edit;
-  int warn;
-  int grey;
-  bool message;
+  const char* Name;
+  EEdit Edit;
+  int Warn;
+  int Grey;
+  bool Message;
 };
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
 
 class EditsWithoutProduct : public Step1, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(EditsWithoutProduct, ChangeNothing) {
   const RefusalCase& c = GetParam();
-  context.warnOnNoProductSelect = c.warn;
+  Context.WarnOnNoProductSelect = c.Warn;
   AddProducts(1);
   CPhoto& photo = AddJpegPhoto(400, 300);
-  photo.Grey = c.grey;
-  photo.Quantity[0] = c.grey ? 1 : 0;
+  photo.Grey = c.Grey;
+  photo.Quantity[0] = c.Grey ? 1 : 0;
   photo.Zoom[0] = 2000;
   Start();
-  switch (c.edit) {
+  switch (c.Edit) {
     case EEdit::ZoomIn:
-      page.ZoomIn();
+      m_page.ZoomIn();
       break;
     case EEdit::ZoomOut:
-      page.ZoomOut();
+      m_page.ZoomOut();
       break;
     case EEdit::Flip:
-      page.FlipCropBox();
+      m_page.FlipCropBox();
       break;
     case EEdit::Pan:
-      ASSERT_TRUE(page.BeginPan(200, 130));
-      page.PanTo(210, 134);
+      ASSERT_TRUE(m_page.BeginPan(200, 130));
+      m_page.PanTo(210, 134);
       break;
   }
   EXPECT_EQ(photo.Zoom[0], 2000);
   EXPECT_EQ(photo.Turn, 0);
   EXPECT_EQ(photo.PanX[0], 0);
   EXPECT_EQ(photo.PanY[0], 0);
-  EXPECT_EQ(ui.Texts(), c.message ? std::vector<std::string>{kNoProductText} : std::vector<std::string>{});
-  if (c.edit == EEdit::Pan) {
-    EXPECT_EQ(page.IsPanning(), !c.message);
+  EXPECT_EQ(Ui.Texts(), c.Message ? std::vector<std::string>{kNoProductText} : std::vector<std::string>{});
+  if (c.Edit == EEdit::Pan) {
+    EXPECT_EQ(m_page.IsPanning(), !c.Message);
   }
 }
 
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Step1, EditsWithoutProduct,
                                            RefusalCase{"PanSilent", EEdit::Pan, 0, 0, false},
                                            RefusalCase{"GreyPhotoTakesNoZoom", EEdit::ZoomIn, 1, 1, false},
                                            RefusalCase{"GreyPhotoTakesNoPan", EEdit::Pan, 1, 1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Step1, FlipTurnsTheFrameAndDropsEveryStoredCrop) {
   AddProducts(2);
@@ -460,40 +460,40 @@ TEST_F(Step1, FlipTurnsTheFrameAndDropsEveryStoredCrop) {
   photo.Quantity[0] = 1;
   photo.Crop[1] = CFRect{1, 1, 5, 5};
   Start();
-  EXPECT_EQ(page.PaintedFrameRect(), (CPreviewRect{0, 66, 400, 267}));
-  page.FlipCropBox();
+  EXPECT_EQ(m_page.PaintedFrameRect(), (CPreviewRect{0, 66, 400, 267}));
+  m_page.FlipCropBox();
   EXPECT_EQ(photo.Turn, 1);
   EXPECT_FALSE(photo.Crop[1].IsSet());
   // Turned: a portrait 4 × 6 outline, 267 wide and centred across.
-  EXPECT_EQ(page.PaintedFrameRect(), (CPreviewRect{66, 0, 267, 400}));
+  EXPECT_EQ(m_page.PaintedFrameRect(), (CPreviewRect{66, 0, 267, 400}));
 }
 
 TEST_F(Step1, APhotoThatCannotBeDecodedShowsAnEmptyOutlineAndSaysWhy) {
   AddProducts(1);
   AddPlainPhotos(1);
-  order.Photos[0]->Quantity[0] = 1;
+  Order.Photos[0]->Quantity[0] = 1;
   Start();
-  EXPECT_EQ(page.PaintedFrameRect(), (CPreviewRect{0, 66, 400, 267}));
+  EXPECT_EQ(m_page.PaintedFrameRect(), (CPreviewRect{0, 66, 400, 267}));
   CRaster out;
   std::string why;
-  EXPECT_FALSE(page.RenderFrame(out, 1.0, why));
+  EXPECT_FALSE(m_page.RenderFrame(out, 1.0, why));
   EXPECT_FALSE(why.empty()) << "the empty frame says why";
-  EXPECT_FALSE(view.warningShown);
+  EXPECT_FALSE(m_view.WarningShown);
   // Nothing to pan on.
-  ASSERT_TRUE(page.BeginPan(200, 130));
-  page.PanTo(210, 134);
-  EXPECT_EQ(order.Photos[0]->PanX[0], 0);
+  ASSERT_TRUE(m_page.BeginPan(200, 130));
+  m_page.PanTo(210, 134);
+  EXPECT_EQ(Order.Photos[0]->PanX[0], 0);
 }
 
 // ---- rotation ----
 
 struct RotationCase {
-  const char* name;
-  int from;
-  bool clockwise;
-  int to;
+  const char* Name;
+  int From;
+  bool Clockwise;
+  int To;
 };
-void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.Name; }
 
 class Rotation : public Step1, public ::testing::WithParamInterface<RotationCase> {};
 
@@ -501,14 +501,14 @@ TEST_P(Rotation, QuarterTurns) {
   const RotationCase& c = GetParam();
   AddProducts(1);
   AddPlainPhotos(1);
-  order.Photos[0]->Rotation = c.from;
+  Order.Photos[0]->Rotation = c.From;
   Start();
-  view.editorOpen = true;
-  c.clockwise ? page.RotateClockwise() : page.RotateCounterClockwise();
-  EXPECT_EQ(order.Photos[0]->Rotation, c.to);
+  m_view.EditorOpen = true;
+  c.Clockwise ? m_page.RotateClockwise() : m_page.RotateCounterClockwise();
+  EXPECT_EQ(Order.Photos[0]->Rotation, c.To);
   // An open editor is reloaded with the turned photo.
-  ASSERT_EQ(view.editorRequests.size(), 1u);
-  EXPECT_TRUE(view.editorRequests[0].second);
+  ASSERT_EQ(m_view.EditorRequests.size(), 1u);
+  EXPECT_TRUE(m_view.EditorRequests[0].second);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -517,15 +517,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RotationCase{"Ccw180", 180, false, 90}, RotationCase{"Ccw90", 90, false, 0},
                       RotationCase{"Cw0", 0, true, 90}, RotationCase{"Cw90", 90, true, 180},
                       RotationCase{"Cw180", 180, true, 270}, RotationCase{"Cw270", 270, true, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Step1, GreyPhotoIsNotRotated) {
   AddProducts(1);
   AddPlainPhotos(1);
-  order.Photos[0]->Grey = 1;
+  Order.Photos[0]->Grey = 1;
   Start();
-  page.RotateClockwise();
-  EXPECT_EQ(order.Photos[0]->Rotation, 0);
+  m_page.RotateClockwise();
+  EXPECT_EQ(Order.Photos[0]->Rotation, 0);
 }
 
 // ---- pan ----
@@ -533,13 +533,13 @@ TEST_F(Step1, GreyPhotoIsNotRotated) {
 // A 400 × 300 photo on 6 × 4 media in a 400-pixel square: the frame is 400 × 267 pixels for 6,000 ×
 // 4,000 frame units, 15 units a pixel. At zoom 2 the picture overflows by 3,000 across and 2,500 down.
 struct PanCase {
-  const char* name;
-  int rotation;
-  float startX;
-  int fromX, fromY, toX, toY;
-  float panX, panY;
+  const char* Name;
+  int Rotation;
+  float StartX;
+  int FromX, FromY, ToX, ToY;
+  float PanX, PanY;
 };
-void PrintTo(const PanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PanCase& c, std::ostream* os) { *os << c.Name; }
 
 class Panning : public Step1, public ::testing::WithParamInterface<PanCase> {};
 
@@ -549,14 +549,14 @@ TEST_P(Panning, MovementTurnedByRotationInFrameUnits) {
   CPhoto& photo = AddJpegPhoto(400, 300);
   photo.Quantity[0] = 1;
   photo.Zoom[0] = 2000;
-  photo.Rotation = c.rotation;
-  photo.PanX[0] = c.startX;
+  photo.Rotation = c.Rotation;
+  photo.PanX[0] = c.StartX;
   photo.Crop[0] = CFRect{1, 2, 3, 4};
   Start();
-  ASSERT_TRUE(page.BeginPan(c.fromX, c.fromY));
-  page.PanTo(c.toX, c.toY);
-  EXPECT_NEAR(photo.PanX[0], c.panX, 0.5);
-  EXPECT_NEAR(photo.PanY[0], c.panY, 0.5);
+  ASSERT_TRUE(m_page.BeginPan(c.FromX, c.FromY));
+  m_page.PanTo(c.ToX, c.ToY);
+  EXPECT_NEAR(photo.PanX[0], c.PanX, 0.5);
+  EXPECT_NEAR(photo.PanY[0], c.PanY, 0.5);
   EXPECT_FALSE(photo.Crop[0].IsSet());
 }
 
@@ -569,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(Step1, Panning,
                              PanCase{"At270", 270, 0, 200, 130, 210, 134, 60, -150},
                              // 2,950 + 150 runs past the overflow of 3,000: the stored pan stops at the edge.
                              PanCase{"ClampedAtTheEdge", 0, 2950, 210, 130, 200, 130, 3000, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Step1, PanStartsOnlyInsideThePaintedFrameAndEndsWhenLeavingIt) {
   AddProducts(1);
@@ -577,130 +577,130 @@ TEST_F(Step1, PanStartsOnlyInsideThePaintedFrameAndEndsWhenLeavingIt) {
   photo.Quantity[0] = 1;
   photo.Zoom[0] = 2000;
   Start();
-  EXPECT_FALSE(page.BeginPan(200, 10));  // above the 267-pixel-high frame
-  ASSERT_TRUE(page.BeginPan(200, 100));
-  page.PanTo(200, 380);
-  EXPECT_FALSE(page.IsPanning());
-  EXPECT_EQ(view.dragsEnded, 1);
+  EXPECT_FALSE(m_page.BeginPan(200, 10));  // above the 267-pixel-high frame
+  ASSERT_TRUE(m_page.BeginPan(200, 100));
+  m_page.PanTo(200, 380);
+  EXPECT_FALSE(m_page.IsPanning());
+  EXPECT_EQ(m_view.DragsEnded, 1);
   EXPECT_EQ(photo.PanY[0], 0);
 }
 
 // ---- quality warning ----
 
 struct QualityCase {
-  const char* name;
-  int photoWidth, photoHeight;
-  bool warned;
+  const char* Name;
+  int PhotoWidth, PhotoHeight;
+  bool Warned;
 };
-void PrintTo(const QualityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QualityCase& c, std::ostream* os) { *os << c.Name; }
 
 class Quality : public Step1, public ::testing::WithParamInterface<QualityCase> {};
 
 TEST_P(Quality, WarnsBelowTheResolutionLimit) {
   const QualityCase& c = GetParam();
   AddProducts(1);
-  AddJpegPhoto(c.photoWidth, c.photoHeight);
+  AddJpegPhoto(c.PhotoWidth, c.PhotoHeight);
   Start();
-  EXPECT_EQ(view.warningShown, c.warned);
-  EXPECT_EQ(view.warningText, c.warned ? "Not recommended" : "");
+  EXPECT_EQ(m_view.WarningShown, c.Warned);
+  EXPECT_EQ(m_view.WarningText, c.Warned ? "Not recommended" : "");
 }
 
 // 6 × 4 media filled: the crop's short side is the photo's height; 600 pixels over 4 inches is 150.
 INSTANTIATE_TEST_SUITE_P(Step1, Quality,
                          ::testing::Values(QualityCase{"AtTheLimit", 900, 600, false},
                                            QualityCase{"OnePixelShort", 900, 599, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- photo navigation ----
 
 TEST_F(Step1, NavigationClampsEnablesAndPreviewsTheFirstOrderedProduct) {
   AddProducts(12);
   AddPlainPhotos(3);
-  order.Photos[1]->Quantity[11] = 1;
-  order.Photos[1]->Quantity[5] = 0;
+  Order.Photos[1]->Quantity[11] = 1;
+  Order.Photos[1]->Quantity[5] = 0;
   Start();
-  page.ShowPreviousPhoto();
-  EXPECT_EQ(page.CurrentPhoto(), 0);
-  page.ShowNextPhoto();
-  EXPECT_EQ(page.CurrentPhoto(), 1);
-  EXPECT_EQ(page.PreviewedProduct(), 11);
-  EXPECT_EQ(page.ProductPage(), 1);
-  EXPECT_EQ(view.photoPosition, "2 of 3");
-  EXPECT_TRUE(view.firstPrevious);
-  EXPECT_TRUE(view.nextLast);
-  page.ShowLastPhoto();
-  EXPECT_EQ(page.CurrentPhoto(), 2);
-  EXPECT_FALSE(view.nextLast);
+  m_page.ShowPreviousPhoto();
+  EXPECT_EQ(m_page.CurrentPhoto(), 0);
+  m_page.ShowNextPhoto();
+  EXPECT_EQ(m_page.CurrentPhoto(), 1);
+  EXPECT_EQ(m_page.PreviewedProduct(), 11);
+  EXPECT_EQ(m_page.ProductPage(), 1);
+  EXPECT_EQ(m_view.PhotoPosition, "2 of 3");
+  EXPECT_TRUE(m_view.FirstPrevious);
+  EXPECT_TRUE(m_view.NextLast);
+  m_page.ShowLastPhoto();
+  EXPECT_EQ(m_page.CurrentPhoto(), 2);
+  EXPECT_FALSE(m_view.NextLast);
   // Nothing ordered on it: the first product of the page in view.
-  EXPECT_EQ(page.PreviewedProduct(), 10);
-  page.PhotoChosen(7);
-  EXPECT_EQ(page.CurrentPhoto(), 2);
-  page.ShowFirstPhoto();
-  EXPECT_EQ(view.selectedPhoto, 0);
-  EXPECT_FALSE(view.firstPrevious);
+  EXPECT_EQ(m_page.PreviewedProduct(), 10);
+  m_page.PhotoChosen(7);
+  EXPECT_EQ(m_page.CurrentPhoto(), 2);
+  m_page.ShowFirstPhoto();
+  EXPECT_EQ(m_view.SelectedPhoto, 0);
+  EXPECT_FALSE(m_view.FirstPrevious);
 }
 
 TEST_F(Step1, EditorReloadsForButtonsAndItsOwnRequestsButNotForTheSelector) {
   AddProducts(1);
   AddPlainPhotos(3);
   Start();
-  page.ShowNextPhoto();
-  EXPECT_TRUE(view.editorRequests.empty());  // not open: buttons do not open it
-  page.OpenEditor();
-  ASSERT_EQ(view.editorRequests.size(), 1u);
-  EXPECT_FALSE(view.editorRequests[0].second);
-  page.ShowNextPhoto();
-  ASSERT_EQ(view.editorRequests.size(), 2u);
-  EXPECT_EQ(view.editorRequests[1], std::make_pair(order.Photos[2].get(), true));
-  page.PhotoChosen(0);
-  EXPECT_EQ(view.editorRequests.size(), 2u);
-  EXPECT_EQ(page.EditorMessage(2), 0);
-  EXPECT_EQ(page.CurrentPhoto(), 1);
-  EXPECT_EQ(view.editorRequests.back(), std::make_pair(order.Photos[1].get(), true));
-  page.EditorMessage(1);
-  EXPECT_EQ(page.CurrentPhoto(), 0);
-  const int repaints = view.repaints;
-  page.EditorMessage(3);
-  EXPECT_EQ(view.repaints, repaints + 1);
-  EXPECT_TRUE(page.OnDeactivate());
-  EXPECT_FALSE(view.editorOpen);
+  m_page.ShowNextPhoto();
+  EXPECT_TRUE(m_view.EditorRequests.empty());  // not open: buttons do not open it
+  m_page.OpenEditor();
+  ASSERT_EQ(m_view.EditorRequests.size(), 1u);
+  EXPECT_FALSE(m_view.EditorRequests[0].second);
+  m_page.ShowNextPhoto();
+  ASSERT_EQ(m_view.EditorRequests.size(), 2u);
+  EXPECT_EQ(m_view.EditorRequests[1], std::make_pair(Order.Photos[2].get(), true));
+  m_page.PhotoChosen(0);
+  EXPECT_EQ(m_view.EditorRequests.size(), 2u);
+  EXPECT_EQ(m_page.EditorMessage(2), 0);
+  EXPECT_EQ(m_page.CurrentPhoto(), 1);
+  EXPECT_EQ(m_view.EditorRequests.back(), std::make_pair(Order.Photos[1].get(), true));
+  m_page.EditorMessage(1);
+  EXPECT_EQ(m_page.CurrentPhoto(), 0);
+  const int repaints = m_view.Repaints;
+  m_page.EditorMessage(3);
+  EXPECT_EQ(m_view.Repaints, repaints + 1);
+  EXPECT_TRUE(m_page.OnDeactivate());
+  EXPECT_FALSE(m_view.EditorOpen);
 }
 
 TEST_F(Step1, EditorStepsNeedMoreThanOnePhoto) {
   AddProducts(1);
   AddPlainPhotos(1);
   Start();
-  page.EditorMessage(2);
-  page.EditorMessage(1);
-  EXPECT_TRUE(view.editorRequests.empty());
+  m_page.EditorMessage(2);
+  m_page.EditorMessage(1);
+  EXPECT_TRUE(m_view.EditorRequests.empty());
 }
 
 TEST_F(Step1, PicturesAreKeptForTwentyPhotosAroundTheCurrentOne) {
   AddProducts(1);
   for (int i = 0; i < 25; ++i) AddJpegPhoto(16, 12);
   Start();
-  for (int i = 0; i < 24; ++i) page.ShowNextPhoto();
+  for (int i = 0; i < 24; ++i) m_page.ShowNextPhoto();
   // Photo 24 shown: photos below 14 are released.
-  for (int i = 0; i < 14; ++i) EXPECT_FALSE(page.Cache().Holds(*order.Photos[i])) << i;
-  EXPECT_TRUE(page.Cache().Holds(*order.Photos[14]));
-  EXPECT_TRUE(page.Cache().Holds(*order.Photos[24]));
-  page.ShowFirstPhoto();
+  for (int i = 0; i < 14; ++i) EXPECT_FALSE(m_page.Cache().Holds(*Order.Photos[i])) << i;
+  EXPECT_TRUE(m_page.Cache().Holds(*Order.Photos[14]));
+  EXPECT_TRUE(m_page.Cache().Holds(*Order.Photos[24]));
+  m_page.ShowFirstPhoto();
   // Photo 0 shown: photos from 10 on are released.
-  for (int i = 10; i < 25; ++i) EXPECT_FALSE(page.Cache().Holds(*order.Photos[i])) << i;
-  EXPECT_TRUE(page.Cache().Holds(*order.Photos[0]));
+  for (int i = 10; i < 25; ++i) EXPECT_FALSE(m_page.Cache().Holds(*Order.Photos[i])) << i;
+  EXPECT_TRUE(m_page.Cache().Holds(*Order.Photos[0]));
 }
 
 TEST_F(Step1, AddingPhotosShowsTheFirstNewOne) {
   AddProducts(1);
   AddPlainPhotos(5);
   Start();
-  page.PhotoChosen(2);
-  picker.files = {(temp / "new1.jpg").string(), (temp / "new2.jpg").string()};
-  page.AddPhotos();
-  EXPECT_EQ(page.CurrentPhoto(), 5);
-  EXPECT_EQ(view.photoPosition, "6 of 7");
-  EXPECT_EQ(view.photoChoices.size(), 7u);
-  EXPECT_EQ(view.selectedPhoto, 5);
+  m_page.PhotoChosen(2);
+  m_picker.Files = {(Temp / "new1.jpg").string(), (Temp / "new2.jpg").string()};
+  m_page.AddPhotos();
+  EXPECT_EQ(m_page.CurrentPhoto(), 5);
+  EXPECT_EQ(m_view.PhotoPosition, "6 of 7");
+  EXPECT_EQ(m_view.PhotoChoices.size(), 7u);
+  EXPECT_EQ(m_view.SelectedPhoto, 5);
 }
 
 // ---- groups ----
@@ -714,68 +714,68 @@ class Groups : public Step1 {
       auto g = std::make_unique<CProductGroup>();
       g->Name = name;
       g->Products = members;
-      catalog.Groups.push_back(std::move(g));
+      Catalog.Groups.push_back(std::move(g));
     }
     AddPlainPhotos(2);
   }
 };
 
 TEST_F(Groups, DefaultGroupIsShownFirst) {
-  catalog.Groups[1]->Default = 1;
+  Catalog.Groups[1]->Default = 1;
   Start();
-  EXPECT_EQ(view.groupChoices, (std::vector<std::string>{"All Products", "First", "Second"}));
-  EXPECT_EQ(view.selectedGroup, 2);
-  EXPECT_EQ(view.productChoices, (std::vector<std::string>{"Product 2"}));
+  EXPECT_EQ(m_view.GroupChoices, (std::vector<std::string>{"All Products", "First", "Second"}));
+  EXPECT_EQ(m_view.SelectedGroup, 2);
+  EXPECT_EQ(m_view.ProductChoices, (std::vector<std::string>{"Product 2"}));
 }
 
 TEST_F(Groups, WithoutPrintsChangesAtOnce) {
   Start();
-  page.GroupChosen(2);
-  EXPECT_TRUE(ui.messages.empty());
-  EXPECT_EQ(page.Group(), 2);
-  EXPECT_EQ(view.productChoices, (std::vector<std::string>{"Product 2"}));
-  EXPECT_EQ(view.rows[0].name, "Product 2");
-  EXPECT_FALSE(view.rowShown[1]);
+  m_page.GroupChosen(2);
+  EXPECT_TRUE(Ui.Messages.empty());
+  EXPECT_EQ(m_page.Group(), 2);
+  EXPECT_EQ(m_view.ProductChoices, (std::vector<std::string>{"Product 2"}));
+  EXPECT_EQ(m_view.Rows[0].Name, "Product 2");
+  EXPECT_FALSE(m_view.RowShown[1]);
 }
 
 TEST_F(Groups, WithPrintsAndNoNothingChanges) {
-  order.Photos[1]->Quantity[1] = 3;
-  order.Photos[1]->Zoom[1] = 1500;
+  Order.Photos[1]->Quantity[1] = 3;
+  Order.Photos[1]->Zoom[1] = 1500;
   Start();
-  ui.answers.push_back(IDNO);
-  page.GroupChosen(1);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kGroupText}));
-  EXPECT_EQ(page.Group(), 0);
-  EXPECT_EQ(view.selectedGroup, 0);
-  EXPECT_EQ(catalog.Products.size(), 3u);
-  EXPECT_EQ(order.Photos[1]->Quantity[1], 3);
-  EXPECT_EQ(order.Photos[1]->Zoom[1], 1500);
+  Ui.Answers.push_back(IDNO);
+  m_page.GroupChosen(1);
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{kGroupText}));
+  EXPECT_EQ(m_page.Group(), 0);
+  EXPECT_EQ(m_view.SelectedGroup, 0);
+  EXPECT_EQ(Catalog.Products.size(), 3u);
+  EXPECT_EQ(Order.Photos[1]->Quantity[1], 3);
+  EXPECT_EQ(Order.Photos[1]->Zoom[1], 1500);
 }
 
 TEST_F(Groups, WithPrintsAndYesClearsCountsAndTheSlotsFraming) {
-  order.Photos[1]->Quantity[0] = 3;
-  order.Photos[1]->Zoom[0] = 1500;
-  order.Photos[1]->Crop[0] = CFRect{1, 1, 2, 2};
+  Order.Photos[1]->Quantity[0] = 3;
+  Order.Photos[1]->Zoom[0] = 1500;
+  Order.Photos[1]->Crop[0] = CFRect{1, 1, 2, 2};
   Start();
-  ui.answers.push_back(IDYES);
-  page.GroupChosen(2);
-  EXPECT_EQ(page.Group(), 2);
-  EXPECT_EQ(order.Photos[1]->Quantity[0], 0);
+  Ui.Answers.push_back(IDYES);
+  m_page.GroupChosen(2);
+  EXPECT_EQ(m_page.Group(), 2);
+  EXPECT_EQ(Order.Photos[1]->Quantity[0], 0);
   // Slot 0 now holds another product: nothing of the old framing may cut its print.
-  EXPECT_EQ(order.Photos[1]->Zoom[0], 1000);
-  EXPECT_FALSE(order.Photos[1]->Crop[0].IsSet());
-  EXPECT_EQ(sheet.buttons, unsigned(kWizardBack));
-  EXPECT_EQ(view.prints, "0");
+  EXPECT_EQ(Order.Photos[1]->Zoom[0], 1000);
+  EXPECT_FALSE(Order.Photos[1]->Crop[0].IsSet());
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack));
+  EXPECT_EQ(m_view.Prints, "0");
 }
 
 TEST_F(Groups, TheSameGroupAgainKeepsTheCounts) {
-  order.Photos[0]->Quantity[2] = 4;
+  Order.Photos[0]->Quantity[2] = 4;
   Start();
-  page.GroupChosen(0);
-  EXPECT_TRUE(ui.messages.empty());
-  EXPECT_EQ(order.Photos[0]->Quantity[2], 4);
-  EXPECT_EQ(view.prints, "4");
-  EXPECT_EQ(catalog.Products.size(), 3u);
+  m_page.GroupChosen(0);
+  EXPECT_TRUE(Ui.Messages.empty());
+  EXPECT_EQ(Order.Photos[0]->Quantity[2], 4);
+  EXPECT_EQ(m_view.Prints, "4");
+  EXPECT_EQ(Catalog.Products.size(), 3u);
 }
 
 // ---- leaving the page ----
@@ -784,13 +784,13 @@ TEST_F(Step1, BackAsksAndDeactivateKeepsThePageOnAnInvalidCount) {
   AddProducts(1);
   AddPlainPhotos(1);
   Start();
-  ui.answers = {IDNO, IDYES};
-  EXPECT_EQ(page.OnBack(), CPageMove::StayHere());
-  EXPECT_EQ(page.OnBack(), CPageMove::Back());
-  EXPECT_EQ(ui.messages[0].text, "If you go back, all photos will be removed from the list. Are you sure?");
-  view.counts[0] = "1000";
-  EXPECT_FALSE(page.OnDeactivate());
-  EXPECT_EQ(ui.messages.back().text, kRangeText);
+  Ui.Answers = {IDNO, IDYES};
+  EXPECT_EQ(m_page.OnBack(), CPageMove::StayHere());
+  EXPECT_EQ(m_page.OnBack(), CPageMove::Back());
+  EXPECT_EQ(Ui.Messages[0].Text, "If you go back, all photos will be removed from the list. Are you sure?");
+  m_view.Counts[0] = "1000";
+  EXPECT_FALSE(m_page.OnDeactivate());
+  EXPECT_EQ(Ui.Messages.back().Text, kRangeText);
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include "tests/support/TestSupport.h"
 
 struct CTestWizardContext {
-  CTempFolder temp;
-  CCatalog catalog;
-  COrder order;
-  CProfileStore store{(temp / "store.ini").string()};
-  CScriptedUserInterface ui;
-  CWizardContext context{catalog, order, store, ui, "/program/", "", "", 1, {}};
+  CTempFolder Temp;
+  CCatalog Catalog;
+  COrder Order;
+  CProfileStore Store{(Temp / "store.ini").string()};
+  CScriptedUserInterface Ui;
+  CWizardContext Context{Catalog, Order, Store, Ui, "/program/", "", "", 1, {}};
 };

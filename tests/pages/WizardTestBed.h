@@ -16,31 +16,31 @@
 // Answers each dialog with the next choice of files; an empty queue cancels.
 class CQueuePicker : public CPhotoPicker {
  public:
-  std::deque<std::vector<std::string>> choices;
-  int shown = 0;
+  std::deque<std::vector<std::string>> Choices;
+  int Shown = 0;
   bool PickPhotos(const std::string&, std::vector<std::string>& paths) override {
-    ++shown;
-    if (choices.empty()) return false;
-    paths = choices.front();
-    choices.pop_front();
+    ++Shown;
+    if (Choices.empty()) return false;
+    paths = Choices.front();
+    Choices.pop_front();
     return true;
   }
 };
 
 // profile.ini and the store live in the bed's folder; there is no source folder.
 struct CWizardTestBed {
-  CTempFolder m_temp;
-  CCatalog m_catalog;
-  COrder m_order;
-  CProfileStore m_store{(m_temp / "store.ini").string()};
-  CScriptedUserInterface m_ui;
-  CWizardContext m_context{
-      m_catalog, m_order, m_store, m_ui, m_temp.Folder(), (m_temp / "profile.ini").string(), "", 1, {}};
-  CQueuePicker m_picker;
+  CTempFolder Temp;
+  CCatalog Catalog;
+  COrder Order;
+  CProfileStore Store{(Temp / "store.ini").string()};
+  CScriptedUserInterface Ui;
+  CWizardContext Context{Catalog, Order, Store, Ui, Temp.Folder(), (Temp / "profile.ini").string(),
+                         "",      1,     {}};
+  CQueuePicker Picker;
 
   // A small file in the bed's folder standing for a photo.
   std::string Photo(const std::string& name) {
-    WriteFileBytes(m_temp / name, "jpeg");
-    return (m_temp / name).string();
+    WriteFileBytes(Temp / name, "jpeg");
+    return (Temp / name).string();
   }
 };

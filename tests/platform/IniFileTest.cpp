@@ -30,11 +30,11 @@ const char* const kHandEdited =
     "Spaced Key = a = b\r\n";
 
 struct CReadCase {
-  const char* name;
-  const char* section;
-  const char* key;
-  const char* text;  // expected GetString with default "DEF"
-  int number;        // expected GetInt with default 555
+  const char* Name;
+  const char* Section;
+  const char* Key;
+  const char* Text;  // expected GetString with default "DEF"
+  int Number;        // expected GetInt with default 555
 };
 
 class IniReadTest : public ::testing::TestWithParam<CReadCase> {
@@ -46,8 +46,8 @@ class IniReadTest : public ::testing::TestWithParam<CReadCase> {
 TEST_P(IniReadTest, ReadsLikeThePrivateProfileFunctions) {
   const CReadCase& c = GetParam();
   CIniFile ini((m_dir / "profile.ini").string());
-  EXPECT_EQ(ini.GetString(c.section, c.key, "DEF"), c.text);
-  EXPECT_EQ(ini.GetInt(c.section, c.key, 555), c.number);
+  EXPECT_EQ(ini.GetString(c.Section, c.Key, "DEF"), c.Text);
+  EXPECT_EQ(ini.GetInt(c.Section, c.Key, 555), c.Number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CReadCase{"CallersNamesWithBlanksFindTheKey", " Profile ", "user\t", "bob", 0},
                       CReadCase{"MissingKey", "Profile", "Nothing", "DEF", 555},
                       CReadCase{"MissingSection", "Debug", "DoLog", "DEF", 555}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(IniFile, MissingFileGivesDefaults) {
   CTempFolder dir;
@@ -107,12 +107,12 @@ TEST(IniFile, EditOnDiskSeenAtNextRead) {
 }
 
 struct CWriteCase {
-  const char* name;
-  const char* before;  // file content, or nullptr for no file
-  const char* section;
-  const char* key;
-  const char* value;
-  const char* after;
+  const char* Name;
+  const char* Before;  // file content, or nullptr for no file
+  const char* Section;
+  const char* Key;
+  const char* Value;
+  const char* After;
 };
 
 class IniWriteTest : public ::testing::TestWithParam<CWriteCase> {};
@@ -121,10 +121,10 @@ TEST_P(IniWriteTest, ChangesOneLineAndKeepsTheRest) {
   const CWriteCase& c = GetParam();
   CTempFolder dir;
   auto path = dir / "profile.ini";
-  if (c.before != nullptr) WriteFileBytes(path, c.before);
+  if (c.Before != nullptr) WriteFileBytes(path, c.Before);
   CIniFile ini(path.string());
-  ASSERT_TRUE(ini.WriteString(c.section, c.key, c.value));
-  EXPECT_EQ(ReadFileBytes(path), c.after);
+  ASSERT_TRUE(ini.WriteString(c.Section, c.Key, c.Value));
+  EXPECT_EQ(ReadFileBytes(path), c.After);
   // Nothing but the file itself is left in the folder (the temporary file was renamed).
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "[Order]\nLastOrderStatus=OK\n"},
         CWriteCase{"AddsToEmptySectionHeader", "[Order]\n[Debug]\nDoLog=0\n", "Order",
                    "LastOrderConfirmation", "", "[Order]\nLastOrderConfirmation=\n[Debug]\nDoLog=0\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Writes trim the names they are given; a read with the same names must find what was written.
 TEST(IniFile, KeyWrittenWithBlanksReadsBack) {

@@ -95,14 +95,14 @@ TEST_F(SingleInstanceTest, OtherMessagesAreNotAnsweredAndDoNotRaise) {
 
 // One request line sent to a running instance: the answer it gets and the callback it reaches.
 struct CRequestCase {
-  const char* name;
-  const char* line;
-  bool returnHandlerSet;
-  const char* expectedAnswer;  // "" when the instance closes without answering
-  int expectedReturns;
-  int expectedRaises;
+  const char* Name;
+  const char* Line;
+  bool ReturnHandlerSet;
+  const char* ExpectedAnswer;  // "" when the instance closes without answering
+  int ExpectedReturns;
+  int ExpectedRaises;
 };
-void PrintTo(const CRequestCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CRequestCase& row, std::ostream* os) { *os << row.Name; }
 
 class SingleInstanceRequest : public SingleInstanceTest,
                               public ::testing::WithParamInterface<CRequestCase> {};
@@ -111,23 +111,23 @@ TEST_P(SingleInstanceRequest, AnswerAndCallback) {
   const CRequestCase& c = GetParam();
   std::atomic<int> returns{0};
   CSingleInstance first(m_dir.Path().string());
-  ASSERT_TRUE(first.Acquire(CountRaises(), c.returnHandlerSet ? std::function<void()>([&] { ++returns; })
+  ASSERT_TRUE(first.Acquire(CountRaises(), c.ReturnHandlerSet ? std::function<void()>([&] { ++returns; })
                                                               : std::function<void()>()));
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, first.SocketPath().c_str());
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const std::string line = std::string(c.line) + "\n";
+  const std::string line = std::string(c.Line) + "\n";
   ASSERT_EQ(::send(fd, line.data(), line.size(), 0), static_cast<ssize_t>(line.size()));
   char reply[64];
   ssize_t n = 0, got = 0;
   while ((n = ::recv(fd, reply + got, sizeof reply - static_cast<std::size_t>(got), 0)) > 0) got += n;
   ::close(fd);
-  const std::string expected = *c.expectedAnswer ? std::string(c.expectedAnswer) + "\n" : "";
+  const std::string expected = *c.ExpectedAnswer ? std::string(c.ExpectedAnswer) + "\n" : "";
   EXPECT_EQ(std::string(reply, static_cast<std::size_t>(got)), expected);
-  EXPECT_EQ(returns.load(), c.expectedReturns);
-  EXPECT_EQ(m_raises.load(), c.expectedRaises);
+  EXPECT_EQ(returns.load(), c.ExpectedReturns);
+  EXPECT_EQ(m_raises.load(), c.ExpectedRaises);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CRequestCase{"CaseMatters", "returntostart", true, "", 0, 0},
                       CRequestCase{"TrailingBlank", "ReturnToStart ", true, "", 0, 0},
                       CRequestCase{"RaiseStillRaises", "Quenby Lumora App", true, "Quenby Lumora App", 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SingleInstanceTest, ReturnToStartIsAnsweredOnlyByARunningInstance) {
   CSingleInstance sender(m_dir.Path().string());

@@ -53,17 +53,17 @@ mode_t ModeOf(const std::filesystem::path& path) {
 }
 
 struct CPendingFolderCase {
-  const char* name;
-  const char* stateHome;  // nullptr: unset
-  const char* expected;   // below HOME=/home/ann
+  const char* Name;
+  const char* StateHome;  // nullptr: unset
+  const char* Expected;   // below HOME=/home/ann
 };
 
 class PendingFolderPlace : public ::testing::TestWithParam<CPendingFolderCase> {};
 
 TEST_P(PendingFolderPlace, UnderTheStateHomeOrTheHomeFolder) {
   CScopedEnv home("HOME", "/home/ann");
-  CScopedEnv state("XDG_STATE_HOME", GetParam().stateHome);
-  EXPECT_EQ(PendingFolder(), GetParam().expected);
+  CScopedEnv state("XDG_STATE_HOME", GetParam().StateHome);
+  EXPECT_EQ(PendingFolder(), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CPendingFolderCase{"Empty", "", "/home/ann/.local/state/Lumora/pending/"},
                       // A relative value is ignored, as the base-directory rules ask.
                       CPendingFolderCase{"Relative", "state", "/home/ann/.local/state/Lumora/pending/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TempFile, NewEmptyPrivateJobFilesInANewPrivateFolder) {
   CTempFolder dir;

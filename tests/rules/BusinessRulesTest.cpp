@@ -13,62 +13,62 @@ using ::testing::IsEmpty;
 
 class BusinessRulesTest : public CFiveHoursBehindUtc {
  protected:
-  CBusinessRules rules;
+  CBusinessRules m_rules;
 };
 
 void ExpectBreak(const CWeightBreak& row, int from, int to, int price) {
-  EXPECT_EQ(row.from, from);
-  EXPECT_EQ(row.to, to);
-  EXPECT_EQ(row.price, price);
+  EXPECT_EQ(row.From, from);
+  EXPECT_EQ(row.To, to);
+  EXPECT_EQ(row.Price, price);
 }
 
 TEST_F(BusinessRulesTest, EveryElementReachesItsField) {
   const std::string doc = RulesFixture("rules-every-element.xml");
   ASSERT_FALSE(doc.empty());
-  ASSERT_TRUE(ParseBusinessRules(doc, rules));
+  ASSERT_TRUE(ParseBusinessRules(doc, m_rules));
 
-  EXPECT_EQ(rules.WriteTime, kMarch1Utc + 10 * kHour + 6 * 60 + 7);
-  EXPECT_THAT(rules.PickupLocations, ElementsAre("Main Street Store", "Mall Kiosk"));
-  EXPECT_THAT(rules.ProductGroupNames, ElementsAre("Prints"));
-  EXPECT_EQ(rules.TaxPercent, 6250);
-  EXPECT_EQ(rules.TaxShipping, 1);
-  EXPECT_EQ(rules.TaxStates, "PA NJ");
-  EXPECT_EQ(rules.CardsSupported, 0x1013);
-  EXPECT_EQ(rules.OfferCD, 1);
-  EXPECT_EQ(rules.DefaultCD, 1);
-  EXPECT_EQ(rules.CDPricePennies, 799);
-  EXPECT_EQ(rules.CDDescription, "Photo CD");
-  EXPECT_EQ(rules.CDWeight, 150);
-  EXPECT_EQ(rules.CurrencySymbol, "\xA3");
-  EXPECT_EQ(rules.DecimalSeparator, ",");
-  EXPECT_EQ(rules.ThousandsSeparator, ".");
+  EXPECT_EQ(m_rules.WriteTime, kMarch1Utc + 10 * kHour + 6 * 60 + 7);
+  EXPECT_THAT(m_rules.PickupLocations, ElementsAre("Main Street Store", "Mall Kiosk"));
+  EXPECT_THAT(m_rules.ProductGroupNames, ElementsAre("Prints"));
+  EXPECT_EQ(m_rules.TaxPercent, 6250);
+  EXPECT_EQ(m_rules.TaxShipping, 1);
+  EXPECT_EQ(m_rules.TaxStates, "PA NJ");
+  EXPECT_EQ(m_rules.CardsSupported, 0x1013);
+  EXPECT_EQ(m_rules.OfferCD, 1);
+  EXPECT_EQ(m_rules.DefaultCD, 1);
+  EXPECT_EQ(m_rules.CDPricePennies, 799);
+  EXPECT_EQ(m_rules.CDDescription, "Photo CD");
+  EXPECT_EQ(m_rules.CDWeight, 150);
+  EXPECT_EQ(m_rules.CurrencySymbol, "\xA3");
+  EXPECT_EQ(m_rules.DecimalSeparator, ",");
+  EXPECT_EQ(m_rules.ThousandsSeparator, ".");
 
-  ASSERT_EQ(rules.ShipMethods.size(), 1u);
-  const CShipMethod& ship = *rules.ShipMethods[0];
+  ASSERT_EQ(m_rules.ShipMethods.size(), 1u);
+  const CShipMethod& ship = *m_rules.ShipMethods[0];
   EXPECT_EQ(ship.Name, "Ground");
   EXPECT_EQ(ship.BasePricePennies, 495);
   ASSERT_EQ(ship.NumWeightBreaks, 2);
   ExpectBreak(ship.Breaks[0], 0, 1600, 100);
   ExpectBreak(ship.Breaks[1], 1601, 99999, 250);
 
-  ASSERT_EQ(rules.ProductGroups.size(), 1u);
-  EXPECT_EQ(rules.ProductGroups[0]->Name, "Wallets");
-  EXPECT_EQ(rules.ProductGroups[0]->Default, 1);
-  EXPECT_EQ(rules.ProductGroups[0]->SortOrder, 2);
-  EXPECT_THAT(rules.ProductGroups[0]->Products, ElementsAre("Wallet", "4x6"));
+  ASSERT_EQ(m_rules.ProductGroups.size(), 1u);
+  EXPECT_EQ(m_rules.ProductGroups[0]->Name, "Wallets");
+  EXPECT_EQ(m_rules.ProductGroups[0]->Default, 1);
+  EXPECT_EQ(m_rules.ProductGroups[0]->SortOrder, 2);
+  EXPECT_THAT(m_rules.ProductGroups[0]->Products, ElementsAre("Wallet", "4x6"));
 
-  ASSERT_EQ(rules.Promotions.size(), 1u);
+  ASSERT_EQ(m_rules.Promotions.size(), 1u);
   // 05:00 UTC is local midnight five hours behind.
-  ExpectSpringPromotion(*rules.Promotions[0], kMarch1Utc + 5 * kHour);
+  ExpectSpringPromotion(*m_rules.Promotions[0], kMarch1Utc + 5 * kHour);
 
-  ASSERT_EQ(rules.HarvestRules.size(), 1u);
-  EXPECT_EQ(rules.HarvestRules[0]->StoreId, "S1");
-  EXPECT_EQ(rules.HarvestRules[0]->Name, "Nightly");
-  EXPECT_EQ(rules.HarvestRules[0]->Type, 2);
-  EXPECT_EQ(rules.HarvestRules[0]->Enabled, 1);
+  ASSERT_EQ(m_rules.HarvestRules.size(), 1u);
+  EXPECT_EQ(m_rules.HarvestRules[0]->StoreId, "S1");
+  EXPECT_EQ(m_rules.HarvestRules[0]->Name, "Nightly");
+  EXPECT_EQ(m_rules.HarvestRules[0]->Type, 2);
+  EXPECT_EQ(m_rules.HarvestRules[0]->Enabled, 1);
 
-  ASSERT_EQ(rules.Events.size(), 1u);
-  const CEventInfo& event = *rules.Events[0];
+  ASSERT_EQ(m_rules.Events.size(), 1u);
+  const CEventInfo& event = *m_rules.Events[0];
   EXPECT_EQ(event.Name, "Prom");
   EXPECT_EQ(event.Description, "Senior prom");
   EXPECT_EQ(event.Location, "Gym");
@@ -80,8 +80,8 @@ TEST_F(BusinessRulesTest, EveryElementReachesItsField) {
   EXPECT_EQ(event.Watermark, "Proof");
   EXPECT_EQ(event.Album, "prom2011");
 
-  ASSERT_EQ(rules.CDProducts.size(), 1u);
-  const CNewCDProduct& cd = *rules.CDProducts[0];
+  ASSERT_EQ(m_rules.CDProducts.size(), 1u);
+  const CNewCDProduct& cd = *m_rules.CDProducts[0];
   EXPECT_EQ(cd.Style, 2);
   EXPECT_EQ(cd.PricePennies, 1499);
   EXPECT_EQ(cd.WeightOunces100, 300);
@@ -98,8 +98,8 @@ TEST_F(BusinessRulesTest, EveryElementReachesItsField) {
   EXPECT_EQ(cd.InsertTelephone, "555");
   EXPECT_EQ(cd.InsertWebAddress, "lab.example.com");
 
-  ASSERT_EQ(rules.TaxRules.size(), 1u);
-  const CTaxRule& tax = *rules.TaxRules[0];
+  ASSERT_EQ(m_rules.TaxRules.size(), 1u);
+  const CTaxRule& tax = *m_rules.TaxRules[0];
   EXPECT_EQ(tax.Name, "PA ship");
   EXPECT_EQ(tax.Type, 1);
   EXPECT_EQ(tax.SubType, 2);
@@ -114,9 +114,9 @@ TEST_F(BusinessRulesTest, EveryElementReachesItsField) {
 }
 
 TEST_F(BusinessRulesTest, TwelveWeightBreaksKeepTenRowsTheLastHoldingTheTwelfth) {
-  ASSERT_TRUE(ParseBusinessRules(RulesFixture("rules-twelve-weight-breaks.xml"), rules));
-  ASSERT_EQ(rules.ShipMethods.size(), 1u);
-  const CShipMethod& ship = *rules.ShipMethods[0];
+  ASSERT_TRUE(ParseBusinessRules(RulesFixture("rules-twelve-weight-breaks.xml"), m_rules));
+  ASSERT_EQ(m_rules.ShipMethods.size(), 1u);
+  const CShipMethod& ship = *m_rules.ShipMethods[0];
   ASSERT_EQ(ship.NumWeightBreaks, 10);
   for (int k = 0; k < 9; ++k) ExpectBreak(ship.Breaks[k], 3 * k + 1, 3 * k + 2, 3 * k + 3);
   ExpectBreak(ship.Breaks[9], 34, 35, 36);
@@ -137,28 +137,28 @@ TEST_F(BusinessRulesTest, ScratchValuesCarryOverUnlessTheStartTagResetsThem) {
       "<TAXRULE><TAXRULEPERCENT>6000</TAXRULEPERCENT><TAXRULELIST>Ground</TAXRULELIST></TAXRULE>"
       "<TAXRULE></TAXRULE>"
       "</R>",
-      rules));
+      m_rules));
 
   // A second method without SHIPNAME has the first one's name and base price but no breaks.
-  ASSERT_EQ(rules.ShipMethods.size(), 2u);
-  EXPECT_EQ(rules.ShipMethods[1]->Name, "Ground");
-  EXPECT_EQ(rules.ShipMethods[1]->BasePricePennies, 495);
-  EXPECT_EQ(rules.ShipMethods[1]->NumWeightBreaks, 0);
+  ASSERT_EQ(m_rules.ShipMethods.size(), 2u);
+  EXPECT_EQ(m_rules.ShipMethods[1]->Name, "Ground");
+  EXPECT_EQ(m_rules.ShipMethods[1]->BasePricePennies, 495);
+  EXPECT_EQ(m_rules.ShipMethods[1]->NumWeightBreaks, 0);
 
-  ASSERT_EQ(rules.ProductGroups.size(), 2u);
-  EXPECT_EQ(rules.ProductGroups[1]->Name, "Big");
-  EXPECT_EQ(rules.ProductGroups[1]->Default, 0);
-  EXPECT_EQ(rules.ProductGroups[1]->SortOrder, -1);
-  EXPECT_THAT(rules.ProductGroups[1]->Products, IsEmpty());
+  ASSERT_EQ(m_rules.ProductGroups.size(), 2u);
+  EXPECT_EQ(m_rules.ProductGroups[1]->Name, "Big");
+  EXPECT_EQ(m_rules.ProductGroups[1]->Default, 0);
+  EXPECT_EQ(m_rules.ProductGroups[1]->SortOrder, -1);
+  EXPECT_THAT(m_rules.ProductGroups[1]->Products, IsEmpty());
 
-  ASSERT_EQ(rules.CDProducts.size(), 2u);
-  EXPECT_EQ(rules.CDProducts[1]->ThumbsPerIndexPage, 20);
-  EXPECT_EQ(rules.CDProducts[1]->Style, 0);
-  EXPECT_EQ(rules.CDProducts[1]->Description, "");
+  ASSERT_EQ(m_rules.CDProducts.size(), 2u);
+  EXPECT_EQ(m_rules.CDProducts[1]->ThumbsPerIndexPage, 20);
+  EXPECT_EQ(m_rules.CDProducts[1]->Style, 0);
+  EXPECT_EQ(m_rules.CDProducts[1]->Description, "");
 
-  ASSERT_EQ(rules.TaxRules.size(), 2u);
-  EXPECT_EQ(rules.TaxRules[1]->Percent, 6000);
-  EXPECT_THAT(rules.TaxRules[1]->List, IsEmpty());
+  ASSERT_EQ(m_rules.TaxRules.size(), 2u);
+  EXPECT_EQ(m_rules.TaxRules[1]->Percent, 6000);
+  EXPECT_THAT(m_rules.TaxRules[1]->List, IsEmpty());
 }
 
 TEST_F(BusinessRulesTest, EmptyTaxRuleListEntriesAreKept) {
@@ -166,20 +166,20 @@ TEST_F(BusinessRulesTest, EmptyTaxRuleListEntriesAreKept) {
       ParseBusinessRules("<R><TAXRULE><TAXRULELIST></TAXRULELIST><TAXRULELIST>Ground</"
                          "TAXRULELIST><TAXRULEREGION> </TAXRULEREGION>"
                          "</TAXRULE></R>",
-                         rules));
-  ASSERT_EQ(rules.TaxRules.size(), 1u);
-  EXPECT_THAT(rules.TaxRules[0]->List, ElementsAre("", "Ground"));
-  EXPECT_THAT(rules.TaxRules[0]->Regions, ElementsAre(""));
+                         m_rules));
+  ASSERT_EQ(m_rules.TaxRules.size(), 1u);
+  EXPECT_THAT(m_rules.TaxRules[0]->List, ElementsAre("", "Ground"));
+  EXPECT_THAT(m_rules.TaxRules[0]->Regions, ElementsAre(""));
 }
 
 TEST_F(BusinessRulesTest, PromotionWithoutDatesOrTypeKeepsTheNewRecordValues) {
-  ASSERT_TRUE(ParseBusinessRules("<R><PROMOTION><PROMONAME>Any</PROMONAME></PROMOTION></R>", rules));
-  ASSERT_EQ(rules.Promotions.size(), 1u);
+  ASSERT_TRUE(ParseBusinessRules("<R><PROMOTION><PROMONAME>Any</PROMONAME></PROMOTION></R>", m_rules));
+  ASSERT_EQ(m_rules.Promotions.size(), 1u);
   const CPromotion fresh;
-  EXPECT_EQ(rules.Promotions[0]->Type, 17);
-  EXPECT_EQ(rules.Promotions[0]->Start, fresh.Start);
-  EXPECT_EQ(rules.Promotions[0]->End, fresh.Start + 7 * 24 * kHour);
-  EXPECT_THAT(rules.Promotions[0]->ApplyToList, IsEmpty());
+  EXPECT_EQ(m_rules.Promotions[0]->Type, 17);
+  EXPECT_EQ(m_rules.Promotions[0]->Start, fresh.Start);
+  EXPECT_EQ(m_rules.Promotions[0]->End, fresh.Start + 7 * 24 * kHour);
+  EXPECT_THAT(m_rules.Promotions[0]->ApplyToList, IsEmpty());
 }
 
 TEST_F(BusinessRulesTest, ARecordStartedAgainBeforeItsEndCountsOnce) {
@@ -187,35 +187,35 @@ TEST_F(BusinessRulesTest, ARecordStartedAgainBeforeItsEndCountsOnce) {
       ParseBusinessRules("<R><PROMOTION><PROMOAPPLYTO>lost</PROMOAPPLYTO><PROMOTION><PROMOAPPLYTO>kept</"
                          "PROMOAPPLYTO></PROMOTION>"
                          "</PROMOTION></R>",
-                         rules));
-  ASSERT_EQ(rules.Promotions.size(), 1u);
-  EXPECT_THAT(rules.Promotions[0]->ApplyToList, ElementsAre("kept"));
+                         m_rules));
+  ASSERT_EQ(m_rules.Promotions.size(), 1u);
+  EXPECT_THAT(m_rules.Promotions[0]->ApplyToList, ElementsAre("kept"));
 }
 
 TEST_F(BusinessRulesTest, AnotherParseResetsEverythingButTaxStatesAndCDDescription) {
-  ASSERT_TRUE(ParseBusinessRules(RulesFixture("rules-every-element.xml"), rules));
-  ASSERT_TRUE(ParseBusinessRules("<R><PICKUPLOCATION>Only</PICKUPLOCATION></R>", rules));
-  EXPECT_EQ(rules.CurrencySymbol, "$");
-  EXPECT_EQ(rules.DecimalSeparator, ".");
-  EXPECT_EQ(rules.ThousandsSeparator, ",");
-  EXPECT_EQ(rules.TaxPercent, 0);
-  EXPECT_EQ(rules.CardsSupported, 0);
-  EXPECT_EQ(rules.WriteTime, 0);
-  EXPECT_THAT(rules.PickupLocations, ElementsAre("Only"));
-  EXPECT_THAT(rules.ShipMethods, IsEmpty());
-  EXPECT_THAT(rules.Promotions, IsEmpty());
-  EXPECT_THAT(rules.TaxRules, IsEmpty());
-  EXPECT_THAT(rules.CDProducts, IsEmpty());
-  EXPECT_EQ(rules.TaxStates, "PA NJ");
-  EXPECT_EQ(rules.CDDescription, "Photo CD");
+  ASSERT_TRUE(ParseBusinessRules(RulesFixture("rules-every-element.xml"), m_rules));
+  ASSERT_TRUE(ParseBusinessRules("<R><PICKUPLOCATION>Only</PICKUPLOCATION></R>", m_rules));
+  EXPECT_EQ(m_rules.CurrencySymbol, "$");
+  EXPECT_EQ(m_rules.DecimalSeparator, ".");
+  EXPECT_EQ(m_rules.ThousandsSeparator, ",");
+  EXPECT_EQ(m_rules.TaxPercent, 0);
+  EXPECT_EQ(m_rules.CardsSupported, 0);
+  EXPECT_EQ(m_rules.WriteTime, 0);
+  EXPECT_THAT(m_rules.PickupLocations, ElementsAre("Only"));
+  EXPECT_THAT(m_rules.ShipMethods, IsEmpty());
+  EXPECT_THAT(m_rules.Promotions, IsEmpty());
+  EXPECT_THAT(m_rules.TaxRules, IsEmpty());
+  EXPECT_THAT(m_rules.CDProducts, IsEmpty());
+  EXPECT_EQ(m_rules.TaxStates, "PA NJ");
+  EXPECT_EQ(m_rules.CDDescription, "Photo CD");
 }
 
 TEST_F(BusinessRulesTest, BrokenDocumentFailsAndKeepsWhatWasReadBefore) {
   std::string error;
   EXPECT_FALSE(ParseBusinessRules(
-      "<R><PICKUPLOCATION>A</PICKUPLOCATION><SHIPMETHOD><SHIPNAME>X</SHIPNAME></R>", rules, &error));
-  EXPECT_THAT(rules.PickupLocations, ElementsAre("A"));
-  EXPECT_THAT(rules.ShipMethods, IsEmpty());
+      "<R><PICKUPLOCATION>A</PICKUPLOCATION><SHIPMETHOD><SHIPNAME>X</SHIPNAME></R>", m_rules, &error));
+  EXPECT_THAT(m_rules.PickupLocations, ElementsAre("A"));
+  EXPECT_THAT(m_rules.ShipMethods, IsEmpty());
   EXPECT_FALSE(error.empty());
 }
 
@@ -249,23 +249,23 @@ namespace {
 
 // Every document cut short at any byte fails cleanly, and what was kept is whole records only.
 struct CutCase {
-  const char* label;
-  const char* fixture;
+  const char* Label;
+  const char* Fixture;
 };
 
 class DocumentCutTest : public CFiveHoursBehindUtc, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(DocumentCutTest, EveryPrefixFailsAndKeepsOnlyWholeRecords) {
-  const std::string doc = RulesFixture(GetParam().fixture);
+  const std::string doc = RulesFixture(GetParam().Fixture);
   ASSERT_FALSE(doc.empty());
   const std::size_t rootEnd = doc.rfind('>') + 1;
   for (std::size_t cut = 0; cut < rootEnd; ++cut) {
     const std::string_view prefix(doc.data(), cut);
-    if (std::string(GetParam().label) == "Local") {
+    if (std::string(GetParam().Label) == "Local") {
       CLocalRules local;
       EXPECT_FALSE(ParseLocalRules(prefix, local)) << cut;
       for (const auto& p : local.Products) EXPECT_FALSE(p->Name.empty()) << cut;
-    } else if (std::string(GetParam().label) == "Merchant") {
+    } else if (std::string(GetParam().Label) == "Merchant") {
       CMerchantInfo merchant;
       EXPECT_FALSE(ParseMerchantInfo(prefix, merchant)) << cut;
     } else {
@@ -281,6 +281,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DocumentCutTest,
                          ::testing::Values(CutCase{"Server", "rules-every-element.xml"},
                                            CutCase{"Local", "local-every-element.xml"},
                                            CutCase{"Merchant", "merchant-keys.xml"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(CatalogRefreshServerTest, FirstStartFetchesTheStore) {
   CScriptedUserInterface ui;
   ASSERT_TRUE(Start(catalog, ui));
   EXPECT_THAT(ui.Texts(), IsEmpty());
-  EXPECT_THAT(ui.progressTexts,
+  EXPECT_THAT(ui.ProgressTexts,
               ElementsAre("Retrieving pricing, products and business rules, please wait..."));
 
   ASSERT_EQ(catalog.Products.size(), 2u);
@@ -168,14 +168,14 @@ TEST_F(CatalogRefreshServerTest, WholeStartUpShowsTheWizardAndCachesTheCatalogAs
   CCatalog catalog;
   CStartupHooks hooks;
   std::size_t productsShown = 0;
-  hooks.runWizard = [&](const std::string&) {
+  hooks.RunWizard = [&](const std::string&) {
     productsShown = catalog.Products.size();
     catalog.Products[0]->iUnitPricePennies = 1;  // what the wizard changes never reaches the cache
   };
   SetCatalogHooks(hooks, app, catalog);
   EXPECT_EQ(app.InitInstance({"/nu"}, hooks), EStartupEnd::WizardClosed);
   EXPECT_EQ(productsShown, 2u);
-  EXPECT_EQ(app.m_productPages, 1);
+  EXPECT_EQ(app.ProductPages, 1);
   EXPECT_TRUE(catalog.Products.empty());
 
   CProfileStore store((m_temp / "profile-store.ini").string());

@@ -13,7 +13,7 @@ using ::testing::IsEmpty;
 
 class LocalRulesTest : public CFiveHoursBehindUtc {
  protected:
-  CLocalRules rules;
+  CLocalRules m_rules;
 };
 
 void ExpectPriceBreak(const CProduct& p, int k, int from, int to, int price) {
@@ -25,10 +25,10 @@ void ExpectPriceBreak(const CProduct& p, int k, int from, int to, int price) {
 TEST_F(LocalRulesTest, EveryElementReachesItsField) {
   const std::string doc = RulesFixture("local-every-element.xml");
   ASSERT_FALSE(doc.empty());
-  ASSERT_TRUE(ParseLocalRules(doc, rules));
+  ASSERT_TRUE(ParseLocalRules(doc, m_rules));
 
-  ASSERT_EQ(rules.Products.size(), 2u);
-  const CProduct& p = *rules.Products[0];
+  ASSERT_EQ(m_rules.Products.size(), 2u);
+  const CProduct& p = *m_rules.Products[0];
   EXPECT_EQ(p.Name, "4x6");
   EXPECT_EQ(p.DisplayName, "4x6");
   EXPECT_EQ(p.Description, "Glossy 4x6");
@@ -47,7 +47,7 @@ TEST_F(LocalRulesTest, EveryElementReachesItsField) {
   ExpectPriceBreak(p, 1, 50, 9999, 19);
 
   // The second product: description and size carry over; code, sizing, sort order and breaks start afresh.
-  const CProduct& poster = *rules.Products[1];
+  const CProduct& poster = *m_rules.Products[1];
   EXPECT_EQ(poster.Name, "Poster");
   EXPECT_EQ(poster.Description, "Glossy 4x6");
   EXPECT_EQ(poster.iMediaWidthInches1000, 6000);
@@ -59,41 +59,41 @@ TEST_F(LocalRulesTest, EveryElementReachesItsField) {
   EXPECT_EQ(poster.bUsePriceBreaks, 0);
   EXPECT_EQ(poster.iNumPriceBreaks, 1);
 
-  ASSERT_EQ(rules.ShipMethods.size(), 1u);
-  EXPECT_EQ(rules.ShipMethods[0]->Name, "Ground");
-  EXPECT_EQ(rules.ShipMethods[0]->BasePricePennies, 495);
-  ASSERT_EQ(rules.ShipMethods[0]->NumWeightBreaks, 1);
-  EXPECT_EQ(rules.ShipMethods[0]->Breaks[0].from, 0);
-  EXPECT_EQ(rules.ShipMethods[0]->Breaks[0].to, 1600);
-  EXPECT_EQ(rules.ShipMethods[0]->Breaks[0].price, 100);
+  ASSERT_EQ(m_rules.ShipMethods.size(), 1u);
+  EXPECT_EQ(m_rules.ShipMethods[0]->Name, "Ground");
+  EXPECT_EQ(m_rules.ShipMethods[0]->BasePricePennies, 495);
+  ASSERT_EQ(m_rules.ShipMethods[0]->NumWeightBreaks, 1);
+  EXPECT_EQ(m_rules.ShipMethods[0]->Breaks[0].From, 0);
+  EXPECT_EQ(m_rules.ShipMethods[0]->Breaks[0].To, 1600);
+  EXPECT_EQ(m_rules.ShipMethods[0]->Breaks[0].Price, 100);
 
-  ASSERT_EQ(rules.Promotions.size(), 1u);
-  ExpectSpringPromotion(*rules.Promotions[0], kMarch1Utc + 5 * kHour);
+  ASSERT_EQ(m_rules.Promotions.size(), 1u);
+  ExpectSpringPromotion(*m_rules.Promotions[0], kMarch1Utc + 5 * kHour);
 
-  EXPECT_THAT(rules.PickupLocations, ElementsAre("Main Street Store"));
-  EXPECT_EQ(rules.TaxPercent, 7000);
-  EXPECT_EQ(rules.TaxShipping, 1);
-  EXPECT_EQ(rules.CardsSupported, 3);
-  EXPECT_EQ(rules.TaxStates, "NJ");
+  EXPECT_THAT(m_rules.PickupLocations, ElementsAre("Main Street Store"));
+  EXPECT_EQ(m_rules.TaxPercent, 7000);
+  EXPECT_EQ(m_rules.TaxShipping, 1);
+  EXPECT_EQ(m_rules.CardsSupported, 3);
+  EXPECT_EQ(m_rules.TaxStates, "NJ");
 
   // Empty list entries are skipped in this form.
-  ASSERT_EQ(rules.TaxRules.size(), 1u);
-  EXPECT_EQ(rules.TaxRules[0]->Name, "NJ");
-  EXPECT_THAT(rules.TaxRules[0]->List, ElementsAre("Ground"));
-  EXPECT_THAT(rules.TaxRules[0]->Regions, IsEmpty());
+  ASSERT_EQ(m_rules.TaxRules.size(), 1u);
+  EXPECT_EQ(m_rules.TaxRules[0]->Name, "NJ");
+  EXPECT_THAT(m_rules.TaxRules[0]->List, ElementsAre("Ground"));
+  EXPECT_THAT(m_rules.TaxRules[0]->Regions, IsEmpty());
 
-  ASSERT_EQ(rules.CDProducts.size(), 1u);
-  EXPECT_EQ(rules.CDProducts[0]->Style, 1);
-  EXPECT_EQ(rules.CDProducts[0]->Description, "Photo CD");
+  ASSERT_EQ(m_rules.CDProducts.size(), 1u);
+  EXPECT_EQ(m_rules.CDProducts[0]->Style, 1);
+  EXPECT_EQ(m_rules.CDProducts[0]->Description, "Photo CD");
 }
 
 TEST_F(LocalRulesTest, PriceBreakNeedsExactlyFromThenTo) {
-  ASSERT_TRUE(ParseLocalRules(RulesFixture("local-pricebreak-three-attributes.xml"), rules));
-  ASSERT_EQ(rules.Products.size(), 2u);
-  ExpectPriceBreak(*rules.Products[0], 0, 1, 9, 40);
-  ExpectPriceBreak(*rules.Products[0], 1, 0, 0, 30);
+  ASSERT_TRUE(ParseLocalRules(RulesFixture("local-pricebreak-three-attributes.xml"), m_rules));
+  ASSERT_EQ(m_rules.Products.size(), 2u);
+  ExpectPriceBreak(*m_rules.Products[0], 0, 1, 9, 40);
+  ExpectPriceBreak(*m_rules.Products[0], 1, 0, 0, 30);
   // The swapped attributes of the second product leave its row zeroed, not filled from the first product.
-  ExpectPriceBreak(*rules.Products[1], 0, 0, 0, 40);
+  ExpectPriceBreak(*m_rules.Products[1], 0, 0, 0, 40);
 }
 
 TEST_F(LocalRulesTest, BreaksPastTheTenthAreNotKept) {
@@ -103,9 +103,9 @@ TEST_F(LocalRulesTest, BreaksPastTheTenthAreNotKept) {
     doc += "<qtypricepennies>" + std::to_string(k + 200) + "</qtypricepennies>";
   }
   doc += "</product></server>";
-  ASSERT_TRUE(ParseLocalRules(doc, rules));
-  ASSERT_EQ(rules.Products.size(), 1u);
-  const CProduct& p = *rules.Products[0];
+  ASSERT_TRUE(ParseLocalRules(doc, m_rules));
+  ASSERT_EQ(m_rules.Products.size(), 1u);
+  const CProduct& p = *m_rules.Products[0];
   EXPECT_EQ(p.iNumPriceBreaks, 10);
   ExpectPriceBreak(p, 0, 0, 100, 200);
   ExpectPriceBreak(p, 9, 9, 109, 209);
@@ -115,15 +115,15 @@ TEST_F(LocalRulesTest, ProductsPastFiveHundredAreDropped) {
   std::string doc = "<server>";
   for (int i = 0; i < 502; ++i) doc += "<product><name>P" + std::to_string(i) + "</name></product>";
   doc += "</server>";
-  ASSERT_TRUE(ParseLocalRules(doc, rules));
-  ASSERT_EQ(rules.Products.size(), 500u);
-  EXPECT_EQ(rules.Products.back()->Name, "P499");
+  ASSERT_TRUE(ParseLocalRules(doc, m_rules));
+  ASSERT_EQ(m_rules.Products.size(), 500u);
+  EXPECT_EQ(m_rules.Products.back()->Name, "P499");
 }
 
 TEST_F(LocalRulesTest, ServerFormScalarsAreNotPartOfThisVocabulary) {
   ASSERT_TRUE(
-      ParseLocalRules("<server><TAXPERCENT>5</TAXPERCENT><Taxpercent>6</Taxpercent></server>", rules));
-  EXPECT_EQ(rules.TaxPercent, 0);
+      ParseLocalRules("<server><TAXPERCENT>5</TAXPERCENT><Taxpercent>6</Taxpercent></server>", m_rules));
+  EXPECT_EQ(m_rules.TaxPercent, 0);
 }
 
 }  // namespace

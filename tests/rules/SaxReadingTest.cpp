@@ -18,30 +18,30 @@ namespace {
 // Records every end tag with its cleaned text.
 class CRecordingHandler : public CSaxTextHandler {
  public:
-  std::vector<std::pair<std::string, std::string>> ends;
+  std::vector<std::pair<std::string, std::string>> Ends;
 
  protected:
   void OnEndElement(const std::string& name, const std::string& text) override {
-    ends.emplace_back(name, text);
+    Ends.emplace_back(name, text);
   }
 };
 
 std::string TextOf(const CRecordingHandler& h, const std::string& name) {
-  for (const auto& [n, t] : h.ends)
+  for (const auto& [n, t] : h.Ends)
     if (n == name) return t;
   return "<missing>";
 }
 
 struct TextCase {
-  const char* label;
-  std::string raw;
-  std::string expected;
+  const char* Label;
+  std::string Raw;
+  std::string Expected;
 };
 
 class CleanElementTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(CleanElementTextTest, TrimsAndBlanksControlCharacters) {
-  EXPECT_EQ(CleanElementText(GetParam().raw), GetParam().expected);
+  EXPECT_EQ(CleanElementText(GetParam().Raw), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CleanElementTextTest,
@@ -49,17 +49,17 @@ INSTANTIATE_TEST_SUITE_P(Texts, CleanElementTextTest,
                                            TextCase{"TrimmedBothEnds", " \t\r\n abc \r\n", "abc"},
                                            TextCase{"InnerTabCrLfBecomeBlanks", "a\tb\r\nc", "a b  c"},
                                            TextCase{"OnlyBlanks", " \n\t ", ""}, TextCase{"Empty", "", ""}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 struct IntCase {
-  const char* label;
-  std::string text;
-  int expected;
+  const char* Label;
+  std::string Text;
+  int Expected;
 };
 
 class ReadIntTest : public ::testing::TestWithParam<IntCase> {};
 
-TEST_P(ReadIntTest, FollowsAtoiRules) { EXPECT_EQ(ReadInt(GetParam().text), GetParam().expected); }
+TEST_P(ReadIntTest, FollowsAtoiRules) { EXPECT_EQ(ReadInt(GetParam().Text), GetParam().Expected); }
 
 INSTANTIATE_TEST_SUITE_P(Integers, ReadIntTest,
                          ::testing::Values(IntCase{"Digits", "1250", 1250}, IntCase{"Negative", "-7", -7},
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Integers, ReadIntTest,
                                            IntCase{"Empty", "", 0}, IntCase{"SignOnly", "-", 0},
                                            IntCase{"TooLargeClamps", "99999999999999999999", INT_MAX},
                                            IntCase{"TooSmallClamps", "-99999999999999999999", INT_MIN}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 using ReadDocTimeTest = CFiveHoursBehindUtc;
 
@@ -109,17 +109,17 @@ TEST(SaxParseTest, LongTextIsCutAt4095Characters) {
 }
 
 struct EncodingCase {
-  const char* label;
-  std::string document;
-  std::string expected;  // single-byte text of element A
+  const char* Label;
+  std::string Document;
+  std::string Expected;  // single-byte text of element A
 };
 
 class SaxEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(SaxEncodingTest, TextArrivesAsSingleByte) {
   CRecordingHandler h;
-  ASSERT_TRUE(ParseXmlBuffer(GetParam().document, h));
-  EXPECT_EQ(TextOf(h, "A"), GetParam().expected);
+  ASSERT_TRUE(ParseXmlBuffer(GetParam().Document, h));
+  EXPECT_EQ(TextOf(h, "A"), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"DeclaredLatin1",
                                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xE9</A>", "\xE9"},
                       EncodingCase{"CharacterReference", "<A>&#233;&#189;</A>", "\xE9\xBD"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(SaxParseTest, BrokenDocumentFailsAndKeepsWhatCameBefore) {
   CRecordingHandler h;
@@ -168,9 +168,9 @@ class CFileWatch {
 };
 
 struct HostileCase {
-  const char* label;
-  std::string document;  // "SECRET_PATH" is replaced by the local file's path
-  bool utf16 = false;    // sent as UTF-16 with a byte-order mark, past any byte-level screening
+  const char* Label;
+  std::string Document;  // "SECRET_PATH" is replaced by the local file's path
+  bool Utf16 = false;    // sent as UTF-16 with a byte-order mark, past any byte-level screening
 };
 
 std::string ToUtf16Le(const std::string& ascii) {
@@ -188,10 +188,10 @@ TEST_P(HostileDocumentTest, FailsWithoutReadingLocalFilesOrExpanding) {
   CTempFolder temp;
   const auto secret = temp / "secret.txt";
   WriteFileBytes(secret, "<S>TOPSECRET</S>");
-  std::string doc = GetParam().document;
+  std::string doc = GetParam().Document;
   for (std::size_t at; (at = doc.find("SECRET_PATH")) != std::string::npos;)
     doc.replace(at, 11, secret.string());
-  if (GetParam().utf16) doc = ToUtf16Le(doc);
+  if (GetParam().Utf16) doc = ToUtf16Le(doc);
 
   CFileWatch watch(secret);
   ASSERT_TRUE(watch.Valid());
@@ -199,7 +199,7 @@ TEST_P(HostileDocumentTest, FailsWithoutReadingLocalFilesOrExpanding) {
   std::string error;
   EXPECT_FALSE(ParseXmlBuffer(doc, h, &error));
   EXPECT_FALSE(watch.Touched()) << "the parser opened the local file";
-  for (const auto& [name, text] : h.ends) {
+  for (const auto& [name, text] : h.Ends) {
     EXPECT_EQ(text.find("TOPSECRET"), std::string::npos);
     EXPECT_LT(text.size(), 100u) << name;
   }
@@ -236,21 +236,21 @@ INSTANTIATE_TEST_SUITE_P(
             "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">"
             "]><r><A>&i;&i;&i;&i;&i;&i;&i;&i;&i;&i;</A></r>"},
         HostileCase{"UndeclaredEntity", "<r><A>&x;</A></r>"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& info) { return std::string(info.param.Label); });
 
 // What one parse gave: the result, the reason and every end tag with its text.
 struct CParseOutcome {
-  bool ok = false;
-  std::string error;
-  std::vector<std::pair<std::string, std::string>> ends;
+  bool Ok = false;
+  std::string Error;
+  std::vector<std::pair<std::string, std::string>> Ends;
   bool operator==(const CParseOutcome&) const = default;
 };
 
 CParseOutcome ParseOutcome(const std::string& document) {
   CRecordingHandler h;
   CParseOutcome outcome;
-  outcome.ok = ParseXmlBuffer(document, h, &outcome.error);
-  outcome.ends = h.ends;
+  outcome.Ok = ParseXmlBuffer(document, h, &outcome.Error);
+  outcome.Ends = h.Ends;
   return outcome;
 }
 
@@ -265,11 +265,11 @@ CParseOutcome FreshParseOutcome(const std::string& document) {
 // Parses a second document from inside an end-tag callback, while the thread's parser is busy.
 class CNestingHandler : public CSaxTextHandler {
  public:
-  CParseOutcome inner;
+  CParseOutcome Inner;
 
  protected:
   void OnEndElement(const std::string& name, const std::string&) override {
-    if (name == "OUTER") inner = ParseOutcome("<IN><X>nested</X></IN>");
+    if (name == "OUTER") Inner = ParseOutcome("<IN><X>nested</X></IN>");
   }
 };
 
@@ -300,19 +300,19 @@ TEST(SaxParserReuseTest, EveryDocumentInARowGivesWhatAFreshParserGives) {
       EXPECT_EQ(ParseOutcome(documents[i]), fresh[i]) << "round " << round << ", document " << i;
     }
   }
-  EXPECT_TRUE(fresh[0].ok);
-  EXPECT_FALSE(fresh[1].ok);
-  EXPECT_TRUE(fresh[2].ok);
+  EXPECT_TRUE(fresh[0].Ok);
+  EXPECT_FALSE(fresh[1].Ok);
+  EXPECT_TRUE(fresh[2].Ok);
 }
 
 TEST(SaxParserReuseTest, DocumentReadFromInsideAHandlerGetsItsOwnParser) {
   CNestingHandler h;
   ASSERT_TRUE(ParseXmlBuffer("<OUTER><Y>outer</Y></OUTER>", h));
-  EXPECT_TRUE(h.inner.ok) << h.inner.error;
-  EXPECT_EQ(h.inner.ends,
+  EXPECT_TRUE(h.Inner.Ok) << h.Inner.Error;
+  EXPECT_EQ(h.Inner.Ends,
             (std::vector<std::pair<std::string, std::string>>{{"X", "nested"}, {"IN", "nested"}}));
   // The outer parser is still the thread's and still reads.
-  EXPECT_EQ(ParseOutcome("<Z>after</Z>").ends,
+  EXPECT_EQ(ParseOutcome("<Z>after</Z>").Ends,
             (std::vector<std::pair<std::string, std::string>>{{"Z", "after"}}));
 }
 

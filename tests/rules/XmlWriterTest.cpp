@@ -6,10 +6,10 @@
 namespace {
 
 struct EscapeCase {
-  const char* label;
-  std::string value;
-  EEscapeTable table;
-  std::string expected;  // the whole line WriteTextElement appends
+  const char* Label;
+  std::string Value;
+  EEscapeTable Table;
+  std::string Expected;  // the whole line WriteTextElement appends
 };
 
 class WriteTextElementTest : public ::testing::TestWithParam<EscapeCase> {};
@@ -17,8 +17,8 @@ class WriteTextElementTest : public ::testing::TestWithParam<EscapeCase> {};
 TEST_P(WriteTextElementTest, WritesOneEscapedLine) {
   const EscapeCase& c = GetParam();
   std::string doc = "<laborder>\r\n";
-  WriteTextElement("BillToCity", c.value, doc, c.table);
-  EXPECT_EQ(doc, "<laborder>\r\n" + c.expected);
+  WriteTextElement("BillToCity", c.Value, doc, c.Table);
+  EXPECT_EQ(doc, "<laborder>\r\n" + c.Expected);
 }
 
 const EscapeCase kEscapeCases[] = {
@@ -48,7 +48,7 @@ const EscapeCase kEscapeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, WriteTextElementTest, ::testing::ValuesIn(kEscapeCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(WriteIntElementTest, WritesDecimalWithSign) {
   std::string doc;

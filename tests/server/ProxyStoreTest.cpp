@@ -17,36 +17,36 @@ std::string Request(const std::string& type, const std::string& elements) {
 
 class ProxyStoreTest : public ::testing::Test {
  protected:
-  CTempFolder folder;
-  CServerState state{folder.Path()};
-  CProxyStore store{state};
+  CTempFolder m_folder;
+  CServerState m_state{m_folder.Path()};
+  CProxyStore m_store{m_state};
 };
 
 TEST_F(ProxyStoreTest, ValuesWithBareMarkupAndAmpersandsAreReadAsSent) {
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  m_store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
   // Photo notes carry a child element and the display name a bare ampersand and a fraction entity.
-  CProxyAnswer answer = store.HandleRequest(
+  CProxyAnswer answer = m_store.HandleRequest(
       Request("ADDPHOTO",
               "<USERNAME>lab</USERNAME>\r\n<ALBUMNAME>a</ALBUMNAME>\r\n<PHOTONAME>P</PHOTONAME>\r\n"
               "<PHOTODISPLAYNAME>Tom & Jerry &#189;</PHOTODISPLAYNAME>\r\n"
               "<PHOTONOTES><copyoforiginal>1</copyoforiginal></PHOTONOTES>\r\n"));
-  EXPECT_NE(answer.body.find("<ERRCODE value=\"0\"/>"), std::string::npos);
-  CStoredAccount account = store.Account("lab");
-  const CStoredPhoto& photo = account.albums.at("a").photos.at("p");
-  EXPECT_EQ(photo.displayName, "Tom & Jerry \xBD");
-  EXPECT_EQ(photo.notes, "<copyoforiginal>1</copyoforiginal>");
+  EXPECT_NE(answer.Body.find("<ERRCODE value=\"0\"/>"), std::string::npos);
+  CStoredAccount account = m_store.Account("lab");
+  const CStoredPhoto& photo = account.Albums.at("a").Photos.at("p");
+  EXPECT_EQ(photo.DisplayName, "Tom & Jerry \xBD");
+  EXPECT_EQ(photo.Notes, "<copyoforiginal>1</copyoforiginal>");
   // Answers escape what they send back.
-  answer = store.HandleRequest(
+  answer = m_store.HandleRequest(
       Request("LISTALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTOLIST>1</PHOTOLIST>"));
-  EXPECT_NE(answer.body.find("<PHOTODISPLAYNAME>Tom &amp; Jerry &#189;</PHOTODISPLAYNAME>"),
+  EXPECT_NE(answer.Body.find("<PHOTODISPLAYNAME>Tom &amp; Jerry &#189;</PHOTODISPLAYNAME>"),
             std::string::npos);
 }
 
 TEST_F(ProxyStoreTest, OrderDetailsNestedElementsAndJobsAreKept) {
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
-  store.HandleRequest(
+  m_store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  m_store.HandleRequest(
       Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
-  CProxyAnswer answer = store.HandleRequest(
+  CProxyAnswer answer = m_store.HandleRequest(
       Request("ADDORDER",
               "<USERNAME>lab</USERNAME><STATUS></STATUS>"
               "<DETAILS><laborder><OrderItem><DETAILS>inner</DETAILS></OrderItem></laborder></DETAILS>"
@@ -54,47 +54,47 @@ TEST_F(ProxyStoreTest, OrderDetailsNestedElementsAndJobsAreKept) {
               "PRODUCT><NOTES></NOTES></JOB>"
               "<JOB><ALBUMNAME>a</ALBUMNAME><PHOTONAME>p</PHOTONAME><COPIES>1</COPIES><PRODUCT>8x10</"
               "PRODUCT></JOB>"));
-  EXPECT_NE(answer.body.find("<ORDERID>100001</ORDERID>"), std::string::npos) << answer.body;
-  CStoredAccount account = store.Account("lab");
-  ASSERT_EQ(account.orders.size(), 1u);
-  EXPECT_EQ(account.orders[0].details,
+  EXPECT_NE(answer.Body.find("<ORDERID>100001</ORDERID>"), std::string::npos) << answer.Body;
+  CStoredAccount account = m_store.Account("lab");
+  ASSERT_EQ(account.Orders.size(), 1u);
+  EXPECT_EQ(account.Orders[0].Details,
             "<laborder><OrderItem><DETAILS>inner</DETAILS></OrderItem></laborder>");
-  ASSERT_EQ(account.orders[0].jobs.size(), 2u);
-  EXPECT_EQ(account.orders[0].jobs[0].copies, 3);
-  EXPECT_EQ(account.orders[0].jobs[1].product, "8x10");
+  ASSERT_EQ(account.Orders[0].Jobs.size(), 2u);
+  EXPECT_EQ(account.Orders[0].Jobs[0].Copies, 3);
+  EXPECT_EQ(account.Orders[0].Jobs[1].Product, "8x10");
 }
 
 TEST_F(ProxyStoreTest, OrderDetailsAreStoredWithTheCardMasked) {
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
-  store.HandleRequest(
+  m_store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  m_store.HandleRequest(
       Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
-  store.HandleRequest(Request(
+  m_store.HandleRequest(Request(
       "ADDORDER",
       "<USERNAME>lab</USERNAME><STATUS></STATUS><DETAILS><laborder><CreditCardNumber>4111111111111111"
       "</CreditCardNumber>\r\n<CCSecurityCode>737</CCSecurityCode>\r\n</laborder></DETAILS>"
       "<JOB><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>1</COPIES><PRODUCT>4x6</PRODUCT></JOB>"));
-  ASSERT_EQ(store.Account("lab").orders.size(), 1u);
-  EXPECT_EQ(store.Account("lab").orders[0].details,
+  ASSERT_EQ(m_store.Account("lab").Orders.size(), 1u);
+  EXPECT_EQ(m_store.Account("lab").Orders[0].Details,
             "<laborder><CreditCardNumber>************1111</CreditCardNumber>\r\n<CCSecurityCode></"
             "CCSecurityCode>\r\n"
             "</laborder>");
-  const std::string account = ReadFileBytes(folder.Path() / "accounts" / "lab" / "account.txt");
+  const std::string account = ReadFileBytes(m_folder.Path() / "accounts" / "lab" / "account.txt");
   EXPECT_EQ(account.find("4111111111111111"), std::string::npos);
   EXPECT_EQ(account.find("737"), std::string::npos);
 }
 
 // What the server keeps of a received document: card number to its last four, no security code.
 struct CServerMaskCase {
-  const char* name;
-  std::string document;
-  std::string kept;
+  const char* Name;
+  std::string Document;
+  std::string Kept;
 };
-void PrintTo(const CServerMaskCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CServerMaskCase& row, std::ostream* os) { *os << row.Name; }
 
 class ServerCardMaskTest : public ::testing::TestWithParam<CServerMaskCase> {};
 
 TEST_P(ServerCardMaskTest, KeepsNoWholeNumberNorCode) {
-  EXPECT_EQ(CServerState::MaskCardData(GetParam().document), GetParam().kept);
+  EXPECT_EQ(CServerState::MaskCardData(GetParam().Document), GetParam().Kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,13 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         CServerMaskCase{"CutInsideTheNumber", "<b>1</b><CreditCardNumber>41111111",
                         "<b>1</b><CreditCardNumber>"},
         CServerMaskCase{"NoMarkup", "just text 4111111111111111", "just text 4111111111111111"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProxyStoreTest, RequestsThatCannotBeServedGiveErrorCodes) {
   struct Row {
-    const char* name;
-    std::string body;
-    int errcode;
+    const char* Name;
+    std::string Body;
+    int Errcode;
   };
   const Row rows[] = {
       {"no request element", "<A/>", kServerUnknownRequest},
@@ -143,73 +143,75 @@ TEST_F(ProxyStoreTest, RequestsThatCannotBeServedGiveErrorCodes) {
        kServerMissingField},
   };
   for (const auto& row : rows) {
-    CProxyAnswer answer = store.HandleRequest(row.body);
-    EXPECT_NE(answer.body.find("<ERRCODE value=\"" + std::to_string(row.errcode) + "\"/>"), std::string::npos)
-        << row.name << ": " << answer.body;
+    CProxyAnswer answer = m_store.HandleRequest(row.Body);
+    EXPECT_NE(answer.Body.find("<ERRCODE value=\"" + std::to_string(row.Errcode) + "\"/>"), std::string::npos)
+        << row.Name << ": " << answer.Body;
   }
 }
 
 TEST_F(ProxyStoreTest, CredentialsMustMatchALoginExactly) {
-  store.AddLogin("lumora", "vkqxxjz", "rvb275");
+  m_store.AddLogin("lumora", "vkqxxjz", "rvb275");
   struct Row {
-    const char* authorization;
-    bool ok;
+    const char* Authorization;
+    bool Ok;
   };
   for (Row row :
        {Row{"tarnexhost:lumora:vkqxxjz:rvb275", true}, Row{" tarnexhost:lumora:vkqxxjz:rvb275 ", true},
         Row{"tarnexhost:lumora:vkqxxjz:rvb27", false}, Row{"otherhost:lumora:vkqxxjz:rvb275", false},
         Row{"tarnexhost:lumora:vkqxxjz", false}, Row{"", false}}) {
-    EXPECT_EQ(store.Authorised(row.authorization), row.ok) << row.authorization;
+    EXPECT_EQ(m_store.Authorised(row.Authorization), row.Ok) << row.Authorization;
   }
 }
 
 TEST_F(ProxyStoreTest, HostileNamesStayInsideTheDataFolder) {
   namespace fs = std::filesystem;
   const std::string user = "../../escape", album = "../a/b", photo = "..";
-  store.HandleRequest(
+  m_store.HandleRequest(
       Request("CRALBUM", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME>"));
-  store.HandleRequest(Request("ADDPHOTO", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album +
-                                              "</ALBUMNAME><PHOTONAME>" + photo + "</PHOTONAME>"));
-  CProxyAnswer answer = store.HandleRequest(
+  m_store.HandleRequest(Request("ADDPHOTO", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album +
+                                                "</ALBUMNAME><PHOTONAME>" + photo + "</PHOTONAME>"));
+  CProxyAnswer answer = m_store.HandleRequest(
       Request("ADDIMAGE", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album + "</ALBUMNAME><PHOTONAME>" +
                               photo + "</PHOTONAME><SIZE>3</SIZE><TARGET>0</TARGET>"));
-  size_t at = answer.body.find("RSP_ADDIMAGE\">");
+  size_t at = answer.Body.find("RSP_ADDIMAGE\">");
   ASSERT_NE(at, std::string::npos);
-  std::string token = answer.body.substr(at + 14, answer.body.find('<', at) - at - 14);
-  EXPECT_EQ(store.HandleUpload(token, "abc", 3), 200);
+  std::string token = answer.Body.substr(at + 14, answer.Body.find('<', at) - at - 14);
+  EXPECT_EQ(m_store.HandleUpload(token, "abc", 3), 200);
   // "../../escape" becomes one encoded folder name inside accounts/.
-  EXPECT_TRUE(fs::is_directory(folder / "accounts/%2E%2E%2F%2E%2E%2Fescape"));
-  EXPECT_FALSE(fs::exists(folder.Path().parent_path() / "escape"));
-  EXPECT_FALSE(fs::exists(folder.Path() / "escape"));
-  EXPECT_EQ(store.HandleRequest(Request("CHECKIMAGE", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album +
-                                                          "</ALBUMNAME><PHOTONAME>" + photo + "</PHOTONAME>"))
-                    .body.find("<ERRCODE value=\"0\"/>") != std::string::npos,
-            true);
+  EXPECT_TRUE(fs::is_directory(m_folder / "accounts/%2E%2E%2F%2E%2E%2Fescape"));
+  EXPECT_FALSE(fs::exists(m_folder.Path().parent_path() / "escape"));
+  EXPECT_FALSE(fs::exists(m_folder.Path() / "escape"));
+  EXPECT_EQ(
+      m_store.HandleRequest(Request("CHECKIMAGE", "<USERNAME>" + user + "</USERNAME><ALBUMNAME>" + album +
+                                                      "</ALBUMNAME><PHOTONAME>" + photo + "</PHOTONAME>"))
+              .Body.find("<ERRCODE value=\"0\"/>") != std::string::npos,
+      true);
 }
 
 TEST_F(ProxyStoreTest, UploadMustMatchItsDeclaredSizeAndToken) {
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
-  store.HandleRequest(
+  m_store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  m_store.HandleRequest(
       Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>"));
   CProxyAnswer answer =
-      store.HandleRequest(Request("ADDIMAGE",
-                                  "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</"
-                                  "PHOTONAME><SIZE>4</SIZE><TARGET>0</TARGET>"));
-  size_t at = answer.body.find("RSP_ADDIMAGE\">");
+      m_store.HandleRequest(Request("ADDIMAGE",
+                                    "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</"
+                                    "PHOTONAME><SIZE>4</SIZE><TARGET>0</TARGET>"));
+  size_t at = answer.Body.find("RSP_ADDIMAGE\">");
   ASSERT_NE(at, std::string::npos);
-  std::string token = answer.body.substr(at + 14, answer.body.find('<', at) - at - 14);
-  EXPECT_EQ(store.HandleUpload("wrong", "abcd", 4), 404);
-  EXPECT_EQ(store.HandleUpload(token, "abc", 3), 400);   // short of the declared size
-  EXPECT_EQ(store.HandleUpload(token, "abcd", 5), 400);  // body shorter than its Content-Length
-  EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 200);
-  EXPECT_EQ(store.HandleUpload(token, "abcd", 4), 404);  // a token is used once
+  std::string token = answer.Body.substr(at + 14, answer.Body.find('<', at) - at - 14);
+  EXPECT_EQ(m_store.HandleUpload("wrong", "abcd", 4), 404);
+  EXPECT_EQ(m_store.HandleUpload(token, "abc", 3), 400);   // short of the declared size
+  EXPECT_EQ(m_store.HandleUpload(token, "abcd", 5), 400);  // body shorter than its Content-Length
+  EXPECT_EQ(m_store.HandleUpload(token, "abcd", 4), 200);
+  EXPECT_EQ(m_store.HandleUpload(token, "abcd", 4), 404);  // a token is used once
   const std::string photo = "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P</PHOTONAME>";
-  EXPECT_NE(store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>0</TARGET>")).body.find("value=\"0\""),
-            std::string::npos);
   EXPECT_NE(
-      store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>2</TARGET>")).body.find("value=\"12\""),
+      m_store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>0</TARGET>")).Body.find("value=\"0\""),
       std::string::npos);
-  EXPECT_EQ(store.HandleRequest(Request("GETIMAGE", photo + "<TARGET>2</TARGET>")).body, "abcd");
+  EXPECT_NE(
+      m_store.HandleRequest(Request("CHECKIMAGE", photo + "<TARGET>2</TARGET>")).Body.find("value=\"12\""),
+      std::string::npos);
+  EXPECT_EQ(m_store.HandleRequest(Request("GETIMAGE", photo + "<TARGET>2</TARGET>")).Body, "abcd");
 }
 
 TEST_F(ProxyStoreTest, OrderNumbersContinueAfterARestart) {
@@ -221,15 +223,15 @@ TEST_F(ProxyStoreTest, OrderNumbersContinueAfterARestart) {
         .HandleRequest(
             Request("ADDORDER", "<USERNAME>lab</USERNAME><JOB><ALBUMNAME>" + album +
                                     "</ALBUMNAME><PHOTONAME>P</PHOTONAME><COPIES>1</COPIES></JOB>"))
-        .body;
+        .Body;
   };
-  EXPECT_NE(order(store, "a1").find("<ORDERID>100001</ORDERID>"), std::string::npos);
-  CProxyStore reopened(state);
+  EXPECT_NE(order(m_store, "a1").find("<ORDERID>100001</ORDERID>"), std::string::npos);
+  CProxyStore reopened(m_state);
   reopened.Load();
   EXPECT_NE(order(reopened, "a2").find("<ORDERID>100002</ORDERID>"), std::string::npos);
   EXPECT_NE(order(reopened, "a1").find("<ORDERID>100001</ORDERID>"),
             std::string::npos);  // same album, same order
-  EXPECT_EQ(reopened.Account("lab").orders.size(), 2u);
+  EXPECT_EQ(reopened.Account("lab").Orders.size(), 2u);
 }
 
 TEST_F(ProxyStoreTest, ReseedingAnUnchangedStoreKeepsTheAccountTimes) {
@@ -241,31 +243,31 @@ TEST_F(ProxyStoreTest, ReseedingAnUnchangedStoreKeepsTheAccountTimes) {
   WriteFileBytes(storeFolder / "accounts/lab/binfiles.txt", "r.xml\t1\trules\n");
   WriteFileBytes(storeFolder / "accounts/lab/binfiles/r.xml", "<R/>");
   std::string error;
-  ASSERT_TRUE(store.Seed(storeFolder.Path().string(), error)) << error;
-  CStoredAccount first = store.Account("lab");
-  ASSERT_GT(first.lastPrdModTime, 0);
-  ASSERT_GT(first.lastBinModTime, 0);
+  ASSERT_TRUE(m_store.Seed(storeFolder.Path().string(), error)) << error;
+  CStoredAccount first = m_store.Account("lab");
+  ASSERT_GT(first.LastPrdModTime, 0);
+  ASSERT_GT(first.LastBinModTime, 0);
   // Pretend time has passed, then seed the same store again: nothing moves.
   std::string accountText;
-  ASSERT_TRUE(state.ReadFile("accounts/lab/account.txt", accountText));
-  std::string times = "\t" + std::to_string(first.lastModTime) + "\t" + std::to_string(first.lastPrdModTime) +
-                      "\t" + std::to_string(first.lastBinModTime) + "\t0\n";
+  ASSERT_TRUE(m_state.ReadFile("accounts/lab/account.txt", accountText));
+  std::string times = "\t" + std::to_string(first.LastModTime) + "\t" + std::to_string(first.LastPrdModTime) +
+                      "\t" + std::to_string(first.LastBinModTime) + "\t0\n";
   size_t at = accountText.find(times);
   ASSERT_NE(at, std::string::npos);
   accountText.replace(at, times.size(), "\t1000\t1000\t1000\t0\n");
-  ASSERT_TRUE(state.WriteFile("accounts/lab/account.txt", accountText));
-  CProxyStore reopened(state);
+  ASSERT_TRUE(m_state.WriteFile("accounts/lab/account.txt", accountText));
+  CProxyStore reopened(m_state);
   reopened.Load();
   ASSERT_TRUE(reopened.Seed(storeFolder.Path().string(), error)) << error;
   CStoredAccount second = reopened.Account("lab");
-  EXPECT_EQ(second.lastModTime, 1000);
-  EXPECT_EQ(second.lastPrdModTime, 1000);
-  EXPECT_EQ(second.lastBinModTime, 1000);
+  EXPECT_EQ(second.LastModTime, 1000);
+  EXPECT_EQ(second.LastPrdModTime, 1000);
+  EXPECT_EQ(second.LastBinModTime, 1000);
   // A changed rules file moves the binary-file time only.
   WriteFileBytes(storeFolder / "accounts/lab/binfiles/r.xml", "<R>changed</R>");
   ASSERT_TRUE(reopened.Seed(storeFolder.Path().string(), error)) << error;
-  EXPECT_GT(reopened.Account("lab").lastBinModTime, 1000);
-  EXPECT_EQ(reopened.Account("lab").lastPrdModTime, 1000);
+  EXPECT_GT(reopened.Account("lab").LastBinModTime, 1000);
+  EXPECT_EQ(reopened.Account("lab").LastPrdModTime, 1000);
 }
 
 namespace fs = std::filesystem;
@@ -279,7 +281,7 @@ void UploadPhoto(CProxyStore& s, const std::string& name, const std::string& byt
   const std::string answer =
       s.HandleRequest(
            Request("ADDIMAGE", photo + "<SIZE>" + std::to_string(bytes.size()) + "</SIZE><TARGET>0</TARGET>"))
-          .body;
+          .Body;
   const size_t at = answer.find("RSP_ADDIMAGE\">");
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(s.HandleUpload(answer.substr(at + 14, answer.find('<', at) - at - 14), bytes,
@@ -290,10 +292,10 @@ void UploadPhoto(CProxyStore& s, const std::string& name, const std::string& byt
 // What a reader of the data folder finds of album a: photo name, display name, received size.
 std::vector<std::tuple<std::string, std::string, long long>> StoredPhotos(const CStoredAccount& account) {
   std::vector<std::tuple<std::string, std::string, long long>> out;
-  for (const auto& [key, photo] : account.albums.at("a").photos) {
-    auto image = photo.images.find(0);
-    out.emplace_back(photo.name, photo.displayName,
-                     image != photo.images.end() && image->second.received ? image->second.size : -1);
+  for (const auto& [key, photo] : account.Albums.at("a").Photos) {
+    auto image = photo.Images.find(0);
+    out.emplace_back(photo.Name, photo.DisplayName,
+                     image != photo.Images.end() && image->second.Received ? image->second.Size : -1);
   }
   return out;
 }
@@ -302,48 +304,48 @@ std::vector<std::tuple<std::string, std::string, long long>> StoredPhotos(const 
 // server started on the folder at any point after an answer (the first one was never stopped) finds
 // exactly what was answered, also once the journal has been folded into account.txt.
 TEST_F(ProxyStoreTest, EveryAnsweredPhotoChangeIsInTheDataFolder) {
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  m_store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
   auto reread = [&] {
-    CProxyStore reader(state);
+    CProxyStore reader(m_state);
     reader.Load();
     return reader.Account("lab");
   };
-  UploadPhoto(store, "P1", "abcd");
-  UploadPhoto(store, "P2", "xy");
-  store.HandleRequest(
+  UploadPhoto(m_store, "P1", "abcd");
+  UploadPhoto(m_store, "P2", "xy");
+  m_store.HandleRequest(
       Request("DELPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>p1</PHOTONAME>"));
-  store.HandleRequest(
+  m_store.HandleRequest(
       Request("ADDPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P3</PHOTONAME>"));
-  EXPECT_TRUE(fs::exists(folder / "accounts/lab/journal.txt"));
+  EXPECT_TRUE(fs::exists(m_folder / "accounts/lab/journal.txt"));
   // The reader folds the journal in as it loads, so each check starts from what the writer left.
-  const std::string accountBefore = ReadFileBytes(folder / "accounts/lab/account.txt");
-  const std::string journalBefore = ReadFileBytes(folder / "accounts/lab/journal.txt");
-  EXPECT_EQ(StoredPhotos(reread()), StoredPhotos(store.Account("lab")));
-  EXPECT_EQ(reread().albums.at("a").modTime, store.Account("lab").albums.at("a").modTime);
-  WriteFileBytes(folder / "accounts/lab/account.txt", accountBefore);
-  WriteFileBytes(folder / "accounts/lab/journal.txt", journalBefore);
+  const std::string accountBefore = ReadFileBytes(m_folder / "accounts/lab/account.txt");
+  const std::string journalBefore = ReadFileBytes(m_folder / "accounts/lab/journal.txt");
+  EXPECT_EQ(StoredPhotos(reread()), StoredPhotos(m_store.Account("lab")));
+  EXPECT_EQ(reread().Albums.at("a").ModTime, m_store.Account("lab").Albums.at("a").ModTime);
+  WriteFileBytes(m_folder / "accounts/lab/account.txt", accountBefore);
+  WriteFileBytes(m_folder / "accounts/lab/journal.txt", journalBefore);
 
   // Enough photos to fold the journal into account.txt more than once.
-  for (int i = 0; i < 400; ++i) UploadPhoto(store, "Q" + std::to_string(i), std::string(1 + i % 7, 'q'));
-  EXPECT_EQ(StoredPhotos(reread()), StoredPhotos(store.Account("lab")));
+  for (int i = 0; i < 400; ++i) UploadPhoto(m_store, "Q" + std::to_string(i), std::string(1 + i % 7, 'q'));
+  EXPECT_EQ(StoredPhotos(reread()), StoredPhotos(m_store.Account("lab")));
   EXPECT_EQ(StoredPhotos(reread()).size(), 402u);
 }
 
 TEST_F(ProxyStoreTest, AJournalOlderThanTheAccountRecordIsNotAppliedAgain) {
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
-  UploadPhoto(store, "P1", "abcd");
-  const std::string journal = ReadFileBytes(folder / "accounts/lab/journal.txt");
+  m_store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  UploadPhoto(m_store, "P1", "abcd");
+  const std::string journal = ReadFileBytes(m_folder / "accounts/lab/journal.txt");
   // A full save (the album changed) takes the photo in; then the photo goes again.
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
-  EXPECT_FALSE(fs::exists(folder / "accounts/lab/journal.txt"));
-  store.HandleRequest(
+  m_store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  EXPECT_FALSE(fs::exists(m_folder / "accounts/lab/journal.txt"));
+  m_store.HandleRequest(
       Request("DELPHOTO", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME><PHOTONAME>P1</PHOTONAME>"));
-  store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
+  m_store.HandleRequest(Request("CRALBUM", "<USERNAME>lab</USERNAME><ALBUMNAME>a</ALBUMNAME>"));
   // As if the server had stopped between writing account.txt and removing the old journal.
-  WriteFileBytes(folder / "accounts/lab/journal.txt", journal);
-  CProxyStore reader(state);
+  WriteFileBytes(m_folder / "accounts/lab/journal.txt", journal);
+  CProxyStore reader(m_state);
   reader.Load();
-  EXPECT_TRUE(reader.Account("lab").albums.at("a").photos.empty());
+  EXPECT_TRUE(reader.Account("lab").Albums.at("a").Photos.empty());
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ class ExportOrderTest : public ::testing::Test {
     tzset();
     fs::create_directories(m_temp / "orders");
     fs::create_directories(m_temp / "prep");
-    m_settings.m_enable = true;
-    m_settings.m_folder = (m_temp / "orders").string() + "/";
-    m_settings.m_currentOrderNum = 7;
+    m_settings.Enable = true;
+    m_settings.Folder = (m_temp / "orders").string() + "/";
+    m_settings.CurrentOrderNum = 7;
     auto product = std::make_unique<CProduct>();
     product->Name = "4x6";
     product->Description = "Print & more";
@@ -94,7 +94,7 @@ TEST_F(ExportOrderTest, PickupOrderDocumentAndImageAsWrittenByHand) {
             "<datetime_submitted>2011-03-01T00:00:00</datetime_submitted>\r\n</order></orders>");
   EXPECT_EQ(ReadFileBytes(Folder() / "beach.jpg"), "print bytes");
   EXPECT_FALSE(fs::exists(m_order.Photos[0]->PrintFile[0])) << "the prepared file is removed";
-  EXPECT_EQ(m_settings.m_currentOrderNum, 8);
+  EXPECT_EQ(m_settings.CurrentOrderNum, 8);
   EXPECT_EQ(CIniFile((m_temp / "profile.ini").string()).GetInt("XConnect", "OrderNum", 0), 8);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ExportOrderTest, SecondOrderGoesToOrders1AndClashingImagesGetCopyNumbers)
   EXPECT_EQ(ReadFileBytes(Folder() / "beach.jpg"), "first");
   EXPECT_EQ(ReadFileBytes(Folder() / "beach (Copy 1).jpg"), "second");
   EXPECT_EQ(ReadFileBytes(Folder() / "beach (Copy 2).jpg"), "third");
-  EXPECT_EQ(m_settings.m_currentOrderNum, 9);
+  EXPECT_EQ(m_settings.CurrentOrderNum, 9);
 }
 
 TEST_F(ExportOrderTest, BytesOutsidePrintableAsciiBecomeUnderscores) {
@@ -192,40 +192,40 @@ TEST_F(ExportOrderTest, FullFolderTellsTheCustomerAndWritesNothing) {
 
   EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{kNoMoreOrderSpaceText});
   EXPECT_FALSE(fs::exists(Folder() / "beach.jpg"));
-  EXPECT_EQ(m_settings.m_currentOrderNum, 7);
+  EXPECT_EQ(m_settings.CurrentOrderNum, 7);
 }
 
 // A card on the order form and what the export document carries of it.
 struct CExportCardCase {
-  const char* name;
-  CCardData card;
-  int cardsSupported;
-  bool pickup;
-  const char* elements;  // between the delivery element and the time stamp
+  const char* Name;
+  CCardData Card;
+  int CardsSupported;
+  bool Pickup;
+  const char* Elements;  // between the delivery element and the time stamp
 };
-void PrintTo(const CExportCardCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CExportCardCase& row, std::ostream* os) { *os << row.Name; }
 
 class ExportCardTest : public ExportOrderTest, public ::testing::WithParamInterface<CExportCardCase> {};
 
 TEST_P(ExportCardTest, CardElementsAsWrittenByHand) {
   const CExportCardCase& row = GetParam();
-  m_form.Card = row.card;
-  m_form.pickup = row.pickup ? 1 : 0;
+  m_form.Card = row.Card;
+  m_form.pickup = row.Pickup ? 1 : 0;
   m_form.m_pickup_str = "Mall";
   m_form.m_shipmethod_str = "Ground";
-  m_catalog.CardsAccepted = row.cardsSupported;
+  m_catalog.CardsAccepted = row.CardsSupported;
   AddPhoto("beach.jpg", 1);
 
   ASSERT_EQ(Export(), 1);
 
   const std::string doc = ReadFileBytes(Folder() / "orders.xml");
   const std::string delivery =
-      row.pickup ? "<pickuplocation>Mall</pickuplocation>\r\n" : "<shipvia>Ground</shipvia>\r\n";
+      row.Pickup ? "<pickuplocation>Mall</pickuplocation>\r\n" : "<shipvia>Ground</shipvia>\r\n";
   const std::size_t from = doc.find(delivery);
   const std::size_t to = doc.find("<datetime_submitted>");
   ASSERT_NE(from, std::string::npos);
   ASSERT_NE(to, std::string::npos);
-  EXPECT_EQ(doc.substr(from + delivery.size(), to - from - delivery.size()), row.elements);
+  EXPECT_EQ(doc.substr(from + delivery.size(), to - from - delivery.size()), row.Elements);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,6 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         ""},
         CExportCardCase{"NoNumberNoCard", {0, "", 2, 5, "123"}, 3, false, ""}),
-    [](const ::testing::TestParamInfo<CExportCardCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CExportCardCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

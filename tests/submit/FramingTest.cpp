@@ -8,16 +8,16 @@
 namespace {
 
 struct CFrameCase {
-  const char* name;
-  CFraming in;
-  CFRect expect;
+  const char* Name;
+  CFraming In;
+  CFRect Expect;
 };
 
 class FrameCropRule : public ::testing::TestWithParam<CFrameCase> {};
 
 TEST_P(FrameCropRule, CropRectangle) {
-  const CFRect r = FrameCrop(GetParam().in);
-  const CFRect& e = GetParam().expect;
+  const CFRect r = FrameCrop(GetParam().In);
+  const CFRect& e = GetParam().Expect;
   EXPECT_NEAR(r.left, e.left, 0.01);
   EXPECT_NEAR(r.top, e.top, 0.01);
   EXPECT_NEAR(r.right, e.right, 0.01);
@@ -61,23 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Same panorama in fit: p = 6,000, q = 2,000, oy = −1,000 and pan y = oy, s = 1: the 4,000-high
         // crop starts 2,000 above the picture (padding, centred later).
         CFrameCase{"PanoramaFitPads", Frame(6000, 2000, 4000, 6000, false), {0, -2000, 6000, 2000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct CPanCase {
-  const char* name;
-  CFraming in;
-  float panX, panY;  // the pans the framing rule keeps
+  const char* Name;
+  CFraming In;
+  float PanX, PanY;  // the pans the framing rule keeps
 };
 
 class PanClamp : public ::testing::TestWithParam<CPanCase> {};
 
 TEST_P(PanClamp, KeepsThePictureOverTheFrame) {
-  CFraming f = GetParam().in;
-  ClampPan(f, f.panX, f.panY);
-  EXPECT_NEAR(f.panX, GetParam().panX, 0.01);
-  EXPECT_NEAR(f.panY, GetParam().panY, 0.01);
+  CFraming f = GetParam().In;
+  ClampPan(f, f.PanX, f.PanY);
+  EXPECT_NEAR(f.PanX, GetParam().PanX, 0.01);
+  EXPECT_NEAR(f.PanY, GetParam().PanY, 0.01);
   // The crop of the clamped pans is the crop of the pans asked for: what is kept is what prints.
-  const CFRect asked = FrameCrop(GetParam().in), kept = FrameCrop(f);
+  const CFRect asked = FrameCrop(GetParam().In), kept = FrameCrop(f);
   EXPECT_NEAR(kept.left, asked.left, 0.01);
   EXPECT_NEAR(kept.top, asked.top, 0.01);
 }
@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         CPanCase{"NoOverflowNoPan", Frame(3000, 2000, 4000, 6000, true, false, 1000, 50, -50), 0, 0},
         // Fit on 5 × 5 centres the picture vertically whatever the pan: pan y = oy = -833.3.
         CPanCase{"FitCentres", Frame(3000, 2000, 5000, 5000, false, false, 1000, 10, 10), 0, -833.333f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct CResolutionCase {
-  const char* name;
-  int printW, printH;
-  float cropW, cropH;
-  bool enough;
+  const char* Name;
+  int PrintW, PrintH;
+  float CropW, CropH;
+  bool Enough;
 };
 
 class ResolutionRule : public ::testing::TestWithParam<CResolutionCase> {};
@@ -106,11 +106,11 @@ class ResolutionRule : public ::testing::TestWithParam<CResolutionCase> {};
 TEST_P(ResolutionRule, Threshold) {
   const CResolutionCase& c = GetParam();
   CPhoto photo;
-  photo.Crop[0] = CFRect{0, 0, c.cropW, c.cropH};
+  photo.Crop[0] = CFRect{0, 0, c.CropW, c.CropH};
   CProduct product;
-  product.iMediaWidthInches1000 = c.printW;
-  product.iMediaHeightInches1000 = c.printH;
-  EXPECT_EQ(IsResolutionEnough(photo, 0, product, 10000, 10000), c.enough);
+  product.iMediaWidthInches1000 = c.PrintW;
+  product.iMediaHeightInches1000 = c.PrintH;
+  EXPECT_EQ(IsResolutionEnough(photo, 0, product, 10000, 10000), c.Enough);
 }
 
 // r = min(w, h) × 1000 / min(W, H).
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CResolutionCase{"OverSevenUses128At", 5000, 7001, 2000, 640, true},        // 128
                       CResolutionCase{"OverSevenUses128Below", 7001, 5000, 2000, 639, false},    // 127.8
                       CResolutionCase{"OverSevenWouldFail150", 5000, 7001, 700, 2000, true}),    // 140
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Framing, UnsetCropIsFramedForTheResolution) {
   CPhoto photo;

@@ -30,12 +30,12 @@ std::string Doc(std::initializer_list<const char*> lines) {
 }
 
 struct CDocCase {
-  const char* name;
-  std::function<void(CCatalog&, COrder&, COrderForm&, CPaymentOutcome&)> setUp;
-  std::string expected;
+  const char* Name;
+  std::function<void(CCatalog&, COrder&, COrderForm&, CPaymentOutcome&)> SetUp;
+  std::string Expected;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CDocCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CDocCase& row, std::ostream* os) { *os << row.Name; }
 
 void AddProduct(CCatalog& catalog, const char* name, const char* description, int applied, int total,
                 int multiplier = 1) {
@@ -114,12 +114,12 @@ TEST_P(OrderDocumentTest, MatchesHandWrittenDocument) {
   COrderForm form;
   PlainCustomer(form);
   CPaymentOutcome payment;
-  GetParam().setUp(catalog, order, form, payment);
+  GetParam().SetUp(catalog, order, form, payment);
 
-  EXPECT_EQ(BuildOrderDocument(catalog, order, form, payment, kMarch1), GetParam().expected);
+  EXPECT_EQ(BuildOrderDocument(catalog, order, form, payment, kMarch1), GetParam().Expected);
   // A document stored before the charge and completed with its outcome afterwards is the same.
   EXPECT_EQ(AddPaymentToOrderDocument(BuildOrderDocument(catalog, order, form, {}, kMarch1), payment),
-            GetParam().expected);
+            GetParam().Expected);
 }
 
 // The shipped customer's block up to the ship-to phone, for rows that do not vary it.
@@ -256,8 +256,8 @@ const CDocCase kDocCases[] = {
        form.Card = {1, "5500000000000004", 2, 5, "123"};
        order.CDQuantity = 2;
        order.CDDone = 1;
-       payment.transactionDetails = "Transaction Approved: 42";
-       payment.billingStatus = "Paid";  // transaction code left empty: no element
+       payment.TransactionDetails = "Transaction Approved: 42";
+       payment.BillingStatus = "Paid";  // transaction code left empty: no element
      },
      Doc({PLAIN_CUSTOMER_LINES, "<PaymentOption>Mastercard</PaymentOption>",
           "<CreditCardNumber>5500000000000004</CreditCardNumber>", "<CCExpMonth>3</CCExpMonth>",
@@ -305,35 +305,35 @@ const CDocCase kDocCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OrderDocumentTest, ::testing::ValuesIn(kDocCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(CardDetailsAllowedTest, FollowsTheCardsSupportedBits) {
   struct {
-    int cards;
-    bool pickup;
-    bool allowed;
+    int Cards;
+    bool Pickup;
+    bool Allowed;
   } const rows[] = {
       {0, false, true},       {0, true, true},        {0x1000, false, true}, {0x1000, true, false},
       {0x2000, false, false}, {0x3000, false, false}, {0x1F, true, true},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(CardDetailsAllowed(row.cards, row.pickup), row.allowed)
-        << row.cards << " pickup " << row.pickup;
+    EXPECT_EQ(CardDetailsAllowed(row.Cards, row.Pickup), row.Allowed)
+        << row.Cards << " pickup " << row.Pickup;
   }
 }
 
 // The copy of a document that leaves the secure order session: card elements masked, the rest kept.
 struct CMaskCase {
-  const char* name;
-  std::string document;
-  std::string expected;
+  const char* Name;
+  std::string Document;
+  std::string Expected;
 };
-void PrintTo(const CMaskCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CMaskCase& row, std::ostream* os) { *os << row.Name; }
 
 class MaskCardDetailsTest : public ::testing::TestWithParam<CMaskCase> {};
 
 TEST_P(MaskCardDetailsTest, KeepsLastFourDigitsAndNoSecurityCode) {
-  EXPECT_EQ(MaskCardDetails(GetParam().document), GetParam().expected);
+  EXPECT_EQ(MaskCardDetails(GetParam().Document), GetParam().Expected);
 }
 
 const CMaskCase kMaskCases[] = {
@@ -365,7 +365,7 @@ const CMaskCase kMaskCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaskCardDetailsTest, ::testing::ValuesIn(kMaskCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MaskCardDetailsTest, BuiltDocumentDiffersOnlyInTheCardElements) {
   CCatalog catalog;

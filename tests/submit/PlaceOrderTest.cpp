@@ -30,27 +30,27 @@ TEST(PaymentRecordTest, SurvivesTheSessionFileAndMarksOnlyPaidSessions) {
   ASSERT_TRUE(loaded.Load(path));
   ASSERT_TRUE(SessionRecordsPayment(loaded));
   const CPaymentOutcome outcome = PaymentFromSession(loaded);
-  EXPECT_EQ(outcome.transactionCode, "T-77");
-  EXPECT_EQ(outcome.billingStatus, "Paid");
-  EXPECT_EQ(outcome.transactionDetails, "Transaction Approved: 77");
+  EXPECT_EQ(outcome.TransactionCode, "T-77");
+  EXPECT_EQ(outcome.BillingStatus, "Paid");
+  EXPECT_EQ(outcome.TransactionDetails, "Transaction Approved: 77");
 
   loaded.Reset(false);
   EXPECT_FALSE(SessionRecordsPayment(loaded)) << "a reset session starts a new order";
-  EXPECT_EQ(PaymentFromSession(loaded).billingStatus, "");
+  EXPECT_EQ(PaymentFromSession(loaded).BillingStatus, "");
 }
 
 // One profile.ini and the settings a placement is expected to take from it.
 struct CSettingsCase {
-  const char* name;
-  const char* profileIni;
-  CGatewaySettings gateway;
-  CWebServiceSettings webService;
-  std::string proxyCaFile;
-  bool standAlone;
-  int orderNumber;
-  std::string standAloneFolder;
+  const char* Name;
+  const char* ProfileIni;
+  CGatewaySettings Gateway;
+  CWebServiceSettings WebService;
+  std::string ProxyCaFile;
+  bool StandAlone;
+  int OrderNumber;
+  std::string StandAloneFolder;
 };
-void PrintTo(const CSettingsCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CSettingsCase& row, std::ostream* os) { *os << row.Name; }
 
 class PlacementSettingsTest : public ::testing::TestWithParam<CSettingsCase> {
  protected:
@@ -61,7 +61,7 @@ class PlacementSettingsTest : public ::testing::TestWithParam<CSettingsCase> {
 
 TEST_P(PlacementSettingsTest, AreReadOnceAndOutliveChangesOfProfileIni) {
   const CSettingsCase& row = GetParam();
-  WriteFileBytes(m_temp / "profile.ini", row.profileIni);
+  WriteFileBytes(m_temp / "profile.ini", row.ProfileIni);
 
   const CPlacementSettings settings = ReadPlacementSettings();
   // Whatever the file says later belongs to the next placement, not to this one.
@@ -71,15 +71,15 @@ TEST_P(PlacementSettingsTest, AreReadOnceAndOutliveChangesOfProfileIni) {
       "[WebService]\nHost=moved.example\nSecure=0\nCaFile=/moved.pem\n"
       "[Profile]\nCaFile=/moved.pem\n[XConnect]\nEnable=0\nOrderNum=99\nFolder=/moved\n");
 
-  EXPECT_EQ(settings.gateway, row.gateway);
-  EXPECT_EQ(settings.webService, row.webService);
-  EXPECT_EQ(settings.proxyCaFile, row.proxyCaFile);
-  EXPECT_EQ(settings.xconnect.m_enable, row.standAlone);
-  EXPECT_EQ(settings.xconnect.m_storedOrderNum, row.orderNumber);
-  EXPECT_EQ(settings.xconnect.m_currentOrderNum, row.orderNumber);
-  EXPECT_EQ(settings.xconnect.m_folder, row.standAloneFolder);
-  EXPECT_EQ(settings.profileIniPath, (m_temp / "profile.ini").string());
-  EXPECT_EQ(settings.sessionPath, m_temp.Folder() + CLMSession::kFileName);
+  EXPECT_EQ(settings.Gateway, row.Gateway);
+  EXPECT_EQ(settings.WebService, row.WebService);
+  EXPECT_EQ(settings.ProxyCaFile, row.ProxyCaFile);
+  EXPECT_EQ(settings.Xconnect.Enable, row.StandAlone);
+  EXPECT_EQ(settings.Xconnect.StoredOrderNum, row.OrderNumber);
+  EXPECT_EQ(settings.Xconnect.CurrentOrderNum, row.OrderNumber);
+  EXPECT_EQ(settings.Xconnect.Folder, row.StandAloneFolder);
+  EXPECT_EQ(settings.ProfileIniPath, (m_temp / "profile.ini").string());
+  EXPECT_EQ(settings.SessionPath, m_temp.Folder() + CLMSession::kFileName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CWebServiceSettings{}, "", false, 0, "/"},
         CSettingsCase{"SecureFlagTakesAnyNonZeroNumber", "[WebService]\nSecure=7\n", CGatewaySettings{},
                       CWebServiceSettings{kDefaultWebServiceHost, true, ""}, "", false, 0, "/"}),
-    [](const ::testing::TestParamInfo<CSettingsCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CSettingsCase>& info) { return std::string(info.param.Name); });
 
 class PlacementRefusalTest : public ::testing::Test {
  protected:
@@ -158,15 +158,15 @@ TEST_F(PlacementRefusalTest, UnreachableServerOffersTheRetryBoxAndCancelKeepsThe
   AddReadyItem();
   m_order.Session.OrderDocument = "<laborder></laborder>";
   m_order.Resubmission = true;
-  m_ui.answers = {IDCANCEL};
+  m_ui.Answers = {IDCANCEL};
   COrderPlacement placement(m_catalog, m_order, m_form, ReadPlacementSettings(), m_ui, NullLogSink());
 
   EXPECT_EQ(placement.PlaceOrder(), 1);
 
   EXPECT_FALSE(placement.Succeeded());
-  ASSERT_EQ(m_ui.messages.size(), 1u);
-  EXPECT_TRUE(m_ui.messages[0].timed);
-  EXPECT_EQ(m_ui.messages[0].text, kSubmitProblemText);
+  ASSERT_EQ(m_ui.Messages.size(), 1u);
+  EXPECT_TRUE(m_ui.Messages[0].Timed);
+  EXPECT_EQ(m_ui.Messages[0].Text, kSubmitProblemText);
   EXPECT_EQ(GetLastOrderStatus(), "Error");
   EXPECT_EQ(GetLastOrderConfirmation(), "");
 }
@@ -175,10 +175,10 @@ TEST_F(PlacementRefusalTest, SessionsAreOpenedThroughTheGivenClient) {
   AddReadyItem();
   m_order.Session.OrderDocument = "<laborder></laborder>";
   m_order.Resubmission = true;
-  m_ui.answers = {IDCANCEL};
+  m_ui.Answers = {IDCANCEL};
   std::vector<bool> opened;  // secure or not, per session asked for
   CPlacementClients clients;
-  clients.openProxySession = [&opened](CProxyClient&, bool secure) {
+  clients.OpenProxySession = [&opened](CProxyClient&, bool secure) {
     opened.push_back(secure);
     return -1;
   };
@@ -197,16 +197,16 @@ TEST_F(PlacementRefusalTest, SecondPlacementWhileOneRunsIsRefused) {
   int inner = 0;
   // The retry box is the point where the customer's events run; a second click lands there.
   struct CReentrantUi : CScriptedUserInterface {
-    std::function<void()> onBox;
+    std::function<void()> OnBox;
     int TimedMessageBox(const std::string&, const std::string&, EMsgButtons, EMsgIcon, int, int,
                         const std::string&, bool& a) override {
-      if (onBox) onBox();
+      if (OnBox) OnBox();
       a = true;
       return IDCANCEL;
     }
   } ui;
   COrderPlacement reentrant(m_catalog, m_order, m_form, ReadPlacementSettings(), ui, NullLogSink());
-  ui.onBox = [&] { inner = reentrant.PlaceOrder(); };
+  ui.OnBox = [&] { inner = reentrant.PlaceOrder(); };
 
   EXPECT_EQ(reentrant.PlaceOrder(), 1);
   EXPECT_EQ(inner, -1);

@@ -13,11 +13,11 @@
 namespace {
 
 struct CouponDocCase {
-  const char* name;
-  const char* document;
-  bool parsed;
-  int freeCopies;
-  std::vector<std::string> products;
+  const char* Name;
+  const char* Document;
+  bool Parsed;
+  int FreeCopies;
+  std::vector<std::string> Products;
 };
 
 class CouponDocument : public ::testing::TestWithParam<CouponDocCase> {};
@@ -25,10 +25,10 @@ class CouponDocument : public ::testing::TestWithParam<CouponDocCase> {};
 TEST_P(CouponDocument, FreeCopiesAndProductNames) {
   const CouponDocCase& c = GetParam();
   CCouponInfo info;
-  EXPECT_EQ(ParseCouponInfo(c.document, info), c.parsed);
-  if (!c.parsed) return;
-  EXPECT_EQ(info.FreeCopies, c.freeCopies);
-  EXPECT_EQ(info.ProductNames, c.products);
+  EXPECT_EQ(ParseCouponInfo(c.Document, info), c.Parsed);
+  if (!c.Parsed) return;
+  EXPECT_EQ(info.FreeCopies, c.FreeCopies);
+  EXPECT_EQ(info.ProductNames, c.Products);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         CouponDocCase{"NotXml", "error", false, 0, {}},
         CouponDocCase{
             "DoctypeRefused", "<!DOCTYPE c [<!ENTITY x \"9\">]><c><Amt>&x;</Amt></c>", false, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // One store account "shop" whose business rules tax shipped orders 6.25 % and whose web service
 // knows the coupon FREE3 (three free 4x6 or 5x7 prints).
@@ -70,13 +70,13 @@ class PricingServicesServer : public ::testing::Test {
     ASSERT_TRUE(m_server.State().WriteFile("webservice/coupons.txt", "FREE3|3|0|4x6|5x7\n"));
     ASSERT_TRUE(m_server.Start()) << m_server.LastError();
     m_web = std::make_unique<CWebServices>("127.0.0.1:" + std::to_string(m_server.Port()));
-    m_session.m_user = "shop";
-    m_session.m_server = "127.0.0.1";
-    m_session.m_stdPort = m_server.Port();
-    m_session.m_sslPort = m_server.TlsPort();
-    m_session.m_group = "shopgroup";
-    m_session.m_name = "shopname";
-    m_session.m_password = "shoppass";
+    m_session.User = "shop";
+    m_session.Server = "127.0.0.1";
+    m_session.StdPort = m_server.Port();
+    m_session.SslPort = m_server.TlsPort();
+    m_session.Group = "shopgroup";
+    m_session.Name = "shopname";
+    m_session.Password = "shoppass";
   }
   void SetRules(const std::string& document) {
     WriteFileBytes(m_store / "accounts/shop/binfiles/shop_bizrules.xml", document);
@@ -127,7 +127,7 @@ TEST_F(PricingServicesServer, ServerDownGivesNoTax) {
 }
 
 TEST_F(PricingServicesServer, RefusedLoginGivesNoTax) {
-  m_session.m_password = "wrong";
+  m_session.Password = "wrong";
   CNetworkPricingServices services = Services();
   EXPECT_EQ(TaxOnTenThousand(services), 0);
 }

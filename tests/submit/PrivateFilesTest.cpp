@@ -52,20 +52,20 @@ bool ExportOrderDocument(const fs::path& file) {
   form.Card = {0, "4111111111111111", 2, 5, "123"};
   form.namefirst = "Ann";
   CXConnectSettings settings;
-  settings.m_enable = true;
-  settings.m_folder = file.parent_path().string() + "/";
+  settings.Enable = true;
+  settings.Folder = file.parent_path().string() + "/";
   CScriptedUserInterface ui;
   return ExportOrder(catalog, order, form, settings, ui, std::time(nullptr),
                      (file.parent_path() / "profile.ini").string()) == 1;
 }
 
 struct CPrivateFileCase {
-  const char* name;
-  std::string file;    // below the test folder; its folder is made by the writer when missing
-  bool olderOpenFile;  // an older file of that name with mode 0644 is there first
-  std::function<bool(const fs::path& file)> write;
+  const char* Name;
+  std::string File;    // below the test folder; its folder is made by the writer when missing
+  bool OlderOpenFile;  // an older file of that name with mode 0644 is there first
+  std::function<bool(const fs::path& file)> Write;
 };
-void PrintTo(const CPrivateFileCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CPrivateFileCase& row, std::ostream* os) { *os << row.Name; }
 
 class PrivateFileTest : public ::testing::TestWithParam<CPrivateFileCase> {
  protected:
@@ -79,16 +79,16 @@ class PrivateFileTest : public ::testing::TestWithParam<CPrivateFileCase> {
 
 TEST_P(PrivateFileTest, IsReadableByItsUserOnly) {
   const CPrivateFileCase& row = GetParam();
-  const fs::path file = m_temp / row.file;
-  if (row.olderOpenFile) {
+  const fs::path file = m_temp / row.File;
+  if (row.OlderOpenFile) {
     fs::create_directories(file.parent_path());
     WriteFileBytes(file, "older bytes\r\n");
     fs::permissions(file, static_cast<fs::perms>(0644));
     ASSERT_EQ(ModeOf(file), 0644u);
   }
-  ASSERT_TRUE(row.write(file));
+  ASSERT_TRUE(row.Write(file));
   EXPECT_EQ(ModeOf(file), 0600u);
-  if (!row.olderOpenFile && file.parent_path() != m_temp.Path()) {
+  if (!row.OlderOpenFile && file.parent_path() != m_temp.Path()) {
     EXPECT_EQ(ModeOf(file.parent_path()), 0700u) << "a folder made for the file";
   }
 }
@@ -109,6 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                                          WriteFileBytes(file.parent_path() / "orders.xml", "older order");
                                          return ExportOrderDocument(file);
                                        }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

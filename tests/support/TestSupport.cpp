@@ -52,10 +52,10 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 
 int CScriptedUserInterface::MessageBox(const std::string& text, const std::string& caption,
                                        EMsgButtons buttons, EMsgIcon icon) {
-  messages.push_back({text, caption, buttons, icon, false});
-  if (!answers.empty()) {
-    int answer = answers.front();
-    answers.pop_front();
+  Messages.push_back({text, caption, buttons, icon, false});
+  if (!Answers.empty()) {
+    int answer = Answers.front();
+    Answers.pop_front();
     return answer;
   }
   return CSilentUserInterface().MessageBox(text, caption, buttons, icon);
@@ -64,10 +64,10 @@ int CScriptedUserInterface::MessageBox(const std::string& text, const std::strin
 int CScriptedUserInterface::TimedMessageBox(const std::string& text, const std::string& caption,
                                             EMsgButtons buttons, EMsgIcon icon, int, int defaultButton,
                                             const std::string&, bool& answered) {
-  messages.push_back({text, caption, buttons, icon, true});
-  if (!answers.empty()) {
-    int answer = answers.front();
-    answers.pop_front();
+  Messages.push_back({text, caption, buttons, icon, true});
+  if (!Answers.empty()) {
+    int answer = Answers.front();
+    Answers.pop_front();
     answered = true;
     return answer;
   }
@@ -77,7 +77,7 @@ int CScriptedUserInterface::TimedMessageBox(const std::string& text, const std::
 
 std::vector<std::string> CScriptedUserInterface::Texts() const {
   std::vector<std::string> texts;
-  for (const auto& m : messages) texts.push_back(m.text);
+  for (const auto& m : Messages) texts.push_back(m.Text);
   return texts;
 }
 

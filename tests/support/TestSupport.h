@@ -41,19 +41,19 @@ int SpawnWithOutput(const std::string& exe, std::vector<std::string> args, std::
 class CScriptedUserInterface : public CUserInterface {
  public:
   struct Message {
-    std::string text;
-    std::string caption;
-    EMsgButtons buttons;
-    EMsgIcon icon;
-    bool timed;
+    std::string Text;
+    std::string Caption;
+    EMsgButtons Buttons;
+    EMsgIcon Icon;
+    bool Timed;
   };
 
-  std::vector<Message> messages;
-  std::deque<int> answers;
-  std::vector<std::string> progressTexts;
-  long long lastPosition = 0;
-  long long lastRange = 0;
-  int pumps = 0;
+  std::vector<Message> Messages;
+  std::deque<int> Answers;
+  std::vector<std::string> ProgressTexts;
+  long long LastPosition = 0;
+  long long LastRange = 0;
+  int Pumps = 0;
 
   int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
                  EMsgIcon icon) override;
@@ -62,13 +62,13 @@ class CScriptedUserInterface : public CUserInterface {
                       bool& answered) override;
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
-  void ShowProgress(const std::string& text) override { progressTexts.push_back(text); }
+  void ShowProgress(const std::string& text) override { ProgressTexts.push_back(text); }
   void SetProgress(long long position, long long range) override {
-    lastPosition = position;
-    lastRange = range;
+    LastPosition = position;
+    LastRange = range;
   }
   void HideProgress() override {}
-  void PumpEvents() override { ++pumps; }
+  void PumpEvents() override { ++Pumps; }
 
   // Texts of all messages shown so far, in order.
   std::vector<std::string> Texts() const;

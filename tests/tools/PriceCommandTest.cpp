@@ -145,10 +145,10 @@ TEST_F(PriceCommandTest, CopiesPastThirtyTwoBitsPinTheTotals) {
 }
 
 struct RefusedCase {
-  const char* name;
-  const char* json;    // the order file; with fixture, the name of one in tests/data/tools
-  const char* reason;  // part of the message on standard error
-  bool fixture = false;
+  const char* Name;
+  const char* Json;    // the order file; with fixture, the name of one in tests/data/tools
+  const char* Reason;  // part of the message on standard error
+  bool Fixture = false;
 };
 
 class PriceCommandRefuses : public PriceCommandTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -156,11 +156,11 @@ class PriceCommandRefuses : public PriceCommandTest, public ::testing::WithParam
 TEST_P(PriceCommandRefuses, WithAReasonAndNoOutput) {
   const RefusedCase& c = GetParam();
   const std::string json =
-      c.fixture ? ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/" + c.json) : c.json;
+      c.Fixture ? ReadFileBytes(std::string(LUMORA_TOOLS_TEST_DATA) + "/" + c.Json) : c.Json;
   ASSERT_FALSE(json.empty());
   EXPECT_EQ(Price(json), "");
   EXPECT_EQ(m_exit, 1);
-  EXPECT_NE(Errors().find(c.reason), std::string::npos) << Errors();
+  EXPECT_NE(Errors().find(c.Reason), std::string::npos) << Errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +201,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"now\" is not a time"},
         RefusedCase{"DeepNesting", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
                     "nested too deeply"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -16,8 +16,8 @@
 namespace {
 
 struct CRun {
-  int exit = -1;
-  std::string out;
+  int Exit = -1;
+  std::string Out;
 };
 
 class SupportCommandsTest : public ::testing::Test {
@@ -31,9 +31,9 @@ class SupportCommandsTest : public ::testing::Test {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.Out.append(buffer, n);
     const int status = ::pclose(pipe);
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
   }
   std::string Errors() const { return ReadFileBytes(m_dir / "stderr.txt"); }
@@ -49,10 +49,10 @@ const char* const kSecurityCode = "739";
 TEST_F(SupportCommandsTest, FolderGivenAsInputFileIsRefused) {
   const std::string folder = m_dir.Path().string();
   CRun run = Cli({"rules", "parse", folder});
-  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.Exit, 1);
   EXPECT_NE(Errors().find("cannot open " + folder), std::string::npos) << Errors();
   run = Cli({"prepare", "--folder", folder, "--product", "4x6=1", "--catalog", folder});
-  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.Exit, 1);
   EXPECT_NE(Errors().find("cannot read the catalog"), std::string::npos) << Errors();
 }
 
@@ -85,7 +85,7 @@ TEST_F(SupportCommandsTest, SessionRewriteGivesBackTheSameBytes) {
   FillSession(s, true);
   ASSERT_TRUE(s.Save(PathOf("in.dat")));
   const CRun run = Cli({"session", "rewrite", PathOf("in.dat"), PathOf("out.dat")});
-  ASSERT_EQ(run.exit, 0) << Errors();
+  ASSERT_EQ(run.Exit, 0) << Errors();
   EXPECT_EQ(ReadFileBytes(PathOf("out.dat")), ReadFileBytes(PathOf("in.dat")));
 }
 
@@ -108,10 +108,10 @@ TEST_F(SupportCommandsTest, SessionCutInTheItemsIsRefusedAndNothingIsWritten) {
   WriteFileBytes(PathOf("cut.dat"), a.substr(0, head + (a.size() - tail - head) / 2));
 
   const CRun dump = Cli({"session", "dump", PathOf("cut.dat")});
-  EXPECT_NE(dump.exit, 0) << dump.out;
+  EXPECT_NE(dump.Exit, 0) << dump.Out;
   EXPECT_NE(Errors().find("does not load"), std::string::npos) << Errors();
   const CRun rewrite = Cli({"session", "rewrite", PathOf("cut.dat"), PathOf("out.dat")});
-  EXPECT_NE(rewrite.exit, 0);
+  EXPECT_NE(rewrite.Exit, 0);
   EXPECT_FALSE(std::filesystem::exists(PathOf("out.dat")));
 }
 
@@ -121,56 +121,56 @@ TEST_F(SupportCommandsTest, SessionDumpMasksTheCardUnlessRevealed) {
   ASSERT_TRUE(s.Save(PathOf("in.dat")));
 
   const CRun masked = Cli({"session", "dump", PathOf("in.dat")});
-  ASSERT_EQ(masked.exit, 0) << Errors();
-  EXPECT_EQ(masked.out.find(kCard), std::string::npos) << masked.out;
-  EXPECT_NE(masked.out.find("\"cardNumber\": \"************1111\""), std::string::npos) << masked.out;
-  EXPECT_NE(masked.out.find("\"cardSecurityCode\": \"***\""), std::string::npos) << masked.out;
-  EXPECT_NE(masked.out.find("/tmp/job1.tmp"), std::string::npos) << masked.out;
+  ASSERT_EQ(masked.Exit, 0) << Errors();
+  EXPECT_EQ(masked.Out.find(kCard), std::string::npos) << masked.Out;
+  EXPECT_NE(masked.Out.find("\"cardNumber\": \"************1111\""), std::string::npos) << masked.Out;
+  EXPECT_NE(masked.Out.find("\"cardSecurityCode\": \"***\""), std::string::npos) << masked.Out;
+  EXPECT_NE(masked.Out.find("/tmp/job1.tmp"), std::string::npos) << masked.Out;
   // The stored order document carries the card too; the kCard check above covers its number.
-  EXPECT_NE(masked.out.find("<CreditCardNumber>************1111</CreditCardNumber>"), std::string::npos)
-      << masked.out;
-  EXPECT_NE(masked.out.find("<CCSecurityCode></CCSecurityCode>"), std::string::npos) << masked.out;
-  EXPECT_EQ(masked.out.find(std::string(">") + kSecurityCode + "<"), std::string::npos) << masked.out;
+  EXPECT_NE(masked.Out.find("<CreditCardNumber>************1111</CreditCardNumber>"), std::string::npos)
+      << masked.Out;
+  EXPECT_NE(masked.Out.find("<CCSecurityCode></CCSecurityCode>"), std::string::npos) << masked.Out;
+  EXPECT_EQ(masked.Out.find(std::string(">") + kSecurityCode + "<"), std::string::npos) << masked.Out;
 
   const CRun revealed = Cli({"session", "dump", "--reveal", PathOf("in.dat")});
-  ASSERT_EQ(revealed.exit, 0) << Errors();
-  EXPECT_NE(revealed.out.find(std::string("\"cardNumber\": \"") + kCard + "\""), std::string::npos)
-      << revealed.out;
-  EXPECT_NE(revealed.out.find(std::string("\"cardSecurityCode\": \"") + kSecurityCode + "\""),
+  ASSERT_EQ(revealed.Exit, 0) << Errors();
+  EXPECT_NE(revealed.Out.find(std::string("\"cardNumber\": \"") + kCard + "\""), std::string::npos)
+      << revealed.Out;
+  EXPECT_NE(revealed.Out.find(std::string("\"cardSecurityCode\": \"") + kSecurityCode + "\""),
             std::string::npos)
-      << revealed.out;
-  EXPECT_NE(revealed.out.find(std::string("<CCSecurityCode>") + kSecurityCode + "</CCSecurityCode>"),
+      << revealed.Out;
+  EXPECT_NE(revealed.Out.find(std::string("<CCSecurityCode>") + kSecurityCode + "</CCSecurityCode>"),
             std::string::npos)
-      << revealed.out;
+      << revealed.Out;
 }
 
 struct ScrambleCase {
-  const char* name;
-  const char* text;
-  std::size_t hexDigits;  // the text rounded up to whole 8-byte blocks, two digits a byte
+  const char* Name;
+  const char* Text;
+  std::size_t HexDigits;  // the text rounded up to whole 8-byte blocks, two digits a byte
 };
 
 class ScrambleRoundTrip : public SupportCommandsTest, public ::testing::WithParamInterface<ScrambleCase> {};
 
 TEST_P(ScrambleRoundTrip, HexLengthIsWholeBlocksAndUnscrambleGivesTheTextBack) {
-  const CRun scrambled = Cli({"scramble", GetParam().text});
-  ASSERT_EQ(scrambled.exit, 0) << Errors();
-  ASSERT_FALSE(scrambled.out.empty());
-  ASSERT_EQ(scrambled.out.back(), '\n');
-  const std::string hex = scrambled.out.substr(0, scrambled.out.size() - 1);
-  EXPECT_EQ(hex.size(), GetParam().hexDigits) << hex;
+  const CRun scrambled = Cli({"scramble", GetParam().Text});
+  ASSERT_EQ(scrambled.Exit, 0) << Errors();
+  ASSERT_FALSE(scrambled.Out.empty());
+  ASSERT_EQ(scrambled.Out.back(), '\n');
+  const std::string hex = scrambled.Out.substr(0, scrambled.Out.size() - 1);
+  EXPECT_EQ(hex.size(), GetParam().HexDigits) << hex;
   EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hex;
 
   const CRun back = Cli({"unscramble", hex});
-  ASSERT_EQ(back.exit, 0) << Errors();
-  EXPECT_EQ(back.out, std::string(GetParam().text) + "\n");
+  ASSERT_EQ(back.Exit, 0) << Errors();
+  EXPECT_EQ(back.Out, std::string(GetParam().Text) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ScrambleRoundTrip,
                          ::testing::Values(ScrambleCase{"FiveChars", "login", 16},
                                            ScrambleCase{"EightChars", "Key12345", 16},
                                            ScrambleCase{"NineChars", "Key123456", 32}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The current calendar year, so the expiry dates below stay in the future or the past.
 int ThisYear() {
@@ -181,12 +181,12 @@ int ThisYear() {
 }
 
 struct CardCase {
-  const char* name;
-  const char* brand;
-  const char* number;
-  int yearFromNow;
-  int exit;
-  const char* text;
+  const char* Name;
+  const char* Brand;
+  const char* Number;
+  int YearFromNow;
+  int Exit;
+  const char* Text;
 };
 
 class CardCheck : public SupportCommandsTest, public ::testing::WithParamInterface<CardCase> {};
@@ -194,9 +194,9 @@ class CardCheck : public SupportCommandsTest, public ::testing::WithParamInterfa
 TEST_P(CardCheck, ExitCodeAndReason) {
   const CardCase& c = GetParam();
   const CRun run =
-      Cli({"card", "check", c.brand, c.number, "12", std::to_string(ThisYear() + c.yearFromNow)});
-  EXPECT_EQ(run.exit, c.exit) << Errors();
-  EXPECT_EQ(run.out, std::string(c.text) + "\n");
+      Cli({"card", "check", c.Brand, c.Number, "12", std::to_string(ThisYear() + c.YearFromNow)});
+  EXPECT_EQ(run.Exit, c.Exit) << Errors();
+  EXPECT_EQ(run.Out, std::string(c.Text) + "\n");
 }
 
 // 4111 1111 1111 1111: doubled digits 8+2*7 = 22, plus the rest 1*8 = 8, 30 -> passes; ending in 2 gives 31.
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CardCase{"ExpiresThisDecember", "Visa", "4111111111111111", 0, 0, "valid"},
                       CardCase{"BadChecksum", "Visa", "4111111111111112", 1, 1, "checksum does not match"},
                       CardCase{"ExpiredLastYear", "Visa", "4111111111111111", -1, 1, "expired"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SupportCommandsTest, ImageInfoSaysAFileCutShortIsDamaged) {
   CRaster picture;
@@ -221,11 +221,11 @@ TEST_F(SupportCommandsTest, ImageInfoSaysAFileCutShortIsDamaged) {
   WriteFileBytes(PathOf("cut.jpg"), whole.substr(0, whole.size() / 2));
 
   const CRun good = Cli({"image", "info", PathOf("whole.jpg")});
-  EXPECT_EQ(good.exit, 0);
-  EXPECT_EQ(good.out, "format: JPEG\nsize: 64 x 48\nbits: 24\n");
+  EXPECT_EQ(good.Exit, 0);
+  EXPECT_EQ(good.Out, "format: JPEG\nsize: 64 x 48\nbits: 24\n");
   const CRun cut = Cli({"image", "info", PathOf("cut.jpg")});
-  EXPECT_EQ(cut.exit, 1);
-  EXPECT_EQ(cut.out, "format: JPEG\nsize: 64 x 48\nbits: 24\ndamaged: JPEG: Premature end of JPEG file\n");
+  EXPECT_EQ(cut.Exit, 1);
+  EXPECT_EQ(cut.Out, "format: JPEG\nsize: 64 x 48\nbits: 24\ndamaged: JPEG: Premature end of JPEG file\n");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct CPublished {
-  const char* name;
-  int version;
+  const char* Name;
+  int Version;
 };
 
 // A reference server seeded with the demo store (whose "Public" account lists this build at 1276)
@@ -52,10 +52,10 @@ class UpdateCheckTest : public AppFolderTest {
 
   CUpdateCheckContext Context() {
     CUpdateCheckContext context;
-    context.appFolder = m_dir.Folder();
-    context.photoFolder = "/home/ann/My Photos/";
-    context.openSession = OpenUpdateSession;
-    context.startProgram = [this](const std::string& exe, const std::vector<std::string>& args) {
+    context.AppFolder = m_dir.Folder();
+    context.PhotoFolder = "/home/ann/My Photos/";
+    context.OpenSession = OpenUpdateSession;
+    context.StartProgram = [this](const std::string& exe, const std::vector<std::string>& args) {
       m_started.push_back({exe, args});
       return m_startSucceeds;
     };
@@ -82,14 +82,14 @@ class UpdateCheckTest : public AppFolderTest {
 
 // What the server publishes, what the customer answers, and what must follow.
 struct COfferCase {
-  const char* name;
-  std::vector<CPublished> published;  // added to the demo store's entry (this build at 1276)
-  int answer;                         // to the question, when it is asked
-  bool asked;
-  bool relaunched;
+  const char* Name;
+  std::vector<CPublished> Published;  // added to the demo store's entry (this build at 1276)
+  int Answer;                         // to the question, when it is asked
+  bool Asked;
+  bool Relaunched;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const COfferCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const COfferCase& row, std::ostream* os) { *os << row.Name; }
 
 class UpdateOffer : public UpdateCheckTest, public ::testing::WithParamInterface<COfferCase> {};
 
@@ -97,40 +97,40 @@ class UpdateOffer : public UpdateCheckTest, public ::testing::WithParamInterface
 // reached exactly when the relauncher was not started.
 TEST_P(UpdateOffer, AsksOnlyForANewerBuildOfTheExactNameAndRelaunchesOnYes) {
   const COfferCase& c = GetParam();
-  for (const auto& p : c.published) Publish(p.name, p.version, m_program + p.name);
-  m_ui.answers.push_back(c.answer);
+  for (const auto& p : c.Published) Publish(p.Name, p.Version, m_program + p.Name);
+  m_ui.Answers.push_back(c.Answer);
 
   CLumoraApp app(m_ui, (m_dir / "store.ini").string(), m_dir.Folder());
   CStartupHooks hooks;
-  hooks.checkSingleInstance = [] { return true; };
-  hooks.checkForUpdate = [&] { return CheckForUpdate(m_ui, m_client, Context()); };
+  hooks.CheckSingleInstance = [] { return true; };
+  hooks.CheckForUpdate = [&] { return CheckForUpdate(m_ui, m_client, Context()); };
   bool catalogReached = false;
-  hooks.loadCatalog = [&] { return catalogReached = true, false; };
+  hooks.LoadCatalog = [&] { return catalogReached = true, false; };
   const EStartupEnd end = app.InitInstance({"/home/ann/My Photos"}, hooks);
 
-  EXPECT_EQ(end, c.relaunched ? EStartupEnd::RelauncherStarted : EStartupEnd::CatalogNotLoaded);
-  EXPECT_EQ(catalogReached, !c.relaunched);
+  EXPECT_EQ(end, c.Relaunched ? EStartupEnd::RelauncherStarted : EStartupEnd::CatalogNotLoaded);
+  EXPECT_EQ(catalogReached, !c.Relaunched);
   EXPECT_EQ(Requests("LISTBINFILES Public"), 1u);
-  if (c.asked) {
-    ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0].text, "A newer version of Lumora is available, download now?");
-    EXPECT_EQ(m_ui.messages[0].caption, "Lumora");
-    EXPECT_EQ(m_ui.messages[0].buttons, EMsgButtons::YesNo);
-    EXPECT_EQ(m_ui.messages[0].icon, EMsgIcon::None);
+  if (c.Asked) {
+    ASSERT_EQ(m_ui.Messages.size(), 1u);
+    EXPECT_EQ(m_ui.Messages[0].Text, "A newer version of Lumora is available, download now?");
+    EXPECT_EQ(m_ui.Messages[0].Caption, "Lumora");
+    EXPECT_EQ(m_ui.Messages[0].Buttons, EMsgButtons::YesNo);
+    EXPECT_EQ(m_ui.Messages[0].Icon, EMsgIcon::None);
   } else {
-    EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages[0].text;
+    EXPECT_TRUE(m_ui.Messages.empty()) << m_ui.Messages[0].Text;
   }
-  if (c.relaunched) {
-    EXPECT_EQ(m_ui.progressTexts,
+  if (c.Relaunched) {
+    EXPECT_EQ(m_ui.ProgressTexts,
               (std::vector<std::string>{"Checking for a newer version of Lumora",
                                         "Downloading newer version of Lumora, please wait..."}));
     EXPECT_EQ(Download(), m_program + "Lumora_Brindle.exe");
     ASSERT_EQ(m_started.size(), 1u);
-    EXPECT_EQ(m_started[0].exe, m_dir.Folder() + "UpdateLumora");
-    EXPECT_EQ(m_started[0].args,
+    EXPECT_EQ(m_started[0].Exe, m_dir.Folder() + "UpdateLumora");
+    EXPECT_EQ(m_started[0].Args,
               (std::vector<std::string>{"Lumora.tmp", "Lumora", "Lumora", "/home/ann/My Photos/"}));
   } else {
-    EXPECT_EQ(m_ui.progressTexts, std::vector<std::string>{"Checking for a newer version of Lumora"});
+    EXPECT_EQ(m_ui.ProgressTexts, std::vector<std::string>{"Checking for a newer version of Lumora"});
     EXPECT_FALSE(Downloaded());
     EXPECT_TRUE(m_started.empty());
   }
@@ -150,21 +150,21 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         COfferCase{"OtherNameIgnored", {{"Lumora_Brindle.exe.bak", 9999}}, IDYES, false, false},
         COfferCase{"AnsweredNo", {{"Lumora_Brindle.exe", 1277}}, IDNO, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateCheckTest, StartedWithNuAsksTheServerNothing) {
   Publish("Lumora_Brindle.exe", 1277, m_program);
   CUpdateCheckContext context = Context();
-  context.updateCheckAllowed = 0;
+  context.UpdateCheckAllowed = 0;
   EXPECT_FALSE(CheckForUpdate(m_ui, m_client, context));
   EXPECT_EQ(Requests("LISTBINFILES Public"), 0u);
-  EXPECT_TRUE(m_ui.progressTexts.empty());
-  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_TRUE(m_ui.ProgressTexts.empty());
+  EXPECT_TRUE(m_ui.Messages.empty());
 }
 
 // Ways the check gives up silently after the question was answered Yes or before it is asked.
 struct CFailureCase {
-  const char* name;
+  const char* Name;
   enum {
     NoServer,
     UntrustedServer,
@@ -172,18 +172,18 @@ struct CFailureCase {
     DownloadNotAProgram,
     DownloadCutShort,
     RelauncherFails
-  } fault;
-  bool asked;
+  } Fault;
+  bool Asked;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CFailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CFailureCase& row, std::ostream* os) { *os << row.Name; }
 
 class UpdateFailure : public UpdateCheckTest, public ::testing::WithParamInterface<CFailureCase> {};
 
 TEST_P(UpdateFailure, ShowsNothingButTheQuestionAndGoesOn) {
   const CFailureCase& c = GetParam();
   Publish("Lumora_Brindle.exe", 1277, m_program);
-  switch (c.fault) {
+  switch (c.Fault) {
     case CFailureCase::NoServer: {
       const int port = m_server->TlsPort();
       m_server->Stop();
@@ -208,9 +208,9 @@ TEST_P(UpdateFailure, ShowsNothingButTheQuestionAndGoesOn) {
   }
 
   EXPECT_FALSE(Check());
-  EXPECT_EQ(m_ui.messages.size(), c.asked ? 1u : 0u);
-  EXPECT_EQ(m_started.size(), c.fault == CFailureCase::RelauncherFails ? 1u : 0u);
-  if (c.fault != CFailureCase::RelauncherFails) {
+  EXPECT_EQ(m_ui.Messages.size(), c.Asked ? 1u : 0u);
+  EXPECT_EQ(m_started.size(), c.Fault == CFailureCase::RelauncherFails ? 1u : 0u);
+  if (c.Fault != CFailureCase::RelauncherFails) {
     EXPECT_FALSE(Downloaded() && IsExecutableForThisMachine((m_dir / kUpdateDownloadName).string()))
         << "a refused download was left ready to install";
   }
@@ -225,25 +225,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CFailureCase{"DownloadNotAProgram", CFailureCase::DownloadNotAProgram, true},
                       CFailureCase{"DownloadCutShort", CFailureCase::DownloadCutShort, true},
                       CFailureCase{"RelauncherFails", CFailureCase::RelauncherFails, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateCheckTest, SystemPackageTellsAboutTheNewerBuildWithoutAskingOrDownloading) {
   Publish("Lumora_Brindle.exe", 1277, m_program);
   WriteFileBytes(m_dir / kSystemPackageMarker, "");
   EXPECT_FALSE(Check());
-  ASSERT_EQ(m_ui.messages.size(), 1u);
-  EXPECT_EQ(m_ui.messages[0].text, kUpdateByPackageManagerText);
-  EXPECT_EQ(m_ui.messages[0].buttons, EMsgButtons::Ok);
+  ASSERT_EQ(m_ui.Messages.size(), 1u);
+  EXPECT_EQ(m_ui.Messages[0].Text, kUpdateByPackageManagerText);
+  EXPECT_EQ(m_ui.Messages[0].Buttons, EMsgButtons::Ok);
   EXPECT_FALSE(Downloaded());
   EXPECT_TRUE(m_started.empty());
 }
 
 TEST_F(UpdateCheckTest, RelauncherCommandCarriesAFolderWithBlanksAsOneArgumentAndNoneWhenEmpty) {
-  EXPECT_EQ(RelauncherCommand("/opt/lumora/", "/media/SD card/DCIM/").args,
+  EXPECT_EQ(RelauncherCommand("/opt/lumora/", "/media/SD card/DCIM/").Args,
             (std::vector<std::string>{"Lumora.tmp", "Lumora", "Lumora", "/media/SD card/DCIM/"}));
-  EXPECT_EQ(RelauncherCommand("/opt/lumora/", "").args,
+  EXPECT_EQ(RelauncherCommand("/opt/lumora/", "").Args,
             (std::vector<std::string>{"Lumora.tmp", "Lumora", "Lumora"}));
-  EXPECT_EQ(RelauncherCommand("/opt/lumora/", "").exe, "/opt/lumora/UpdateLumora");
+  EXPECT_EQ(RelauncherCommand("/opt/lumora/", "").Exe, "/opt/lumora/UpdateLumora");
 }
 
 }  // namespace

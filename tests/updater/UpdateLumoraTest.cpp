@@ -24,20 +24,20 @@ namespace {
 
 // One start of the stand-in as its log records it.
 struct CStart {
-  pid_t pid = 0;
-  long long ms = 0;
-  std::vector<std::string> args;
+  pid_t Pid = 0;
+  long long Ms = 0;
+  std::vector<std::string> Args;
 };
 
 struct CStandInLog {
-  std::vector<CStart> starts;
-  std::map<pid_t, long long> ends;  // by process
+  std::vector<CStart> Starts;
+  std::map<pid_t, long long> Ends;  // by process
 
   // Starts made by the relauncher (their first argument is "/nu").
   std::vector<CStart> Relaunched() const {
     std::vector<CStart> out;
-    for (const auto& s : starts) {
-      if (!s.args.empty() && s.args[0] == "/nu") out.push_back(s);
+    for (const auto& s : Starts) {
+      if (!s.Args.empty() && s.Args[0] == "/nu") out.push_back(s);
     }
     return out;
   }
@@ -54,11 +54,11 @@ CStandInLog ReadStandInLog(const fs::path& program) {
     pid_t pid = 0;
     long long ms = 0;
     if (kind == "start" && words >> pid >> ms) {
-      log.starts.push_back({pid, ms, {}});
-    } else if (kind == "arg" && !log.starts.empty()) {
-      log.starts.back().args.push_back(line.substr(4));
+      log.Starts.push_back({pid, ms, {}});
+    } else if (kind == "arg" && !log.Starts.empty()) {
+      log.Starts.back().Args.push_back(line.substr(4));
     } else if (kind == "end" && words >> pid >> ms) {
-      log.ends[pid] = ms;
+      log.Ends[pid] = ms;
     }
   }
   return log;
@@ -76,8 +76,8 @@ bool WaitUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::se
 
 // How the relauncher process is started.
 struct CRunOptions {
-  bool withoutWriteAccess = false;  // as a user that cannot write the folder
-  long fileSizeLimit = -1;          // bytes a file may grow to (a copy cut short), -1: no limit
+  bool WithoutWriteAccess = false;  // as a user that cannot write the folder
+  long FileSizeLimit = -1;          // bytes a file may grow to (a copy cut short), -1: no limit
 };
 
 // The relauncher and the stand-in copied into a private program folder. Names carry the test's
@@ -112,7 +112,7 @@ class UpdateLumoraTest : public ::testing::Test {
     std::string exe = (m_dir / name).string();
     std::string ms = std::to_string(runMs);
     pid_t pid = Spawn({exe, "--run-ms", ms}, {});
-    EXPECT_TRUE(WaitUntil([&] { return !ReadStandInLog(m_dir / name).starts.empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !ReadStandInLog(m_dir / name).Starts.empty(); }));
     return pid;
   }
 
@@ -146,12 +146,12 @@ class UpdateLumoraTest : public ::testing::Test {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    const bool dropRoot = options.withoutWriteAccess && ::geteuid() == 0;
+    const bool dropRoot = options.WithoutWriteAccess && ::geteuid() == 0;
     pid_t pid = ::fork();
     if (pid == 0) {
       // Only calls that are safe between fork and exec.
-      if (options.fileSizeLimit >= 0) {
-        rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      if (options.FileSizeLimit >= 0) {
+        rlimit limit{static_cast<rlim_t>(options.FileSizeLimit), static_cast<rlim_t>(options.FileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
       }
@@ -176,11 +176,11 @@ TEST_F(UpdateLumoraTest, WaitsForTheRunningProgramThenReplacesItAndStartsItWithN
 
   ASSERT_TRUE(WaitUntil([&] { return !ReadStandInLog(m_dir / program).Relaunched().empty(); }));
   const CStandInLog log = ReadStandInLog(m_dir / program);
-  ASSERT_EQ(log.ends.count(running), 1u) << "the running program had not ended when the new one started";
+  ASSERT_EQ(log.Ends.count(running), 1u) << "the running program had not ended when the new one started";
   const auto relaunched = log.Relaunched();
   ASSERT_EQ(relaunched.size(), 1u);
-  EXPECT_GE(relaunched[0].ms, log.ends.at(running));
-  EXPECT_EQ(relaunched[0].args, (std::vector<std::string>{"/nu", photos}));
+  EXPECT_GE(relaunched[0].Ms, log.Ends.at(running));
+  EXPECT_EQ(relaunched[0].Args, (std::vector<std::string>{"/nu", photos}));
 
   EXPECT_EQ(ReadFileBytes(m_dir / program), m_new);
   EXPECT_EQ(fs::status(m_dir / program).permissions() & fs::perms::all, fs::perms(0750)) << "mode not kept";
@@ -198,25 +198,25 @@ TEST_F(UpdateLumoraTest, ThreeArgumentsWithNothingRunningCopyAfterOneWaitAndStar
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 
   ASSERT_TRUE(WaitUntil([&] { return !ReadStandInLog(m_dir / program).Relaunched().empty(); }));
-  EXPECT_EQ(ReadStandInLog(m_dir / program).Relaunched()[0].args, std::vector<std::string>{"/nu"});
+  EXPECT_EQ(ReadStandInLog(m_dir / program).Relaunched()[0].Args, std::vector<std::string>{"/nu"});
   EXPECT_EQ(ReadFileBytes(m_dir / program), m_new);
 }
 
 // Whether a running process holds the relauncher back, by the name it runs under.
 struct CWatchCase {
-  const char* name;
-  const char* runningName;  // the running process's executable (the target is "LumoraWatch")
-  bool waits;
+  const char* Name;
+  const char* RunningName;  // the running process's executable (the target is "LumoraWatch")
+  bool Waits;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CWatchCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CWatchCase& row, std::ostream* os) { *os << row.Name; }
 
 class UpdateLumoraWatch : public UpdateLumoraTest, public ::testing::WithParamInterface<CWatchCase> {};
 
 TEST_P(UpdateLumoraWatch, ComparesExecutableNamesWithoutLetterCase) {
   const CWatchCase& c = GetParam();
   const std::string target = Name("LumoraWatch");
-  const std::string runningName = Name(c.runningName);
+  const std::string runningName = Name(c.RunningName);
   Install(target, m_old);
   Install(runningName, m_old);
   Install("Lumora.tmp", m_new);
@@ -226,10 +226,10 @@ TEST_P(UpdateLumoraWatch, ComparesExecutableNamesWithoutLetterCase) {
   EXPECT_EQ(RunUpdater({"Lumora.tmp", target, target}), 0);
 
   ASSERT_TRUE(WaitUntil([&] { return !ReadStandInLog(m_dir / target).Relaunched().empty(); }));
-  const long long started = ReadStandInLog(m_dir / target).Relaunched()[0].ms;
-  ASSERT_TRUE(WaitUntil([&] { return ReadStandInLog(m_dir / runningName).ends.count(running) == 1; }));
-  const long long ended = ReadStandInLog(m_dir / runningName).ends.at(running);
-  if (c.waits) {
+  const long long started = ReadStandInLog(m_dir / target).Relaunched()[0].Ms;
+  ASSERT_TRUE(WaitUntil([&] { return ReadStandInLog(m_dir / runningName).Ends.count(running) == 1; }));
+  const long long ended = ReadStandInLog(m_dir / runningName).Ends.at(running);
+  if (c.Waits) {
     EXPECT_GE(started, ended) << "started before " << runningName << " ended";
   } else {
     EXPECT_LT(started, ended) << "waited for " << runningName;
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UpdateLumoraWatch,
                                            CWatchCase{"OtherLetterCase", "lUMORAwATCH", true},
                                            CWatchCase{"LongerName", "LumoraWatchX", false},
                                            CWatchCase{"ShorterName", "LumoraWatc", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Conditions under which the relauncher must leave the old program alone and start nothing.
 enum class EFault {
@@ -255,12 +255,12 @@ enum class EFault {
 };
 
 struct CRefusalCase {
-  const char* name;
-  int argumentCount;  // arguments passed (the first ones of DOWNLOAD TARGET PROGRAM PHOTOFOLDER a b)
-  EFault fault;
+  const char* Name;
+  int ArgumentCount;  // arguments passed (the first ones of DOWNLOAD TARGET PROGRAM PHOTOFOLDER a b)
+  EFault Fault;
 };
 // Tests are listed under the row name, not the row bytes.
-void PrintTo(const CRefusalCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CRefusalCase& row, std::ostream* os) { *os << row.Name; }
 
 class UpdateLumoraRefusal : public UpdateLumoraTest, public ::testing::WithParamInterface<CRefusalCase> {};
 
@@ -270,14 +270,14 @@ TEST_P(UpdateLumoraRefusal, LeavesTheOldProgramAndStartsNothing) {
   Install(program, m_old);
   std::string download = m_new;
   CRunOptions options;
-  switch (c.fault) {
+  switch (c.Fault) {
     case EFault::None:
       break;
     case EFault::FolderNotWritable:
-      options.withoutWriteAccess = true;
+      options.WithoutWriteAccess = true;
       break;
     case EFault::CopyCutShort:
-      options.fileSizeLimit = 4096;
+      options.FileSizeLimit = 4096;
       break;
     case EFault::DownloadMissing:
       download.clear();
@@ -293,13 +293,13 @@ TEST_P(UpdateLumoraRefusal, LeavesTheOldProgramAndStartsNothing) {
       break;
   }
   if (!download.empty()) Install("Lumora.tmp", download, fs::perms(0644));
-  if (c.fault == EFault::FolderNotWritable) fs::permissions(m_dir.Path(), fs::perms(0555));
+  if (c.Fault == EFault::FolderNotWritable) fs::permissions(m_dir.Path(), fs::perms(0555));
 
   const std::vector<std::string> all{"Lumora.tmp", program, program, "/photos/", "a", "b"};
-  EXPECT_EQ(RunUpdater({all.begin(), all.begin() + c.argumentCount}, options), 0);
+  EXPECT_EQ(RunUpdater({all.begin(), all.begin() + c.ArgumentCount}, options), 0);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a wrongly started program would log by now
-  EXPECT_TRUE(ReadStandInLog(m_dir / program).starts.empty()) << "a program was started";
+  EXPECT_TRUE(ReadStandInLog(m_dir / program).Starts.empty()) << "a program was started";
   EXPECT_EQ(ReadFileBytes(m_dir / program), m_old);
   EXPECT_EQ(FilesStartingWith(program), std::vector<std::string>{program}) << "temporary left";
 }
@@ -316,6 +316,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CRefusalCase{"DownloadNotAProgram", 3, EFault::DownloadNotAProgram},
                       CRefusalCase{"DownloadCutShort", 3, EFault::DownloadCutShort},
                       CRefusalCase{"DownloadForAnotherMachine", 3, EFault::DownloadForAnotherMachine}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -19,8 +19,8 @@ namespace {
 
 // The bar's ids in the order the bar shows them, with the exact text of each tool tip.
 struct CBarText {
-  const char* id;
-  const char* tip;
+  const char* Id;
+  const char* Tip;
 };
 constexpr CBarText kBar[] = {
     {"1145",
@@ -40,11 +40,11 @@ constexpr CBarText kBar[] = {
 
 class PhotoEditWndFixture : public testing::Test, protected CTestWizardContext {
  protected:
-  void SetUp() override { wnd.SetScreenSize(QSize(1024, 768)); }
+  void SetUp() override { m_wnd.SetScreenSize(QSize(1024, 768)); }
 
   // A photo file of width × height with a colour ramp, so every part of it looks different.
   CPhoto& AddPhoto(int width, int height) {
-    const std::string path = (temp / ("p" + std::to_string(order.Photos.size()) + ".jpg")).string();
+    const std::string path = (Temp / ("p" + std::to_string(Order.Photos.size()) + ".jpg")).string();
     CRaster r;
     EXPECT_NE(r.Create(width, height, 24, RASTER_FORMAT_JPEG), nullptr);
     for (int y = 0; y < height; ++y)
@@ -53,12 +53,12 @@ class PhotoEditWndFixture : public testing::Test, protected CTestWizardContext {
             x, y,
             MakeQuad(static_cast<uint8_t>(x * 255 / width), 90, static_cast<uint8_t>(y * 255 / height)));
     EXPECT_TRUE(r.WriteFile(path)) << r.LastErrorText();
-    order.Photos.push_back(MakePhotoFromFile(path));
-    return *order.Photos.back();
+    Order.Photos.push_back(MakePhotoFromFile(path));
+    return *Order.Photos.back();
   }
-  QToolButton* Button(const char* id) { return wnd.findChild<QToolButton*>(QString::fromLatin1(id)); }
-  QWidget* ImageArea() { return wnd.findChild<QWidget*>(QStringLiteral("photoEditImage")); }
-  QWidget* Bar() { return wnd.findChild<QWidget*>(QStringLiteral("photoEditBar")); }
+  QToolButton* Button(const char* id) { return m_wnd.findChild<QToolButton*>(QString::fromLatin1(id)); }
+  QWidget* ImageArea() { return m_wnd.findChild<QWidget*>(QStringLiteral("photoEditImage")); }
+  QWidget* Bar() { return m_wnd.findChild<QWidget*>(QStringLiteral("photoEditBar")); }
   // Lets the posted bar command through, then the page message it posts in turn.
   static void Settle() {
     QCoreApplication::processEvents();
@@ -79,38 +79,38 @@ class PhotoEditWndFixture : public testing::Test, protected CTestWizardContext {
     Settle();
   }
 
-  CPhotoEditWnd wnd{context, nullptr};
+  CPhotoEditWnd m_wnd{Context, nullptr};
 };
 
 struct LayoutCase {
-  const char* name;
-  int width, height;
-  QRect image;  // the image area in the window
-  QRect bar;    // the bar in the window
+  const char* Name;
+  int Width, Height;
+  QRect Image;  // the image area in the window
+  QRect Bar;    // the bar in the window
 };
 
 class PhotoEditWndLayoutTest : public PhotoEditWndFixture, public testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(PhotoEditWndLayoutTest, BarBesideAPortraitBelowALandscape) {
   const LayoutCase& c = GetParam();
-  CPhoto& photo = AddPhoto(c.width, c.height);
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
-  EXPECT_TRUE(wnd.IsOpen());
-  EXPECT_TRUE(wnd.isVisible());
-  EXPECT_EQ(wnd.windowTitle(), QStringLiteral("p0.jpg - Right click photo to zoom in/out"));
-  EXPECT_EQ(ImageArea()->geometry(), c.image);
-  EXPECT_EQ(Bar()->geometry(), c.bar);
-  EXPECT_EQ(wnd.size(), c.image.united(c.bar).size());
+  CPhoto& photo = AddPhoto(c.Width, c.Height);
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
+  EXPECT_TRUE(m_wnd.IsOpen());
+  EXPECT_TRUE(m_wnd.isVisible());
+  EXPECT_EQ(m_wnd.windowTitle(), QStringLiteral("p0.jpg - Right click photo to zoom in/out"));
+  EXPECT_EQ(ImageArea()->geometry(), c.Image);
+  EXPECT_EQ(Bar()->geometry(), c.Bar);
+  EXPECT_EQ(m_wnd.size(), c.Image.united(c.Bar).size());
 
   // The buttons run along the bar in their order.
   QPoint last(-1, -1);
   for (const CBarText& b : kBar) {
-    SCOPED_TRACE(b.id);
-    QToolButton* button = Button(b.id);
+    SCOPED_TRACE(b.Id);
+    QToolButton* button = Button(b.Id);
     ASSERT_NE(button, nullptr);
-    const QPoint at = button->mapTo(&wnd, QPoint(0, 0));
-    EXPECT_TRUE(c.bar.contains(at));
-    if (c.bar.width() == 40)
+    const QPoint at = button->mapTo(&m_wnd, QPoint(0, 0));
+    EXPECT_TRUE(c.Bar.contains(at));
+    if (c.Bar.width() == 40)
       EXPECT_GT(at.y(), last.y());
     else
       EXPECT_GT(at.x(), last.x());
@@ -122,18 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
     Photos, PhotoEditWndLayoutTest,
     testing::Values(LayoutCase{"Portrait", 150, 200, {0, 0, 384, 512}, {384, 0, 40, 512}},
                     LayoutCase{"Landscape", 200, 150, {0, 0, 683, 512}, {0, 512, 683, 40}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PhotoEditWndFixture, BarButtonsCarryTheirTipsAndNames) {
   for (const CBarText& b : kBar) {
-    SCOPED_TRACE(b.id);
-    QToolButton* button = Button(b.id);
+    SCOPED_TRACE(b.Id);
+    QToolButton* button = Button(b.Id);
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(Qt::mightBeRichText(button->toolTip()));
     // The tip's own text, read as the tool tip shows it (its heading on the first line).
     QString shown = QTextDocumentFragment::fromHtml(button->toolTip()).toPlainText();
     shown.replace(QChar(0xA0), QChar(' '));
-    EXPECT_EQ(shown.section(QChar('\n'), 1).toStdString(), b.tip);
+    EXPECT_EQ(shown.section(QChar('\n'), 1).toStdString(), b.Tip);
     EXPECT_FALSE(button->accessibleName().isEmpty());
     EXPECT_FALSE(button->icon().isNull());
   }
@@ -141,35 +141,35 @@ TEST_F(PhotoEditWndFixture, BarButtonsCarryTheirTipsAndNames) {
 
 TEST_F(PhotoEditWndFixture, LayoutFollowsATurnOnThePage) {
   CPhoto& photo = AddPhoto(200, 150);
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
   EXPECT_EQ(Bar()->width(), 683);
   photo.Rotation = 90;
-  ASSERT_TRUE(wnd.OpenFor(photo, true));
+  ASSERT_TRUE(m_wnd.OpenFor(photo, true));
   EXPECT_EQ(ImageArea()->size(), QSize(384, 512));
   EXPECT_EQ(Bar()->geometry(), QRect(384, 0, 40, 512));
 }
 
 TEST_F(PhotoEditWndFixture, GreyTwiceThenUndoTwice) {
   CPhoto& photo = AddPhoto(200, 150);
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
-  QSignalSpy messages(&wnd, &CPhotoEditWnd::PhotoEditMessage);
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
+  QSignalSpy messages(&m_wnd, &CPhotoEditWnd::PhotoEditMessage);
   struct Step {
-    const char* id;
-    int grey;
+    const char* Id;
+    int Grey;
   };
   for (const Step& s : {Step{"1146", 1}, Step{"1146", 0}, Step{"1147", 1}, Step{"1147", 0}}) {
-    Click(s.id);
-    EXPECT_EQ(photo.Edits.Grey, s.grey) << s.id;
+    Click(s.Id);
+    EXPECT_EQ(photo.Edits.Grey, s.Grey) << s.Id;
   }
   ASSERT_EQ(messages.count(), 4);
   for (const QList<QVariant>& m : messages) EXPECT_EQ(m.at(0).toInt(), 3);
-  EXPECT_EQ(wnd.Presenter().RedoCount(), 2u);
+  EXPECT_EQ(m_wnd.Presenter().RedoCount(), 2u);
 }
 
 TEST_F(PhotoEditWndFixture, MessagesReachThePageOnlyAfterTheEvent) {
   CPhoto& photo = AddPhoto(200, 150);
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
-  QSignalSpy messages(&wnd, &CPhotoEditWnd::PhotoEditMessage);
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
+  QSignalSpy messages(&m_wnd, &CPhotoEditWnd::PhotoEditMessage);
   QTest::mouseClick(Button("1125"), Qt::LeftButton);
   QTest::mouseClick(Button("1126"), Qt::LeftButton);
   EXPECT_EQ(messages.count(), 0);
@@ -181,7 +181,7 @@ TEST_F(PhotoEditWndFixture, MessagesReachThePageOnlyAfterTheEvent) {
 
 TEST_F(PhotoEditWndFixture, RedEyeCircleLandsOnTheSameSpotAtZoomFour) {
   CPhoto& photo = AddPhoto(200, 150);  // 683 × 512 on the screen
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
   Click("1145");
   EXPECT_EQ(ImageArea()->cursor().shape(), Qt::BitmapCursor);
   Circle(QPoint(100, 80), QPoint(116, 96));
@@ -192,15 +192,15 @@ TEST_F(PhotoEditWndFixture, RedEyeCircleLandsOnTheSameSpotAtZoomFour) {
   // Zoom in twice at the circle's corner: it stays under the pointer, four times as large.
   QTest::mouseClick(ImageArea(), Qt::RightButton, Qt::NoModifier, QPoint(100, 80));
   QTest::mouseClick(ImageArea(), Qt::RightButton, Qt::NoModifier, QPoint(100, 80));
-  ASSERT_EQ(wnd.Presenter().Zoom(), 4);
-  EXPECT_TRUE(wnd.Presenter().IsRedEyeMode());
+  ASSERT_EQ(m_wnd.Presenter().Zoom(), 4);
+  EXPECT_TRUE(m_wnd.Presenter().IsRedEyeMode());
   Circle(QPoint(100, 80), QPoint(164, 144));
   ASSERT_EQ(photo.Edits.RedEyes.size(), 2u);
   EXPECT_EQ(photo.Edits.RedEyes[1]->Circle, photo.Edits.RedEyes[0]->Circle);
 
   // A third right click is back at zoom 1; another command ends red-eye mode and its cursor.
   QTest::mouseClick(ImageArea(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
-  EXPECT_EQ(wnd.Presenter().Zoom(), 1);
+  EXPECT_EQ(m_wnd.Presenter().Zoom(), 1);
   Click("1147");
   EXPECT_EQ(photo.Edits.RedEyes.size(), 1u);
   EXPECT_EQ(ImageArea()->cursor().shape(), Qt::ArrowCursor);
@@ -208,34 +208,34 @@ TEST_F(PhotoEditWndFixture, RedEyeCircleLandsOnTheSameSpotAtZoomFour) {
 
 TEST_F(PhotoEditWndFixture, CloseBoxKeepsEditsAndStoresThePosition) {
   CPhoto& photo = AddPhoto(200, 150);
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
   Click("1151");
-  wnd.move(123, 45);
-  wnd.close();
-  EXPECT_FALSE(wnd.IsOpen());
-  EXPECT_FALSE(wnd.isVisible());
+  m_wnd.move(123, 45);
+  m_wnd.close();
+  EXPECT_FALSE(m_wnd.IsOpen());
+  EXPECT_FALSE(m_wnd.isVisible());
   EXPECT_EQ(photo.Edits.Sepia, 1);
-  EXPECT_EQ(store.GetInt("PhotoEdit", "xpos", -1), 123);
-  EXPECT_EQ(store.GetInt("PhotoEdit", "ypos", -1), 45);
+  EXPECT_EQ(Store.GetInt("PhotoEdit", "xpos", -1), 123);
+  EXPECT_EQ(Store.GetInt("PhotoEdit", "ypos", -1), 45);
   // Opened again where it was left.
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
-  EXPECT_EQ(wnd.pos(), QPoint(123, 45));
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
+  EXPECT_EQ(m_wnd.pos(), QPoint(123, 45));
 }
 
 TEST_F(PhotoEditWndFixture, SaveButtonClosesAndUndecodablePhotoOpensNothing) {
-  WriteFileBytes(temp / "bad.jpg", "not a picture at all");
-  order.Photos.push_back(MakePhotoFromFile((temp / "bad.jpg").string()));
-  EXPECT_FALSE(wnd.OpenFor(*order.Photos.back(), false));
-  EXPECT_FALSE(wnd.isVisible());
+  WriteFileBytes(Temp / "bad.jpg", "not a picture at all");
+  Order.Photos.push_back(MakePhotoFromFile((Temp / "bad.jpg").string()));
+  EXPECT_FALSE(m_wnd.OpenFor(*Order.Photos.back(), false));
+  EXPECT_FALSE(m_wnd.isVisible());
 
   CPhoto& photo = AddPhoto(150, 200);
-  ASSERT_TRUE(wnd.OpenFor(photo, false));
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
   // Centred on the 1024 × 768 screen (the offscreen window has no frame).
-  EXPECT_EQ(wnd.pos(), QPoint((1024 - 424) / 2, (768 - 512) / 2));
+  EXPECT_EQ(m_wnd.pos(), QPoint((1024 - 424) / 2, (768 - 512) / 2));
   Click("1149");
-  EXPECT_FALSE(wnd.IsOpen());
-  EXPECT_FALSE(wnd.isVisible());
-  EXPECT_TRUE(store.Has("PhotoEdit", "xpos"));
+  EXPECT_FALSE(m_wnd.IsOpen());
+  EXPECT_FALSE(m_wnd.isVisible());
+  EXPECT_TRUE(Store.Has("PhotoEdit", "xpos"));
 }
 
 // Saves a picture of the editor when LUMORA_SCREENSHOT_DIR names a folder (for the documentation):
@@ -265,7 +265,7 @@ TEST_F(PhotoEditWndFixture, Screenshot) {
     p.setPen(QPen(QColor(150, 60, 60), 4));
     p.drawArc(QRect(165, 150, 70, 45), 200 * 16, 140 * 16);
   }
-  const std::string path = (temp / "face.jpg").string();
+  const std::string path = (Temp / "face.jpg").string();
   CRaster r;
   ASSERT_NE(r.Create(400, 300, 24, RASTER_FORMAT_JPEG), nullptr);
   for (int y = 0; y < 300; ++y)
@@ -274,15 +274,15 @@ TEST_F(PhotoEditWndFixture, Screenshot) {
       r.SetPixel(x, 299 - y, MakeQuad(qRed(c), qGreen(c), qBlue(c)));
     }
   ASSERT_TRUE(r.WriteFile(path));
-  order.Photos.push_back(MakePhotoFromFile(path));
-  ASSERT_TRUE(wnd.OpenFor(*order.Photos.back(), false));
+  Order.Photos.push_back(MakePhotoFromFile(path));
+  ASSERT_TRUE(m_wnd.OpenFor(*Order.Photos.back(), false));
   Click("1145");
   // 683 / 400 on the screen: the eyes at (282, 205) and (401, 205).
   Circle(QPoint(262, 185), QPoint(302, 225));
   QTest::mousePress(ImageArea(), Qt::LeftButton, Qt::NoModifier, QPoint(381, 185));
   QTest::mouseMove(ImageArea(), QPoint(421, 225));
   Settle();
-  EXPECT_TRUE(wnd.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("editor.png"))));
+  EXPECT_TRUE(m_wnd.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("editor.png"))));
   QTest::mouseRelease(ImageArea(), Qt::LeftButton, Qt::NoModifier, QPoint(421, 225));
 }
 

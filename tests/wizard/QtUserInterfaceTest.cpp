@@ -30,14 +30,14 @@ void WhenBoxIsUp(std::function<void(QMessageBox&)> action) {
 }
 
 struct CBoxCase {
-  const char* name;
-  EMsgButtons buttons;
-  EMsgIcon icon;
-  QMessageBox::StandardButton click;
-  int expected;
-  QMessageBox::Icon expectedIcon;
+  const char* Name;
+  EMsgButtons Buttons;
+  EMsgIcon Icon;
+  QMessageBox::StandardButton Click;
+  int Expected;
+  QMessageBox::Icon ExpectedIcon;
 };
-void PrintTo(const CBoxCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CBoxCase& row, std::ostream* os) { *os << row.Name; }
 
 class MessageBoxAnswers : public ::testing::TestWithParam<CBoxCase> {};
 
@@ -50,13 +50,13 @@ TEST_P(MessageBoxAnswers, ButtonPressedIsReported) {
     caption = box.windowTitle();
     text = box.text();
     icon = box.icon();
-    ASSERT_NE(box.button(c.click), nullptr);
-    box.button(c.click)->click();
+    ASSERT_NE(box.button(c.Click), nullptr);
+    box.button(c.Click)->click();
   });
-  EXPECT_EQ(ui.MessageBox("Line one\r\nline two", "", c.buttons, c.icon), c.expected);
+  EXPECT_EQ(ui.MessageBox("Line one\r\nline two", "", c.Buttons, c.Icon), c.Expected);
   EXPECT_EQ(caption, "Brindle Camera Lumora");
   EXPECT_EQ(text, "Line one\nline two");
-  EXPECT_EQ(icon, c.expectedIcon);
+  EXPECT_EQ(icon, c.ExpectedIcon);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QMessageBox::Cancel, IDCANCEL, QMessageBox::Critical},
                       CBoxCase{"IgnoreOfThree", EMsgButtons::AbortRetryIgnore, EMsgIcon::Information,
                                QMessageBox::Ignore, IDIGNORE, QMessageBox::Information}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TimedMessageBox, PressesTheDefaultButtonWhenTheTimeIsUp) {
   CQtUserInterface ui;

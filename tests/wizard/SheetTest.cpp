@@ -25,7 +25,7 @@ class SheetTest : public ::testing::Test, protected CWizardTestBed {
  protected:
   // Makes the wizard and shows it on its start page.
   CTrayHelperSheet& Open() {
-    m_wizard = std::make_unique<CLumoraWizard>(m_context, &m_picker);
+    m_wizard = std::make_unique<CLumoraWizard>(Context, &Picker);
     m_wizard->Sheet().Start();
     return m_wizard->Sheet();
   }
@@ -38,13 +38,13 @@ class SheetTest : public ::testing::Test, protected CWizardTestBed {
   }
   // Clicks Next on each page until page is current; on Step 1 it first chooses a print of the photo.
   void WalkTo(int page) {
-    m_picker.choices.push_back({Photo("walk.jpg")});
-    if (m_catalog.Products.empty()) {
+    Picker.Choices.push_back({Photo("walk.jpg")});
+    if (Catalog.Products.empty()) {
       auto product = std::make_unique<CProduct>();
       product->Name = product->DisplayName = "4x6";
       product->iMediaWidthInches1000 = 6000;
       product->iMediaHeightInches1000 = 4000;
-      m_catalog.Products.push_back(std::move(product));
+      Catalog.Products.push_back(std::move(product));
     }
     while (m_wizard->Flow().CurrentPage() < page) {
       const int before = m_wizard->Flow().CurrentPage();
@@ -66,19 +66,19 @@ TEST_F(SheetTest, WelcomePageOffersNextAndCancel) {
   EXPECT_TRUE(sheet.isVisible());
   EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Welcome!");
   struct {
-    const char* id;
-    const char* accessible;
-    bool visible, enabled;
+    const char* Id;
+    const char* Accessible;
+    bool Visible, Enabled;
   } const expected[] = {{"12323", "Back", true, false},
                         {"12324", "Next", true, true},
                         {"2", "Cancel", true, true},
                         {"12325", "Finish", false, false}};
   for (const auto& e : expected) {
-    QPushButton* button = Button(e.id);
-    ASSERT_NE(button, nullptr) << e.id;
-    EXPECT_EQ(button->accessibleName(), e.accessible);
-    EXPECT_EQ(button->isVisible(), e.visible) << e.accessible;
-    EXPECT_EQ(button->isEnabled(), e.enabled) << e.accessible;
+    QPushButton* button = Button(e.Id);
+    ASSERT_NE(button, nullptr) << e.Id;
+    EXPECT_EQ(button->accessibleName(), e.Accessible);
+    EXPECT_EQ(button->isVisible(), e.Visible) << e.Accessible;
+    EXPECT_EQ(button->isEnabled(), e.Enabled) << e.Accessible;
   }
   EXPECT_EQ(sheet.findChild<QPushButton*>("9"), nullptr) << "no Help button";
 
@@ -104,16 +104,16 @@ TEST_F(SheetTest, TabReachesThePageBeforeTheButtons) {
 
 TEST_F(SheetTest, EscapeAndCloseBoxAskTheQuitQuestion) {
   CTrayHelperSheet& sheet = Open();
-  m_ui.answers = {IDNO, IDNO, IDNO};
+  Ui.Answers = {IDNO, IDNO, IDNO};
   QTest::keyClick(&sheet, Qt::Key_Escape);
   sheet.close();
   // Return on the focused Cancel button is Cancel, not Next.
   QTest::keyClick(Button(CTrayHelperSheet::kCancelId), Qt::Key_Return);
-  EXPECT_EQ(m_ui.Texts(), (std::vector<std::string>{kQuit, kQuit, kQuit}));
-  EXPECT_EQ(m_picker.shown, 0);
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{kQuit, kQuit, kQuit}));
+  EXPECT_EQ(Picker.Shown, 0);
   EXPECT_TRUE(sheet.isVisible());
 
-  m_ui.answers = {IDYES};
+  Ui.Answers = {IDYES};
   QTest::mouseClick(Button(CTrayHelperSheet::kCancelId), Qt::LeftButton);
   EXPECT_FALSE(sheet.isVisible());
   EXPECT_TRUE(m_wizard->Flow().IsClosed());
@@ -122,9 +122,9 @@ TEST_F(SheetTest, EscapeAndCloseBoxAskTheQuitQuestion) {
 TEST_F(SheetTest, NextWithoutPhotosOpensAddPhotosAndCancelStays) {
   CTrayHelperSheet& sheet = Open();
   QTest::keyClick(&sheet, Qt::Key_Return);  // Return presses Next
-  EXPECT_EQ(m_picker.shown, 1);
+  EXPECT_EQ(Picker.Shown, 1);
   EXPECT_EQ(m_wizard->Flow().CurrentPage(), kWelcomePage);
-  m_picker.choices.push_back({Photo("a.jpg")});
+  Picker.Choices.push_back({Photo("a.jpg")});
   QTest::mouseClick(Button(CTrayHelperSheet::kNextId), Qt::LeftButton);
   EXPECT_EQ(m_wizard->Flow().CurrentPage(), kStep1Page);
   EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Step 1");
@@ -144,7 +144,7 @@ TEST_F(SheetTest, DonePageRefusesEscapeAndCloseBoxAndClosesWithClose) {
   QTest::keyClick(&sheet, Qt::Key_Escape);
   sheet.close();
   EXPECT_TRUE(sheet.isVisible());
-  EXPECT_TRUE(m_ui.Texts().empty());
+  EXPECT_TRUE(Ui.Texts().empty());
 
   QTest::mouseClick(finish, Qt::LeftButton);
   EXPECT_FALSE(sheet.isVisible());
@@ -153,11 +153,11 @@ TEST_F(SheetTest, DonePageRefusesEscapeAndCloseBoxAndClosesWithClose) {
 TEST_F(SheetTest, ReturnToStartFromDoneShowsTheWelcomePageAgain) {
   CTrayHelperSheet& sheet = Open();
   WalkTo(kDonePage);
-  ASSERT_FALSE(m_order.Photos.empty());
+  ASSERT_FALSE(Order.Photos.empty());
   sheet.ReturnToStart();
   EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Welcome!");
   EXPECT_EQ(sheet.findChild<QStackedWidget*>()->currentIndex(), kWelcomePage);
-  EXPECT_TRUE(m_order.Photos.empty());
+  EXPECT_TRUE(Order.Photos.empty());
   EXPECT_TRUE(Button(CTrayHelperSheet::kCancelId)->isVisible());
   EXPECT_TRUE(Button(CTrayHelperSheet::kNextId)->isVisible());
   EXPECT_FALSE(Button(CTrayHelperSheet::kFinishId)->isVisible());
@@ -175,16 +175,16 @@ TEST_F(SheetTest, Step1OffersNextOnlyWithPrintsAndAsksBeforeGoingBack) {
 
   // No keeps page, photos and counts; Yes goes back and empties the photo list.
   const char* const question = "If you go back, all photos will be removed from the list. Are you sure?";
-  m_ui.answers = {IDNO};
+  Ui.Answers = {IDNO};
   QTest::mouseClick(Button(CTrayHelperSheet::kBackId), Qt::LeftButton);
-  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{question});
+  EXPECT_EQ(Ui.Texts(), std::vector<std::string>{question});
   EXPECT_EQ(m_wizard->Flow().CurrentPage(), kStep1Page);
-  ASSERT_EQ(m_order.Photos.size(), 1u);
-  EXPECT_EQ(m_order.Photos[0]->Quantity[0], 2);
-  m_ui.answers = {IDYES};
+  ASSERT_EQ(Order.Photos.size(), 1u);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 2);
+  Ui.Answers = {IDYES};
   QTest::mouseClick(Button(CTrayHelperSheet::kBackId), Qt::LeftButton);
   EXPECT_EQ(m_wizard->Flow().CurrentPage(), kWelcomePage);
-  EXPECT_TRUE(m_order.Photos.empty());
+  EXPECT_TRUE(Order.Photos.empty());
 }
 
 TEST_F(SheetTest, BringToFrontRestoresAMinimisedSheet) {
@@ -198,8 +198,8 @@ TEST_F(SheetTest, BringToFrontRestoresAMinimisedSheet) {
 }
 
 TEST_F(SheetTest, ResubmissionOpensOnReviewWithBackNotOffered) {
-  m_order.Resubmission = true;
-  m_wizard = std::make_unique<CLumoraWizard>(m_context, &m_picker);
+  Order.Resubmission = true;
+  m_wizard = std::make_unique<CLumoraWizard>(Context, &Picker);
   m_wizard->Flow().SetActivePage(kStep4Page);
   m_wizard->Sheet().Start();
   EXPECT_EQ(m_wizard->Sheet().windowTitle(), "Brindle Camera Lumora - Step 4");
@@ -212,18 +212,18 @@ TEST_F(SheetTest, LogosAreDecodedUprightAndPaintedOnTheirAreas) {
   QImage picture(3, 2, QImage::Format_RGB32);
   picture.fill(Qt::blue);
   for (int x = 0; x < 3; ++x) picture.setPixel(x, 0, qRgb(255, 0, 0));
-  const std::string banner = (m_temp / "banner.png").string();
+  const std::string banner = (Temp / "banner.png").string();
   ASSERT_TRUE(picture.save(QString::fromStdString(banner)));
   const QImage decoded = DecodePicture(banner);
   ASSERT_EQ(decoded.size(), QSize(3, 2));
   EXPECT_EQ(decoded.pixel(1, 0), qRgb(255, 0, 0));
   EXPECT_EQ(decoded.pixel(1, 1), qRgb(0, 0, 255));
 
-  m_catalog.BannerLogo.Path = banner;
-  m_catalog.SideLogo.Path = banner;
+  Catalog.BannerLogo.Path = banner;
+  Catalog.SideLogo.Path = banner;
   CTrayHelperSheet& sheet = Open();
   EXPECT_TRUE(sheet.findChild<CLogoArea*>("2090")->HasPicture());
   EXPECT_TRUE(OnPage<CLogoArea>("TrayHelperPage1", "2092")->HasPicture());
-  EXPECT_TRUE(DecodePicture((m_temp / "missing.png").string()).isNull());
+  EXPECT_TRUE(DecodePicture((Temp / "missing.png").string()).isNull());
 }
 }  // namespace

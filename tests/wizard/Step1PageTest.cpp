@@ -20,21 +20,21 @@ namespace {
 // The page in a window of its own over the order, catalog and stores of the test.
 class Step1Window : public ::testing::Test, protected CStep1Order {
  protected:
-  CQueuePicker picker;  // cancels once its queue is empty
-  std::unique_ptr<CTrayHelperPage2> page;
+  CQueuePicker m_picker;  // cancels once its queue is empty
+  std::unique_ptr<CTrayHelperPage2> m_page;
 
   void Open() {
-    page = std::make_unique<CTrayHelperPage2>(context, sheet, picker);
-    page->resize(1000, 700);
-    page->show();
-    page->Protocol().OnInitialise();
-    page->Protocol().OnActivate();
+    m_page = std::make_unique<CTrayHelperPage2>(Context, Sheet, m_picker);
+    m_page->resize(1000, 700);
+    m_page->show();
+    m_page->Protocol().OnInitialise();
+    m_page->Protocol().OnActivate();
     QCoreApplication::processEvents();
   }
 
   template <class W>
   W* Find(const char* id) {
-    W* w = page->findChild<W*>(QString::fromLatin1(id));
+    W* w = m_page->findChild<W*>(QString::fromLatin1(id));
     EXPECT_NE(w, nullptr) << id;
     return w;
   }
@@ -60,27 +60,27 @@ class Step1Page : public Step1Window {
 
 TEST_F(Step1Page, FitsTheSheetAt1024By768) {
   // The sheet's banner and navigation buttons take about 150 pixels of the height.
-  const QSize least = page->minimumSizeHint();
+  const QSize least = m_page->minimumSizeHint();
   EXPECT_LE(least.width(), 1000);
   EXPECT_LE(least.height(), 600);
 }
 
 TEST_F(Step1Page, TypingAThousandIsRefusedWithTheRange) {
   TypeCount("1018", "1000");
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Please enter an integer between 0 and 999."}));
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{"Please enter an integer between 0 and 999."}));
   // "1", "10" and "100" were taken as they were typed; "1000" was not.
-  EXPECT_EQ(order.Photos[0]->Quantity[0], 100);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 100);
   EXPECT_TRUE(Find<QLineEdit>("1018")->hasFocus());
 }
 
 TEST_F(Step1Page, ACountOffersNextAndShowsTheTotals) {
-  EXPECT_EQ(sheet.buttons, unsigned(kWizardBack));
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack));
   TypeCount("1019", "2");
-  EXPECT_EQ(sheet.buttons, unsigned(kWizardBack | kWizardNext));
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack | kWizardNext));
   EXPECT_EQ(Find<QLabel>("1063")->text(), "2");
   EXPECT_EQ(Find<QLabel>("1064")->text(), "1.02");
   TypeCount("1019", "0");
-  EXPECT_EQ(sheet.buttons, unsigned(kWizardBack));
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack));
 }
 
 TEST_F(Step1Page, CountSpinStepsTheField) {
@@ -88,13 +88,13 @@ TEST_F(Step1Page, CountSpinStepsTheField) {
   QTest::keyClick(spin, Qt::Key_Up);
   QTest::keyClick(spin, Qt::Key_Up);
   EXPECT_EQ(Find<QLineEdit>("1020")->text(), "2");
-  EXPECT_EQ(order.Photos[0]->Quantity[2], 2);
+  EXPECT_EQ(Order.Photos[0]->Quantity[2], 2);
 }
 
 TEST_F(Step1Page, ApplyToAllSetsTheRowOnEveryPhoto) {
   TypeCount("1018", "3");
   QTest::mouseClick(Find<QPushButton>("1038"), Qt::LeftButton);
-  for (const auto& photo : order.Photos) EXPECT_EQ(photo->Quantity[0], 3);
+  for (const auto& photo : Order.Photos) EXPECT_EQ(photo->Quantity[0], 3);
   EXPECT_EQ(Find<QLabel>("1063")->text(), "9");
 }
 
@@ -116,54 +116,54 @@ TEST_F(Step1Page, ProductPageSpinWrapsWithElevenProducts) {
 TEST_F(Step1Page, ZoomButtonsCropAndAskAboutBorders) {
   TypeCount("1018", "1");
   QTest::mouseClick(Find<QToolButton>("1065"), Qt::LeftButton);
-  EXPECT_EQ(order.Photos[0]->Zoom[0], 1100);
-  ui.answers.push_back(IDYES);
+  EXPECT_EQ(Order.Photos[0]->Zoom[0], 1100);
+  Ui.Answers.push_back(IDYES);
   // 1,100 × 0.9 = 990 would show borders: asked, and Yes fits the photo at full size.
   QTest::mouseClick(Find<QToolButton>("1066"), Qt::LeftButton);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"If you Zoom out more, you will see borders.  Continue?"}));
-  EXPECT_EQ(order.Photos[0]->Zoom[0], 1000);
-  EXPECT_EQ(order.Photos[0]->CropMode[0], 0);
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{"If you Zoom out more, you will see borders.  Continue?"}));
+  EXPECT_EQ(Order.Photos[0]->Zoom[0], 1000);
+  EXPECT_EQ(Order.Photos[0]->CropMode[0], 0);
   QTest::mouseClick(Find<QToolButton>("1066"), Qt::LeftButton);
-  EXPECT_EQ(order.Photos[0]->Zoom[0], 900);
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(Order.Photos[0]->Zoom[0], 900);
+  EXPECT_EQ(Ui.Messages.size(), 1u);
 }
 
 TEST_F(Step1Page, PreviewPaintsThePhotoInsideTheBlueOutline) {
   QWidget* area = Find<QWidget>("1002");
-  const CPreviewRect frame = page->Presenter().PaintedFrameRect();
+  const CPreviewRect frame = m_page->Presenter().PaintedFrameRect();
   ASSERT_FALSE(frame.IsEmpty());
   const QImage shot = area->grab().toImage();
   // In device pixels, so the check holds on a scaled screen too.
   const double r = shot.devicePixelRatio();
   auto at = [&](int x, int y) { return shot.pixelColor(int(x * r), int(y * r)); };
-  EXPECT_EQ(at(frame.left + 1, frame.top + frame.height / 2), QColor(0, 0, 255));
-  const QColor middle = at(frame.left + frame.width / 2, frame.top + frame.height / 2);
+  EXPECT_EQ(at(frame.Left + 1, frame.Top + frame.Height / 2), QColor(0, 0, 255));
+  const QColor middle = at(frame.Left + frame.Width / 2, frame.Top + frame.Height / 2);
   EXPECT_GT(middle.red(), 170);
   EXPECT_LT(middle.blue(), 80);
   // Outside the frame and its shadow the area is white.
-  EXPECT_EQ(at(frame.left + frame.width / 2, frame.top - 3), QColor(Qt::white));
+  EXPECT_EQ(at(frame.Left + frame.Width / 2, frame.Top - 3), QColor(Qt::white));
   // A picture of the whole page for the documentation, when a folder is named for it.
   if (const char* folder = std::getenv("LUMORA_SCREENSHOT_DIR"))
-    page->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/step1-page.png"));
+    m_page->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/step1-page.png"));
 }
 
 TEST_F(Step1Page, DraggingInsideTheFramePans) {
   TypeCount("1018", "1");
-  order.Photos[0]->Zoom[0] = 2000;
-  page->Presenter().PreviewResized();
+  Order.Photos[0]->Zoom[0] = 2000;
+  m_page->Presenter().PreviewResized();
   QWidget* area = Find<QWidget>("1002");
-  const CPreviewRect f = page->Presenter().PaintedFrameRect();
-  const QPoint from(f.left + f.width / 2, f.top + f.height / 2);
+  const CPreviewRect f = m_page->Presenter().PaintedFrameRect();
+  const QPoint from(f.Left + f.Width / 2, f.Top + f.Height / 2);
   QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, from);
   QTest::mouseMove(area, from + QPoint(-10, 0));
   QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, from + QPoint(-10, 0));
   // Dragged left: the picture follows the pointer, the crop window moves right.
-  EXPECT_GT(order.Photos[0]->PanX[0], 0);
+  EXPECT_GT(Order.Photos[0]->PanX[0], 0);
   // The arrow keys pan too: up moves the picture up, the crop window down.
-  const float panY = order.Photos[0]->PanY[0];
+  const float panY = Order.Photos[0]->PanY[0];
   area->setFocus();
   QTest::keyClick(area, Qt::Key_Up);
-  EXPECT_GT(order.Photos[0]->PanY[0], panY);
+  EXPECT_GT(Order.Photos[0]->PanY[0], panY);
 }
 
 }  // namespace
@@ -174,12 +174,12 @@ using Step1Edges = Step1Window;
 TEST_F(Step1Edges, ApplyToAllWithZeroClearsTheProductOnEveryPhoto) {
   AddProducts(2, 50);
   for (int i = 0; i < 3; ++i) AddJpegPhoto(300, 200).Quantity[1] = 4;
-  order.Photos[0]->Quantity[0] = 1;
+  Order.Photos[0]->Quantity[0] = 1;
   Open();
   TypeCount("1019", "0");
   Click("1039");
-  for (const auto& photo : order.Photos) EXPECT_EQ(photo->Quantity[1], 0);
-  EXPECT_EQ(order.Photos[0]->Quantity[0], 1) << "other products keep their counts";
+  for (const auto& photo : Order.Photos) EXPECT_EQ(photo->Quantity[1], 0);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 1) << "other products keep their counts";
   EXPECT_EQ(Find<QLabel>("1063")->text(), "1");
 }
 
@@ -188,18 +188,18 @@ TEST_F(Step1Edges, EditingWithoutAChosenProductIsRefusedOrIgnored) {
   AddJpegPhoto(300, 200);
   for (int warn : {1, 0}) {
     SCOPED_TRACE(warn);
-    context.warnOnNoProductSelect = warn;
-    ui.messages.clear();
+    Context.WarnOnNoProductSelect = warn;
+    Ui.Messages.clear();
     Open();
     for (const char* id : {"1065", "1068"}) Click(id);
-    EXPECT_EQ(order.Photos[0]->Zoom[0], 1000);
-    EXPECT_EQ(order.Photos[0]->Turn, 0);
+    EXPECT_EQ(Order.Photos[0]->Zoom[0], 1000);
+    EXPECT_EQ(Order.Photos[0]->Turn, 0);
     if (warn) {
-      EXPECT_EQ(ui.Texts(),
+      EXPECT_EQ(Ui.Texts(),
                 (std::vector<std::string>(
                     2, "You must specify a quantity > 0 for at least one product before editing")));
     } else {
-      EXPECT_TRUE(ui.Texts().empty());
+      EXPECT_TRUE(Ui.Texts().empty());
     }
   }
 }
@@ -209,30 +209,30 @@ TEST_F(Step1Edges, GroupChangeAsksWhilePrintsAreChosen) {
   auto group = std::make_unique<CProductGroup>();
   group->Name = "Glossy";
   group->Products = {"p1"};
-  catalog.Groups.push_back(std::move(group));
-  catalog.TakeSnapshot();
+  Catalog.Groups.push_back(std::move(group));
+  Catalog.TakeSnapshot();
   AddJpegPhoto(300, 200).Quantity[0] = 2;
   Open();
   QComboBox* groups = Find<QComboBox>("1129");
   ASSERT_EQ(groups->count(), 2);
 
   // No: group, counts and the combo stay as they were.
-  ui.answers = {IDNO};
+  Ui.Answers = {IDNO};
   groups->setFocus();
   QTest::keyClick(groups, Qt::Key_Down);
-  EXPECT_EQ(ui.Texts(),
+  EXPECT_EQ(Ui.Texts(),
             (std::vector<std::string>{
                 "Current copy count selections will be lost if you change the group.  Change it?"}));
   EXPECT_EQ(groups->currentIndex(), 0);
-  EXPECT_EQ(order.Photos[0]->Quantity[0], 2);
-  EXPECT_EQ(catalog.Products.size(), 3u);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 2);
+  EXPECT_EQ(Catalog.Products.size(), 3u);
 
   // Yes: the counts go and only the group's product is offered.
-  ui.answers = {IDYES};
+  Ui.Answers = {IDYES};
   QTest::keyClick(groups, Qt::Key_Down);
   EXPECT_EQ(groups->currentIndex(), 1);
-  EXPECT_EQ(order.Photos[0]->Quantity[0], 0);
-  ASSERT_EQ(catalog.Products.size(), 1u);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 0);
+  ASSERT_EQ(Catalog.Products.size(), 1u);
   EXPECT_EQ(Find<QPushButton>("2000")->text(), "Product 1");
   EXPECT_FALSE(Find<QPushButton>("2001")->isVisible());
 }
@@ -244,11 +244,11 @@ TEST_F(Step1Edges, AddingPhotosWhileThirdOfFiveShowsTheSixth) {
   Click("1125");
   Click("1125");
   EXPECT_EQ(Find<QLabel>("1003")->text(), "3 of 5");
-  picker.choices.push_back({AddJpegPhoto(200, 300).SourcePath, AddJpegPhoto(200, 300).SourcePath});
+  m_picker.Choices.push_back({AddJpegPhoto(200, 300).SourcePath, AddJpegPhoto(200, 300).SourcePath});
   // The two photos made for the dialog are not in the order until it returns them.
-  order.Photos.resize(5);
+  Order.Photos.resize(5);
   Click("1137");
-  EXPECT_EQ(order.Photos.size(), 7u);
+  EXPECT_EQ(Order.Photos.size(), 7u);
   EXPECT_EQ(Find<QLabel>("1003")->text(), "6 of 7");
   EXPECT_EQ(Find<QComboBox>("1340")->currentIndex(), 5);
   EXPECT_TRUE(Find<QToolButton>("1125")->isEnabled());

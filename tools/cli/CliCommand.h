@@ -5,9 +5,9 @@
 #include <vector>
 
 struct CCliCommand {
-  std::string name;   // first word on the command line, e.g. "config" or "session"
-  std::string usage;  // one line shown by "lumora-cli help"
-  int (*run)(const std::vector<std::string>& args);  // args after the name; returns the exit status
+  std::string Name;   // first word on the command line, e.g. "config" or "session"
+  std::string Usage;  // one line shown by "lumora-cli help"
+  int (*Run)(const std::vector<std::string>& args);  // args after the name; returns the exit status
 };
 
 // Adds a command to the table; used through LUMORA_CLI_COMMAND at namespace scope.

@@ -76,13 +76,13 @@ int RunConfig(const std::vector<std::string>& args) {
   json.Key("profile.ini").BeginObject();
   std::string section;
   for (const CIniKey& key : ProfileIniKeys()) {
-    if (section != key.section) {
+    if (section != key.Section) {
       if (!section.empty()) json.EndObject();
-      section = key.section;
+      section = key.Section;
       json.Key(section).BeginObject();
     }
-    json.Key(key.key);
-    if (key.isText)
+    json.Key(key.Key);
+    if (key.IsText)
       json.String(ReadIniText(key));
     else
       json.Int(ReadIniInt(key));

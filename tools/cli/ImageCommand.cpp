@@ -160,9 +160,9 @@ int RunPrepare(const std::vector<std::string>& args) {
   }
   CUploadSettings settings;
   if (!out.empty())
-    settings.fileFolder = std::filesystem::absolute(out).string();  // print files are made there
-  settings.samplePhotos = GetSamplePhotos() != 0;
-  settings.sepia = CSepiaTone{GetSepiaHue(), GetSepiaSaturation()};
+    settings.FileFolder = std::filesystem::absolute(out).string();  // print files are made there
+  settings.SamplePhotos = GetSamplePhotos() != 0;
+  settings.Sepia = CSepiaTone{GetSepiaHue(), GetSepiaSaturation()};
   CConsoleUserInterface ui(false);
   CUploadPreparation prep(order, products, ui, settings);
   const int made = prep.CreateUploadList();

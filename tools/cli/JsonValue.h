@@ -39,12 +39,12 @@ class CJsonValue {
     CParser parser{text, 0, {}};
     out = CJsonValue();
     if (!parser.ParseValue(out, 0)) {
-      error = parser.error + " at byte " + std::to_string(parser.pos);
+      error = parser.Error + " at byte " + std::to_string(parser.Pos);
       return false;
     }
     parser.SkipBlanks();
-    if (parser.pos != text.size()) {
-      error = "unexpected text after the document at byte " + std::to_string(parser.pos);
+    if (parser.Pos != text.size()) {
+      error = "unexpected text after the document at byte " + std::to_string(parser.Pos);
       return false;
     }
     return true;
@@ -54,30 +54,30 @@ class CJsonValue {
   static constexpr int kMaxDepth = 64;
 
   struct CParser {
-    std::string_view text;
-    std::size_t pos;
-    std::string error;
+    std::string_view Text;
+    std::size_t Pos;
+    std::string Error;
 
     bool Fail(const std::string& why) {
-      error = why;
+      Error = why;
       return false;
     }
     void SkipBlanks() {
-      while (pos < text.size() &&
-             (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) {
-        ++pos;
+      while (Pos < Text.size() &&
+             (Text[Pos] == ' ' || Text[Pos] == '\t' || Text[Pos] == '\n' || Text[Pos] == '\r')) {
+        ++Pos;
       }
     }
     bool Literal(std::string_view word) {
-      if (text.substr(pos, word.size()) != word) return Fail("unknown word");
-      pos += word.size();
+      if (Text.substr(Pos, word.size()) != word) return Fail("unknown word");
+      Pos += word.size();
       return true;
     }
     bool ParseValue(CJsonValue& out, int depth) {
       if (depth > kMaxDepth) return Fail("nested too deeply");
       SkipBlanks();
-      if (pos >= text.size()) return Fail("a value is missing");
-      const char c = text[pos];
+      if (Pos >= Text.size()) return Fail("a value is missing");
+      const char c = Text[Pos];
       if (c == '{') return ParseObject(out, depth);
       if (c == '[') return ParseArray(out, depth);
       if (c == '"') {
@@ -94,17 +94,17 @@ class CJsonValue {
       return Fail("unexpected character");
     }
     bool ParseInt(CJsonValue& out) {
-      const bool negative = text[pos] == '-';
-      if (negative) ++pos;
-      const std::size_t start = pos;
+      const bool negative = Text[Pos] == '-';
+      if (negative) ++Pos;
+      const std::size_t start = Pos;
       std::uint64_t value = 0;
-      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+      while (Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9') {
         if (value > (UINT64_MAX - 9) / 10) return Fail("number too large");
-        value = value * 10 + static_cast<unsigned>(text[pos++] - '0');
+        value = value * 10 + static_cast<unsigned>(Text[Pos++] - '0');
       }
-      if (pos == start) return Fail("digits are missing");
-      if (pos - start > 1 && text[start] == '0') return Fail("leading zero");
-      if (pos < text.size() && (text[pos] == '.' || text[pos] == 'e' || text[pos] == 'E')) {
+      if (Pos == start) return Fail("digits are missing");
+      if (Pos - start > 1 && Text[start] == '0') return Fail("leading zero");
+      if (Pos < Text.size() && (Text[Pos] == '.' || Text[Pos] == 'e' || Text[Pos] == 'E')) {
         return Fail("only whole numbers are accepted");
       }
       if (value > static_cast<std::uint64_t>(INT64_MAX)) return Fail("number too large");
@@ -130,10 +130,10 @@ class CJsonValue {
       }
     }
     bool Hex4(std::uint32_t& cp) {
-      if (text.size() - pos < 4) return Fail("short \\u escape");
+      if (Text.size() - Pos < 4) return Fail("short \\u escape");
       cp = 0;
       for (int i = 0; i < 4; ++i) {
-        const char h = text[pos++];
+        const char h = Text[Pos++];
         const int v = h >= '0' && h <= '9'   ? h - '0'
                       : h >= 'a' && h <= 'f' ? h - 'a' + 10
                       : h >= 'A' && h <= 'F' ? h - 'A' + 10
@@ -144,19 +144,19 @@ class CJsonValue {
       return true;
     }
     bool ParseString(std::string& out) {
-      ++pos;  // opening quote
+      ++Pos;  // opening quote
       out.clear();
       while (true) {
-        if (pos >= text.size()) return Fail("unterminated string");
-        const char c = text[pos++];
+        if (Pos >= Text.size()) return Fail("unterminated string");
+        const char c = Text[Pos++];
         if (c == '"') return true;
         if (static_cast<unsigned char>(c) < 0x20) return Fail("control character in a string");
         if (c != '\\') {
           out += c;
           continue;
         }
-        if (pos >= text.size()) return Fail("unterminated string");
-        const char e = text[pos++];
+        if (Pos >= Text.size()) return Fail("unterminated string");
+        const char e = Text[Pos++];
         switch (e) {
           case '"':
             out += '"';
@@ -187,8 +187,8 @@ class CJsonValue {
             if (!Hex4(cp)) return false;
             if (cp >= 0xD800 && cp <= 0xDBFF) {
               std::uint32_t low = 0;
-              if (text.substr(pos, 2) != "\\u") return Fail("lone surrogate");
-              pos += 2;
+              if (Text.substr(Pos, 2) != "\\u") return Fail("lone surrogate");
+              Pos += 2;
               if (!Hex4(low)) return false;
               if (low < 0xDC00 || low > 0xDFFF) return Fail("lone surrogate");
               cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
@@ -204,11 +204,11 @@ class CJsonValue {
       }
     }
     bool ParseArray(CJsonValue& out, int depth) {
-      ++pos;
+      ++Pos;
       out.m_kind = EKind::Array;
       SkipBlanks();
-      if (pos < text.size() && text[pos] == ']') {
-        ++pos;
+      if (Pos < Text.size() && Text[Pos] == ']') {
+        ++Pos;
         return true;
       }
       while (true) {
@@ -216,36 +216,36 @@ class CJsonValue {
         if (!ParseValue(item, depth + 1)) return false;
         out.m_items.push_back(std::move(item));
         SkipBlanks();
-        if (pos >= text.size()) return Fail("unterminated array");
-        const char c = text[pos++];
+        if (Pos >= Text.size()) return Fail("unterminated array");
+        const char c = Text[Pos++];
         if (c == ']') return true;
         if (c != ',') return Fail("',' or ']' expected");
       }
     }
     bool ParseObject(CJsonValue& out, int depth) {
-      ++pos;
+      ++Pos;
       out.m_kind = EKind::Object;
       SkipBlanks();
-      if (pos < text.size() && text[pos] == '}') {
-        ++pos;
+      if (Pos < Text.size() && Text[Pos] == '}') {
+        ++Pos;
         return true;
       }
       std::set<std::string> seen;
       while (true) {
         SkipBlanks();
-        if (pos >= text.size() || text[pos] != '"') return Fail("a member name is expected");
+        if (Pos >= Text.size() || Text[Pos] != '"') return Fail("a member name is expected");
         std::string key;
         if (!ParseString(key)) return false;
         if (!seen.insert(key).second) return Fail("repeated member \"" + key + "\"");
         SkipBlanks();
-        if (pos >= text.size() || text[pos] != ':') return Fail("':' expected");
-        ++pos;
+        if (Pos >= Text.size() || Text[Pos] != ':') return Fail("':' expected");
+        ++Pos;
         CJsonValue value;
         if (!ParseValue(value, depth + 1)) return false;
         out.m_members.emplace_back(std::move(key), std::move(value));
         SkipBlanks();
-        if (pos >= text.size()) return Fail("unterminated object");
-        const char c = text[pos++];
+        if (Pos >= Text.size()) return Fail("unterminated object");
+        const char c = Text[Pos++];
         if (c == '}') return true;
         if (c != ',') return Fail("',' or '}' expected");
       }

@@ -105,12 +105,12 @@ std::vector<std::string> PhotosOfFolder(const std::string& folder) {
 }
 
 struct COrderOptions {
-  std::string orderFile, photos, card, expiry, cvv, merchant, store, folder, pending;
-  std::vector<std::string> form;  // KEY=VALUE entries of the customer form
-  int cardType = 0;
-  int retries = 0;
-  bool yes = false;
-  bool resume = false;
+  std::string OrderFile, Photos, Card, Expiry, Cvv, Merchant, Store, Folder, Pending;
+  std::vector<std::string> Form;  // KEY=VALUE entries of the customer form
+  int CardType = 0;
+  int Retries = 0;
+  bool AssumeYes = false;
+  bool Resume = false;
 };
 
 bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
@@ -123,50 +123,50 @@ bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
     };
     std::string number;
     if (a == "--resume")
-      o.resume = true;
+      o.Resume = true;
     else if (a == "--yes")
-      o.yes = true;
+      o.AssumeYes = true;
     else if (a == "--photos") {
-      if (!value(o.photos)) return false;
+      if (!value(o.Photos)) return false;
     } else if (a == "--card") {
-      if (!value(o.card)) return false;
+      if (!value(o.Card)) return false;
     } else if (a == "--expiry") {
-      if (!value(o.expiry)) return false;
+      if (!value(o.Expiry)) return false;
     } else if (a == "--cvv") {
-      if (!value(o.cvv)) return false;
+      if (!value(o.Cvv)) return false;
     } else if (a == "--merchant") {
-      if (!value(o.merchant)) return false;
+      if (!value(o.Merchant)) return false;
     } else if (a == "--store") {
-      if (!value(o.store)) return false;
+      if (!value(o.Store)) return false;
     } else if (a == "--folder") {
-      if (!value(o.folder)) return false;
+      if (!value(o.Folder)) return false;
     } else if (a == "--pending") {
-      if (!value(o.pending)) return false;
+      if (!value(o.Pending)) return false;
     } else if (a == "--form") {
       if (!value(number) || number.find('=') == std::string::npos || number[0] == '=') return false;
-      o.form.push_back(number);
+      o.Form.push_back(number);
     } else if (a == "--card-type") {
       if (!value(number)) return false;
-      o.cardType = std::atoi(number.c_str());
+      o.CardType = std::atoi(number.c_str());
     } else if (a == "--retry") {
       if (!value(number)) return false;
-      o.retries = std::max(0, std::atoi(number.c_str()));
-    } else if (!a.empty() && a[0] != '-' && o.orderFile.empty())
-      o.orderFile = a;
+      o.Retries = std::max(0, std::atoi(number.c_str()));
+    } else if (!a.empty() && a[0] != '-' && o.OrderFile.empty())
+      o.OrderFile = a;
     else
       return false;
   }
-  if (o.resume) return o.orderFile.empty() && o.photos.empty();
-  return !o.orderFile.empty() && !o.photos.empty();
+  if (o.Resume) return o.OrderFile.empty() && o.Photos.empty();
+  return !o.OrderFile.empty() && !o.Photos.empty();
 }
 
 // Card number, expiry "MM/YYYY", security code and brand into the form; false when malformed.
 bool SetCard(const COrderOptions& o, COrderForm& form) {
-  if (o.card.empty()) return true;
+  if (o.Card.empty()) return true;
   int month = 0, year = 0;
-  if (std::sscanf(o.expiry.c_str(), "%d/%d", &month, &year) != 2 || month < 1 || month > 12 || year < 2007)
+  if (std::sscanf(o.Expiry.c_str(), "%d/%d", &month, &year) != 2 || month < 1 || month > 12 || year < 2007)
     return false;
-  form.Card = {o.cardType, o.card, month - 1, year - 2007, o.cvv};
+  form.Card = {o.CardType, o.Card, month - 1, year - 2007, o.Cvv};
   return true;
 }
 
@@ -204,25 +204,25 @@ int RunOrder(const std::vector<std::string>& args) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (!o.folder.empty()) SetAppFolderForTests(o.folder);
+  if (!o.Folder.empty()) SetAppFolderForTests(o.Folder);
   SetLogging(GetDoLog() != 0, GetAppFolder());
   // The store is only read: the entries of this order travel in its form value, so orders placed
   // side by side never see each other's customer.
-  COrderForm form = COrderForm::Read(CProfileStore(o.store.empty() ? CProfileStore::DefaultPath() : o.store));
-  CCommandLineUserInterface ui(o.retries, o.yes);
+  COrderForm form = COrderForm::Read(CProfileStore(o.Store.empty() ? CProfileStore::DefaultPath() : o.Store));
+  CCommandLineUserInterface ui(o.Retries, o.AssumeYes);
   CCatalog catalog;
   COrder order;
   CPlacementSettings settings = ReadPlacementSettings();
-  settings.pendingFolder = o.pending;
-  const std::string& sessionPath = settings.sessionPath;
+  settings.PendingFolder = o.Pending;
+  const std::string& sessionPath = settings.SessionPath;
 
-  if (o.resume) {
+  if (o.Resume) {
     // The merchant keys are needed only to repeat a charge that got no recorded answer.
-    if (!SetMerchant(o.merchant, catalog)) {
+    if (!SetMerchant(o.Merchant, catalog)) {
       std::fputs(kUsage, stderr);
       return 2;
     }
-    if (settings.xconnect.m_enable || !OfferResubmission(order, ui, sessionPath)) {
+    if (settings.Xconnect.Enable || !OfferResubmission(order, ui, sessionPath)) {
       std::fprintf(stderr, "order: no saved order to resubmit\n");
       return 1;
     }
@@ -232,14 +232,14 @@ int RunOrder(const std::vector<std::string>& args) {
 
   std::unique_ptr<CPricingServices> pricing;
   std::string error;
-  if (!ReadOrderFile(o.orderFile, catalog, order, form, pricing, error)) {
-    std::fprintf(stderr, "order: %s: %s\n", o.orderFile.c_str(), error.c_str());
+  if (!ReadOrderFile(o.OrderFile, catalog, order, form, pricing, error)) {
+    std::fprintf(stderr, "order: %s: %s\n", o.OrderFile.c_str(), error.c_str());
     return 1;
   }
-  const std::vector<std::string> photos = PhotosOfFolder(o.photos);
+  const std::vector<std::string> photos = PhotosOfFolder(o.Photos);
   if (photos.size() < order.Photos.size()) {
     std::fprintf(stderr, "order: the order file has copies for %zu photos but %s holds %zu\n",
-                 order.Photos.size(), o.photos.c_str(), photos.size());
+                 order.Photos.size(), o.Photos.c_str(), photos.size());
     return 1;
   }
   for (std::size_t i = 0; i < order.Photos.size(); ++i) {
@@ -249,19 +249,19 @@ int RunOrder(const std::vector<std::string>& args) {
     order.Photos[i]->FileSize = static_cast<std::int32_t>(fs::file_size(photos[i], ec));
   }
   // Entries given here replace the saved ones for this order only; the others are as last saved.
-  for (const std::string& entry : o.form) {
+  for (const std::string& entry : o.Form) {
     const std::size_t eq = entry.find('=');
     if (!form.Set(entry.substr(0, eq), entry.substr(eq + 1))) {
       std::fprintf(stderr, "order: the order form has no entry %s\n", entry.substr(0, eq).c_str());
       return 2;
     }
   }
-  if (!SetCard(o, form) || !SetMerchant(o.merchant, catalog)) {
+  if (!SetCard(o, form) || !SetMerchant(o.Merchant, catalog)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   // A previous order still waiting is offered first, as at the program's start.
-  if (!settings.xconnect.m_enable && CheckSavedSessionAtStart(sessionPath, order.Session)) {
+  if (!settings.Xconnect.Enable && CheckSavedSessionAtStart(sessionPath, order.Session)) {
     std::fprintf(
         stderr,
         "order: a previous order was not submitted; resubmit it with \"lumora-cli order --resume\"\n");

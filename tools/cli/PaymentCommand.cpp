@@ -68,7 +68,7 @@ const char* const kPayUsage =
 // pay: one TakePayment, then the reply fields.
 int RunPay(const std::vector<std::string>& args) {
   CPaymentRequest request;
-  request.captureMethod = 1;
+  request.CaptureMethod = 1;
   bool haveAmount = false;
   bool haveExpiry = false;
   bool haveMerchant = false;
@@ -86,21 +86,21 @@ int RunPay(const std::vector<std::string>& args) {
     const std::string& value = args[++i];
     bool ok = true;
     if (key == "--amount") {
-      ok = haveAmount = ParseInt(value, request.totalPennies) && request.totalPennies > 0;
+      ok = haveAmount = ParseInt(value, request.TotalPennies) && request.TotalPennies > 0;
     } else if (key == "--card") {
-      request.card.number = value;
+      request.Card.Number = value;
     } else if (key == "--expiry") {
-      ok = haveExpiry = ParseExpiry(value, request.card.monthIndex, request.card.yearIndex);
+      ok = haveExpiry = ParseExpiry(value, request.Card.MonthIndex, request.Card.YearIndex);
     } else if (key == "--cvv") {
-      request.card.securityCode = value;
+      request.Card.SecurityCode = value;
     } else if (key == "--capture") {
-      ok = ParseInt(value, request.captureMethod);
+      ok = ParseInt(value, request.CaptureMethod);
     } else if (key == "--merchant") {
       const size_t colon = value.find(':');
       ok = haveMerchant = colon != std::string::npos && colon > 0;
       if (ok) {
-        request.loginId = value.substr(0, colon);
-        request.transactionKey = value.substr(colon + 1);
+        request.LoginId = value.substr(0, colon);
+        request.TransactionKey = value.substr(colon + 1);
       }
     } else if (key == "--folder") {
       SetAppFolderForTests(value);
@@ -112,7 +112,7 @@ int RunPay(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  if (!haveAmount || request.card.number.empty() || !haveExpiry || !haveMerchant) {
+  if (!haveAmount || request.Card.Number.empty() || !haveExpiry || !haveMerchant) {
     std::fprintf(stderr, "%s", kPayUsage);
     return 2;
   }
@@ -133,8 +133,8 @@ int RunPay(const std::vector<std::string>& args) {
     std::printf("field %zu: %s\n", i + 1, client->ReplyFields()[i].c_str());
   }
   std::printf("billing status: %s\ntransaction details: %s\ntransaction code: %s\n",
-              outcome.billingStatus.c_str(), outcome.transactionDetails.c_str(),
-              outcome.transactionCode.c_str());
+              outcome.BillingStatus.c_str(), outcome.TransactionDetails.c_str(),
+              outcome.TransactionCode.c_str());
   return paid ? 0 : 1;
 }
 

@@ -27,11 +27,11 @@ constexpr const char* kUsage = "usage: lumora-cli price ORDER.json\n";
 class COfflinePricingServices : public CPricingServices {
  public:
   bool GetCouponInfo(const std::string&, CCouponInfo&) override { return false; }
-  CTaxRuleSet GetTaxRules() override { return m_tax; }
-  std::time_t Now() override { return m_now != 0 ? m_now : CPricingServices::Now(); }
+  CTaxRuleSet GetTaxRules() override { return Tax; }
+  std::time_t Now() override { return FixedNow != 0 ? FixedNow : CPricingServices::Now(); }
 
-  CTaxRuleSet m_tax;
-  std::time_t m_now = 0;
+  CTaxRuleSet Tax;
+  std::time_t FixedNow = 0;  // 0: the clock
 };
 
 // Reads the order file's members into the catalog, the order and the customer's form; false with a
@@ -86,8 +86,8 @@ class COrderFileReader {
       m_form.m_shipmethod_str = m_catalog.ShipMethods[index]->Name;
     }
     if (!now.empty()) {
-      m_services.m_now = ReadDocTime(now, false);
-      if (m_services.m_now == 0) return Fail("\"now\" is not a time of the form YYYY-MM-DDTHH:MM:SS");
+      m_services.FixedNow = ReadDocTime(now, false);
+      if (m_services.FixedNow == 0) return Fail("\"now\" is not a time of the form YYYY-MM-DDTHH:MM:SS");
     }
     return true;
   }
@@ -175,8 +175,8 @@ class COrderFileReader {
     m_catalog.CDOffer = {rules.OfferCD, rules.DefaultCD, rules.CDDescription, rules.CDPricePennies,
                          rules.CDWeight};
     m_catalog.Tax = {rules.TaxShipping, rules.TaxPercent, rules.TaxStates};
-    m_services.m_tax.Available = true;
-    for (const auto& rule : rules.TaxRules) m_services.m_tax.Rules.push_back(*rule);
+    m_services.Tax.Available = true;
+    for (const auto& rule : rules.TaxRules) m_services.Tax.Rules.push_back(*rule);
   }
 
   void TakeLocalRules(CLocalRules& rules) {
@@ -186,9 +186,9 @@ class COrderFileReader {
     m_catalog.PickupLocations = rules.PickupLocations;
     m_catalog.Tax = {rules.TaxShipping, rules.TaxPercent, rules.TaxStates};
     m_catalog.SortProducts();
-    m_services.m_tax.Available = true;
-    m_services.m_tax.LocalFile = true;
-    for (const auto& rule : rules.TaxRules) m_services.m_tax.Rules.push_back(*rule);
+    m_services.Tax.Available = true;
+    m_services.Tax.LocalFile = true;
+    for (const auto& rule : rules.TaxRules) m_services.Tax.Rules.push_back(*rule);
   }
 
   bool AddProducts(const CJsonValue* products) {

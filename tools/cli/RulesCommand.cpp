@@ -71,9 +71,9 @@ void WriteShipMethod(CJsonOut& j, const CShipMethod& m) {
   j.Open("weightBreaks", '[');
   for (int k = 0; k < m.NumWeightBreaks && k < CShipMethod::kMaxBreaks; ++k) {
     j.Open(nullptr, '{');
-    j.Int("from", m.Breaks[k].from);
-    j.Int("to", m.Breaks[k].to);
-    j.Int("price", m.Breaks[k].price);
+    j.Int("from", m.Breaks[k].From);
+    j.Int("to", m.Breaks[k].To);
+    j.Int("price", m.Breaks[k].Price);
     j.Close('}');
   }
   j.Close(']');

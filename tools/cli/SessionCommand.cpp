@@ -113,7 +113,7 @@ void PhotoJson(CJson& j, const CPhoto& p) {
   j.Text("text1", p.Text1);
   j.Begin("triple", '[');
   for (const CPhotoTriple& t : p.Triple)
-    j.Begin(nullptr, '{').Int("a", t.a).Int("b", t.b).Text("text", t.text).End('}');
+    j.Begin(nullptr, '{').Int("a", t.A).Int("b", t.B).Text("text", t.Text).End('}');
   j.End(']');
   j.Int("infoRead", p.InfoRead).Int("value14", p.Value14).Int("jpegQuality", p.JpegQuality);
   j.Int("value16", p.Value16).Int("shareOnly", p.ShareOnly).Text("text2", p.Text2);
@@ -266,9 +266,9 @@ std::string CatalogJson(const CCatalog& c) {
     j.Begin("weightBreaks", '[');
     for (int k = 0; k < m->NumWeightBreaks; ++k) {
       j.Begin(nullptr, '{')
-          .Int("from", m->Breaks[k].from)
-          .Int("to", m->Breaks[k].to)
-          .Int("price", m->Breaks[k].price)
+          .Int("from", m->Breaks[k].From)
+          .Int("to", m->Breaks[k].To)
+          .Int("price", m->Breaks[k].Price)
           .End('}');
     }
     j.End(']').End('}');

@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
                            GetAppFolder(),
                            GetProfilePath(),
                            photoFolder,
-                           app.m_warnOnNoProductSelect,
-                           {app.m_sepiaHue, app.m_sepiaSaturation}};
+                           app.WarnOnNoProductSelect,
+                           {app.SepiaHue, app.SepiaSaturation}};
     CLumoraWizard wizard(context);
     if (startup.Resubmission()) wizard.Flow().SetActivePage(kStep4Page);
     sheet = &wizard.Sheet();
@@ -105,14 +105,14 @@ int main(int argc, char** argv) {
     wizard.Sheet().Start();
     if (stopRequested) wizard.Sheet().CloseSheet();
     Say("start-up complete; the wizard is shown");
-    if (command.holdSeconds > 0) {
-      QTimer::singleShot(command.holdSeconds * 1000, sheet, [&] { sheet->CloseSheet(); });
+    if (command.HoldSeconds > 0) {
+      QTimer::singleShot(command.HoldSeconds * 1000, sheet, [&] { sheet->CloseSheet(); });
     }
     if (!wizard.Flow().IsClosed()) QApplication::exec();
     ui.SetOwner(nullptr);
     sheet = nullptr;
   });
 
-  if (const char* end = StartupEndText(app.InitInstance(command.args, hooks))) Say(end);
+  if (const char* end = StartupEndText(app.InitInstance(command.Args, hooks))) Say(end);
   return 0;
 }
