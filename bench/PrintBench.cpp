@@ -112,14 +112,21 @@ bool MakePrint(const std::string& photo, int photoW, int photoH, const std::stri
 }
 
 // Best processor time and best wall time over the runs.
+// Keeps the lowest processor and wall times of a series in best; false (best unset) once a run failed.
+bool Keep(CTime& best, const CTime& t) {
+  if (t.Cpu < 0) {
+    best = {};
+    return false;
+  }
+  if (best.Cpu < 0 || t.Cpu < best.Cpu) best.Cpu = t.Cpu;
+  if (best.Wall < 0 || t.Wall < best.Wall) best.Wall = t.Wall;
+  return true;
+}
+
 CTime Best(int runs, const std::function<CTime()>& once) {
   CTime best;
-  for (int i = 0; i < runs; ++i) {
-    const CTime t = once();
-    if (t.Cpu < 0) return {};
-    if (best.Cpu < 0 || t.Cpu < best.Cpu) best.Cpu = t.Cpu;
-    if (best.Wall < 0 || t.Wall < best.Wall) best.Wall = t.Wall;
-  }
+  for (int i = 0; i < runs; ++i)
+    if (!Keep(best, once())) return {};
   return best;
 }
 
@@ -281,12 +288,20 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!std::filesystem::exists(folder + "/photo.jpg"))
       std::filesystem::create_hard_link(photo, folder + "/photo.jpg", ec);
-    const CTime prepare = Best(runs, [&] {
+    // Whole processes, taken in turns so that a busy moment of a shared machine does not fall on one
+    // of them alone: djpeg, the quick lumora-cli and the full tool it hands other commands to.
+    auto prepareWith = [&](const std::string& tool) {
       std::filesystem::remove_all(prepareOut);
-      return TimeCommand(cli + " prepare --folder " + folder + " --product 6x4=1 --out " + prepareOut);
-    });
-    const CTime djpeg =
-        floorTools ? Best(runs, [&] { return TimeCommand("djpeg -outfile /dev/null " + photo); }) : CTime{};
+      return TimeCommand(tool + " prepare --folder " + folder + " --product 6x4=1 --out " + prepareOut);
+    };
+    const std::string fullTool = (std::filesystem::path(cli).parent_path() / "lumora-cli-full").string();
+    bool prepareOk = true, fullOk = std::filesystem::exists(fullTool), djpegOk = floorTools;
+    CTime prepare, prepareFull, djpeg;
+    for (int i = 0; i < 2 * runs; ++i) {
+      if (djpegOk) djpegOk = Keep(djpeg, TimeCommand("djpeg -outfile /dev/null " + photo));
+      if (prepareOk) prepareOk = Keep(prepare, prepareWith(cli));
+      if (fullOk) fullOk = Keep(prepareFull, prepareWith(fullTool));
+    }
     // The floor: libjpeg-turbo decoding the photo, plus encoding a picture of the print's size.
     CTime floor, floorDecode, floorEncode;
     if (floorTools) {
@@ -308,6 +323,7 @@ int main(int argc, char** argv) {
     RatioRow("Lumora print file (in process)", ours, plain);
     RatioRow("djpeg (whole process)", djpeg, djpeg);
     RatioRow("lumora-cli prepare (whole process)", prepare, djpeg);
+    if (fullOk) RatioRow("  the same in lumora-cli-full", prepareFull, djpeg);
     std::printf("  libjpeg decode alone at n/8:\n");
     for (int n = 1; n <= 8; ++n) {
       char name[64];

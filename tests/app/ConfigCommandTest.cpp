@@ -9,9 +9,14 @@
 
 namespace {
 // Runs the tool copied into a private folder (its program folder) and returns its standard output.
+// The quick front hands "config" over to the full tool beside it, so both are copied.
 class ConfigCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::copy_file(LUMORA_CLI_EXE, m_dir / "lumora-cli"); }
+  void SetUp() override {
+    std::filesystem::copy_file(LUMORA_CLI_EXE, m_dir / "lumora-cli");
+    std::filesystem::copy_file(std::filesystem::path(LUMORA_CLI_EXE).parent_path() / "lumora-cli-full",
+                               m_dir / "lumora-cli-full");
+  }
   std::string Run() {
     std::string command = "'" + (m_dir / "lumora-cli").string() + "' config --store '" + Store() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -12,9 +12,8 @@
 #include "appcore/Config.h"
 #include "image/Raster.h"
 #include "model/Order.h"
-#include "platform/AtomicFile.h"
+#include "model/Product.h"
 #include "platform/UserInterface.h"
-#include "rules/BusinessRules.h"
 #include "submit/UploadPreparation.h"
 #include "tools/cli/CliCommand.h"
 
@@ -114,15 +113,13 @@ int RunPrepare(const std::vector<std::string>& args) {
   // Products: from a stand-alone server.xml, or print sizes named on the command line.
   std::vector<std::unique_ptr<CProduct>> products;
   if (!catalog.empty()) {
-    CLocalRules rules;
+    const CCliCatalogReader read = CliCatalogReader();
+    if (!read) return kCliRunInFullTool;
     std::string error;
-    std::string bytes;
-    ReadWholeFile(catalog, bytes);  // a folder or an unreadable file leaves it empty
-    if (bytes.empty() || !ParseLocalRules(bytes, rules, &error)) {
+    if (!read(catalog, products, error)) {
       std::fprintf(stderr, "%s: cannot read the catalog %s\n", catalog.c_str(), error.c_str());
       return 1;
     }
-    products = std::move(rules.Products);
   }
   std::vector<std::pair<int, int>> slots;  // (slot, copies)
   for (const auto& [name, copies] : wanted) {
