@@ -262,26 +262,13 @@ std::vector<std::string> PrepareTokens(const CServerProcess& server, const std::
   return tokens;
 }
 
-// One curl process PUTs every file (one transfer each, on the connection it keeps).
-CRun RunCurl(const CServerProcess& server, const std::string& address, bool secure,
-             const std::vector<std::string>& files, const std::string& album, const fs::path& work) {
+// One curl process runs the transfers of a config file (each writing its status and connection
+// count); Ok when every one of the count transfers got status 200.
+CRun RunCurlConfig(const CServerProcess& server, const fs::path& work, const std::string& transfers,
+                   long long count) {
   CRun run;
-  const std::vector<std::string> tokens = PrepareTokens(server, address, secure, files, album);
-  if (tokens.empty()) return run;
   const fs::path config = work / "curl.config";
-  {
-    std::ofstream out(config);
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (i > 0) out << "next\n";
-      out << "url = \"" << ProxyUrl(address, server, secure) << "\"\nupload-file = \"" << files[i] << "\"\n"
-          << "header = \"X-Tarnex-Token: " << tokens[i] << "\"\nheader = \"Content-Type: image/jpeg\"\n"
-          << "header = \"Authorization: tarnexhost:" << kGroup << ":" << kName << ":" << kPassword << "\"\n"
-          << "header = \"Expect:\"\noutput = \"/dev/null\"\nwrite-out = \"%{http_code} "
-             "%{num_connects}\\n\"\n";
-      if (secure) out << "cacert = \"" << server.Ca() << "\"\n";
-      run.Bytes += static_cast<long long>(fs::file_size(files[i]));
-    }
-  }
+  std::ofstream(config) << transfers;
   const CServerCounts before = CountServer(server);
   const fs::path results = work / "curl.out";
   const std::string command = "curl -s --config '" + config.string() + "' > '" + results.string() + "'";
@@ -293,15 +280,60 @@ CRun RunCurl(const CServerProcess& server, const std::string& address, bool secu
   NoteServer(run, before, server);
   std::ifstream in(results);
   int status = 0, connects = 0;
-  long long stored = 0;
+  long long good = 0;
   while (in >> status >> connects) {
     ++run.Requests;
     run.Connections += connects;
-    stored += status == 200;
+    good += status == 200;
   }
-  run.Ok = rc == 0 && stored == static_cast<long long>(files.size());
-  if (!run.Ok) std::fprintf(stderr, "curl: exit %d, %lld of %zu stored\n", rc, stored, files.size());
+  run.Ok = rc == 0 && good == count;
+  if (!run.Ok) std::fprintf(stderr, "curl: exit %d, %lld of %lld transfers answered 200\n", rc, good, count);
   return run;
+}
+
+// The lines of a curl transfer to the proxy path that every transfer shares.
+std::string CurlTransferHead(const CServerProcess& server, const std::string& address, bool secure) {
+  std::string head = "url = \"" + ProxyUrl(address, server, secure) + "\"\n" +
+                     "header = \"Authorization: tarnexhost:" + kGroup + ":" + kName + ":" + kPassword +
+                     "\"\nheader = \"Expect:\"\noutput = \"/dev/null\"\n" +
+                     "write-out = \"%{http_code} %{num_connects}\\n\"\n";
+  if (secure) head += "cacert = \"" + server.Ca() + "\"\n";
+  return head;
+}
+
+// One curl process PUTs every file (one transfer each, on the connection it keeps).
+CRun RunCurl(const CServerProcess& server, const std::string& address, bool secure,
+             const std::vector<std::string>& files, const std::string& album, const fs::path& work) {
+  const std::vector<std::string> tokens = PrepareTokens(server, address, secure, files, album);
+  if (tokens.empty()) return {};
+  std::string transfers;
+  long long bytes = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i > 0) transfers += "next\n";
+    transfers += CurlTransferHead(server, address, secure) + "upload-file = \"" + files[i] + "\"\n" +
+                 "header = \"X-Tarnex-Token: " + tokens[i] + "\"\nheader = \"Content-Type: image/jpeg\"\n";
+    bytes += static_cast<long long>(fs::file_size(files[i]));
+  }
+  CRun run = RunCurlConfig(server, work, transfers, static_cast<long long>(files.size()));
+  run.Bytes = bytes;
+  return run;
+}
+
+// One curl process POSTs count small proxy requests (CHECKIMAGE of a photo the album holds) on the
+// connection it keeps: what each of the protocol's requests beside the PUT costs when curl sends it.
+CRun RunCurlSmallRequests(const CServerProcess& server, const std::string& address, bool secure,
+                          const std::string& album, long long count, const fs::path& work) {
+  const fs::path body = work / "checkimage.xml";
+  std::ofstream(body, std::ios::binary)
+      << "<tarnex:REQUEST type=\"CHECKIMAGE\">\r\n<USERNAME>" << album << "</USERNAME>\r\n<ALBUMNAME>"
+      << album << "</ALBUMNAME>\r\n<PHOTONAME>c0</PHOTONAME>\r\n<TARGET>0</TARGET>\r\n</tarnex:REQUEST>\r\n";
+  std::string transfers;
+  for (long long i = 0; i < count; ++i) {
+    if (i > 0) transfers += "next\n";
+    transfers += CurlTransferHead(server, address, secure) + "data-binary = \"@" + body.string() + "\"\n" +
+                 "header = \"Content-Type: text/xml\"\n";
+  }
+  return RunCurlConfig(server, work, transfers, count);
 }
 
 // The client's transport PUTting the same files the way the image upload does (the file read in
@@ -361,7 +393,7 @@ void Scenario(const COptions& o, const char* network, const CServerProcess& serv
   for (bool secure : {false, true}) {
     if ((secure && !o.Tls) || (!secure && !o.Plain)) continue;
     // Client and curl take turns; the fastest of each is kept (the machine may be shared).
-    CRun client, curl, puts;
+    CRun client, curl, puts, small;
     auto keep = [](CRun& best, const CRun& run) {
       if (run.Ok && (!best.Ok || run.Seconds < best.Seconds)) best = run;
     };
@@ -369,6 +401,11 @@ void Scenario(const COptions& o, const char* network, const CServerProcess& serv
       const std::string tag = std::to_string(++serial);
       if (o.RunClient) keep(client, RunClient(server, address, secure, files, "ORDER" + tag));
       if (o.RunCurl) keep(curl, RunCurl(server, address, secure, files, "CURL" + tag, work));
+      // curl sending as many small requests as the client sends beside its PUTs, to the album just
+      // filled (the photo it asks about is there).
+      if (o.RunCurl && curl.Ok)
+        keep(small, RunCurlSmallRequests(server, address, secure, "CURL" + tag,
+                                         5 * static_cast<long long>(files.size()), work));
       if (o.RunPuts) keep(puts, RunTransportPuts(server, address, secure, files, "PUTS" + tag));
     }
     if (o.RunClient) PrintRow(network, secure, "client", client, files.size());
@@ -382,6 +419,17 @@ void Scenario(const COptions& o, const char* network, const CServerProcess& serv
     if (puts.Ok)
       std::printf("  the transport's PUTs alone = %.2f x curl's rate\n",
                   (puts.Bytes / puts.Seconds) / (curl.Bytes / curl.Seconds));
+    if (small.Ok) {
+      // The protocol asks five small requests per item beside the PUT; curl's cost of the same.
+      const double n = static_cast<double>(files.size());
+      const double perSmall = 1000 * small.Seconds / static_cast<double>(small.Requests);
+      const double curlItem = 1000 * curl.Seconds / n + 5 * perSmall;
+      std::printf(
+          "  curl's small requests: %.3f ms each (server cpu %.3f ms); curl sending the whole protocol "
+          "would take %.2f ms per item, the client takes %.2f (%.2f x curl's rate)\n",
+          perSmall, 1000 * small.ServerCpu / static_cast<double>(small.Requests), curlItem,
+          1000 * client.Seconds / n, curlItem / (1000 * client.Seconds / n));
+    }
     if (rttMs > 0) {
       const double extra = 1000 * (client.Seconds - curl.Seconds) / static_cast<double>(files.size()) / rttMs;
       std::printf(
