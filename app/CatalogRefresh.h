@@ -101,7 +101,7 @@ class CProxyCatalogSource : public CCatalogSource {
 bool LoadCatalog(CCatalog& catalog, CProfileStore& store, CUserInterface& ui, const std::string& appFolder);
 
 // Fills the catalog steps of start-up for catalog, held by the caller for the program's life:
-// loading in both modes, the product count, the snapshot taken just before runWizard (which must
+// loading in both modes, the product count, the snapshot taken just before RunWizard (which must
 // already be set), the cache save after the wizard and the clearing of the lists.
 void SetCatalogHooks(CStartupHooks& hooks, CLumoraApp& app, CCatalog& catalog);
 

@@ -77,7 +77,7 @@ struct CPrintSource {
 };
 
 // The plain values of a print: the cut of the crop from the (reduced) picture, the print's size and
-// padding, the edits (run when applyEdits is set), the rotation and the JPEG quality. Print files
+// padding, the edits (run when ApplyEdits is set), the rotation and the JPEG quality. Print files
 // and the screen preview both take their values from here.
 CPrintFile PrintFileValues(const CPrintSource& source, const CPhotoEdits& edits, bool applyEdits,
                            const CSepiaTone& sepia, int rotation, int quality);
