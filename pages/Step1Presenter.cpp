@@ -70,7 +70,7 @@ ECountText ParseCount(const std::string& text, int& value) {
 
 CStep1Presenter::CStep1Presenter(CWizardContext& context, CSheetRequests& sheet, CPhotoPicker& picker,
                                  CStep1View& view)
-    : m_context(context), m_sheet(sheet), m_picker(picker), m_view(view) {}
+    : CPagePresenter(context, sheet), m_picker(picker), m_view(view) {}
 
 CPhoto* CStep1Presenter::Photo() const {
   const auto& photos = m_context.Order.Photos;
@@ -141,8 +141,6 @@ bool CStep1Presenter::OnDeactivate() {
 }
 
 CPageMove CStep1Presenter::OnBack() { return Ask(kBackQuestion) ? CPageMove::Back() : CPageMove::StayHere(); }
-
-bool CStep1Presenter::OnQueryCancel() { return AskQuitWizard(m_context.Ui); }
 
 // ---- counts and totals ----
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pages/AddPhotos.h"
-#include "pages/PageProtocol.h"
+#include "pages/PagePresenter.h"
 #include "pages/PhotoPreview.h"
 #include "pages/WizardContext.h"
 
@@ -71,7 +71,7 @@ class CStep1View {
   virtual void CloseEditor() = 0;
 };
 
-class CStep1Presenter : public CPageProtocol {
+class CStep1Presenter : public CPagePresenter {
  public:
   static constexpr int kRows = 10;
   static constexpr int kMaxCount = 999;
@@ -86,8 +86,6 @@ class CStep1Presenter : public CPageProtocol {
   bool OnDeactivate() override;
   // Asks whether the photos may be given up; Yes goes back.
   CPageMove OnBack() override;
-  // Asks whether to quit the wizard; Yes lets the sheet close.
-  bool OnQueryCancel() override;
 
   // A count field typed in or spun (ignored before the first activation).
   void CountEdited(int row);
@@ -171,8 +169,6 @@ class CStep1Presenter : public CPageProtocol {
   bool Ask(const std::string& question);
   void Refuse(const std::string& text);
 
-  CWizardContext& m_context;
-  CSheetRequests& m_sheet;
   CPhotoPicker& m_picker;
   CStep1View& m_view;
   CPreviewCache m_cache;
