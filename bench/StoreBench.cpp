@@ -30,7 +30,7 @@ double BestMs(int runs, const std::function<void()>& once) {
 
 // A cache shaped like the catalog's: per product 16 values and ten break rows of three.
 int FillCatalog(CProfileStore& store, int products) {
-  CProfileStore::Batch batch(store);
+  CProfileStore::CBatch batch(store);
   int values = 0;
   for (int d = 0; d < products; ++d) {
     const std::string section = "Product" + std::to_string(d);
@@ -68,8 +68,8 @@ constexpr const char* kFormKeys[] = {"email",       "namefirst",     "namelast",
                                      "pickup",      "pickuploc",     "shipmethod"};
 
 void SaveForm(CProfileStore& store, int round, bool batched) {
-  std::unique_ptr<CProfileStore::Batch> batch;
-  if (batched) batch = std::make_unique<CProfileStore::Batch>(store);
+  std::unique_ptr<CProfileStore::CBatch> batch;
+  if (batched) batch = std::make_unique<CProfileStore::CBatch>(store);
   for (const char* key : kFormKeys)
     store.WriteString(kOrderFormSection, key, std::string(key) + " value " + std::to_string(round));
 }

@@ -167,7 +167,7 @@ CArchiveReader::ETag CArchiveReader::ReadObjectTag(const CArchiveClass& cls, std
     const std::uint16_t length = ReadUInt16();
     name = ReadBytes(length);
     if (!Ok()) return ETag::Failed;
-    m_classes[m_nextIndex++] = ClassEntry{name, schema};
+    m_classes[m_nextIndex++] = CClassEntry{name, schema};
   } else if ((tag & kClassTag) != 0) {
     auto found = m_classes.find(tag & ~kClassTag);
     if (found == m_classes.end()) {

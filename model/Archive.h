@@ -84,10 +84,10 @@ class CArchiveReader {
   std::string_view m_bytes;
   std::size_t m_pos = 0;
   bool m_failed = false;
-  struct ClassEntry {
+  struct CClassEntry {
     std::string Name;
     std::uint16_t Schema;
   };
-  std::map<std::uint32_t, ClassEntry> m_classes;  // index -> class record seen in this archive
+  std::map<std::uint32_t, CClassEntry> m_classes;  // index -> class record seen in this archive
   std::uint32_t m_nextIndex = 1;
 };

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-struct CBlowfish::Key {
+struct CBlowfish::CKey {
   BF_KEY Key;
 };
 
@@ -50,7 +50,7 @@ const CBlowfish& StoreCipher() {
 
 }  // namespace
 
-CBlowfish::CBlowfish(std::string_view key) : m_key(std::make_unique<Key>()) {
+CBlowfish::CBlowfish(std::string_view key) : m_key(std::make_unique<CKey>()) {
   BF_set_key(&m_key->Key, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
 }
 

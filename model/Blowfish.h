@@ -24,8 +24,8 @@ class CBlowfish {
   void DecryptBuffer(std::string& bytes) const;
 
  private:
-  struct Key;
-  std::unique_ptr<Key> m_key;
+  struct CKey;
+  std::unique_ptr<CKey> m_key;
 };
 
 // Enciphers n bytes of buffer (which must hold n rounded up to 8) under the store key, zero-filling

@@ -398,7 +398,7 @@ void CCatalog::LoadCatalogCache(const CProfileStore& store) {
 }
 
 bool CCatalog::SaveCatalogCache(CProfileStore& out, const std::string& profileUser) {
-  CProfileStore::Batch batch(out);
+  CProfileStore::CBatch batch(out);
 
   if (!Snapshot.empty()) {
     Products.clear();

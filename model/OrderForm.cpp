@@ -102,7 +102,7 @@ bool TakeFormReuseMarker(CProfileStore& store) {
 }
 
 bool COrderForm::Write(CProfileStore& store) const {
-  CProfileStore::Batch batch(store);
+  CProfileStore::CBatch batch(store);
   for (const auto& k : kTextKeys) store.WriteString(kFormSection, k.Name, this->*k.Text);
   for (const auto& k : kIntKeys) store.WriteInt(kFormSection, k.Name, this->*k.Number);
   for (const auto& k : kShareTexts) store.WriteString(kShareSection, k.Name, Share.*k.Text);

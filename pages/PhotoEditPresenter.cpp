@@ -157,7 +157,7 @@ bool CPhotoEditPresenter::Open(CPhoto& photo, bool reload, int screenWidth, int 
 
 void CPhotoEditPresenter::Close(int windowX, int windowY) {
   if (!m_photo) return;
-  CProfileStore::Batch batch(m_context.Store);
+  CProfileStore::CBatch batch(m_context.Store);
   m_context.Store.WriteInt(kSection, "xpos", windowX);
   m_context.Store.WriteInt(kSection, "ypos", windowY);
   batch.Commit();

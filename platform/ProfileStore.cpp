@@ -361,13 +361,13 @@ bool CProfileStore::Flush() {
   return true;
 }
 
-CProfileStore::Batch::Batch(CProfileStore& store) : m_store(&store) { ++m_store->m_batchDepth; }
+CProfileStore::CBatch::CBatch(CProfileStore& store) : m_store(&store) { ++m_store->m_batchDepth; }
 
-CProfileStore::Batch::~Batch() {
+CProfileStore::CBatch::~CBatch() {
   if (m_store != nullptr) Commit();
 }
 
-bool CProfileStore::Batch::Commit() {
+bool CProfileStore::CBatch::Commit() {
   CProfileStore* store = m_store;
   if (store == nullptr) return true;
   m_store = nullptr;

@@ -16,7 +16,7 @@ struct stat;
 // an exclusive lock on a lock file beside the store, reads the file afresh, applies only this
 // store's own changes to it and replaces it atomically, so a value another process wrote meanwhile
 // is never lost. Reads look at the file's identity (inode, size, change times) and load it again
-// when another process replaced it. A CProfileStore::Batch gathers many changes into one such
+// when another process replaced it. A CProfileStore::CBatch gathers many changes into one such
 // write: other readers see either none of them or all of them.
 class CProfileStore {
  public:
@@ -50,12 +50,12 @@ class CProfileStore {
 
   // Defers file writes until the outermost batch ends; its changes then reach the file in one
   // atomic replacement.
-  class Batch {
+  class CBatch {
    public:
-    explicit Batch(CProfileStore& store);
-    ~Batch();
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
+    explicit CBatch(CProfileStore& store);
+    ~CBatch();
+    CBatch(const CBatch&) = delete;
+    CBatch& operator=(const CBatch&) = delete;
     // Ends the batch now. The outermost batch writes and returns whether the file was written; an
     // inner one returns true and leaves the writing to the outermost.
     bool Commit();

@@ -67,7 +67,7 @@ class CatalogCache : public ::testing::Test {
 TEST_F(CatalogCache, LoadsEverySectionFromHandWrittenValues) {
   {
     CProfileStore s(StorePath());
-    CProfileStore::Batch batch(s);
+    CProfileStore::CBatch batch(s);
     s.WriteInt("WebServices", "LastModTime", 1234);
     s.WriteString("WebServices", "LastUser", "shop1");
     s.WriteInt("WebServices", "InternalVersion", 1276);
@@ -258,7 +258,7 @@ class ProductCount : public CatalogCache, public ::testing::WithParamInterface<C
 TEST_P(ProductCount, IsLimitedToFiveHundredAndNeverNegative) {
   {
     CProfileStore s(StorePath());
-    CProfileStore::Batch batch(s);
+    CProfileStore::CBatch batch(s);
     s.WriteInt("WebServices", "iNumProducts", GetParam().Stored);
     for (int i = 0; i < std::min(GetParam().Stored, 600); ++i)
       s.WriteString("Product" + std::to_string(i), "Name", "p");

@@ -17,7 +17,7 @@ class OrderFormTest : public ::testing::Test {
 TEST_F(OrderFormTest, ReadsEveryKeyByItsStoredName) {
   {
     CProfileStore store(Path());
-    CProfileStore::Batch batch(store);
+    CProfileStore::CBatch batch(store);
     store.WriteString("OrderForm", "email", "ann@example.org");
     store.WriteString("OrderForm", "namefirst", "Ann");
     store.WriteString("OrderForm", "address2", "Flat 2");

@@ -152,10 +152,10 @@ TEST_F(ProfileStoreTest, DeleteValueRemovesKeyAndEmptySection) {
 TEST_F(ProfileStoreTest, BatchWritesOnceWhenTheOutermostBatchEnds) {
   CProfileStore store(Path());
   {
-    CProfileStore::Batch outer(store);
+    CProfileStore::CBatch outer(store);
     store.WriteInt("Product0", "iUnitPricePennies", 199);
     {
-      CProfileStore::Batch inner(store);
+      CProfileStore::CBatch inner(store);
       store.WriteString("Product0", "Name", "4x6");
     }
     // The inner batch ended but the outer one is still open: nothing on disk yet.
@@ -205,7 +205,7 @@ TEST_F(ProfileStoreTest, AValueWrittenByAnotherStoreIsKeptAndSeen) {
 TEST_F(ProfileStoreTest, OpenBatchKeepsItsValuesOverAnotherWriter) {
   CProfileStore mine(Path());
   CProfileStore other(Path());
-  CProfileStore::Batch batch(mine);
+  CProfileStore::CBatch batch(mine);
   mine.WriteString("OrderForm", "city", "Springfield");
   ASSERT_TRUE(other.WriteString("OrderForm", "city", "Shelbyville"));
   ASSERT_TRUE(other.WriteString("OrderForm", "zip", "12345"));
@@ -228,7 +228,7 @@ TEST_F(ProfileStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
       bool ok = true;
       for (int i = 0; i < kValues; i += 3) {
         ok = store.WriteInt(section, "single" + std::to_string(i), i) && ok;
-        CProfileStore::Batch batch(store);
+        CProfileStore::CBatch batch(store);
         store.WriteInt(section, "batch" + std::to_string(i), i);
         store.WriteString(section, "text" + std::to_string(i), section);
         ok = batch.Commit() && ok;
@@ -255,7 +255,7 @@ TEST_F(ProfileStoreTest, AnotherProcessSeesABatchWholeOrNotAtAll) {
   const pid_t child = InChild([&] {
     CProfileStore store(Path());
     for (int g = 1; g <= kGenerations; ++g) {
-      CProfileStore::Batch batch(store);
+      CProfileStore::CBatch batch(store);
       for (int k = 0; k < kKeys; ++k) store.WriteInt("OrderForm", "key" + std::to_string(k), g);
       if (!batch.Commit()) return false;
     }
