@@ -164,6 +164,7 @@ def resubmit(answer):
         back = frame.child(name="Back", roleName="push button")
         if back.sensitive:
             fail("Back is offered on the review page of a resubmission")
+        shot("step4")
     quit_from(app, frame)
     ended(p)
 
