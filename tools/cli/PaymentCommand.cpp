@@ -7,7 +7,7 @@
 #include "appcore/Config.h"
 #include "appcore/DayLog.h"
 #include "net/CardGatewayClient.h"
-#include "net/CardValidation.h"
+#include "model/CardValidation.h"
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 #include "tools/cli/CliCommand.h"

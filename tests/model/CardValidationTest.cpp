@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "net/CardValidation.h"
+#include "model/CardValidation.h"
 
 namespace {
 

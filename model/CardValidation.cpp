@@ -1,5 +1,5 @@
 // The payment card check shared by the order form and the payment step.
-#include "net/CardValidation.h"
+#include "model/CardValidation.h"
 
 #include <strings.h>
 
