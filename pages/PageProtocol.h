@@ -36,6 +36,23 @@ class CSheetRequests {
   virtual void ShowButton(ENavButton button, bool show) = 0;
   // Makes the page with this index current at once when the sheet is open, else its start page.
   virtual void SetActivePage(int index) = 0;
+  // Holds the sheet busy (or releases one hold) while a page works or asks a question outside one
+  // of the sheet's own calls: an order being placed, a question raised by a control. While held,
+  // Back, Next, Finish, Cancel and the close box are refused, and a request for another page (the
+  // "return to start" another program may send among them) waits until the last hold ends.
+  virtual void HoldBusy(bool hold) = 0;
+};
+
+// Holds a sheet busy for the life of the object.
+class CSheetBusy {
+ public:
+  explicit CSheetBusy(CSheetRequests& sheet) : m_sheet(sheet) { m_sheet.HoldBusy(true); }
+  ~CSheetBusy() { m_sheet.HoldBusy(false); }
+  CSheetBusy(const CSheetBusy&) = delete;
+  CSheetBusy& operator=(const CSheetBusy&) = delete;
+
+ private:
+  CSheetRequests& m_sheet;
 };
 
 // One page of the sheet. The sheet calls these; a page answers and uses CSheetRequests.
@@ -48,6 +65,10 @@ class CPageProtocol {
   virtual bool OnActivate() { return true; }
   // Before another page becomes current: false keeps this one.
   virtual bool OnDeactivate() { return true; }
+  // The sheet leaves this page whatever the page would answer (another program asked for the
+  // Welcome page): the page gives up, silently, whatever OnDeactivate would refuse for. By default
+  // the page is asked as usual and its answer ignored.
+  virtual void OnAbandon() { OnDeactivate(); }
   virtual CPageMove OnBack() { return CPageMove::Back(); }
   virtual CPageMove OnNext() { return CPageMove::Forward(); }
   // Finish pressed: true lets the sheet close.

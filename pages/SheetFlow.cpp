@@ -31,24 +31,24 @@ void CSheetFlow::Open() {
 }
 
 void CSheetFlow::Back() {
-  if (!m_open || m_closed || !ButtonEnabled(ENavButton::Back)) return;
+  if (!m_open || m_closed || IsBusy() || !ButtonEnabled(ENavButton::Back)) return;
   Answering([this] { Move(m_pages[m_current]->OnBack()); });
 }
 
 void CSheetFlow::Next() {
-  if (!m_open || m_closed || !ButtonEnabled(ENavButton::Next)) return;
+  if (!m_open || m_closed || IsBusy() || !ButtonEnabled(ENavButton::Next)) return;
   Answering([this] { Move(m_pages[m_current]->OnNext()); });
 }
 
 void CSheetFlow::Finish() {
-  if (!m_open || m_closed || !ButtonEnabled(ENavButton::Finish)) return;
+  if (!m_open || m_closed || IsBusy() || !ButtonEnabled(ENavButton::Finish)) return;
   Answering([this] {
     if (m_pages[m_current]->OnFinish()) Close();
   });
 }
 
 bool CSheetFlow::QueryCancel() {
-  if (!m_open || m_closed) return m_closed;
+  if (!m_open || m_closed || IsBusy()) return m_closed;
   Answering([this] {
     if (m_pages[m_current]->OnQueryCancel()) Close();
   });
@@ -56,7 +56,10 @@ bool CSheetFlow::QueryCancel() {
 }
 
 void CSheetFlow::ReturnToStart() {
-  if (m_open) SetActivePage(kWelcomePage);
+  if (!m_open || m_closed) return;
+  m_pendingPage = kWelcomePage;
+  m_pendingForced = true;
+  RunPending();
 }
 
 bool CSheetFlow::ButtonVisible(ENavButton button) const {
@@ -72,7 +75,7 @@ bool CSheetFlow::ButtonVisible(ENavButton button) const {
 }
 
 bool CSheetFlow::ButtonEnabled(ENavButton button) const {
-  if (!ButtonVisible(button)) return false;
+  if (!ButtonVisible(button) || m_held > 0) return false;
   switch (button) {
     case ENavButton::Back:
       return (m_offered & kWizardBack) != 0;
@@ -106,7 +109,15 @@ void CSheetFlow::SetActivePage(int index) {
   }
   if (m_closed) return;
   m_pendingPage = index;
-  if (m_busy == 0) RunPending();
+  m_pendingForced = false;
+  RunPending();
+}
+
+void CSheetFlow::HoldBusy(bool hold) {
+  m_held += hold ? 1 : -1;
+  if (m_held < 0) m_held = 0;
+  ShowButtons();
+  RunPending();
 }
 
 void CSheetFlow::Move(const CPageMove& move) {
@@ -125,9 +136,15 @@ void CSheetFlow::Move(const CPageMove& move) {
   }
 }
 
-void CSheetFlow::GoTo(int index) {
+void CSheetFlow::GoTo(int index, bool forced) {
   if (m_closed) return;
-  if (m_current >= 0 && !m_pages[m_current]->OnDeactivate()) return;
+  if (m_current >= 0) {
+    if (forced) {
+      m_pages[m_current]->OnAbandon();
+    } else if (!m_pages[m_current]->OnDeactivate()) {
+      return;
+    }
+  }
   Activate(index);
 }
 
@@ -149,6 +166,7 @@ void CSheetFlow::Close() {
   if (m_closed) return;
   m_closed = true;
   m_pendingPage = -1;
+  m_pendingForced = false;
   if (m_view != nullptr) m_view->CloseSheet();
 }
 
@@ -167,11 +185,13 @@ void CSheetFlow::Answering(const std::function<void()>& work) {
 }
 
 void CSheetFlow::RunPending() {
-  while (m_busy == 0 && m_pendingPage >= 0 && !m_closed) {
+  while (!IsBusy() && m_pendingPage >= 0 && !m_closed) {
     const int index = m_pendingPage;
+    const bool forced = m_pendingForced;
     m_pendingPage = -1;
+    m_pendingForced = false;
     ++m_busy;
-    GoTo(index);
+    GoTo(index, forced);
     --m_busy;
   }
 }

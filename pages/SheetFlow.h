@@ -40,9 +40,11 @@ class CSheetView {
 
 // Holds the pages (owned by the caller) and runs the moves between them. A page's OnInitialise runs
 // once, just before its first activation. The Finish button takes the Next button's place while
-// Finish is offered. Requests that arrive while a page is answering (a page asking for another page,
-// or "return to start" handed in by the window system during a question) are carried out once that
-// answer is in, so a move always starts from the page that is really current.
+// Finish is offered. Requests that arrive while a page is answering or holds the sheet busy (a page
+// asking for another page, or "return to start" handed in by the window system during a question
+// or an upload) are carried out once that answer is in and the hold released, so a move always
+// starts from the page that is really current. Meanwhile a press of Back, Next, Finish or Cancel is
+// refused: a page's answer is never interrupted by another of its answers.
 class CSheetFlow : public CSheetRequests {
  public:
   CSheetFlow() = default;
@@ -66,7 +68,8 @@ class CSheetFlow : public CSheetRequests {
   void Finish();
   // Cancel button, Escape and the window's close box: true when the sheet closed.
   bool QueryCancel();
-  // Makes the Welcome page current from any page (its activation starts the order afresh).
+  // Makes the Welcome page current from any page (its activation starts the order afresh). The page
+  // left cannot refuse (it is abandoned); while the sheet is busy the move waits for the hold to end.
   void ReturnToStart();
 
   int CurrentPage() const { return m_current; }
@@ -82,11 +85,14 @@ class CSheetFlow : public CSheetRequests {
   void SetFinishText(const std::string& text) override;
   void ShowButton(ENavButton button, bool show) override;
   void SetActivePage(int index) override;
+  void HoldBusy(bool hold) override;
+  // A page answer is under way or a page holds the sheet busy.
+  bool IsBusy() const { return m_busy > 0 || m_held > 0; }
 
  private:
   void Move(const CPageMove& move);
-  // Leaves the current page (unless it refuses) and activates index.
-  void GoTo(int index);
+  // Leaves the current page (unless it refuses, or abandoned when forced) and activates index.
+  void GoTo(int index, bool forced = false);
   void Activate(int index);
   void Close();
   void ShowButtons();
@@ -103,7 +109,9 @@ class CSheetFlow : public CSheetRequests {
   int m_current = -1;
   int m_start = kWelcomePage;
   int m_busy = 0;          // depth of page answers under way
+  int m_held = 0;          // busy holds of the pages
   int m_pendingPage = -1;  // page asked for while busy
+  bool m_pendingForced = false;  // that page is the Welcome page of a "return to start"
   std::string m_title = kSheetCaptionBeforePages;
   std::string m_finishText = "Finish";
   unsigned m_offered = 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "server/ProxyStore.h"
 #include "server/ReferenceServer.h"
@@ -18,7 +19,8 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: lumora-server --data DIR [--address IP] [--port N] [--tls-port N] [--seed STOREDIR]\n"
-               "                     [--publish FILE --publish-version N [--publish-as NAME]]\n");
+               "                     [--publish FILE --publish-version N [--publish-as NAME]]\n"
+               "                     [--fail TYPE:COUNT:STATUS]...\n");
   return 2;
 }
 }  // namespace
@@ -29,6 +31,14 @@ int main(int argc, char** argv) {
   // A build offered to the program's update check: a file of the account "Public".
   std::string publish, publishAs = "Lumora_Brindle.exe";
   int publishVersion = -1;
+  // Faults to inject from the start, for walks of the windowed program that need a failing server:
+  // the next COUNT requests of TYPE (ADDORDER, PUT, ...) are answered with STATUS.
+  struct CFault {
+    std::string Type;
+    int Count = 0;
+    int Status = 0;
+  };
+  std::vector<CFault> faults;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -49,7 +59,13 @@ int main(int argc, char** argv) {
       publishVersion = std::atoi(value.c_str());
     else if (arg == "--publish-as")
       publishAs = value;
-    else
+    else if (arg == "--fail") {
+      const std::size_t a = value.find(':'), b = value.rfind(':');
+      if (a == std::string::npos || a == b) return Usage();
+      faults.push_back({value.substr(0, a), std::atoi(value.substr(a + 1, b - a - 1).c_str()),
+                        std::atoi(value.substr(b + 1).c_str())});
+      if (faults.back().Type.empty() || faults.back().Count <= 0 || faults.back().Status <= 0) return Usage();
+    } else
       return Usage();
   }
   if (data.empty() || (!publish.empty() && publishVersion < 0)) return Usage();
@@ -71,6 +87,7 @@ int main(int argc, char** argv) {
     server.Store().PublishBinFile("Public", publishAs, publishVersion, "Published build", bytes.str());
     std::printf("published %s %d\n", publishAs.c_str(), publishVersion);
   }
+  for (const CFault& fault : faults) server.State().FailNext(fault.Type, fault.Count, fault.Status);
   if (!server.Start(port, tlsPort, address)) {
     std::fprintf(stderr, "lumora-server: %s\n", server.LastError().c_str());
     return 1;

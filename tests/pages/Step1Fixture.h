@@ -22,6 +22,7 @@ class CRecordingSheet : public CSheetRequests {
   void SetFinishText(const std::string&) override {}
   void ShowButton(ENavButton button, bool show) override { Shown[button] = show; }
   void SetActivePage(int) override {}
+  void HoldBusy(bool) override {}
 };
 
 struct CStep1Order {

@@ -17,10 +17,16 @@
 #include "app/LumoraApp.h"
 #include "app/ProgramStartup.h"
 #include "appcore/Config.h"
+#include "appcore/DayLog.h"
 #include "model/Order.h"
+#include "net/ProxyClient.h"
+#include "net/WebServices.h"
 #include "pages/SheetFlow.h"
 #include "pages/WizardContext.h"
+#include "platform/IniFile.h"
 #include "platform/ProfileStore.h"
+#include "submit/OrderPlacement.h"
+#include "submit/PricingServices.h"
 #include "wizard/LumoraWizard.h"
 #include "wizard/QtUserInterface.h"
 
@@ -98,6 +104,21 @@ int main(int argc, char** argv) {
                            photoFolder,
                            app.WarnOnNoProductSelect,
                            {app.SepiaHue, app.SepiaSaturation}};
+    // The services the order pages call, made once from profile.ini for the wizard's run.
+    const CIniFile profileIni(GetProfilePath());
+    context.Placement = ReadPlacementSettings();
+    context.ReuseUserData = profileIni.GetInt("Profile", "ReuseUserData", 1);
+    context.MemberAccount = startup.MemberAccount();
+    context.Log = &DayLogSink();
+    CWebServices webServices = WebServicesFromProfile(profileIni);
+    context.LookupMemberId = [&webServices](const std::string& email, std::string& answer) {
+      return webServices.GetMemberID(email, answer);
+    };
+    CNetworkPricingServices pricing(startup.Catalog(), context.Placement.Xconnect.Enable, &webServices,
+                                    context.Placement.Proxy);
+    pricing.SetClientPreparation(
+        [caFile = context.Placement.ProxyCaFile](CProxyClient& client) { client.SetCaFile(caFile); });
+    context.Pricing = &pricing;
     CLumoraWizard wizard(context);
     if (startup.Resubmission()) wizard.Flow().SetActivePage(kStep4Page);
     sheet = &wizard.Sheet();
