@@ -33,9 +33,14 @@ CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
                           [editor] { editor->CloseEditor(); }, [editor] { return editor->IsOpen(); }});
   QObject::connect(m_editor, &CPhotoEditWnd::PhotoEditMessage, m_step1,
                    &CTrayHelperPage2::OnPhotoEditMessage);
-  for (int page = kStep2Page; page < kSheetPageCount; ++page) {
-    m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(page))));
-  }
+  // Step 2: sharing, CD offer and special instructions.
+  m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kStep2Page))));
+  // Step 3: the customer form.
+  m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kStep3Page))));
+  // Step 4: the review, which places the order.
+  m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kStep4Page))));
+  // Done: the confirmation and the receipt.
+  m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kDonePage))));
   m_sheet->SetBannerPicture(context.Catalog.BannerLogo.Path);
 }
 
