@@ -35,9 +35,11 @@ bool CWelcomePresenter::OnActivate() {
   AppendPhotos(order, ScanPhotoFolder(m_context.SourceFolder));
   m_welcomeText = ReadWelcomeText(m_context.ProfileIniPath);
   m_versionText = kVersionText;
-  COrderForm form = COrderForm::Read(m_context.Store);
+  // No CD copies chosen yet. Only that key is written: the customer's other stored entries keep
+  // their values, and the ones never stored keep their defaults (a first order starts on pickup).
+  COrderForm form;
   form.cdqty = 0;
-  form.Write(m_context.Store);
+  form.WriteKeys(m_context.Store, {"cdqty"});
   m_sheet.SetWizardButtons(kWizardNext);
   m_sheet.ShowButton(ENavButton::Cancel, true);
   return true;
