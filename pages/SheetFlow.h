@@ -108,9 +108,9 @@ class CSheetFlow : public CSheetRequests {
   bool m_closed = false;
   int m_current = -1;
   int m_start = kWelcomePage;
-  int m_busy = 0;          // depth of page answers under way
-  int m_held = 0;          // busy holds of the pages
-  int m_pendingPage = -1;  // page asked for while busy
+  int m_busy = 0;                // depth of page answers under way
+  int m_held = 0;                // busy holds of the pages
+  int m_pendingPage = -1;        // page asked for while busy
   bool m_pendingForced = false;  // that page is the Welcome page of a "return to start"
   std::string m_title = kSheetCaptionBeforePages;
   std::string m_finishText = "Finish";

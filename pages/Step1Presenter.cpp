@@ -137,7 +137,25 @@ bool CStep1Presenter::OnActivate() {
 bool CStep1Presenter::OnDeactivate() {
   if (m_view.IsEditorOpen()) m_view.CloseEditor();
   std::array<int, kRows> counts{};
-  return ReadFieldsBack(counts);
+  if (!ReadFieldsBack(counts)) return false;
+  Leave();
+  return true;
+}
+
+void CStep1Presenter::OnAbandon() {
+  if (m_view.IsEditorOpen()) m_view.CloseEditor();
+  // The fields show what the order holds again: a text that would be refused is dropped unasked.
+  LoadCounts();
+  Leave();
+}
+
+void CStep1Presenter::Leave() {
+  if (m_panning) {
+    m_panning = false;
+    m_view.EndDrag();
+  }
+  // From here on the page's controls and the editor's late messages change nothing.
+  m_active = false;
 }
 
 CPageMove CStep1Presenter::OnBack() { return Ask(kBackQuestion) ? CPageMove::Back() : CPageMove::StayHere(); }
@@ -208,6 +226,7 @@ int CStep1Presenter::RowProduct(int row) const {
 }
 
 void CStep1Presenter::CountEdited(int row) {
+  const CSheetBusy busy(m_sheet);
   const int index = RowProduct(row);
   std::array<int, kRows> counts{};
   if (index < 0 || !ReadFieldsBack(counts)) return;
@@ -217,6 +236,7 @@ void CStep1Presenter::CountEdited(int row) {
 }
 
 void CStep1Presenter::CountSpun(int row, int steps) {
+  const CSheetBusy busy(m_sheet);
   if (RowProduct(row) < 0) return;
   int value = 0;
   if (ParseCount(m_view.CountText(row), value) != ECountText::Valid) value = 0;
@@ -227,6 +247,7 @@ void CStep1Presenter::CountSpun(int row, int steps) {
 }
 
 void CStep1Presenter::ApplyToAll(int row) {
+  const CSheetBusy busy(m_sheet);
   const int index = RowProduct(row);
   std::array<int, kRows> counts{};
   if (index < 0 || !ReadFieldsBack(counts)) return;
@@ -354,6 +375,7 @@ void CStep1Presenter::Reframed(int slot) {
 }
 
 void CStep1Presenter::ZoomIn() {
+  const CSheetBusy busy(m_sheet);
   if (!MayFrame()) return;
   CPhoto& photo = *Photo();
   const int slot = m_preview;
@@ -365,6 +387,9 @@ void CStep1Presenter::ZoomIn() {
 }
 
 void CStep1Presenter::ZoomOut() {
+  // The borders question lets other events through: the sheet holds every move (a "return to
+  // start" empties the photo list) until the photo below has its new zoom.
+  const CSheetBusy busy(m_sheet);
   if (!MayFrame()) return;
   CPhoto& photo = *Photo();
   const int slot = m_preview;
@@ -385,6 +410,7 @@ void CStep1Presenter::ZoomOut() {
 }
 
 void CStep1Presenter::FlipCropBox() {
+  const CSheetBusy busy(m_sheet);
   if (!MayFrame()) return;
   CPhoto& photo = *Photo();
   photo.Turn = photo.Turn != 0 ? 0 : 1;
@@ -394,6 +420,7 @@ void CStep1Presenter::FlipCropBox() {
 }
 
 void CStep1Presenter::Rotate(int degrees) {
+  const CSheetBusy busy(m_sheet);
   CPhoto* photo = Photo();
   if (!photo || photo->Grey != 0) return;
   std::array<int, kRows> counts{};
@@ -425,6 +452,7 @@ void CStep1Presenter::EndPan() { m_panning = false; }
 
 void CStep1Presenter::PanTo(int x, int y) {
   if (!m_panning) return;
+  const CSheetBusy busy(m_sheet);
   if (!Inside(PaintedFrameRect(), x, y)) {
     m_panning = false;
     m_view.EndDrag();
@@ -512,6 +540,7 @@ void CStep1Presenter::ShowLastPhoto() {
 void CStep1Presenter::PhotoChosen(int index) { ShowPhoto(index, ENavSource::Selector); }
 
 void CStep1Presenter::AddPhotos() {
+  const CSheetBusy busy(m_sheet);
   const int before = static_cast<int>(m_context.Order.Photos.size());
   RunAddPhotos(m_context, m_picker);
   RefreshPhotoChoices();
@@ -524,6 +553,8 @@ void CStep1Presenter::OpenEditor() {
 }
 
 int CStep1Presenter::EditorMessage(int message) {
+  // Queued by the editor: it may arrive after the page was left and its photos emptied.
+  if (!m_active) return 0;
   const bool several = m_context.Order.Photos.size() > 1;
   if (message == 1 && several) ShowPhoto(m_photo - 1, ENavSource::Editor);
   if (message == 2 && several) ShowPhoto(m_photo + 1, ENavSource::Editor);
@@ -534,6 +565,7 @@ int CStep1Presenter::EditorMessage(int message) {
 // ---- groups ----
 
 void CStep1Presenter::GroupChosen(int index) {
+  const CSheetBusy busy(m_sheet);
   std::array<int, kRows> counts{};
   ReadFieldsBack(counts);
   const bool changed = index != m_group;

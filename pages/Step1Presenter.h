@@ -84,10 +84,16 @@ class CStep1Presenter : public CPagePresenter {
   bool OnActivate() override;
   // Closes the editor and reads the counts back: an invalid count keeps the page.
   bool OnDeactivate() override;
+  // Closes the editor and drops any count text that would be refused, without a message.
+  void OnAbandon() override;
   // Asks whether the photos may be given up; Yes goes back.
   CPageMove OnBack() override;
 
-  // A count field typed in or spun (ignored before the first activation).
+  // The controls' handlers below hold the sheet busy while they run, so that a move asked for
+  // during one of their questions (the window system lets events through) waits until the handler
+  // is done with the photo it works on.
+
+  // A count field typed in or spun (ignored while the page is not current).
   void CountEdited(int row);
   // The count spin of a row pressed: steps the field's number by steps within 0 to 999.
   void CountSpun(int row, int steps);
@@ -119,7 +125,8 @@ class CStep1Presenter : public CPagePresenter {
   void GroupChosen(int index);  // the "Show:" combo
   // The editor button or a double-click inside the frame.
   void OpenEditor();
-  // A message of the photo editor: 1 previous photo, 2 next photo, 3 repaint. Returns 0.
+  // A message of the photo editor: 1 previous photo, 2 next photo, 3 repaint (ignored while the
+  // page is not current). Returns 0.
   int EditorMessage(int message);
   // The preview area changed size.
   void PreviewResized();
@@ -148,6 +155,8 @@ class CStep1Presenter : public CPagePresenter {
   // The product index of a row of the page in view; -1 before activation or for an empty row.
   int RowProduct(int row) const;
   bool ReadFieldsBack(std::array<int, kRows>& counts);
+  // The page stops being current: a drag ends, and controls and editor messages are ignored.
+  void Leave();
   void FillRows();
   void LoadCounts();
   void UpdateTotals();

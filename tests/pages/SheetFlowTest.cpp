@@ -251,6 +251,67 @@ TEST_F(SheetFlowTest, PageAskedForDuringActivationFollowsIt) {
   EXPECT_EQ(m_view.ShownPage, 1);
 }
 
+TEST_F(SheetFlowTest, ReturnToStartLeavesEvenAPageThatRefusesToBeLeft) {
+  // Another program asks for the Welcome page: the page is abandoned, not asked.
+  OpenOn(1);
+  Page(1).MayLeave = false;
+  m_flow.Next();
+  EXPECT_EQ(m_flow.CurrentPage(), 1);
+  m_flow.ReturnToStart();
+  EXPECT_EQ(m_flow.CurrentPage(), 0);
+}
+
+// What a press or request does while a page holds the sheet busy, and once the hold ends.
+struct CHeldCase {
+  const char* Name;
+  std::function<void(CSheetFlow&)> Act;
+  int PageWhileHeld;
+  int PageAfterRelease;
+  bool ClosedAfterRelease;
+};
+void PrintTo(const CHeldCase& row, std::ostream* os) { *os << row.Name; }
+
+class SheetHeldTest : public SheetFlowTest, public ::testing::WithParamInterface<CHeldCase> {};
+
+TEST_P(SheetHeldTest, PressesAreRefusedAndPageRequestsWait) {
+  const CHeldCase& c = GetParam();
+  Page(5).WhenActivated = [this] { m_flow.SetWizardButtons(kWizardBack | kWizardFinish); };
+  OpenOn(2);
+  m_flow.HoldBusy(true);
+  EXPECT_TRUE(m_flow.IsBusy());
+  for (int b = 0; b < 4; ++b) EXPECT_FALSE(m_view.Buttons[b].Enabled) << b;
+  c.Act(m_flow);
+  EXPECT_EQ(m_flow.CurrentPage(), c.PageWhileHeld);
+  EXPECT_FALSE(m_view.Closed);
+  EXPECT_TRUE(m_log.empty()) << "no page may be asked while held: " << ::testing::PrintToString(m_log);
+  m_flow.HoldBusy(false);
+  EXPECT_FALSE(m_flow.IsBusy());
+  EXPECT_TRUE(m_flow.ButtonEnabled(ENavButton::Back));
+  EXPECT_EQ(m_flow.CurrentPage(), c.PageAfterRelease);
+  EXPECT_EQ(m_view.Closed, c.ClosedAfterRelease);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, SheetHeldTest,
+    ::testing::Values(
+        CHeldCase{"BackRefused", [](CSheetFlow& f) { f.Back(); }, 2, 2, false},
+        CHeldCase{"NextRefused", [](CSheetFlow& f) { f.Next(); }, 2, 2, false},
+        CHeldCase{"CancelRefused", [](CSheetFlow& f) { EXPECT_FALSE(f.QueryCancel()); }, 2, 2, false},
+        CHeldCase{"ReturnToStartWaitsForTheRelease", [](CSheetFlow& f) { f.ReturnToStart(); }, 2, 0, false},
+        CHeldCase{"PageRequestWaitsForTheRelease", [](CSheetFlow& f) { f.SetActivePage(5); }, 2, 5, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SheetFlowTest, NestedHoldsEndWithTheLastRelease) {
+  OpenOn(3);
+  m_flow.HoldBusy(true);
+  m_flow.HoldBusy(true);
+  m_flow.ReturnToStart();
+  m_flow.HoldBusy(false);
+  EXPECT_EQ(m_flow.CurrentPage(), 3);
+  m_flow.HoldBusy(false);
+  EXPECT_EQ(m_flow.CurrentPage(), 0);
+}
+
 TEST(SheetCaption, EveryPageHasItsOwnTitle) {
   const std::vector<std::string> expected = {
       "Brindle Camera Lumora - Welcome!", "Brindle Camera Lumora - Step 1", "Brindle Camera Lumora - Step 2",

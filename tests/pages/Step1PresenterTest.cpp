@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "image/Raster.h"
+#include "model/OrderForm.h"
+#include "pages/SheetFlow.h"
 #include "pages/Step1Presenter.h"
+#include "pages/WelcomePresenter.h"
 #include "tests/pages/Step1Fixture.h"
 
 namespace {
@@ -791,6 +794,97 @@ TEST_F(Step1, BackAsksAndDeactivateKeepsThePageOnAnInvalidCount) {
   m_view.Counts[0] = "1000";
   EXPECT_FALSE(m_page.OnDeactivate());
   EXPECT_EQ(Ui.Messages.back().Text, kRangeText);
+}
+
+// ---- on the real sheet: what happens while Step 1 asks, and after it was left ----
+
+class Step1InSheet : public ::testing::Test, protected CStep1Order {
+ protected:
+  Step1InSheet() {
+    for (CPageProtocol* page : std::initializer_list<CPageProtocol*>{&m_welcome, &m_step1, &m_rest[0],
+                                                                     &m_rest[1], &m_rest[2], &m_rest[3]})
+      m_flow.AddPage(*page);
+  }
+  // One product, photos with a print each, the sheet open on Step 1.
+  void OpenOnStep1(int photos) {
+    AddProducts(1, 100);
+    for (int i = 0; i < photos; ++i) AddJpegPhoto(60, 40).Quantity[0] = 1;
+    m_flow.SetActivePage(kStep1Page);
+    m_flow.Open();
+  }
+
+  CListPicker m_picker;
+  CRecordingView m_view;
+  CSheetFlow m_flow;
+  CWelcomePresenter m_welcome{Context, m_flow, m_picker};
+  CStep1Presenter m_step1{Context, m_flow, m_picker, m_view};
+  std::array<CPageProtocol, 4> m_rest;
+};
+
+TEST_F(Step1InSheet, ReturnToStartDuringTheBordersQuestionWaitsForTheAnswer) {
+  OpenOnStep1(1);
+  CPhoto& photo = *Order.Photos[0];
+  photo.CropMode[0] = 1;
+  int pageDuring = -1;
+  std::size_t photosDuring = 0;
+  Ui.DuringMessage = [&] {
+    m_flow.ReturnToStart();
+    pageDuring = m_flow.CurrentPage();
+    photosDuring = Order.Photos.size();
+  };
+  Ui.Answers.push_back(IDYES);
+  m_step1.ZoomOut();
+  // While the question is open the photo stays where the answer will write its zoom.
+  EXPECT_EQ(pageDuring, kStep1Page);
+  EXPECT_EQ(photosDuring, 1u);
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{kBordersText}));
+  // Once answered, the request is carried out.
+  EXPECT_EQ(m_flow.CurrentPage(), kWelcomePage);
+  EXPECT_TRUE(Order.Photos.empty());
+}
+
+TEST_F(Step1InSheet, ReturnToStartWithARefusedCountLeavesWithoutAMessage) {
+  OpenOnStep1(1);
+  m_view.Counts[0] = "12x";
+  m_flow.Next();
+  EXPECT_EQ(m_flow.CurrentPage(), kStep1Page);
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{kNumberText}));
+  m_flow.ReturnToStart();
+  EXPECT_EQ(m_flow.CurrentPage(), kWelcomePage);
+  EXPECT_EQ(Ui.Messages.size(), 1u) << "nothing may be left on the screen for the next customer";
+  EXPECT_EQ(m_view.Counts[0], "1");
+}
+
+TEST_F(Step1InSheet, TheWelcomePageStoresOnlyTheCdQuantity) {
+  COrderForm stored;
+  stored.cdqty = 2;
+  stored.email = "ann@example.com";
+  ASSERT_TRUE(stored.WriteKeys(Store, {"cdqty", "email"}));
+  OpenOnStep1(1);
+  m_flow.ReturnToStart();
+  ASSERT_EQ(m_flow.CurrentPage(), kWelcomePage);
+  // A key never stored keeps giving its default: the form starts a first order on pickup.
+  const COrderForm after = COrderForm::Read(Store, 1);
+  EXPECT_EQ(after.cdqty, 0);
+  EXPECT_EQ(after.email, "ann@example.com");
+  EXPECT_EQ(after.pickup, 1);
+}
+
+TEST_F(Step1InSheet, EditorMessagesArriveTooLateOnceThePageIsLeft) {
+  OpenOnStep1(3);
+  m_step1.OpenEditor();
+  m_flow.Next();
+  ASSERT_EQ(m_flow.CurrentPage(), kStep2Page);
+  const auto requests = m_view.EditorRequests.size();
+  const int repaints = m_view.Repaints;
+  for (int message : {2, 1, 3}) EXPECT_EQ(m_step1.EditorMessage(message), 0);
+  EXPECT_EQ(m_step1.CurrentPhoto(), 0);
+  EXPECT_EQ(m_view.EditorRequests.size(), requests);
+  EXPECT_EQ(m_view.Repaints, repaints);
+  // Typing into a field of the page left changes nothing either.
+  m_view.Counts[0] = "5";
+  m_step1.CountEdited(0);
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 1);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 int CScriptedUserInterface::MessageBox(const std::string& text, const std::string& caption,
                                        EMsgButtons buttons, EMsgIcon icon) {
   Messages.push_back({text, caption, buttons, icon, false});
+  if (DuringMessage) DuringMessage();
   if (!Answers.empty()) {
     int answer = Answers.front();
     Answers.pop_front();
@@ -65,6 +66,7 @@ int CScriptedUserInterface::TimedMessageBox(const std::string& text, const std::
                                             EMsgButtons buttons, EMsgIcon icon, int, int defaultButton,
                                             const std::string&, bool& answered) {
   Messages.push_back({text, caption, buttons, icon, true});
+  if (DuringMessage) DuringMessage();
   if (!Answers.empty()) {
     int answer = Answers.front();
     Answers.pop_front();

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class CScriptedUserInterface : public CUserInterface {
 
   std::vector<Message> Messages;
   std::deque<int> Answers;
+  // Runs while each message is shown, before it is answered: what the window system would hand
+  // the program meanwhile (another program's request, a timer).
+  std::function<void()> DuringMessage;
   std::vector<std::string> ProgressTexts;
   long long LastPosition = 0;
   long long LastRange = 0;
