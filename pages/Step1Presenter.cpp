@@ -7,6 +7,7 @@
 
 #include "image/Raster.h"
 #include "model/Catalog.h"
+#include "model/FormRules.h"
 #include "model/Order.h"
 #include "model/Pricing.h"
 #include "pages/PagePresenter.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kNotANumber = "Please enter a positive integer.";
-constexpr const char* kOutOfRange = "Please enter an integer between %d and %d.";
 constexpr const char* kNoProduct = "You must specify a quantity > 0 for at least one product before editing";
 constexpr const char* kBordersQuestion = "If you Zoom out more, you will see borders.  Continue?";
 constexpr const char* kGroupQuestion =
@@ -48,25 +47,6 @@ const std::string& ShownName(const CProduct& product) {
 }
 
 }  // namespace
-
-ECountText ParseCount(const std::string& text, int& value) {
-  std::size_t i = 0, end = text.size();
-  while (i < end && (text[i] == ' ' || text[i] == '\t')) ++i;
-  while (end > i && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  bool negative = false;
-  if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == end) return ECountText::NotANumber;
-  long long number = 0;
-  for (; i < end; ++i) {
-    if (text[i] < '0' || text[i] > '9') return ECountText::NotANumber;
-    // Saturates: a long run of digits is out of range, not a wrapped small number.
-    number = std::min<long long>(number * 10 + (text[i] - '0'), 1000000);
-  }
-  if (negative && number != 0) return ECountText::OutOfRange;
-  if (number > CStep1Presenter::kMaxCount) return ECountText::OutOfRange;
-  value = static_cast<int>(number);
-  return ECountText::Valid;
-}
 
 CStep1Presenter::CStep1Presenter(CWizardContext& context, CSheetRequests& sheet, CPhotoPicker& picker,
                                  CStep1View& view)
@@ -166,19 +146,9 @@ bool CStep1Presenter::ReadFieldsBack(std::array<int, kRows>& counts) {
   for (int row = 0; row < kRows; ++row) {
     counts[row] = 0;
     if (!Product(m_page * kRows + row)) continue;
-    switch (ParseCount(m_view.CountText(row), counts[row])) {
-      case ECountText::Valid:
-        continue;
-      case ECountText::NotANumber:
-        Refuse(kNotANumber);
-        break;
-      case ECountText::OutOfRange: {
-        char text[80];
-        std::snprintf(text, sizeof text, kOutOfRange, 0, kMaxCount);
-        Refuse(text);
-        break;
-      }
-    }
+    std::string refusal;
+    if (ParseCount(m_view.CountText(row), counts[row], refusal)) continue;
+    Refuse(refusal);
     m_view.FocusCount(row);
     return false;
   }
@@ -197,6 +167,7 @@ void CStep1Presenter::FillRows() {
     content.Price = FormatPrice(product->iUnitPricePennies, false, true);
     content.ToolTip =
         "<b>" + EscapeRichText(ShownName(*product)) + "</b><br>" + EscapeRichText(product->Description);
+    content.CountMinimum = kMinCount;
     content.CountMaximum = kMaxCount;
     m_view.ShowRow(row, content);
   }
@@ -239,8 +210,9 @@ void CStep1Presenter::CountSpun(int row, int steps) {
   const CSheetBusy busy(m_sheet);
   if (RowProduct(row) < 0) return;
   int value = 0;
-  if (ParseCount(m_view.CountText(row), value) != ECountText::Valid) value = 0;
-  const int spun = std::clamp(value + steps, 0, kMaxCount);
+  std::string refusal;
+  if (!ParseCount(m_view.CountText(row), value, refusal)) value = 0;
+  const int spun = std::clamp(value + steps, kMinCount, kMaxCount);
   if (spun == value) return;
   m_view.SetCountText(row, std::to_string(spun));
   CountEdited(row);

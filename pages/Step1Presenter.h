@@ -74,7 +74,6 @@ class CStep1View {
 class CStep1Presenter : public CPagePresenter {
  public:
   static constexpr int kRows = 10;
-  static constexpr int kMaxCount = 999;
   static constexpr int kMinZoom = 100;
   static constexpr int kMaxZoom = 10000;
 
@@ -193,8 +192,3 @@ class CStep1Presenter : public CPagePresenter {
   bool m_panning = false;
   int m_panX = 0, m_panY = 0;  // the last point of the drag
 };
-
-// How a count field's text reads: a whole number from 0 to 999, text that is not a whole number, or a
-// whole number out of range.
-enum class ECountText { Valid, NotANumber, OutOfRange };
-ECountText ParseCount(const std::string& text, int& value);
