@@ -9,17 +9,8 @@
 #include "model/LMSession.h"
 #include "model/OrderForm.h"
 #include "model/Photo.h"
+#include "model/PricedOrder.h"
 #include "model/UploadItem.h"
-
-struct COrderTotals {
-  std::int32_t Subtotal = 0;
-  std::int32_t Shipping = 0;
-  std::int32_t Tax = 0;
-  std::int32_t Discount = 0;  // promotion or coupon discount
-  std::int32_t Total = 0;
-  std::int32_t Copies = 0;
-  std::int32_t Weight = 0;  // hundredths of an ounce
-};
 
 // A plain data holder; lists own their records.
 class COrder {
@@ -31,7 +22,8 @@ class COrder {
   std::vector<std::unique_ptr<CPhoto>> Photos;        // in the order they were added
   std::vector<std::unique_ptr<CUploadItem>> Uploads;  // files of the upload preparation
   CLMSession Session;
-  COrderTotals Totals;
+  COrderTotals Totals;  // the working figures of the last pricing step
+  CPricedOrder Priced;  // the whole order as last priced; what is shown, stored and sent
   std::int32_t CDQuantity = 0;
   std::int32_t CDDone = 0;
   std::string CouponCode;

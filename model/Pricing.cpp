@@ -159,7 +159,7 @@ void ComputeSubtotal(CCatalog& catalog, COrder& order) {
     CProduct& product = *catalog.Products[i];
     Int64 copies = 0;
     if (i < slots) {
-      for (const auto& photo : order.Photos) copies += Int64{photo->Quantity[i]} * product.CopyMultiplier;
+      for (const auto& photo : order.Photos) copies += product.Copies(photo->Quantity[i]);
     }
     product.TotalCopies = Pin(copies);
     product.AppliedUnitPrice = UnitPriceFor(product, product.TotalCopies);
@@ -330,7 +330,49 @@ void ComputeTax(COrder& order, const COrderForm& form, CPricingServices& service
   order.Totals.Tax = TaxFromRules(rules.Rules, rules.LocalFile, form, base, order.Totals.Shipping);
 }
 
-void PriceOrder(CCatalog& catalog, COrder& order, const COrderForm& form, CPricingServices& services) {
+CPricedOrder PricedOrderOf(const CCatalog& catalog, const COrder& order) {
+  CPricedOrder priced;
+  const int slots = UsedSlots(catalog);
+  std::vector<int> lineOf(static_cast<std::size_t>(slots), -1);
+  for (int i = 0; i < slots; ++i) {
+    const CProduct& product = *catalog.Products[i];
+    Int64 copies = 0;
+    for (const auto& photo : order.Photos) {
+      if (photo) copies += product.Copies(photo->Quantity[i]);
+    }
+    if (copies <= 0) continue;
+    CPricedLine line;
+    line.ProductIndex = i;
+    line.Name = product.Name;
+    line.DisplayName = product.DisplayName;
+    line.Description = product.Description;
+    line.Copies = Pin(copies);
+    line.UnitPrice = product.AppliedUnitPrice;
+    line.LineTotal = product.ProductTotal;
+    line.Weight = Pin(Int64{product.iWeightOunces100} * line.Copies);
+    lineOf[i] = static_cast<int>(priced.Lines.size());
+    priced.Lines.push_back(std::move(line));
+  }
+  std::vector<bool> used(priced.Lines.size(), false);
+  for (const auto& photo : order.Photos) {
+    if (!photo) continue;
+    for (int i = 0; i < slots; ++i) {
+      const int line = lineOf[i];
+      if (photo->Quantity[i] <= 0 || line < 0 || used[line]) continue;
+      used[line] = true;
+      priced.FirstUse.push_back(line);
+    }
+  }
+  priced.CD.Name = catalog.CDOffer.Description;
+  priced.CD.Quantity = order.CDQuantity;
+  priced.CD.UnitPrice = catalog.CDOffer.PricePennies;
+  priced.CD.Total = Pin(Int64{order.CDQuantity} * catalog.CDOffer.PricePennies);
+  priced.Totals = order.Totals;
+  return priced;
+}
+
+CPricedOrder PriceOrder(CCatalog& catalog, COrder& order, const COrderForm& form,
+                        CPricingServices& services) {
   ResetCopyMultipliers(catalog);
   ComputeSubtotal(catalog, order);
   ApplyCoupon(catalog, order, form.m_promo, services);
@@ -342,6 +384,8 @@ void PriceOrder(CCatalog& catalog, COrder& order, const COrderForm& form, CPrici
   ComputeTax(order, form, services);
   const COrderTotals& t = order.Totals;
   order.Totals.Total = Pin(Int64{t.Tax} + t.Shipping + t.Subtotal - t.Discount);
+  order.Priced = PricedOrderOf(catalog, order);
+  return order.Priced;
 }
 
 std::string FormatPriceWith(std::int32_t amount, bool deduction, bool withSymbol, const std::string& symbol,

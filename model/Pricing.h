@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PricedOrder.h"
 #include "model/TaxRule.h"
 
 class CCatalog;
@@ -107,10 +108,17 @@ std::int32_t TaxFromRules(const std::vector<CTaxRule>& rules, bool localFile, co
 // base = subtotal - discount.
 void ComputeTax(COrder& order, const COrderForm& form, CPricingServices& services);
 
+// The order as the last pricing steps left it, as one value: a line for every product with copies
+// (copies from the photos' counts through CProduct::Copies, the applied unit price and product
+// total of the last ComputeSubtotal), the order in which the photos first use them, the CD line of
+// the order's CD quantity and the catalog's offer, and the order's totals.
+CPricedOrder PricedOrderOf(const CCatalog& catalog, const COrder& order);
+
 // The whole order with the customer's entries of form: copy multipliers reset, subtotal, the
 // coupon (m_promo), shipping by the chosen method (shipmethod; 0 for pickup), tax and total = tax +
-// shipping + subtotal - discount, all stored in the order's totals.
-void PriceOrder(CCatalog& catalog, COrder& order, const COrderForm& form, CPricingServices& services);
+// shipping + subtotal - discount. The order keeps the result (order.Priced, and the totals in
+// order.Totals); it is also returned.
+CPricedOrder PriceOrder(CCatalog& catalog, COrder& order, const COrderForm& form, CPricingServices& services);
 
 // Display text of a price: symbol + amount / 100 with two decimals, in parentheses for a
 // deduction, every '.' replaced by decimalSeparator. symbol is cut to nine characters; an empty

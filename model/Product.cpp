@@ -1,10 +1,19 @@
 // Products: defaults, the copy rule and the archive form.
 #include "model/Product.h"
 
+#include <algorithm>
+#include <limits>
+
 CProduct::CProduct() {
   iFrom.fill(1);
   iTo.fill(10);
   iPricePennies.fill(100);
+}
+
+std::int32_t CProduct::Copies(std::int32_t count) const {
+  const std::int64_t copies = std::int64_t{count} * CopyMultiplier;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(copies, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 CProduct& CProduct::operator=(const CProduct& other) {

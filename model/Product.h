@@ -23,6 +23,11 @@ class CProduct {
   // CopyMultiplier and the maker code keep their values. Failures are left in ar.
   void Read(CArchiveReader& ar, int version);
 
+  // The prints a photo's count of this product makes: count × copy multiplier (a free-doubles
+  // promotion sets the multiplier to 2), pinned to the 32-bit range. The one place where a count
+  // becomes copies: pricing, the order's documents and its jobs all ask here.
+  std::int32_t Copies(std::int32_t count) const;
+
   std::string Name;
   std::string DisplayName;
   std::string Description;

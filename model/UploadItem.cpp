@@ -74,7 +74,7 @@ std::unique_ptr<CUploadItem> MakePrintUploadItem(const CPhoto& photo, int slot, 
   item->Share = photo.ShareOnly;
   item->Rotation = photo.Rotation;
   item->CropMode = photo.CropMode[slot];
-  item->Quantity = photo.Quantity[slot] * product.CopyMultiplier;
+  item->Quantity = product.Copies(photo.Quantity[slot]);
   item->ProductName = product.Name;
   item->PhotoName = NewOrderId();
   item->FileName = std::filesystem::path(photo.SourcePath).filename().string();

@@ -133,10 +133,11 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
       Text("product", product->Name, doc);
       Text("description", product->Description, doc);
       Text("sizing", "crop", doc);
-      WriteIntElement("copies", product->CopyMultiplier * photo->Quantity[slot], doc);
+      const CPricedLine* line = PricedLineOf(order.Priced, static_cast<int>(slot));
+      WriteIntElement("copies", product->Copies(photo->Quantity[slot]), doc);
       WriteIntElement("unitprice", product->iUnitPricePennies, doc);
-      WriteIntElement("discunitprice", product->AppliedUnitPrice, doc);
-      WriteIntElement("totaljobprice", product->ProductTotal, doc);
+      WriteIntElement("discunitprice", line ? line->UnitPrice : 0, doc);
+      WriteIntElement("totaljobprice", line ? line->LineTotal : 0, doc);
       Text("imagefile", fs::path(target).filename().string(), doc);
       Text("friendlyname", CleanExportName(photo->FileName), doc);
       doc += "</job>";
@@ -150,11 +151,12 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
   }
 
   WriteIntElement("APPVER", kOrderDocumentAppVersion, doc);
-  WriteIntElement("totalamt", order.Totals.Total, doc);
-  WriteIntElement("subtotalamt", order.Totals.Subtotal, doc);
-  WriteIntElement("taxamt", order.Totals.Tax, doc);
+  const COrderTotals& totals = order.Priced.Totals;
+  WriteIntElement("totalamt", totals.Total, doc);
+  WriteIntElement("subtotalamt", totals.Subtotal, doc);
+  WriteIntElement("taxamt", totals.Tax, doc);
   WriteIntElement("taxpercent", catalog.Tax.Percent, doc);
-  WriteIntElement("promodisc", order.Totals.Discount, doc);
+  WriteIntElement("promodisc", totals.Discount, doc);
   Text("promocode", form.m_promo, doc);
   if (pickup) {
     Text("pickuplocation", form.m_pickup_str, doc);
@@ -163,10 +165,11 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
   }
   WriteCardElements(form, catalog.CardsAccepted, kExportCardElements, doc);
   if (!form.SpecialInstructions.empty()) Text("specialinstructions", form.SpecialInstructions, doc);
-  if (order.CDQuantity > 0) {
+  const CPricedCD& cd = order.Priced.CD;
+  if (cd.Quantity > 0) {
     WriteIntElement("cddone", order.CDDone, doc);
-    WriteIntElement("cdqty", order.CDQuantity, doc);
-    WriteIntElement("cdunitpricepennies", catalog.CDOffer.PricePennies, doc);
+    WriteIntElement("cdqty", cd.Quantity, doc);
+    WriteIntElement("cdunitpricepennies", cd.UnitPrice, doc);
   }
   Text("datetime_submitted", FormatDocumentTime(now), doc);
   doc += "</order></orders>";

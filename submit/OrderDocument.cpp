@@ -2,14 +2,15 @@
 #include "submit/OrderDocument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "model/CardValidation.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "net/CardGatewayClient.h"
-#include "model/CardValidation.h"
 #include "rules/XmlWriter.h"
 
 namespace {
@@ -97,57 +98,54 @@ void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrde
     }
   } else if (form.shipmethod >= 0 && static_cast<std::size_t>(form.shipmethod) < catalog.ShipMethods.size()) {
     Text("ShipMethod", catalog.ShipMethods[form.shipmethod]->Name, doc);
-    WriteIntElement("Shipping", order.Totals.Shipping, doc);
+    WriteIntElement("Shipping", order.Priced.Totals.Shipping, doc);
   }
 
   TextIfAny("SpecialInstructions", form.SpecialInstructions, doc);
-  if (order.CDQuantity > 0) {
+  const CPricedCD& cd = order.Priced.CD;
+  if (cd.Quantity > 0) {
     WriteIntElement("CDDONE", order.CDDone, doc);
-    WriteIntElement("CDQTY", order.CDQuantity, doc);
-    WriteIntElement("CDUNITPRICEPENNIES", catalog.CDOffer.PricePennies, doc);
+    WriteIntElement("CDQTY", cd.Quantity, doc);
+    WriteIntElement("CDUNITPRICEPENNIES", cd.UnitPrice, doc);
   }
-  WriteIntElement("PromoDiscount", order.Totals.Discount, doc);
+  WriteIntElement("PromoDiscount", order.Priced.Totals.Discount, doc);
   Text("PromoCode", form.m_promo, doc);
   WriteIntElement("APPVER", kOrderDocumentAppVersion, doc);
 }
 
-void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t now, std::string& doc) {
+void BuildOrderLines(const CCatalog& catalog, const CPricedOrder& priced, std::time_t now, std::string& doc) {
+  // The lab's lines go by product name: two products of one name make one line, with the copies of
+  // both and the prices of the one used first.
   struct CLine {
-    const CProduct* Product;
-    int Copies;
+    const CPricedLine* First;
+    std::int64_t Copies;
   };
   std::vector<CLine> lines;
-  const std::size_t slots = std::min<std::size_t>(catalog.Products.size(), CPhoto::kSlots);
-  for (const auto& photo : order.Photos) {
-    if (!photo) continue;
-    for (std::size_t slot = 0; slot < slots; ++slot) {
-      const int quantity = photo->Quantity[slot];
-      const CProduct* product = catalog.Products[slot].get();
-      if (quantity <= 0 || !product) continue;
-      const int copies = product->CopyMultiplier * quantity;
-      auto line = std::find_if(lines.begin(), lines.end(),
-                               [product](const CLine& l) { return l.Product->Name == product->Name; });
-      if (line == lines.end()) {
-        lines.push_back({product, copies});
-      } else {
-        line->Copies += copies;
-      }
+  for (const int index : priced.FirstUse) {
+    if (index < 0 || static_cast<std::size_t>(index) >= priced.Lines.size()) continue;
+    const CPricedLine& priceLine = priced.Lines[index];
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [&](const CLine& l) { return l.First->Name == priceLine.Name; });
+    if (line == lines.end()) {
+      lines.push_back({&priceLine, priceLine.Copies});
+    } else {
+      line->Copies += priceLine.Copies;
     }
   }
   for (const CLine& line : lines) {
     doc += "<OrderItem>\r\n";
-    Text("Name", line.Product->Name, doc);
-    Text("Description", line.Product->Description, doc);
-    WriteIntElement("Qty", line.Copies, doc);
-    WriteIntElement("UnitPrice", line.Product->AppliedUnitPrice, doc);
-    WriteIntElement("ProductTotal", line.Product->ProductTotal, doc);
+    Text("Name", line.First->Name, doc);
+    Text("Description", line.First->Description, doc);
+    WriteIntElement("Qty", static_cast<int>(std::min<std::int64_t>(line.Copies, INT32_MAX)), doc);
+    WriteIntElement("UnitPrice", line.First->UnitPrice, doc);
+    WriteIntElement("ProductTotal", line.First->LineTotal, doc);
     doc += "</OrderItem>";
   }
-  WriteIntElement("SubTotal", order.Totals.Subtotal, doc);
-  WriteIntElement("TaxPennies", order.Totals.Tax, doc);
+  WriteIntElement("SubTotal", priced.Totals.Subtotal, doc);
+  WriteIntElement("TaxPennies", priced.Totals.Tax, doc);
   WriteIntElement("TaxPercent", catalog.Tax.Percent, doc);
   Text("DATETIME", FormatDocumentTime(now), doc);
-  WriteIntElement("TotalPrice", order.Totals.Total, doc);
+  WriteIntElement("TotalPrice", priced.Totals.Total, doc);
 }
 
 std::string MaskCardNumber(const std::string& number) {
@@ -181,7 +179,7 @@ std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, con
                                const CPaymentOutcome& payment, std::time_t now) {
   std::string doc = "<laborder>";
   BuildOrderDetails(catalog, order, form, payment, doc);
-  BuildOrderLines(catalog, order, now, doc);
+  BuildOrderLines(catalog, order.Priced, now, doc);
   doc += "</laborder>";
   return doc;
 }

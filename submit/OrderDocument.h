@@ -8,6 +8,7 @@ class CCatalog;
 class COrder;
 struct COrderForm;
 struct CPaymentOutcome;
+struct CPricedOrder;
 
 // Version number written into every order document.
 inline constexpr int kOrderDocumentAppVersion = 1276;
@@ -52,14 +53,15 @@ CDocAddress ApplyAddressRule(const std::string& line1, const std::string& line2,
 // The text shown for a card brand code (0 Visa ... 4 Discover), "CreditCard" for anything else.
 std::string PaymentOptionName(int cardType);
 
-// Appends the customer, delivery and payment elements (the card is the form's). payment holds what the card
-// gateway left (its empty texts are left out).
+// Appends the customer, delivery and payment elements (the card is the form's; shipping, CD and
+// discount are the priced order's, order.Priced). payment holds what the card gateway left (its
+// empty texts are left out).
 void BuildOrderDetails(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                        const CPaymentOutcome& payment, std::string& doc);
 
-// Appends one OrderItem block per product in order of first use (photos in order, each photo's
-// product slots in catalog order; copies = multiplier x quantity), then the totals, stamped with now.
-void BuildOrderLines(const CCatalog& catalog, const COrder& order, std::time_t now, std::string& doc);
+// Appends one OrderItem block per product name of the priced order, in the order the photos first
+// use them, then the priced totals, stamped with now.
+void BuildOrderLines(const CCatalog& catalog, const CPricedOrder& priced, std::time_t now, std::string& doc);
 
 // A document built before the card was charged (with an empty payment) completed with the
 // payment's elements, in the place where BuildOrderDetails writes them: right after the card's
@@ -75,6 +77,6 @@ std::string MaskCardNumber(const std::string& number);
 // every CCSecurityCode element emptied. Everything else stays byte for byte.
 std::string MaskCardDetails(const std::string& document);
 
-// "<laborder>" + details + lines + "</laborder>".
+// "<laborder>" + details + lines + "</laborder>", from the order as last priced (order.Priced).
 std::string BuildOrderDocument(const CCatalog& catalog, const COrder& order, const COrderForm& form,
                                const CPaymentOutcome& payment, std::time_t now);

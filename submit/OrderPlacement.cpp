@@ -242,12 +242,13 @@ bool COrderPlacement::ChargeNewOrder() {
   session.ExpiryMonthIndex = m_form.Card.ExpiryMonthIndex;
   session.ExpiryYearIndex = m_form.Card.ExpiryYearIndex;
   session.CardSecurityCode = m_form.Card.SecurityCode;
-  session.PromotionDiscount = m_order.Totals.Discount;
-  session.Shipping = m_order.Totals.Shipping;
-  session.Tax = m_order.Totals.Tax;
-  session.Subtotal = m_order.Totals.Subtotal;
-  session.Total = m_order.Totals.Total;
-  session.Copies = m_order.Totals.Copies;
+  const COrderTotals& totals = m_order.Priced.Totals;
+  session.PromotionDiscount = totals.Discount;
+  session.Shipping = totals.Shipping;
+  session.Tax = totals.Tax;
+  session.Subtotal = totals.Subtotal;
+  session.Total = totals.Total;
+  session.Copies = totals.Copies;
   RecordChargeUnderWay(session, OrderInvoiceNumber(session));
   if (m_settings.Xconnect.Enable) {
     // An exported order has no session file to resume from: the export follows the charge at once.

@@ -8,6 +8,7 @@
 
 #include "appcore/DayLog.h"
 #include "image/Raster.h"
+#include "model/Pricing.h"
 #include "net/ProxyClient.h"
 #include "platform/IniFile.h"
 #include "platform/TempFile.h"
@@ -174,6 +175,7 @@ std::unique_ptr<COrder> OrderRoad::MakeOrder() const {
   order->Totals.Shipping = 500;
   order->Totals.Tax = 19;
   order->Totals.Total = order->Totals.Subtotal - 29 + 500 + 19;
+  order->Priced = PricedOrderOf(m_catalog, *order);
   order->CouponCodeUsed = "FREE1";
   order->CouponItemsUsed = 1;
   return order;

@@ -765,6 +765,43 @@ TEST(PriceOrder, PickupPaysNoShippingAndNoShippedTax) {
   EXPECT_EQ(f.Order.Totals.Total, 500);
 }
 
+// The priced order is one value: every product with copies as a line (doubled copies included),
+// the order the photos first use them, the CD line and the totals it was priced with. What it holds
+// does not change when the counts change afterwards; only pricing again does.
+TEST(PriceOrder, ReturnsTheWholeOrderAsOneValueThatTheOrderKeeps) {
+  PricingFixture f;
+  f.AddProduct("4x6", 29, {{20, 0, 19}}, 25);
+  f.AddProduct("5x7", 99, {}, 60);
+  f.AddProduct("8x10", 399);  // no copies: no line
+  f.AddPhoto({0, 2});
+  f.AddPhoto({10, 1});
+  f.SetCD(2, 500);
+  f.Catalog.CDOffer.Description = "Photo CD";
+  f.AddPromotion("TWICE", 4, 0, {"4x6"});
+  CScriptedPricingServices services;
+  COrderForm form = Shipped("Ground", "", "");
+  form.m_promo = "TWICE";
+
+  const CPricedOrder priced = PriceOrder(f.Catalog, f.Order, form, services);
+
+  ASSERT_EQ(priced.Lines.size(), 2u);
+  // 4x6 doubled: 20 copies on the break at 19 = 380, weighing 20 x 25.
+  EXPECT_EQ(priced.Lines[0], (CPricedLine{0, "4x6", "", "", 20, 19, 380, 500}));
+  EXPECT_EQ(priced.Lines[1], (CPricedLine{1, "5x7", "", "", 3, 99, 297, 180}));
+  EXPECT_EQ(priced.FirstUse, (std::vector<int>{1, 0})) << "the first photo orders only 5x7";
+  EXPECT_EQ(priced.CD, (CPricedCD{"Photo CD", 2, 500, 1000}));
+  // 380 + 297 + 1,000; the discount is the ten 4x6 copies at 29.
+  EXPECT_EQ(priced.Totals.Subtotal, 1677);
+  EXPECT_EQ(priced.Totals.Discount, 290);
+  EXPECT_EQ(priced.Totals.Copies, 23);
+  EXPECT_EQ(priced.Totals.Total, 1677 - 290);
+  EXPECT_EQ(f.Order.Priced, priced);
+
+  f.Order.Photos[0]->Quantity[1] = 7;
+  ComputeSubtotal(f.Catalog, f.Order);
+  EXPECT_EQ(f.Order.Priced, priced) << "a running subtotal leaves the priced order alone";
+}
+
 TEST(ComputeTax, FormReadFromTheProfileStoreIsTaxedByItsShipToEntries) {
   CTempFolder folder;
   CProfileStore store((folder / "store.ini").string());

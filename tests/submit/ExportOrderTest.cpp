@@ -9,6 +9,7 @@
 #include "image/Raster.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
+#include "model/Pricing.h"
 #include "platform/IniFile.h"
 #include "submit/ExportOrder.h"
 #include "submit/OrderDocument.h"
@@ -55,6 +56,7 @@ class ExportOrderTest : public ::testing::Test {
   }
 
   int Export() {
+    m_order.Priced = PricedOrderOf(m_catalog, m_order);
     return ExportOrder(m_catalog, m_order, m_form, m_settings, m_ui, kMarch1,
                        (m_temp / "profile.ini").string());
   }

@@ -10,6 +10,7 @@
 
 #include "model/Catalog.h"
 #include "model/Order.h"
+#include "model/Pricing.h"
 #include "net/CardGatewayClient.h"
 #include "submit/OrderDocument.h"
 
@@ -115,6 +116,7 @@ TEST_P(OrderDocumentTest, MatchesHandWrittenDocument) {
   PlainCustomer(form);
   CPaymentOutcome payment;
   GetParam().SetUp(catalog, order, form, payment);
+  order.Priced = PricedOrderOf(catalog, order);
 
   EXPECT_EQ(BuildOrderDocument(catalog, order, form, payment, kMarch1), GetParam().Expected);
   // A document stored before the charge and completed with its outcome afterwards is the same.
