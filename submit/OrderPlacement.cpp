@@ -639,7 +639,7 @@ void COrderPlacement::ShareUploadedAlbum(const std::string& album) {
 
 bool OfferResubmission(COrder& order, CUserInterface& ui, const std::string& sessionPath) {
   if (!CheckSavedSessionAtStart(sessionPath, order.Session)) return false;
-  if (ui.MessageBox(kResubmitQuestion, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Question) != IDYES) {
+  if (ui.MessageBox(kResubmitQuestion, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::None) != IDYES) {
     DeleteSavedSession(sessionPath, order.Session);
     return false;
   }

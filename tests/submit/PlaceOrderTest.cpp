@@ -39,6 +39,43 @@ TEST(PaymentRecordTest, SurvivesTheSessionFileAndMarksOnlyPaidSessions) {
   EXPECT_EQ(PaymentFromSession(loaded).BillingStatus, "");
 }
 
+// The question at start about a saved order, answered either way.
+struct CResubmitCase {
+  const char* Name;
+  int Answer;
+  bool Resubmits;
+};
+void PrintTo(const CResubmitCase& row, std::ostream* os) { *os << row.Name; }
+
+class ResubmissionOfferTest : public ::testing::TestWithParam<CResubmitCase> {};
+
+TEST_P(ResubmissionOfferTest, AsksWithoutAnIconAndKeepsTheSessionOnlyForYes) {
+  const CResubmitCase& c = GetParam();
+  CTempFolder temp;
+  const std::string path = (temp / "qbw_session.sss").string();
+  CLMSession saved;
+  saved.Items.push_back(std::make_unique<CUploadItem>());
+  ASSERT_TRUE(saved.Save(path));
+
+  COrder order;
+  CScriptedUserInterface ui;
+  ui.Answers = {c.Answer};
+  EXPECT_EQ(OfferResubmission(order, ui, path), c.Resubmits);
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text, "Your last print order was not submitted succesfully.  Resubmit now?");
+  EXPECT_EQ(ui.Messages[0].Caption, kProgramTitle);
+  EXPECT_EQ(ui.Messages[0].Buttons, EMsgButtons::YesNo);
+  EXPECT_EQ(ui.Messages[0].Icon, EMsgIcon::None);
+  EXPECT_EQ(order.Resubmission, c.Resubmits);
+  EXPECT_EQ(order.Session.Items.size(), c.Resubmits ? 1u : 0u);
+  EXPECT_EQ(std::filesystem::exists(path), c.Resubmits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ResubmissionOfferTest,
+                         ::testing::Values(CResubmitCase{"YesLoadsTheSavedOrder", IDYES, true},
+                                           CResubmitCase{"NoDeletesIt", IDNO, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // One profile.ini and the settings a placement is expected to take from it.
 struct CSettingsCase {
   const char* Name;
