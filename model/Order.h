@@ -12,6 +12,17 @@
 #include "model/PricedOrder.h"
 #include "model/UploadItem.h"
 
+// What the customer asked to share through the member album service once the order is placed, as
+// the sharing page set it up after finding the member.
+struct COrderShare {
+  std::int32_t Type = 0;  // 0 share nothing, 1 every photo, 2 printed photos only
+  std::string Account;    // the member-service account the album is copied to
+  std::string MemberId;   // the member's id in braces
+  std::string SenderName, SenderEmail, Message, Subject, AlbumName;
+  std::vector<std::string> Recipients;  // each is mailed a link to the album, in this order
+  bool operator==(const COrderShare&) const = default;
+};
+
 // A plain data holder; lists own their records.
 class COrder {
  public:
@@ -31,4 +42,6 @@ class COrder {
   std::int32_t CouponItemsUsed = 0;  // items discounted through the coupon web service
   std::string CouponCodeUsed;
   bool Resubmission = false;
+  COrderShare Share;                // nothing to share until the sharing page found the member
+  std::string SpecialInstructions;  // for the lab, as typed on the sharing page
 };

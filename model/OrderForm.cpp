@@ -95,6 +95,10 @@ void WriteDefaultCDQuantity(CProfileStore& store, int quantity) {
   store.WriteInt(kFormSection, "cdqty", quantity);
 }
 
+int ReadCDQuantity(const CProfileStore& store, int missing) {
+  return store.GetInt(kFormSection, "cdqty", missing);
+}
+
 bool TakeFormReuseMarker(CProfileStore& store) {
   if (store.GetInt(kFormSection, "MyHotFix", 0) != 0) return true;
   store.WriteInt(kFormSection, "MyHotFix", 1);

@@ -69,6 +69,8 @@ struct COrderForm {
 // The form's CD quantity as the catalog's CD offer presets it (the catalog cache writes it with
 // the offer; the next Read of the form starts from it).
 void WriteDefaultCDQuantity(CProfileStore& store, int quantity);
+// The form's stored CD quantity; missing when none is stored yet.
+int ReadCDQuantity(const CProfileStore& store, int missing);
 
 // The first-run marker of the form section that decides whether earlier entries are offered for
 // reuse: false on the first call for a store (the marker is then written), true after that.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include "appcore/Config.h"
@@ -65,17 +64,6 @@ void DiscardUploadFiles(std::vector<std::unique_ptr<CUploadItem>>& items) {
   for (const auto& item : items)
     if (item) DeleteUploadFile(item->UploadFile);
   items.clear();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
 }
 
 std::string ReadProxyCaFile(const CIniFile& profileIni) {
@@ -306,7 +294,7 @@ CUploadSettings COrderPlacement::UploadSettings() const {
   CUploadSettings settings;
   settings.SamplePhotos = m_settings.SamplePhotos;
   settings.Sepia = m_settings.Sepia;
-  settings.ShareChoice = m_form.Share.Type;
+  settings.ShareChoice = m_order.Share.Type;
   settings.FileFolder = m_settings.PendingFolder;
   return settings;
 }
@@ -436,7 +424,7 @@ int COrderPlacement::PlaceOrder() {
       m_log.Printf("Error Submitting Order");
     } else {
       m_succeeded = true;
-      if (m_form.Share.Type != 0) ShareUploadedAlbum(album);
+      if (m_order.Share.Type != 0) ShareUploadedAlbum(album);
       break;
     }
     bool answered = true;
@@ -620,21 +608,23 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
 }
 
 void COrderPlacement::ShareUploadedAlbum(const std::string& album) {
+  // The share the order carries was set up when the member was found: its account, member id and
+  // the recipients that were checked (none unless the customer asked to share with others).
+  const COrderShare& share = m_order.Share;
   CWebServices services = WebServices();
-  const std::string user = m_settings.Proxy.User;
   CAlbumCopy copy;
-  copy.ShareAccount = services.GetABAcctForLMAcct(user);
-  copy.OrderAccount = user;
+  copy.ShareAccount = share.Account;
+  copy.OrderAccount = m_settings.Proxy.User;
   copy.UploadAlbum = album;
-  copy.AlbumTitle = m_form.Share.AlbumName;
-  copy.MemberId = m_memberId;
+  copy.AlbumTitle = share.AlbumName;
+  copy.MemberId = share.MemberId;
   CAlbumMail mail;
-  mail.Account = copy.ShareAccount;
-  mail.SenderEmail = m_form.Share.Email;
-  mail.SenderName = m_form.Share.Name;
-  mail.Subject = m_form.Share.Subject;
-  mail.Message = m_form.Share.Message;
-  ShareAlbum(services, m_ui, copy, mail, Lines(m_form.Share.ShareTo));
+  mail.Account = share.Account;
+  mail.SenderEmail = share.SenderEmail;
+  mail.SenderName = share.SenderName;
+  mail.Subject = share.Subject;
+  mail.Message = share.Message;
+  ShareAlbum(services, m_ui, copy, mail, share.Recipients);
 }
 
 bool OfferResubmission(COrder& order, CUserInterface& ui, const std::string& sessionPath) {

@@ -148,8 +148,6 @@ class COrderPlacement {
   // Where the saved session lives.
   void SetSessionPath(std::string path) { m_settings.SessionPath = std::move(path); }
   const std::string& SessionPath() const { return m_settings.SessionPath; }
-  // Member-service id found by the share dialog's look-up (for sharing the album).
-  void SetMemberId(std::string memberId) { m_memberId = std::move(memberId); }
   // Called after each recorded step; count is the number of items uploaded so far for kItemUploaded.
   void SetStepObserver(std::function<void(EPlacementStep step, int count)> observer) {
     m_observer = std::move(observer);
@@ -205,7 +203,6 @@ class COrderPlacement {
   CUserInterface& m_ui;
   CLogSink& m_log;
   CPlacementClients m_clients;
-  std::string m_memberId;
   std::function<void(EPlacementStep, int)> m_observer;
   bool m_busy = false;
   bool m_succeeded = false;

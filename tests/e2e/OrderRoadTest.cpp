@@ -496,26 +496,66 @@ TEST_F(OrderRoad, ServerErrorsDuringUploadOfferTheRetryBoxWhichRetriesByItself) 
               HasSubstr("AddAlbum ret = -4\r\nError Uploading Photos\r\n"));
 }
 
-TEST_F(OrderRoad, SharingUploadsOriginalsOutsideTheJobsAndSharesTheAlbum) {
+// The share an order carries, the recipients the store still holds from the form, and what the
+// placement must upload and share.
+struct CShareRoadCase {
+  const char* Name;
+  int Type;                             // the order's share type
+  std::vector<std::string> Recipients;  // the order's checked recipients
+  const char* StoredShareTo;            // the form's stored lines, never mailed as they are
+  std::size_t Uploads;
+  std::size_t Copies;
+  std::vector<std::string> Mailed;
+};
+void PrintTo(const CShareRoadCase& row, std::ostream* os) { *os << row.Name; }
+
+class SharedOrder : public OrderRoad, public ::testing::WithParamInterface<CShareRoadCase> {};
+
+TEST_P(SharedOrder, UploadsOriginalsOutsideTheJobsAndMailsOnlyTheCheckedRecipients) {
+  const CShareRoadCase& row = GetParam();
   ASSERT_TRUE(m_server->State().WriteFile("webservice/member-accounts.txt", "shop|abshop\n"));
   ASSERT_TRUE(m_server->State().WriteFile("webservice/members.txt",
                                           "ann@example.com|01234567-89ab-cdef-0123-456789abcdef\n"));
+  // The form's stored share asks for everything; only the order's share counts.
   m_store->WriteInt("Share", "Type", 1);
-  m_store->WriteString("Share", "AlbumName", "Summer");
-  m_store->WriteString("Share", "ShareTo", "bob@example.com\r\ncy@example.com\r\n");
+  m_store->WriteInt("Share", "Also", 1);
+  m_store->WriteString("Share", "ShareTo", row.StoredShareTo);
   auto order = MakeOrder();
+  order->Share.Type = row.Type;
+  order->Share.Account = "abshop";
+  order->Share.MemberId = "{01234567-89ab-cdef-0123-456789abcdef}";
+  order->Share.SenderEmail = "ann@example.com";
+  order->Share.AlbumName = "Summer";
+  order->Share.Recipients = row.Recipients;
   auto placement = MakePlacement(*order);
-  placement->SetMemberId("{01234567-89ab-cdef-0123-456789abcdef}");
 
   ASSERT_EQ(placement->PlaceOrder(), 1);
 
-  ASSERT_TRUE(placement->Succeeded());
+  ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
+  EXPECT_TRUE(m_ui.Messages.empty()) << ::testing::PrintToString(m_ui.Texts());
   ASSERT_EQ(Account().Orders.size(), 1u);
   EXPECT_EQ(JobKinds(Account().Orders[0]), kExpectedJobs) << "share-only originals are not printed";
-  EXPECT_EQ(Events("UPLOAD").size(), 7u) << "four print files and three originals";
-  EXPECT_EQ(Events("CopyToAB").size(), 1u);
-  EXPECT_EQ(Events("SendAlbumMail").size(), 2u);
+  EXPECT_EQ(Events("UPLOAD").size(), row.Uploads) << "four print files and the originals shared";
+  EXPECT_EQ(Events("CopyToAB").size(), row.Copies);
+  std::vector<std::string> mailed;
+  for (const std::string& event : Events("SendAlbumMail"))
+    mailed.push_back(event.substr(event.find(' ') + 1));
+  EXPECT_EQ(mailed, row.Mailed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shares, SharedOrder,
+    ::testing::Values(
+        CShareRoadCase{"EveryPhotoToTwoRecipients",
+                       1,
+                       {"bob@example.com", "cy@example.com"},
+                       "bob@example.com\r\nnot an address\r\ncy@example.com\r\n",
+                       7,
+                       1,
+                       {"bob@example.com", "cy@example.com"}},
+        CShareRoadCase{"AlbumOnlyMailsNobody", 1, {}, "bob@example.com\r\ncy@example.com\r\n", 7, 1, {}},
+        CShareRoadCase{"NoShareOnTheOrderSharesNothing", 0, {}, "bob@example.com\r\n", 4, 0, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A request type that keeps failing with status 500 until the retry box comes up, and the log
 // lines that the failed round must leave.

@@ -17,6 +17,7 @@
 #include "pages/Step4Presenter.h"
 #include "pages/WelcomePresenter.h"
 #include "platform/ProfileStore.h"
+#include "tests/pages/Step2RecordingView.h"
 #include "tests/pages/WizardTestBed.h"
 #include "tests/support/TestSupport.h"
 
@@ -42,7 +43,7 @@ class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
   PageRulesTest()
       : m_welcome(Context, m_flow, Picker),
         m_step1(Context, m_flow),
-        m_step2(Context, m_flow),
+        m_step2(Context, m_flow, m_step2View),
         m_step3(Context, m_flow),
         m_step4(Context, m_flow),
         m_done(Context, m_flow) {
@@ -58,6 +59,7 @@ class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
   CSheetFlow m_flow;
   CWelcomePresenter m_welcome;
   CStep1Double m_step1;
+  CStep2RecordingView m_step2View;
   CStep2Presenter m_step2;
   CStep3Presenter m_step3;
   CStep4Presenter m_step4;
