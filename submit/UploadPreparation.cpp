@@ -17,6 +17,7 @@
 #include "model/LMSession.h"
 #include "platform/TempFile.h"
 #include "submit/Framing.h"
+#include "submit/Pumping.h"
 
 namespace {
 
@@ -406,17 +407,35 @@ int CUploadPreparation::CreateUploadList() {
   };
 
   int made = 0;
+  long long shown = 0;  // per mille shown on the bar; it never goes back
   for (std::size_t index = 0; index < count; ++index) {
     CPhotoResult result;
     {
       std::unique_lock<std::mutex> lock(mutex);
       // A worker that stopped after a failure leaves later photos unstarted; they are never waited for.
-      finished.wait(lock, [&] { return results[index].Done; });
+      // The window's events go on being let through while the photo is made, so the window never
+      // stands still for longer than a short wait.
+      while (!finished.wait_for(lock, kPumpInterval, [&] { return results[index].Done; })) {
+        lock.unlock();
+        // A photo being made counts as half made, so the bar moves as photos start as well as when
+        // they are done: with a few large photos it would otherwise stand still for seconds.
+        const std::size_t underWay = std::min<std::size_t>(next, count) - index;
+        if (toMake > 0) {
+          const long long estimate =
+              (2LL * made + static_cast<long long>(underWay) * toMake / static_cast<long long>(count)) *
+              1000 / (2LL * toMake);
+          shown = std::max(shown, std::min(estimate, 999LL));
+          m_ui.SetProgress(shown, 1000);
+        }
+        m_ui.PumpEvents();
+        lock.lock();
+      }
       result = std::move(results[index]);
     }
     FlushLog(result.Log);
     for (int step = 0; step < result.ProgressSteps; ++step) {
-      m_ui.SetProgress(toMake ? static_cast<long long>(made + step) * 100 / toMake : 0, 100);
+      shown = std::max(shown, toMake ? static_cast<long long>(made + step) * 1000 / toMake : 0);
+      m_ui.SetProgress(shown, 1000);
       m_ui.PumpEvents();
     }
     made += static_cast<int>(result.Items.size());

@@ -25,7 +25,7 @@ set(ALLOWED_wizard wizard pages submit net rules image model appcore platform)
 # The windowed program's main (wizard/program/) wires the Qt wizard onto the start-up of app/.
 set(ALLOWED_main wizard pages app submit net rules image model appcore platform)
 set(ALLOWED_tools tools pages app submit net rules image model appcore platform)
-set(ALLOWED_bench bench pages submit net rules image model appcore platform)
+set(ALLOWED_bench bench pages submit net rules image model appcore platform server)
 set(ALLOWED_server server)
 set(ALLOWED_updater updater)
 

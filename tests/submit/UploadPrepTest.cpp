@@ -704,7 +704,9 @@ TEST_P(UploadWorkers, SameListAndBytesAsOneWorker) {
   Settings.Workers = 1;
   ASSERT_EQ(Run(), 7);
   const std::vector<std::string> one = Describe(Order);
-  const int onePumps = Ui.Pumps;
+  // Every finished file lets the window's events through; waits for a photo being made add more,
+  // as many as the wait lasts.
+  EXPECT_GE(Ui.Pumps, 7);
   for (const auto& item : Order.Uploads) std::filesystem::remove(item->UploadFile);
   Order.Photos.clear();
   Order.Uploads.clear();
@@ -713,7 +715,7 @@ TEST_P(UploadWorkers, SameListAndBytesAsOneWorker) {
   Settings.Workers = GetParam();
   ASSERT_EQ(Run(), 7);
   EXPECT_TRUE(Describe(Order) == one);
-  EXPECT_EQ(Ui.Pumps, onePumps);
+  EXPECT_GE(Ui.Pumps, 7);
   EXPECT_EQ(Ui.LastPosition, 100);
   EXPECT_EQ(PendingFiles().size(), Order.Uploads.size());
 }
