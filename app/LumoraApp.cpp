@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "appcore/DayLog.h"
+#include "model/Catalog.h"
 #include "model/LMSession.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
@@ -15,7 +16,7 @@ CLumoraApp* g_current = nullptr;
 constexpr int kLogDaysKept = 5;
 }  // namespace
 
-int ProductPageCount(int products) { return (products - 1) / 10 + 1; }
+int ProductPageCount(int products) { return ProductPagesFor(products); }
 
 CLumoraApp::CLumoraApp(CUserInterface& ui, std::string profileStorePath, std::string runtimeFolder)
     : m_ui(ui), m_profileStorePath(std::move(profileStorePath)), m_runtimeFolder(std::move(runtimeFolder)) {

@@ -13,7 +13,8 @@ class CProfileStore;
 class CSingleInstance;
 class CUserInterface;
 
-// Number of product pages for a catalog of the given size: ten products a page, one page when empty.
+// Number of product pages for a catalog of the given size: ten products a page, one page when empty,
+// and no more pages than the 500 products a photo has slots for fill.
 int ProductPageCount(int products);
 
 // The steps of start-up that belong to the subsystems above the core. Every hook may be left

@@ -298,7 +298,12 @@ void RebuildVisibleProducts(CCatalog& catalog, int group) {
   }
 }
 
-int CCatalog::ComputeProductPages() const { return (static_cast<int>(Products.size()) - 1) / 10 + 1; }
+int ProductPagesFor(int products) {
+  products = std::clamp(products, 0, CCatalog::kMaxProducts);
+  return (products - 1) / 10 + 1;
+}
+
+int CCatalog::ComputeProductPages() const { return ProductPagesFor(static_cast<int>(Products.size())); }
 
 void CCatalog::ClearLists() {
   Products.clear();

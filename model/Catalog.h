@@ -40,6 +40,10 @@ struct CLogoInfo {
   std::int32_t DateTime = 0;  // date on the server at the last download
 };
 
+// Pages of ten products for a list of this many: one page when there are none. A photo has a slot
+// for only the first 500 products, so those are the ones shown and counted (no page stays empty).
+int ProductPagesFor(int products);
+
 // A plain data holder; lists own their records.
 class CCatalog {
  public:
@@ -54,7 +58,7 @@ class CCatalog {
   void SortProducts();
   // Copies the products into the snapshot, replacing what it held.
   void TakeSnapshot();
-  // (number of products - 1) / 10 + 1: ten products per page, one page when there are none.
+  // The pages the product list fills: ProductPagesFor(number of products).
   int ComputeProductPages() const;
 
   // Fills the catalog from the cache sections of the profile store. Missing values read as

@@ -202,7 +202,8 @@ struct CPagesCase {
 };
 
 TEST(ProductPageCount, TenProductsAPageAndOnePageWhenEmpty) {
-  const CPagesCase cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {20, 2}, {21, 3}, {500, 50}};
+  const CPagesCase cases[] = {{0, 1},  {1, 1},    {10, 1},   {11, 2},  {20, 2},
+                              {21, 3}, {500, 50}, {501, 50}, {517, 50}};
   for (const CPagesCase& c : cases)
     EXPECT_EQ(ProductPageCount(c.Products), c.Pages) << c.Products << " products";
 }

@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, SortProducts,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProductPages, TenProductsPerPageAndOneWhenEmpty) {
-  const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {500, 50}};
+  // Past 500 products no page is added: those products have no slot and are not shown.
+  const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {500, 50}, {501, 50}, {600, 50}};
   for (const auto& [products, pages] : cases) {
     CCatalog catalog;
     for (int i = 0; i < products; ++i) catalog.Products.push_back(Product("p", 0));

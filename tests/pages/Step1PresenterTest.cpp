@@ -170,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"ElevenRightGoesToPageTwo", 11, {1}, 2, 1, "2 of 2", 10, 1},
                       PageCase{"ElevenRightTwiceWrapsToPageOne", 11, {1, 1}, 2, 0, "1 of 2", 0, 10},
                       PageCase{"ElevenLeftWrapsToLastPage", 11, {-1}, 2, 1, "2 of 2", 10, 1},
-                      PageCase{"TwentyOneLeftThenLeft", 21, {-1, -1}, 3, 1, "2 of 3", 10, 10}),
+                      PageCase{"TwentyOneLeftThenLeft", 21, {-1, -1}, 3, 1, "2 of 3", 10, 10},
+                      // Only the first 500 products have a slot on a photo: the last page is full.
+                      PageCase{"PastFiveHundredLastPageIsFull", 505, {-1}, 50, 49, "50 of 50", 490, 10}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Step1, ActivationFillsRowsCombosAndOffersBackOnly) {
