@@ -149,6 +149,35 @@ TEST_F(PhotoEditWndFixture, LayoutFollowsATurnOnThePage) {
   EXPECT_EQ(Bar()->geometry(), QRect(384, 0, 40, 512));
 }
 
+TEST_F(PhotoEditWndFixture, ATurnThatChangesTheLayoutKeepsThePhotoItsEditsAndItsHistory) {
+  CPhoto& photo = AddPhoto(200, 150);
+  ASSERT_TRUE(m_wnd.OpenFor(photo, false));
+  Click("1146");  // black and white
+  ASSERT_EQ(m_wnd.Presenter().UndoCount(), 1u);
+  // Turned on the page: the page reloads the open editor for the same photo, now portrait.
+  photo.Rotation = 270;
+  ASSERT_TRUE(m_wnd.OpenFor(photo, true));
+  EXPECT_EQ(m_wnd.Presenter().Photo(), &photo);
+  EXPECT_EQ(m_wnd.Presenter().Geometry().Layout, EPhotoEditLayout::Vertical);
+  EXPECT_EQ(m_wnd.Presenter().UndoCount(), 1u);
+  EXPECT_EQ(photo.Edits.Grey, 1);
+  // What the window shows is that photo, grey: not an empty area, not the colours of the file.
+  const QImage shown = ImageArea()->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(384, 512));
+  int grey = 0, white = 0;
+  for (int y = 16; y < shown.height(); y += 32)
+    for (int x = 16; x < shown.width(); x += 32) {
+      const QColor c = shown.pixelColor(x, y);
+      white += c == QColor(Qt::white);
+      grey += std::abs(c.red() - c.blue()) <= 8 && std::abs(c.red() - c.green()) <= 8;
+    }
+  EXPECT_EQ(white, 0);
+  EXPECT_EQ(grey, 12 * 16);
+  // Undo still restores this photo's colours.
+  Click("1147");
+  EXPECT_EQ(photo.Edits.Grey, 0);
+}
+
 TEST_F(PhotoEditWndFixture, GreyTwiceThenUndoTwice) {
   CPhoto& photo = AddPhoto(200, 150);
   ASSERT_TRUE(m_wnd.OpenFor(photo, false));
