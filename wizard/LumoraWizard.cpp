@@ -7,10 +7,10 @@
 #include "wizard/QtUserInterface.h"
 #include "wizard/TrayHelperPage1.h"
 #include "wizard/TrayHelperPage2.h"
+#include "wizard/TrayHelperPage2A.h"
 
 CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
     : m_welcome(context, m_flow, picker != nullptr ? *picker : m_qtPicker),
-      m_step2(context, m_flow),
       m_step3(context, m_flow),
       m_step4(context, m_flow),
       m_done(context, m_flow),
@@ -18,8 +18,9 @@ CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
   m_qtPicker.SetOwner(m_sheet.get());
   CPhotoPicker& photoPicker = picker != nullptr ? *picker : m_qtPicker;
   m_step1 = new CTrayHelperPage2(context, m_flow, photoPicker);
-  for (CPageProtocol* page : std::initializer_list<CPageProtocol*>{&m_welcome, &m_step1->Protocol(), &m_step2,
-                                                                   &m_step3, &m_step4, &m_done}) {
+  m_step2 = new CTrayHelperPage2A(context, m_flow);
+  for (CPageProtocol* page : std::initializer_list<CPageProtocol*>{
+           &m_welcome, &m_step1->Protocol(), &m_step2->Protocol(), &m_step3, &m_step4, &m_done}) {
     m_flow.AddPage(*page);
   }
   auto* welcome = new CTrayHelperPage1(m_welcome);
@@ -34,7 +35,7 @@ CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
   QObject::connect(m_editor, &CPhotoEditWnd::PhotoEditMessage, m_step1,
                    &CTrayHelperPage2::OnPhotoEditMessage);
   // Step 2: sharing, CD offer and special instructions.
-  m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kStep2Page))));
+  m_sheet->AddPage(m_step2);
   // Step 3: the customer form.
   m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kStep3Page))));
   // Step 4: the review, which places the order.

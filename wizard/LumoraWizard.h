@@ -14,6 +14,7 @@
 
 class CPhotoEditWnd;
 class CTrayHelperPage2;
+class CTrayHelperPage2A;
 
 // Builds the pages in their order over context (owned by the caller, outliving this object).
 // picker: the Add Photos dialog; nullptr uses the Qt file dialog over the sheet.
@@ -27,17 +28,18 @@ class CLumoraWizard {
   CTrayHelperSheet& Sheet() { return *m_sheet; }
   CSheetFlow& Flow() { return m_flow; }
   CTrayHelperPage2& Step1Page() { return *m_step1; }
+  CTrayHelperPage2A& Step2Page() { return *m_step2; }
   CPhotoEditWnd& PhotoEditor() { return *m_editor; }
 
  private:
   CAddPhotosDialog m_qtPicker;
   CSheetFlow m_flow;
   CWelcomePresenter m_welcome;
-  CStep2Presenter m_step2;
   CStep3Presenter m_step3;
   CStep4Presenter m_step4;
   CDonePresenter m_done;
   std::unique_ptr<CTrayHelperSheet> m_sheet;
-  CTrayHelperPage2* m_step1 = nullptr;  // owned by the sheet's page stack
-  CPhotoEditWnd* m_editor = nullptr;    // a window of the Step 1 page, owned by it
+  CTrayHelperPage2* m_step1 = nullptr;   // owned by the sheet's page stack
+  CTrayHelperPage2A* m_step2 = nullptr;  // owned by the sheet's page stack
+  CPhotoEditWnd* m_editor = nullptr;     // a window of the Step 1 page, owned by it
 };
