@@ -8,10 +8,10 @@
 #include "wizard/TrayHelperPage1.h"
 #include "wizard/TrayHelperPage2.h"
 #include "wizard/TrayHelperPage2A.h"
+#include "wizard/TrayHelperPage3.h"
 
 CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
     : m_welcome(context, m_flow, picker != nullptr ? *picker : m_qtPicker),
-      m_step3(context, m_flow),
       m_step4(context, m_flow),
       m_done(context, m_flow),
       m_sheet(std::make_unique<CTrayHelperSheet>(m_flow)) {
@@ -19,8 +19,9 @@ CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
   CPhotoPicker& photoPicker = picker != nullptr ? *picker : m_qtPicker;
   m_step1 = new CTrayHelperPage2(context, m_flow, photoPicker);
   m_step2 = new CTrayHelperPage2A(context, m_flow);
+  m_step3 = new CTrayHelperPage3(context, m_flow);
   for (CPageProtocol* page : std::initializer_list<CPageProtocol*>{
-           &m_welcome, &m_step1->Protocol(), &m_step2->Protocol(), &m_step3, &m_step4, &m_done}) {
+           &m_welcome, &m_step1->Protocol(), &m_step2->Protocol(), &m_step3->Protocol(), &m_step4, &m_done}) {
     m_flow.AddPage(*page);
   }
   auto* welcome = new CTrayHelperPage1(m_welcome);
@@ -37,7 +38,7 @@ CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
   // Step 2: sharing, CD offer and special instructions.
   m_sheet->AddPage(m_step2);
   // Step 3: the customer form.
-  m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kStep3Page))));
+  m_sheet->AddPage(m_step3);
   // Step 4: the review, which places the order.
   m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kStep4Page))));
   // Done: the confirmation and the receipt.

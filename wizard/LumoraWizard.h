@@ -15,6 +15,7 @@
 class CPhotoEditWnd;
 class CTrayHelperPage2;
 class CTrayHelperPage2A;
+class CTrayHelperPage3;
 
 // Builds the pages in their order over context (owned by the caller, outliving this object).
 // picker: the Add Photos dialog; nullptr uses the Qt file dialog over the sheet.
@@ -29,17 +30,18 @@ class CLumoraWizard {
   CSheetFlow& Flow() { return m_flow; }
   CTrayHelperPage2& Step1Page() { return *m_step1; }
   CTrayHelperPage2A& Step2Page() { return *m_step2; }
+  CTrayHelperPage3& Step3Page() { return *m_step3; }
   CPhotoEditWnd& PhotoEditor() { return *m_editor; }
 
  private:
   CAddPhotosDialog m_qtPicker;
   CSheetFlow m_flow;
   CWelcomePresenter m_welcome;
-  CStep3Presenter m_step3;
   CStep4Presenter m_step4;
   CDonePresenter m_done;
   std::unique_ptr<CTrayHelperSheet> m_sheet;
   CTrayHelperPage2* m_step1 = nullptr;   // owned by the sheet's page stack
   CTrayHelperPage2A* m_step2 = nullptr;  // owned by the sheet's page stack
+  CTrayHelperPage3* m_step3 = nullptr;   // owned by the sheet's page stack
   CPhotoEditWnd* m_editor = nullptr;     // a window of the Step 1 page, owned by it
 };

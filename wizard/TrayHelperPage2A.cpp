@@ -187,6 +187,9 @@ CTrayHelperPage2A::CTrayHelperPage2A(CWizardContext& context, CSheetRequests& sh
   share->addWidget(m_shareTo, 4, 3);
   share->setColumnStretch(1, 1);
   share->setColumnStretch(3, 1);
+  // The message and the list of addresses share the height left.
+  share->setRowStretch(3, 1);
+  share->setRowStretch(4, 2);
   for (QLabel* label : {messageLabel, shareToLabel}) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   auto* shareTop = new QHBoxLayout;

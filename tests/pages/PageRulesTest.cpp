@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CardValidation.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/OrderForm.h"
@@ -18,6 +19,7 @@
 #include "pages/WelcomePresenter.h"
 #include "platform/ProfileStore.h"
 #include "tests/pages/Step2RecordingView.h"
+#include "tests/pages/Step3RecordingView.h"
 #include "tests/pages/WizardTestBed.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,13 +46,27 @@ class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
       : m_welcome(Context, m_flow, Picker),
         m_step1(Context, m_flow),
         m_step2(Context, m_flow, m_step2View),
-        m_step3(Context, m_flow),
+        m_step3(Context, m_flow, m_step3View),
         m_step4(Context, m_flow),
         m_done(Context, m_flow) {
     for (CPageProtocol* page :
          std::initializer_list<CPageProtocol*>{&m_welcome, &m_step1, &m_step2, &m_step3, &m_step4, &m_done}) {
       m_flow.AddPage(*page);
     }
+  }
+  void SaveCompleteForm() {
+    COrderForm saved;
+    saved.email = "jo@example.com";
+    saved.namefirst = "Jo";
+    saved.namelast = "Bloggs";
+    saved.phone = "555 0100";
+    saved.address = "1 High St";
+    saved.city = "Springfield";
+    saved.zip = "12345";
+    saved.m_usebill = 1;
+    saved.Write(Store);
+    TakeFormReuseMarker(Store);
+    Catalog.CardsAccepted = kPaymentNoCard;
   }
   void OpenOn(int page) {
     m_flow.SetActivePage(page);
@@ -61,6 +77,7 @@ class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
   CStep1Double m_step1;
   CStep2RecordingView m_step2View;
   CStep2Presenter m_step2;
+  CStep3RecordingView m_step3View;
   CStep3Presenter m_step3;
   CStep4Presenter m_step4;
   CDonePresenter m_done;
@@ -84,6 +101,8 @@ TEST_P(NavigationTable, PressOnPage) {
   const CNavigationCase& c = GetParam();
   Context.SourceFolder = Temp.Folder();  // holds one photo, so Welcome's Next needs no dialog
   Photo("holiday.jpg");
+  // Step 3 goes on only with a complete form: saved entries that pass, and no card asked for.
+  if (c.Page == kStep3Page) SaveCompleteForm();
   OpenOn(c.Page);
   // Every page but Welcome and Step 3/4/Done keeps the previous page's buttons: offer both.
   if (c.Page == kStep2Page) m_flow.SetWizardButtons(kWizardBack | kWizardNext);

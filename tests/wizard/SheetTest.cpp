@@ -2,6 +2,7 @@
 // Done page that cannot be cancelled, return to start, the Welcome page's controls and the logos.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "model/CardValidation.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "pages/AddPhotos.h"
@@ -36,9 +38,25 @@ class SheetTest : public ::testing::Test, protected CWizardTestBed {
     QWidget* pageWidget = m_wizard->Sheet().findChild<QWidget*>(page);
     return pageWidget != nullptr ? pageWidget->findChild<T*>(id) : nullptr;
   }
+  // The customer form with every required entry, shipped to the billing address.
+  void FillCustomerForm() {
+    for (const auto& [id, text] :
+         {std::pair{"1027", "jo@example.com"}, std::pair{"1093", "Jo"}, std::pair{"1096", "Bloggs"},
+          std::pair{"1101", "1 High St"}, std::pair{"1095", "Springfield"}, std::pair{"1097", "12345"},
+          std::pair{"1105", "555 0100"}}) {
+      auto* field = OnPage<QLineEdit>("TrayHelperPage3", id);
+      ASSERT_NE(field, nullptr) << id;
+      QTest::keyClicks(field, text);
+    }
+    auto* useBilling = OnPage<QCheckBox>("TrayHelperPage3", "1119");
+    ASSERT_NE(useBilling, nullptr);
+    useBilling->setFocus();
+    QTest::keyClick(useBilling, Qt::Key_Space);
+  }
   // Clicks Next on each page until page is current; on Step 1 it first chooses a print of the photo.
   void WalkTo(int page) {
     Picker.Choices.push_back({Photo("walk.jpg")});
+    Catalog.CardsAccepted = kPaymentNoCard;  // the walk pays with no card
     if (Catalog.Products.empty()) {
       auto product = std::make_unique<CProduct>();
       product->Name = product->DisplayName = "4x6";
@@ -54,6 +72,7 @@ class SheetTest : public ::testing::Test, protected CWizardTestBed {
         count->selectAll();
         QTest::keyClicks(count, "1");
       }
+      if (before == kStep3Page) FillCustomerForm();
       QTest::mouseClick(Button(CTrayHelperSheet::kNextId), Qt::LeftButton);
       ASSERT_GT(m_wizard->Flow().CurrentPage(), before);
     }
