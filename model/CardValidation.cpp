@@ -126,3 +126,12 @@ int CardBrandFromName(const std::string& name) {
   }
   return -1;
 }
+
+bool IsBrandAccepted(int options, int brand) {
+  return brand >= kCardVisa && brand <= kCardDiscover && (options & (1 << brand)) != 0;
+}
+
+bool IsCardNeeded(int options, bool pickup) {
+  if ((options & kPaymentNoCard) != 0) return false;
+  return !(pickup && (options & kPaymentNoCardForPickup) != 0);
+}

@@ -45,3 +45,16 @@ const char* CardBrandName(int brand);
 
 // The brand code of a name as CardBrandName writes it (case-insensitive); -1 when unknown.
 int CardBrandFromName(const std::string& name);
+
+// The store's payment options (the business rules' cards-supported value), a bit set: bit k accepts
+// brand k (kCardVisa to kCardDiscover), and three bits say when a card is asked for at all.
+inline constexpr int kPaymentNoCardForPickup = 1 << 12;
+inline constexpr int kPaymentNoCard = 1 << 13;
+inline constexpr int kPaymentSecurityCodeRequired = 1 << 28;
+
+// Whether the store accepts brand (a brand code) under options.
+bool IsBrandAccepted(int options, int brand);
+
+// Whether the customer must give a card: not when the store takes no card at all, nor for a
+// pickup order when the store takes none for pickup.
+bool IsCardNeeded(int options, bool pickup);

@@ -66,10 +66,11 @@ constexpr CMemberField<CShareEntries> kShareInts[] = {
 
 }  // namespace
 
-COrderForm COrderForm::Read(const CProfileStore& store) {
+COrderForm COrderForm::Read(const CProfileStore& store, int pickupDefault) {
   COrderForm form;
   for (const auto& k : kTextKeys) form.*k.Text = store.GetString(kFormSection, k.Name, "");
   for (const auto& k : kIntKeys) form.*k.Number = store.GetInt(kFormSection, k.Name, 0);
+  form.pickup = store.GetInt(kFormSection, "pickup", pickupDefault);
   for (const auto& k : kShareTexts) form.Share.*k.Text = store.GetString(kShareSection, k.Name, "");
   for (const auto& k : kShareInts) form.Share.*k.Number = store.GetInt(kShareSection, k.Name, 0);
   return form;
@@ -111,6 +112,35 @@ bool COrderForm::Write(CProfileStore& store) const {
   for (const auto& k : kIntKeys) store.WriteInt(kFormSection, k.Name, this->*k.Number);
   for (const auto& k : kShareTexts) store.WriteString(kShareSection, k.Name, Share.*k.Text);
   for (const auto& k : kShareInts) store.WriteInt(kShareSection, k.Name, Share.*k.Number);
+  return batch.Commit();
+}
+
+bool COrderForm::WriteKeys(CProfileStore& store, std::initializer_list<std::string_view> keys) const {
+  return WriteKeys(store, std::vector<std::string_view>(keys));
+}
+
+bool COrderForm::WriteKeys(CProfileStore& store, const std::vector<std::string_view>& keys) const {
+  // Checked first, so a misspelt key cannot leave half of a batch written.
+  for (std::string_view key : keys) {
+    bool known = key == kShareSection;
+    for (const auto& k : kTextKeys) known = known || key == k.Name;
+    for (const auto& k : kIntKeys) known = known || key == k.Name;
+    if (!known) return false;
+  }
+  CProfileStore::CBatch batch(store);
+  for (std::string_view key : keys) {
+    if (key == kShareSection) {
+      for (const auto& k : kShareTexts) store.WriteString(kShareSection, k.Name, Share.*k.Text);
+      for (const auto& k : kShareInts) store.WriteInt(kShareSection, k.Name, Share.*k.Number);
+      continue;
+    }
+    for (const auto& k : kTextKeys) {
+      if (key == k.Name) store.WriteString(kFormSection, k.Name, this->*k.Text);
+    }
+    for (const auto& k : kIntKeys) {
+      if (key == k.Name) store.WriteInt(kFormSection, k.Name, this->*k.Number);
+    }
+  }
   return batch.Commit();
 }
 

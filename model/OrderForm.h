@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CProfileStore;
 
@@ -54,11 +57,18 @@ struct COrderForm {
   CShareEntries Share;
   CCardData Card;  // held only in memory
 
-  // Every key of both sections, a missing one giving its default (all empty or 0).
-  static COrderForm Read(const CProfileStore& store);
+  // Every key of both sections, a missing one giving its default (all empty or 0; pickupDefault
+  // for a missing pickup flag, since the customer form starts a returning customer on pickup).
+  static COrderForm Read(const CProfileStore& store, int pickupDefault = 0);
   // Writes every key of both sections in one batch; false when the store could not be written.
   // The card stays out of the store.
   bool Write(CProfileStore& store) const;
+  // Writes only the named entries, in one batch: OrderForm keys by their names, and "Share" for
+  // every key of the Share section. false when the store could not be written; an unknown key
+  // writes nothing and gives false.
+  bool WriteKeys(CProfileStore& store, std::initializer_list<std::string_view> keys) const;
+  // The same for a list of keys put together at run time.
+  bool WriteKeys(CProfileStore& store, const std::vector<std::string_view>& keys) const;
   // Sets the OrderForm entry named key (a store key of that section) from its text; a number
   // key takes the text's leading decimal number. false for a key the section does not have.
   bool Set(const std::string& key, const std::string& value);
