@@ -63,8 +63,8 @@ struct COrderForm {
   // Writes every key of both sections in one batch; false when the store could not be written.
   // The card stays out of the store.
   bool Write(CProfileStore& store) const;
-  // Writes only the named entries, in one batch: OrderForm keys by their names, and "Share" for
-  // every key of the Share section. false when the store could not be written; an unknown key
+  // Writes only the named entries, in one batch: OrderForm keys by their names, and kShareSection
+  // for every key of that section. false when the store could not be written; an unknown key
   // writes nothing and gives false.
   bool WriteKeys(CProfileStore& store, std::initializer_list<std::string_view> keys) const;
   // The same for a list of keys put together at run time.
