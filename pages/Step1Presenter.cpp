@@ -148,6 +148,11 @@ bool CStep1Presenter::ReadFieldsBack(std::array<int, kRows>& counts) {
     if (!Product(m_page * kRows + row)) continue;
     std::string refusal;
     if (ParseCount(m_view.CountText(row), counts[row], refusal)) continue;
+    // Field, order and subtotal agree on the count put back while the refusal is on the screen.
+    const std::string settled = std::to_string(m_settled[row]);
+    if (m_view.CountText(row) != settled) m_view.SetCountText(row, settled);
+    if (CPhoto* photo = Photo()) photo->Quantity[m_page * kRows + row] = m_settled[row];
+    UpdateTotals();
     Refuse(refusal);
     m_view.FocusCount(row);
     return false;
@@ -177,8 +182,10 @@ void CStep1Presenter::LoadCounts() {
   const CPhoto* photo = Photo();
   for (int row = 0; row < kRows; ++row) {
     const int index = m_page * kRows + row;
+    m_settled[row] = 0;
     if (!Product(index)) continue;
-    const std::string text = std::to_string(photo ? photo->Quantity[index] : 0);
+    m_settled[row] = photo ? photo->Quantity[index] : 0;
+    const std::string text = std::to_string(m_settled[row]);
     // Only a field whose text differs is written, so a refresh raises no edit of its own.
     if (m_view.CountText(row) != text) m_view.SetCountText(row, text);
   }
@@ -216,6 +223,14 @@ void CStep1Presenter::CountSpun(int row, int steps) {
   if (spun == value) return;
   m_view.SetCountText(row, std::to_string(spun));
   CountEdited(row);
+  CountFinished(row);
+}
+
+void CStep1Presenter::CountFinished(int row) {
+  const int index = RowProduct(row);
+  const CPhoto* photo = Photo();
+  if (index < 0 || !photo) return;
+  m_settled[row] = photo->Quantity[index];
 }
 
 void CStep1Presenter::ApplyToAll(int row) {

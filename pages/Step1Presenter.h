@@ -92,8 +92,14 @@ class CStep1Presenter : public CPagePresenter {
   // during one of their questions (the window system lets events through) waits until the handler
   // is done with the photo it works on.
 
-  // A count field typed in or spun (ignored while the page is not current).
+  // A count field typed in or spun (ignored while the page is not current). Each valid keystroke
+  // is stored at once. A refused text puts the field back to the count it held before the customer
+  // began typing in it, and the order and the subtotal with it, before the refusal is shown: the
+  // order never keeps a number on the way to the refused one ("100" of "1000").
   void CountEdited(int row);
+  // The customer is done with a count field (it lost the focus, or Enter): its count becomes the
+  // one a later refusal puts back.
+  void CountFinished(int row);
   // The count spin of a row pressed: steps the field's number by steps within 0 to 999.
   void CountSpun(int row, int steps);
   void ApplyToAll(int row);
@@ -153,6 +159,8 @@ class CStep1Presenter : public CPagePresenter {
   int ProductCount() const;
   // The product index of a row of the page in view; -1 before activation or for an empty row.
   int RowProduct(int row) const;
+  // Reads every count of the page; on a refused one, puts that row back (see CountEdited), tells
+  // the customer and focuses it.
   bool ReadFieldsBack(std::array<int, kRows>& counts);
   // The page stops being current: a drag ends, and controls and editor messages are ignored.
   void Leave();
@@ -191,4 +199,6 @@ class CStep1Presenter : public CPagePresenter {
   CPreviewRect m_frame;  // as PreviewFrame computes it: width and height not yet exchanged
   bool m_panning = false;
   int m_panX = 0, m_panY = 0;  // the last point of the drag
+  // Per row, the count the field held before the customer began typing in it.
+  std::array<int, kRows> m_settled{};
 };

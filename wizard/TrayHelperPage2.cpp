@@ -73,6 +73,53 @@ void CArrowSpin::keyPressEvent(QKeyEvent* event) {
   QAbstractSpinBox::keyPressEvent(event);
 }
 
+// ---- counts ----
+
+CCountField::CCountField(QWidget* parent) : QAbstractSpinBox(parent) {
+  setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  setAlignment(Qt::AlignRight);
+  setFocusPolicy(Qt::StrongFocus);
+  // Room for a mistyped long number, not for a page of text.
+  lineEdit()->setMaxLength(12);
+  connect(lineEdit(), &QLineEdit::textEdited, this, &CCountField::Typed);
+  connect(this, &QAbstractSpinBox::editingFinished, this, &CCountField::Finished);
+}
+
+QString CCountField::Text() const { return lineEdit()->text(); }
+
+void CCountField::SetText(const QString& text) {
+  // setText raises no textEdited: a rewrite by the page is not taken for typing.
+  lineEdit()->setText(text);
+  update();
+}
+
+void CCountField::SetRange(int minimum, int maximum) {
+  m_minimum = minimum;
+  m_maximum = maximum;
+  update();
+}
+
+void CCountField::stepBy(int steps) { emit Stepped(steps); }
+
+QSize CCountField::sizeHint() const {
+  // Four digits and the arrows.
+  const QSize hint = QAbstractSpinBox::sizeHint();
+  const int digits = fontMetrics().horizontalAdvance(QStringLiteral("0000"));
+  const int arrows = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  return QSize(digits + arrows + 4 * style()->pixelMetric(QStyle::PM_SpinBoxFrameWidth, nullptr, this) + 12,
+               hint.height());
+}
+
+QAbstractSpinBox::StepEnabled CCountField::stepEnabled() const {
+  bool number = false;
+  const int value = Text().trimmed().toInt(&number);
+  if (!number) return StepUpEnabled;
+  StepEnabled enabled = StepNone;
+  if (value < m_maximum) enabled |= StepUpEnabled;
+  if (value > m_minimum) enabled |= StepDownEnabled;
+  return enabled;
+}
+
 // ---- preview ----
 
 CPreviewArea::CPreviewArea(CStep1Presenter& presenter, QWidget* parent)
@@ -348,15 +395,13 @@ CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& shee
     row.Price = new QLabel(this);
     row.Price->setObjectName(Id(1048 + k));
     row.Price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row.Count = new QLineEdit(this);
+    // The count and its arrows are one control, named by the count's id.
+    row.Count = new CCountField(this);
     row.Count->setObjectName(Id(1018 + k));
-    row.Count->setMaxLength(12);
-    row.Count->setMaximumWidth(row.Count->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
-    row.Count->setAlignment(Qt::AlignRight);
-    connect(row.Count, &QLineEdit::textEdited, this, [this, k] { m_presenter.CountEdited(k); });
-    row.Spin = new CArrowSpin(this);
-    row.Spin->setObjectName(Id(1028 + k));
-    connect(row.Spin, &CArrowSpin::Stepped, this, [this, k](int steps) { m_presenter.CountSpun(k, steps); });
+    connect(row.Count, &CCountField::Typed, this, [this, k] { m_presenter.CountEdited(k); });
+    connect(row.Count, &CCountField::Stepped, this,
+            [this, k](int steps) { m_presenter.CountSpun(k, steps); });
+    connect(row.Count, &CCountField::Finished, this, [this, k] { m_presenter.CountFinished(k); });
     row.ApplyToAll = new QPushButton(QStringLiteral("Apply To All"), this);
     row.ApplyToAll->setObjectName(Id(1038 + k));
     row.ApplyToAll->setToolTip(RichTip("Apply To All", kApplyTip));
@@ -364,8 +409,7 @@ CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& shee
     rows->addWidget(row.Name, k, 0);
     rows->addWidget(row.Price, k, 1);
     rows->addWidget(row.Count, k, 2);
-    rows->addWidget(row.Spin, k, 3);
-    rows->addWidget(row.ApplyToAll, k, 4);
+    rows->addWidget(row.ApplyToAll, k, 3);
     HideRow(k);
   }
   rows->setColumnStretch(0, 1);
@@ -426,7 +470,6 @@ CTrayHelperPage2::CTrayHelperPage2(CWizardContext& context, CSheetRequests& shee
   for (CRowControls& row : m_rows) {
     chain(row.Name);
     chain(row.Count);
-    chain(row.Spin);
     chain(row.ApplyToAll);
   }
   chain(m_pageSpin);
@@ -487,28 +530,23 @@ void CTrayHelperPage2::ShowRow(int row, const CStep1Row& content) {
   r.Price->setText(Q(content.Price));
   r.Price->setAccessibleName(QStringLiteral("Price of %1").arg(name));
   r.Count->setAccessibleName(QStringLiteral("Copies of %1").arg(name));
+  r.Count->SetRange(content.CountMinimum, content.CountMaximum);
   r.Count->setToolTip(QStringLiteral("<b>%1</b><br>Copies from %2 to %3")
                           .arg(name.toHtmlEscaped())
                           .arg(content.CountMinimum)
                           .arg(content.CountMaximum));
-  r.Spin->setAccessibleName(QStringLiteral("More or fewer copies of %1").arg(name));
   r.ApplyToAll->setAccessibleName(QStringLiteral("Apply To All: %1").arg(name));
-  for (QWidget* w : std::initializer_list<QWidget*>{r.Name, r.Price, r.Count, r.Spin, r.ApplyToAll})
-    w->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{r.Name, r.Price, r.Count, r.ApplyToAll}) w->show();
 }
 
 void CTrayHelperPage2::HideRow(int row) {
   CRowControls& r = m_rows[row];
-  for (QWidget* w : std::initializer_list<QWidget*>{r.Name, r.Price, r.Count, r.Spin, r.ApplyToAll})
-    w->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{r.Name, r.Price, r.Count, r.ApplyToAll}) w->hide();
 }
 
-std::string CTrayHelperPage2::CountText(int row) const { return m_rows[row].Count->text().toStdString(); }
+std::string CTrayHelperPage2::CountText(int row) const { return m_rows[row].Count->Text().toStdString(); }
 
-void CTrayHelperPage2::SetCountText(int row, const std::string& text) {
-  // setText raises no textEdited: a rewrite is not taken for typing.
-  m_rows[row].Count->setText(Q(text));
-}
+void CTrayHelperPage2::SetCountText(int row, const std::string& text) { m_rows[row].Count->SetText(Q(text)); }
 
 void CTrayHelperPage2::FocusCount(int row) {
   m_rows[row].Count->setFocus(Qt::OtherFocusReason);

@@ -12,12 +12,11 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QToolButton;
 
 // Arrows without a number: each press reports its step (+1 up or right, -1 down or left) and the
-// owner decides what it means. Used for the count spins and the product-page spin.
+// owner decides what it means. Used for the product-page spin.
 class CArrowSpin : public QAbstractSpinBox {
   Q_OBJECT
 
@@ -33,6 +32,36 @@ class CArrowSpin : public QAbstractSpinBox {
  protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
   void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A copy count: one control holding the number the customer types and the arrows that step it
+// (the arrow keys, Page Up and Page Down too). Any text may be typed; the page decides what it
+// means and says so. Each typed change, each step and the end of typing (focus gone, Enter) is
+// reported; text set by the page is not reported as typing.
+class CCountField : public QAbstractSpinBox {
+  Q_OBJECT
+
+ public:
+  explicit CCountField(QWidget* parent = nullptr);
+  QString Text() const;
+  void SetText(const QString& text);
+  // Where the arrows stop.
+  void SetRange(int minimum, int maximum);
+  void stepBy(int steps) override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ signals:
+  void Typed();
+  void Stepped(int steps);
+  void Finished();
+
+ protected:
+  StepEnabled stepEnabled() const override;
+
+ private:
+  int m_minimum = 0;
+  int m_maximum = 999;
 };
 
 // Control 1002: the print preview, painted off-screen and copied at once. A press inside the frame
@@ -122,8 +151,7 @@ class CTrayHelperPage2 : public QWidget, public CStep1View {
   struct CRowControls {
     QPushButton* Name;
     QLabel* Price;
-    QLineEdit* Count;
-    CArrowSpin* Spin;
+    CCountField* Count;
     QPushButton* ApplyToAll;
   };
 

@@ -249,6 +249,60 @@ INSTANTIATE_TEST_SUITE_P(Step1, TypedCounts,
                                            CountCase{"Blanks", " 7 ", nullptr, 7}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Typing goes keystroke by keystroke; a refusal puts back the count held before the typing began.
+struct TypingCase {
+  const char* Name;
+  int Start;
+  std::vector<std::string> Keystrokes;  // each the field's whole text; "\t" leaves the field
+  int Expected;
+  const char* Message;
+};
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.Name; }
+
+class RefusedTyping : public Step1, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(RefusedTyping, FieldOrderAndSubtotalAgreeOnTheCountPutBack) {
+  const TypingCase& c = GetParam();
+  AddProducts(2);
+  AddPlainPhotos(1);
+  Order.Photos[0]->Quantity[1] = c.Start;
+  Start();
+  for (const std::string& text : c.Keystrokes) {
+    if (text == "\t") {
+      m_page.CountFinished(1);
+    } else {
+      Type(1, text);
+    }
+  }
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{c.Message}));
+  EXPECT_EQ(Order.Photos[0]->Quantity[1], c.Expected);
+  EXPECT_EQ(m_view.Counts[1], std::to_string(c.Expected));
+  EXPECT_EQ(m_view.Prints, std::to_string(c.Expected));
+  EXPECT_EQ(Sheet.Buttons, c.Expected > 0 ? unsigned(kWizardBack | kWizardNext) : unsigned(kWizardBack));
+  EXPECT_EQ(m_view.Focused, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Step1, RefusedTyping,
+    ::testing::Values(TypingCase{"ThousandNeverLeavesAHundred", 0, {"1", "10", "100", "1000"}, 0, kRangeText},
+                      TypingCase{"OverAStoredCount", 4, {"1", "10", "100", "1000"}, 4, kRangeText},
+                      TypingCase{
+                          "AfterACountLeftInTheField", 0, {"5", "\t", "50", "500", "5000"}, 5, kRangeText},
+                      TypingCase{"LetterAfterDigits", 3, {"7", "7x"}, 3, kNumberText}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Step1, ASpunCountIsTheOneARefusalPutsBack) {
+  AddProducts(1);
+  AddPlainPhotos(1);
+  Start();
+  m_page.CountSpun(0, 1);
+  m_page.CountSpun(0, 1);
+  Type(0, "21");
+  Type(0, "2100");
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 2);
+  EXPECT_EQ(m_view.Counts[0], "2");
+}
+
 TEST_F(Step1, AnInvalidFieldElsewhereStopsTheStore) {
   AddProducts(3);
   AddPlainPhotos(1);

@@ -39,11 +39,13 @@ class Step1Window : public ::testing::Test, protected CStep1Order {
     return w;
   }
 
+  // The count control of a row: the number and its arrows in one.
+  QAbstractSpinBox* Count(const char* id) { return Find<QAbstractSpinBox>(id); }
   void TypeCount(const char* id, const char* text) {
-    QLineEdit* edit = Find<QLineEdit>(id);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QString::fromLatin1(text));
+    QAbstractSpinBox* count = Count(id);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, QString::fromLatin1(text));
   }
   void Click(const char* id) { QTest::mouseClick(Find<QAbstractButton>(id), Qt::LeftButton); }
 };
@@ -65,12 +67,26 @@ TEST_F(Step1Page, FitsTheSheetAt1024By768) {
   EXPECT_LE(least.height(), 600);
 }
 
-TEST_F(Step1Page, TypingAThousandIsRefusedWithTheRange) {
+TEST_F(Step1Page, TypingAThousandIsRefusedAndPutsBackTheCountBeforeIt) {
   TypeCount("1018", "1000");
   EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{"Please enter an integer between 0 and 999."}));
-  // "1", "10" and "100" were taken as they were typed; "1000" was not.
-  EXPECT_EQ(Order.Photos[0]->Quantity[0], 100);
-  EXPECT_TRUE(Find<QLineEdit>("1018")->hasFocus());
+  // "100" on the way to "1000" is not a count the customer chose: field, order and totals are
+  // back at the count before the typing.
+  EXPECT_EQ(Count("1018")->text(), "0");
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 0);
+  EXPECT_EQ(Find<QLabel>("1063")->text(), "0");
+  EXPECT_EQ(Find<QLabel>("1064")->text(), "0.00");
+  EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack));
+  EXPECT_TRUE(Count("1018")->hasFocus());
+
+  // A count left in the field (Tab) is the one put back the next time.
+  TypeCount("1018", "5");
+  QTest::keyClick(Count("1018"), Qt::Key_Tab);
+  TypeCount("1018", "5000");
+  EXPECT_EQ(Ui.Messages.size(), 2u);
+  EXPECT_EQ(Count("1018")->text(), "5");
+  EXPECT_EQ(Order.Photos[0]->Quantity[0], 5);
+  EXPECT_EQ(Find<QLabel>("1064")->text(), "2.50");
 }
 
 TEST_F(Step1Page, ACountOffersNextAndShowsTheTotals) {
@@ -83,12 +99,27 @@ TEST_F(Step1Page, ACountOffersNextAndShowsTheTotals) {
   EXPECT_EQ(Sheet.Buttons, unsigned(kWizardBack));
 }
 
-TEST_F(Step1Page, CountSpinStepsTheField) {
-  QAbstractSpinBox* spin = Find<QAbstractSpinBox>("1030");
-  QTest::keyClick(spin, Qt::Key_Up);
-  QTest::keyClick(spin, Qt::Key_Up);
-  EXPECT_EQ(Find<QLineEdit>("1020")->text(), "2");
+TEST_F(Step1Page, TheCountIsOneControlWithItsArrows) {
+  QAbstractSpinBox* count = Count("1020");
+  EXPECT_EQ(count->accessibleName(), "Copies of Product 2");
+  EXPECT_EQ(m_page->findChild<QWidget*>(QStringLiteral("1030")), nullptr) << "no second box beside it";
+  count->setFocus();
+  QTest::keyClick(count, Qt::Key_Down);
+  EXPECT_EQ(count->text(), "0") << "nothing below 0";
+  QTest::keyClick(count, Qt::Key_Up);
+  QTest::keyClick(count, Qt::Key_Up);
+  EXPECT_EQ(count->text(), "2");
   EXPECT_EQ(Order.Photos[0]->Quantity[2], 2);
+  QTest::keyClick(count, Qt::Key_PageUp);
+  EXPECT_EQ(Order.Photos[0]->Quantity[2], 12);
+  QTest::keyClick(count, Qt::Key_Down);
+  EXPECT_EQ(count->text(), "11");
+  EXPECT_EQ(Find<QLabel>("1063")->text(), "11");
+  TypeCount("1020", "999");
+  QTest::keyClick(count, Qt::Key_Up);
+  EXPECT_EQ(count->text(), "999") << "nothing above 999";
+  EXPECT_EQ(Order.Photos[0]->Quantity[2], 999);
+  EXPECT_TRUE(Ui.Messages.empty());
 }
 
 TEST_F(Step1Page, ApplyToAllSetsTheRowOnEveryPhoto) {
