@@ -2,6 +2,7 @@
 // Done page that cannot be cancelled, return to start, the Welcome page's controls and the logos.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -67,7 +68,7 @@ class SheetTest : public ::testing::Test, protected CWizardTestBed {
     while (m_wizard->Flow().CurrentPage() < page) {
       const int before = m_wizard->Flow().CurrentPage();
       if (before == 1) {
-        auto* count = OnPage<QLineEdit>("TrayHelperPage2", "1018");
+        auto* count = OnPage<QAbstractSpinBox>("TrayHelperPage2", "1018");
         ASSERT_NE(count, nullptr);
         count->selectAll();
         QTest::keyClicks(count, "1");
@@ -146,6 +147,26 @@ TEST_F(SheetTest, NextWithoutPhotosOpensAddPhotosAndCancelStays) {
   Picker.Choices.push_back({Photo("a.jpg")});
   QTest::mouseClick(Button(CTrayHelperSheet::kNextId), Qt::LeftButton);
   EXPECT_EQ(m_wizard->Flow().CurrentPage(), kStep1Page);
+TEST_F(SheetTest, CloseBoxEscapeAndCancelAreRefusedWhileAPageHoldsTheSheet) {
+  CTrayHelperSheet& sheet = Open();
+  {
+    const CSheetBusy busy(m_wizard->Flow());
+    for (const char* id : {CTrayHelperSheet::kNextId, CTrayHelperSheet::kCancelId})
+      EXPECT_FALSE(Button(id)->isEnabled()) << id;
+    sheet.close();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(Ui.Texts().empty()) << "not even asked";
+    EXPECT_EQ(Picker.Shown, 0);
+  }
+  EXPECT_TRUE(Button(CTrayHelperSheet::kCancelId)->isEnabled());
+  Ui.Answers = {IDNO};
+  sheet.close();
+  EXPECT_EQ(Ui.Texts(), std::vector<std::string>{kQuit});
+  EXPECT_TRUE(sheet.isVisible());
+}
+
   EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Step 1");
   EXPECT_TRUE(Button(CTrayHelperSheet::kBackId)->isEnabled());
 }
@@ -187,7 +208,7 @@ TEST_F(SheetTest, Step1OffersNextOnlyWithPrintsAndAsksBeforeGoingBack) {
   WalkTo(kStep1Page);
   QPushButton* next = Button(CTrayHelperSheet::kNextId);
   EXPECT_FALSE(next->isEnabled()) << "no print chosen yet";
-  auto* count = OnPage<QLineEdit>("TrayHelperPage2", "1018");
+  auto* count = OnPage<QAbstractSpinBox>("TrayHelperPage2", "1018");
   ASSERT_NE(count, nullptr);
   QTest::keyClicks(count, "2");
   EXPECT_TRUE(next->isEnabled());
