@@ -2,8 +2,8 @@
 // Done page that cannot be cancelled, return to start, the Welcome page's controls and the logos.
 #include <gtest/gtest.h>
 
-#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,14 +139,6 @@ TEST_F(SheetTest, EscapeAndCloseBoxAskTheQuitQuestion) {
   EXPECT_TRUE(m_wizard->Flow().IsClosed());
 }
 
-TEST_F(SheetTest, NextWithoutPhotosOpensAddPhotosAndCancelStays) {
-  CTrayHelperSheet& sheet = Open();
-  QTest::keyClick(&sheet, Qt::Key_Return);  // Return presses Next
-  EXPECT_EQ(Picker.Shown, 1);
-  EXPECT_EQ(m_wizard->Flow().CurrentPage(), kWelcomePage);
-  Picker.Choices.push_back({Photo("a.jpg")});
-  QTest::mouseClick(Button(CTrayHelperSheet::kNextId), Qt::LeftButton);
-  EXPECT_EQ(m_wizard->Flow().CurrentPage(), kStep1Page);
 TEST_F(SheetTest, CloseBoxEscapeAndCancelAreRefusedWhileAPageHoldsTheSheet) {
   CTrayHelperSheet& sheet = Open();
   {
@@ -167,6 +159,14 @@ TEST_F(SheetTest, CloseBoxEscapeAndCancelAreRefusedWhileAPageHoldsTheSheet) {
   EXPECT_TRUE(sheet.isVisible());
 }
 
+TEST_F(SheetTest, NextWithoutPhotosOpensAddPhotosAndCancelStays) {
+  CTrayHelperSheet& sheet = Open();
+  QTest::keyClick(&sheet, Qt::Key_Return);  // Return presses Next
+  EXPECT_EQ(Picker.Shown, 1);
+  EXPECT_EQ(m_wizard->Flow().CurrentPage(), kWelcomePage);
+  Picker.Choices.push_back({Photo("a.jpg")});
+  QTest::mouseClick(Button(CTrayHelperSheet::kNextId), Qt::LeftButton);
+  EXPECT_EQ(m_wizard->Flow().CurrentPage(), kStep1Page);
   EXPECT_EQ(sheet.windowTitle(), "Brindle Camera Lumora - Step 1");
   EXPECT_TRUE(Button(CTrayHelperSheet::kBackId)->isEnabled());
 }
