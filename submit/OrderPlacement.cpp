@@ -193,9 +193,18 @@ COrderPlacement::ECharge COrderPlacement::TakeCardPayment(bool repeat) {
   request.Customer = PaymentCustomerFrom(m_form);
   request.InvoiceNumber = ChargeUnderWayInvoice(session);
   request.Repeat = repeat;
-  if (TakePayment(*client, request, m_payment, m_ui, m_log)) return ECharge::kApproved;
-  return client->TransportOk() || RequestNeverLeft(client->LastSystemError()) ? ECharge::kRefused
-                                                                              : ECharge::kNoAnswer;
+  ECharge charge = ECharge::kApproved;
+  if (!TakePayment(*client, request, m_payment, m_ui, m_log)) {
+    charge = client->TransportOk() || RequestNeverLeft(client->LastSystemError()) ? ECharge::kRefused
+                                                                                  : ECharge::kNoAnswer;
+  }
+  // Once the gateway has answered, the security code has done its work: the session keeps none.
+  // Without an answer it stays, for the repeat of the charge that may follow.
+  if (charge == ECharge::kApproved || client->TransportOk()) {
+    m_gatewayAnswered = true;
+    m_order.Session.CardSecurityCode.clear();
+  }
+  return charge;
 }
 
 bool COrderPlacement::SaveSession() {
@@ -330,6 +339,7 @@ int COrderPlacement::PlaceOrder() {
   if (m_busy) return -1;
   m_busy = true;
   m_succeeded = false;
+  m_gatewayAnswered = false;
   m_uploadedThisRun = 0;
   m_log.Printf("Placing New Order");
   m_ui.BeginWaitCursor();
@@ -600,7 +610,7 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   m_log.Printf("Closing Secure Session");
   client.CloseSession();
 
-  m_orderTime = FormatLocalTime(std::time(nullptr), "%B %d, %Y at %I:%M%p");
+  m_orderTime = FormatLocalTime(std::time(nullptr), kOrderTimeFormat);
   m_orderNumber = orderId;
   RecordOutcome(true, orderId);
   m_log.Printf("Order Complete");

@@ -35,6 +35,8 @@ inline constexpr const char* kResubmitQuestion =
 inline constexpr const char* kPhotoMissingFormat =
     "The photo %s of your order cannot be found or read. The order is kept: put the photo back and send "
     "the order again.";
+// How the time an order went through is shown to the customer.
+inline constexpr const char* kOrderTimeFormat = "%B %d, %Y at %I:%M%p";
 inline constexpr int kRetryTimeoutMs = 60000;
 inline constexpr int kAlbumExpirySeconds = 604800;
 inline constexpr int kAlbumExists = -19;  // AddAlbum's answer for an album made earlier (accepted)
@@ -167,6 +169,11 @@ class COrderPlacement {
   const std::string& OrderNumber() const { return m_orderNumber; }
   const std::string& OrderTimeText() const { return m_orderTime; }
   const CPaymentOutcome& Payment() const { return m_payment; }
+  // Whether the card gateway answered a charge of this placement (approved or refused). From then
+  // on the card's security code is no longer kept in the order's session.
+  bool GatewayAnswered() const { return m_gatewayAnswered; }
+  // The settings placed with; the stand-alone order number has advanced past an exported order.
+  const CPlacementSettings& Settings() const { return m_settings; }
 
  private:
   // What became of a charge: approved (or found approved earlier), refused by the gateway or never
@@ -207,6 +214,7 @@ class COrderPlacement {
   bool m_busy = false;
   bool m_succeeded = false;
   bool m_sessionUnsaved = false;  // the last write of the session file failed
+  bool m_gatewayAnswered = false;
   int m_uploadedThisRun = 0;
   std::string m_orderNumber;
   std::string m_orderTime;

@@ -9,19 +9,22 @@
 #include "wizard/TrayHelperPage2.h"
 #include "wizard/TrayHelperPage2A.h"
 #include "wizard/TrayHelperPage3.h"
+#include "wizard/TrayHelperPage4.h"
+#include "wizard/TrayHelperPage5.h"
 
 CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
     : m_welcome(context, m_flow, picker != nullptr ? *picker : m_qtPicker),
-      m_step4(context, m_flow),
-      m_done(context, m_flow),
       m_sheet(std::make_unique<CTrayHelperSheet>(m_flow)) {
   m_qtPicker.SetOwner(m_sheet.get());
   CPhotoPicker& photoPicker = picker != nullptr ? *picker : m_qtPicker;
   m_step1 = new CTrayHelperPage2(context, m_flow, photoPicker);
   m_step2 = new CTrayHelperPage2A(context, m_flow);
+  m_step4 = new CTrayHelperPage4(context, m_flow);
+  m_done = new CTrayHelperPage5(context, m_flow, m_step4->Presenter().Result());
   m_step3 = new CTrayHelperPage3(context, m_flow);
   for (CPageProtocol* page : std::initializer_list<CPageProtocol*>{
-           &m_welcome, &m_step1->Protocol(), &m_step2->Protocol(), &m_step3->Protocol(), &m_step4, &m_done}) {
+           &m_welcome, &m_step1->Protocol(), &m_step2->Protocol(), &m_step3->Protocol(), &m_step4->Protocol(),
+           &m_done->Protocol()}) {
     m_flow.AddPage(*page);
   }
   auto* welcome = new CTrayHelperPage1(m_welcome);
@@ -40,9 +43,9 @@ CLumoraWizard::CLumoraWizard(CWizardContext& context, CPhotoPicker* picker)
   // Step 3: the customer form.
   m_sheet->AddPage(m_step3);
   // Step 4: the review, which places the order.
-  m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kStep4Page))));
+  m_sheet->AddPage(m_step4);
   // Done: the confirmation and the receipt.
-  m_sheet->AddPage(new CCaptionPage(ProgramText(SheetCaption(kDonePage))));
+  m_sheet->AddPage(m_done);
   m_sheet->SetBannerPicture(context.Catalog.BannerLogo.Path);
 }
 

@@ -175,6 +175,29 @@ TEST_F(OrderRoad, OrderLogLeavesWithoutCardNumberOrSecurityCode) {
   EXPECT_THAT(sentXml, HasSubstr("<BillToName>Ann Lee</BillToName>"));
 }
 
+// The security code is kept in the session file while the charge may still need repeating, and
+// is gone from it once the gateway has answered; the lab's order document is left as it was.
+TEST_F(OrderRoad, SessionFileDropsTheSecurityCodeOnceTheGatewayAnswered) {
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+  CLMSession beforeCharge, afterCharge;
+  bool loadedBefore = false, loadedAfter = false;
+  placement->SetStepObserver([&](EPlacementStep step, int) {
+    if (step == EPlacementStep::kChargeRecorded) loadedBefore = beforeCharge.Load(SessionPath());
+    if (step == EPlacementStep::kPaid) loadedAfter = afterCharge.Load(SessionPath());
+  });
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
+
+  ASSERT_TRUE(loadedBefore);
+  EXPECT_EQ(beforeCharge.CardSecurityCode, "123");
+  ASSERT_TRUE(loadedAfter);
+  EXPECT_TRUE(placement->GatewayAnswered());
+  EXPECT_EQ(afterCharge.CardSecurityCode, "");
+  EXPECT_EQ(afterCharge.CardNumber, kGoodCard);
+  EXPECT_THAT(afterCharge.OrderDocument, HasSubstr("<CCSecurityCode>123</CCSecurityCode>"));
+}
+
 // The placement talks to the gateway and the web-service host that profile.ini named when its
 // settings were read: an edit of the file during the order does not send the card elsewhere.
 TEST_F(OrderRoad, PlacementKeepsTheHostsOfItsSettings) {

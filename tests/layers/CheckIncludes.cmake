@@ -46,7 +46,8 @@ foreach(folder ${folders})
   file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   foreach(source ${sources})
     layer_of("${source}" from)
-    if(source MATCHES "^wizard/program/")
+    # The review benchmark times the real Qt page offscreen, so it is built like the windowed main.
+    if(source MATCHES "^wizard/program/" OR source STREQUAL "bench/ReviewBench.cpp")
       set(from main)
     endif()
     # Qt belongs to the windows: the wizard's library and the windowed program's main.

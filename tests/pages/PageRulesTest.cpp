@@ -18,6 +18,7 @@
 #include "pages/Step4Presenter.h"
 #include "pages/WelcomePresenter.h"
 #include "platform/ProfileStore.h"
+#include "tests/pages/ReviewRecordingViews.h"
 #include "tests/pages/Step2RecordingView.h"
 #include "tests/pages/Step3RecordingView.h"
 #include "tests/pages/WizardTestBed.h"
@@ -47,8 +48,13 @@ class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
         m_step1(Context, m_flow),
         m_step2(Context, m_flow, m_step2View),
         m_step3(Context, m_flow, m_step3View),
-        m_step4(Context, m_flow),
-        m_done(Context, m_flow) {
+        m_step4(Context, m_flow, m_step4View),
+        m_done(Context, m_flow, m_doneView, m_step4.Result()) {
+    // An order placed from the review is exported into the bed's folder: nothing leaves the machine.
+    Context.Placement.Xconnect.Enable = true;
+    Context.Placement.Xconnect.Folder = Temp.Folder();
+    Context.Placement.ProfileIniPath = (Temp / "profile.ini").string();
+    Context.Placement.PendingFolder = Temp.Folder();
     for (CPageProtocol* page :
          std::initializer_list<CPageProtocol*>{&m_welcome, &m_step1, &m_step2, &m_step3, &m_step4, &m_done}) {
       m_flow.AddPage(*page);
@@ -79,7 +85,9 @@ class PageRulesTest : public ::testing::Test, protected CWizardTestBed {
   CStep2Presenter m_step2;
   CStep3RecordingView m_step3View;
   CStep3Presenter m_step3;
+  CStep4RecordingView m_step4View;
   CStep4Presenter m_step4;
+  CDoneRecordingView m_doneView;
   CDonePresenter m_done;
 };
 
