@@ -176,7 +176,7 @@ CTrayHelperPage3::CTrayHelperPage3(CWizardContext& context, CSheetRequests& shee
   addRow(bill, 9, Label("* &Phone:", billPhone), billPhone);
   bill->setColumnStretch(1, 1);
   bill->setColumnStretch(2, 1);
-  bill->setRowStretch(10, 1);
+  bill->setRowStretch(10, 1);  // spare height below the rows, not between them
 
   // Delivery: pickup or shipping, and the ship-to address.
   auto* delivery = new QGridLayout;
@@ -247,9 +247,11 @@ CTrayHelperPage3::CTrayHelperPage3(CWizardContext& context, CSheetRequests& shee
 
   auto* page = new QVBoxLayout(this);
   page->addLayout(top);
-  page->addLayout(columns, 1);
+  page->addLayout(columns);
+  page->addSpacing(fontMetrics().height() / 2);
   page->addLayout(payment);
   page->addWidget(required);
+  page->addStretch(1);
 
   // What shows and hides together.
   Group(P::kPickup, {});
