@@ -8,6 +8,7 @@
 #include "image/PrintFile.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserInterface.h"
+#include "print/PrintValues.h"
 #include "submit/UploadPreparation.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "image/PrintFile.h"
-#include "submit/Framing.h"
-#include "submit/UploadPreparation.h"
+#include "print/Framing.h"
+#include "print/PrintValues.h"
 
 namespace {
 
@@ -260,13 +260,9 @@ bool RenderPreview(CPreviewCache& cache, const CPhoto& photo, int slot, const CP
 
   // The print as the lab's file is made, only from the reduced picture: the print's pixels are the
   // picture's own, then the whole print is scaled into the frame.
-  CPrintSource source;
-  source.Crop = SlotCrop(photo, slot, product, entry.SourceWidth, entry.SourceHeight);
-  source.SourceWidth = entry.SourceWidth;
-  source.SourceHeight = entry.SourceHeight;
-  source.PictureWidth = picture->Width();
-  source.PictureHeight = picture->Height();
-  source.Scale = double(picture->Width()) / entry.SourceWidth;
+  const CPrintSource source =
+      SlotPrintSource(SlotCrop(photo, slot, product, entry.SourceWidth, entry.SourceHeight),
+                      entry.SourceWidth, entry.SourceHeight, picture->Width(), picture->Height(), product);
   if (source.Crop.Width() <= 0 || source.Crop.Height() <= 0) {
     why = "The photo cannot be framed for this product.";
     return false;

@@ -13,7 +13,7 @@
 #include "pages/PagePresenter.h"
 #include "platform/LocaleMoney.h"
 #include "platform/UserInterface.h"
-#include "submit/Framing.h"
+#include "print/Framing.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The framing rule and the resolution rules.
-#include "submit/Framing.h"
+#include "print/Framing.h"
 
 #include <algorithm>
 #include <cmath>

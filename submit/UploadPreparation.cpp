@@ -16,7 +16,7 @@
 
 #include "model/LMSession.h"
 #include "platform/TempFile.h"
-#include "submit/Framing.h"
+#include "print/Framing.h"
 #include "submit/Pumping.h"
 
 namespace {
@@ -57,28 +57,6 @@ bool MeasurePicture(const std::string& path, int& width, int& height) {
 }
 
 }  // namespace
-
-CPhotoEdits PhotoEditsOf(const CPhoto& photo) {
-  CPhotoEdits e;
-  e.Grey = photo.Edits.Grey != 0 || photo.Grey != 0;
-  e.Sepia = photo.Edits.Sepia != 0;
-  e.AutoFix = photo.Edits.AutoFix != 0;
-  e.Brightness = photo.Edits.Brightness;
-  e.Contrast = photo.Edits.Contrast;
-  for (const auto& node : photo.Edits.RedEyes) {
-    if (!node) continue;
-    e.RedEyes.push_back(CRedEyeMark{
-        CRasterRect{node->Circle.left, node->Circle.top, node->Circle.right, node->Circle.bottom},
-        CRasterRect{node->Reference.left, node->Reference.top, node->Reference.right, node->Reference.bottom},
-        node->Tolerance});
-  }
-  return e;
-}
-
-CPrintFile PhotoPrintValues(const CPhoto& photo, const CPrintSource& source, const CSepiaTone& sepia) {
-  return PrintFileValues(source, PhotoEditsOf(photo), photo.HasEdits() || photo.Grey, sepia, photo.Rotation,
-                         std::clamp(photo.JpegQuality, 0, 90));
-}
 
 std::string PhotoDisplayName(const CPhoto& photo) {
   if (!photo.FileName.empty()) return photo.FileName;
@@ -189,26 +167,15 @@ void CUploadPreparation::DecodeHint(const CPhoto& photo, int& width, int& height
 
 CPrintFile CUploadPreparation::PrintValues(COpenPhoto& open, const CPhoto& photo, int slot,
                                            const CProduct& product) const {
-  CPrintSource source;
-  source.Crop = photo.Crop[slot];
-  source.SourceWidth = open.SourceWidth;
-  source.SourceHeight = open.SourceHeight;
-  source.PictureWidth = open.Image.Width();
-  source.PictureHeight = open.Image.Height();
-  source.Scale = double(source.PictureWidth) / open.SourceWidth;
+  // Prints over 400 pixels per inch are reduced to 400 first (when sampling): the lab cannot use more.
+  const CPrintSource source =
+      SlotPrintSource(photo.Crop[slot], open.SourceWidth, open.SourceHeight, open.Image.Width(),
+                      open.Image.Height(), product, m_settings.SamplePhotos ? kMaxPrintPpi : 0);
   if (m_settings.SamplePhotos) {
     Note(open.Log, "MakeBestSampleForProduct = %s, %s...idx=%d", PhotoDisplayName(photo).c_str(),
          product.Name.c_str(), slot);
-    // Prints over 400 pixels per inch are reduced to 400 first: the lab cannot use more.
-    const double r = PrintResolution(photo.Crop[slot], product);
-    if (r > kMaxPrintPpi) {
-      const int w = RoundToInt(open.SourceWidth * kMaxPrintPpi / r);
-      const int h = RoundToInt(open.SourceHeight * kMaxPrintPpi / r);
-      Note(open.Log, "Resampling #1 to %d, %d", w, h);
-      source.ReduceWidth = std::max(w, 1);
-      source.ReduceHeight = std::max(h, 1);
-      source.Scale = kMaxPrintPpi / r;
-    }
+    if (source.ReduceWidth > 0)
+      Note(open.Log, "Resampling #1 to %d, %d", source.ReduceWidth, source.ReduceHeight);
   }
   return PhotoPrintValues(photo, source, m_settings.Sepia);
 }

@@ -13,7 +13,8 @@
 #include "model/Product.h"
 #include "platform/LogSink.h"
 #include "platform/UserInterface.h"
-#include "submit/Framing.h"
+#include "print/Framing.h"
+#include "print/PrintValues.h"
 
 // Settings read at start-up that the preparation depends on.
 struct CUploadSettings {
@@ -23,14 +24,6 @@ struct CUploadSettings {
   std::string FileFolder;    // where print files and original copies are made (empty: PendingFolder())
   int Workers = 0;           // photos prepared at once; 0: one per processor core
 };
-
-// The edit values of a photo: its edit record, with the photo-level grey flag folded in.
-CPhotoEdits PhotoEditsOf(const CPhoto& photo);
-
-// The values of the print of a photo's slot cut from a decoded picture (source.crop is the slot's
-// crop): the photo's edits, grey flag, rotation and recorded quality (at most 90) with the given
-// sepia tone. The one computation behind print files and the screen preview.
-CPrintFile PhotoPrintValues(const CPhoto& photo, const CPrintSource& source, const CSepiaTone& sepia);
 
 // A photo's display name: its file name, or the file name of its source path.
 std::string PhotoDisplayName(const CPhoto& photo);

@@ -1,8 +1,9 @@
 # Fails when a source file includes a header of a layer its library may not depend on.
 # Run as: cmake -DSOURCE_DIR=<project root> -P CheckIncludes.cmake
 #
-# Layers from the bottom up: platform, appcore, model, then rules / image / net, submit, the pages
-# (window-free presenters), app, and the Qt wizard on top; only the wizard and the windowed
+# Layers from the bottom up: platform, appcore, model, then rules / image / net, print (beside them,
+# on model and image only), submit, the pages (window-free presenters, which reach the network and
+# the rules readers only through submit), app, and the Qt wizard on top; only the wizard and the windowed
 # program's main (wizard/program/) include Qt. The programs (tools, bench) may use every core layer; the reference server
 # and the relauncher stand alone. A layer may include its own headers and those of the layers listed
 # for it; nothing else.
@@ -17,15 +18,16 @@ set(ALLOWED_appcore appcore platform)
 set(ALLOWED_model model appcore platform)
 set(ALLOWED_rules rules model appcore platform)
 set(ALLOWED_image image model appcore platform)
+set(ALLOWED_print print image model appcore platform)
 set(ALLOWED_net net rules model appcore platform)
-set(ALLOWED_submit submit net rules image model appcore platform)
-set(ALLOWED_pages pages submit net rules image model appcore platform)
-set(ALLOWED_app app submit net rules image model appcore platform)
-set(ALLOWED_wizard wizard pages submit net rules image model appcore platform)
+set(ALLOWED_submit submit print net rules image model appcore platform)
+set(ALLOWED_pages pages submit print image model appcore platform)
+set(ALLOWED_app app submit print net rules image model appcore platform)
+set(ALLOWED_wizard wizard pages submit print net rules image model appcore platform)
 # The windowed program's main (wizard/program/) wires the Qt wizard onto the start-up of app/.
-set(ALLOWED_main wizard pages app submit net rules image model appcore platform)
-set(ALLOWED_tools tools pages app submit net rules image model appcore platform)
-set(ALLOWED_bench bench pages submit net rules image model appcore platform server)
+set(ALLOWED_main wizard pages app submit print net rules image model appcore platform)
+set(ALLOWED_tools tools pages app submit print net rules image model appcore platform)
+set(ALLOWED_bench bench pages submit print net rules image model appcore platform server)
 set(ALLOWED_server server)
 set(ALLOWED_updater updater)
 
@@ -38,7 +40,7 @@ function(layer_of path out)
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
-set(layers platform appcore model rules image net submit pages app wizard tools bench server updater)
+set(layers platform appcore model rules image print net submit pages app wizard tools bench server updater)
 set(folders ${layers})
 set(violations "")
 set(checked 0)

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "submit/Framing.h"
+#include "print/Framing.h"
 
 namespace {
 
