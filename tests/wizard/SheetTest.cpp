@@ -2,8 +2,8 @@
 // Done page that cannot be cancelled, return to start, the Welcome page's controls and the logos.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
