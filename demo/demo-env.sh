@@ -1,7 +1,8 @@
 # Shared by the demo scripts and the windowed end-to-end walk: the reference server with the demo
 # store on loopback, and a program folder whose profile.ini points at it. Source it, then:
-#   demo_start_server BUILD_DIR WORK   starts lumora-server (data in WORK/data); sets demo_port,
-#                                      demo_tls, demo_ca and demo_server_pid
+#   demo_start_server BUILD_DIR WORK   starts lumora-server (data in WORK/data, with the extra
+#                                      options of DEMO_SERVER_ARGS); sets demo_port, demo_tls,
+#                                      demo_ca and demo_server_pid
 #   demo_profile_ini FILE              writes a profile.ini for the started server
 #   demo_stop_server                   stops it (also run on exit by the scripts' traps)
 
@@ -9,7 +10,8 @@ demo_server_pid=""
 
 demo_start_server() {
   local dir="$1" work="$2"
-  "$dir/server/lumora-server" --data "$work/data" --seed demo/store > "$work/server.out" 2>&1 &
+  # shellcheck disable=SC2086 # the extra options are words
+  "$dir/server/lumora-server" --data "$work/data" --seed demo/store ${DEMO_SERVER_ARGS:-} > "$work/server.out" 2>&1 &
   demo_server_pid=$!
   for _ in $(seq 100); do grep -q '^ca ' "$work/server.out" 2>/dev/null && break; sleep 0.1; done
   demo_port=$(awk '$1=="port"{print $2}' "$work/server.out")

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "image/PhotoEdit.h"
 #include "model/OrderForm.h"
@@ -22,6 +23,19 @@ using CMemberLookup = std::function<int(const std::string& email, std::string& a
 
 // Handed to every page presenter at construction; the application owns everything it names.
 struct CWizardContext {
+  CWizardContext(CCatalog& catalog, COrder& order, CProfileStore& store, CUserInterface& ui,
+                 std::string programFolder = {}, std::string profileIniPath = {},
+                 std::string sourceFolder = {}, int warnOnNoProductSelect = 1, CSepiaTone sepia = {})
+      : Catalog(catalog),
+        Order(order),
+        Store(store),
+        Ui(ui),
+        ProgramFolder(std::move(programFolder)),
+        ProfileIniPath(std::move(profileIniPath)),
+        SourceFolder(std::move(sourceFolder)),
+        WarnOnNoProductSelect(warnOnNoProductSelect),
+        Sepia(sepia) {}
+
   CCatalog& Catalog;
   COrder& Order;
   CProfileStore& Store;           // the per-user profile store
@@ -35,11 +49,11 @@ struct CWizardContext {
   // The customer's entries of this run as the pages hold them (Step 2 and Step 3 fill them, the
   // review and the placement read them). The card lives only here and in the order's session.
   COrderForm Form;
-  int ReuseUserData = 1;           // Profile/ReuseUserData: the form starts from the saved entries
-  std::string MemberAccount;       // the member-service account looked up at start-up; empty: none
-  CMemberLookup LookupMemberId;    // the member look-up of the sharing page; empty: never found
+  int ReuseUserData = 1;                // Profile/ReuseUserData: the form starts from the saved entries
+  std::string MemberAccount;            // the member-service account looked up at start-up; empty: none
+  CMemberLookup LookupMemberId;         // the member look-up of the sharing page; empty: never found
   CPricingServices* Pricing = nullptr;  // coupons and fresh tax rules; nullptr: no coupons, no tax
-  CPlacementSettings Placement;    // the installation settings an order is placed with
-  CPlacementClients Clients;       // empty members: made from Placement
-  CLogSink* Log = nullptr;         // the placement's diagnostic lines; nullptr: none
+  CPlacementSettings Placement;         // the installation settings an order is placed with
+  CPlacementClients Clients;            // empty members: made from Placement
+  CLogSink* Log = nullptr;              // the placement's diagnostic lines; nullptr: none
 };

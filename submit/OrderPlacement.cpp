@@ -19,6 +19,7 @@
 #include "rules/XmlWriter.h"
 #include "submit/ExportOrder.h"
 #include "submit/OrderDocument.h"
+#include "submit/Pumping.h"
 #include "submit/UploadPreparation.h"
 
 namespace {
@@ -517,7 +518,9 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
   };
   for (std::size_t i = session.Items.size(); i-- > 0;) {
     CUploadItem& item = *session.Items[i];
-    if (!item.Uploaded) {
+    // One item's requests run beside the window's thread, which lets the window's events through
+    // meanwhile: a slow link never freezes the window.
+    const auto sendItem = [&]() -> bool {
       const int position = m_uploadedThisRun + 1;
       // An item whose sending had begun may have reached the server just before the program
       // stopped: the server is asked before its image is sent again.
@@ -528,7 +531,7 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
       } else {
         if (item.PhotoName.empty()) {
           item.PhotoName = NewLowerId();
-          if (!SaveSession()) return stop();
+          if (!SaveSession()) return false;
         }
         m_log.Printf("Adding Photo = %s, %s", item.FileName.c_str(), item.PhotoName.c_str());
         const std::string notes = item.CopyOfOriginal ? "<copyoforiginal>1</copyoforiginal>" : "";
@@ -536,10 +539,10 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
         const int added = client.AddPhoto(user, album, item.PhotoName, item.FileName, notes);
         if (added != 0) {
           m_log.Printf("AddPhoto ret = %d", added);
-          return stop();
+          return false;
         }
         item.ItemValue |= kItemSendBegun;
-        if (!SaveSession()) return stop();
+        if (!SaveSession()) return false;
         Step(EPlacementStep::kItemSending, position);
         int result = client.AttachImage(user, album, item.PhotoName, -1, -1, 0, true, item.UploadFile,
                                         nullptr, nullptr, true);
@@ -550,15 +553,17 @@ bool COrderPlacement::UploadPhotos(std::string& album) {
         }
         if (result != 0) {
           client.DeletePhoto(user, album, item.PhotoName);
-          return stop();
+          return false;
         }
         m_log.Printf("Attach Image OK");
         Step(EPlacementStep::kItemSent, position);
       }
       item.Uploaded = 1;
-      if (!SaveSession()) return stop();
+      if (!SaveSession()) return false;
       Step(EPlacementStep::kItemUploaded, ++m_uploadedThisRun);
-    }
+      return true;
+    };
+    if (!item.Uploaded && !WhilePumping(m_ui, sendItem)) return stop();
     sent += item.FileSize;
     const long long percent = total > 0 ? (sent * 100 + total / 2) / total : 100;
     m_ui.SetProgress(percent, 100);
@@ -573,40 +578,46 @@ bool COrderPlacement::SubmitOrderToServer(const std::string& album) {
   CLMSession& session = m_order.Session;
   CProxyClient client;
   const std::string& user = m_settings.Proxy.User;
-  m_log.Printf("Opening Secure Session");
-  if (OpenSession(client, true) != 0) return false;
-
-  const int created = client.CreateOrder(user, "", session.OrderDocument);
-  if (created != 0) {
-    m_log.Printf("CreateOrder ret = %d", created);
-    RecordOutcome(false, "");
-    client.CloseSession();
-    return false;
-  }
-  for (std::size_t i = session.Items.size(); i-- > 0;) {
-    const CUploadItem& item = *session.Items[i];
-    if (item.Share) continue;  // shared only, not printed
-    m_log.Printf("Adding Job %d: %s, %d, %s", static_cast<int>(i), item.PhotoName.c_str(), item.Quantity,
-                 item.ProductName.c_str());
-    client.AddJob(album, item.PhotoName, item.Quantity, item.ProductName);
-    m_log.Printf("Job Added OK");
-  }
-  Step(EPlacementStep::kOrderCreated);
   std::string orderId;
-  const int submitted = client.SubmitOrder(orderId);
-  if (submitted != 0) {
-    m_log.Printf("SubmitOrder ret = %d", submitted);
-    RecordOutcome(false, "");
-    client.CloseSession();
-    return false;
-  }
-  Step(EPlacementStep::kOrderSubmitted);
-  CWebServices services = WebServices();
-  if (!m_settings.Xconnect.Enable)
-    services.LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
-  m_log.Printf("Order Submitted OK");
-  if (m_order.CouponItemsUsed > 0)
+  // The order's requests run beside the window's thread, which lets the window's events through.
+  const bool submitted = WhilePumping(m_ui, [&]() -> bool {
+    m_log.Printf("Opening Secure Session");
+    if (OpenSession(client, true) != 0) return false;
+
+    const int created = client.CreateOrder(user, "", session.OrderDocument);
+    if (created != 0) {
+      m_log.Printf("CreateOrder ret = %d", created);
+      RecordOutcome(false, "");
+      client.CloseSession();
+      return false;
+    }
+    for (std::size_t i = session.Items.size(); i-- > 0;) {
+      const CUploadItem& item = *session.Items[i];
+      if (item.Share) continue;  // shared only, not printed
+      m_log.Printf("Adding Job %d: %s, %d, %s", static_cast<int>(i), item.PhotoName.c_str(), item.Quantity,
+                   item.ProductName.c_str());
+      client.AddJob(album, item.PhotoName, item.Quantity, item.ProductName);
+      m_log.Printf("Job Added OK");
+    }
+    Step(EPlacementStep::kOrderCreated);
+    const int answer = client.SubmitOrder(orderId);
+    if (answer != 0) {
+      m_log.Printf("SubmitOrder ret = %d", answer);
+      RecordOutcome(false, "");
+      client.CloseSession();
+      return false;
+    }
+    Step(EPlacementStep::kOrderSubmitted);
+    if (!m_settings.Xconnect.Enable)
+      WebServices().LogLumoraOrder(orderId, user, MaskCardDetails(session.OrderDocument));
+    m_log.Printf("Order Submitted OK");
+    return true;
+  });
+  if (!submitted) return false;
+  if (m_order.CouponItemsUsed > 0) {
+    CWebServices services = WebServices();
     UseCoupon(services, m_ui, m_order.CouponCodeUsed, user, m_order.CouponItemsUsed);
+  }
   m_log.Printf("Closing Secure Session");
   client.CloseSession();
 

@@ -151,6 +151,8 @@ class COrderPlacement {
   void SetSessionPath(std::string path) { m_settings.SessionPath = std::move(path); }
   const std::string& SessionPath() const { return m_settings.SessionPath; }
   // Called after each recorded step; count is the number of items uploaded so far for kItemUploaded.
+  // The item steps are reported from the helper thread that sends the item while the placement's
+  // thread waits for it (and lets the window's events through): the observer must not touch windows.
   void SetStepObserver(std::function<void(EPlacementStep step, int count)> observer) {
     m_observer = std::move(observer);
   }

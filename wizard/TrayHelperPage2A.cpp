@@ -144,7 +144,6 @@ CTrayHelperPage2A::CTrayHelperPage2A(CWizardContext& context, CSheetRequests& sh
 
   m_shareType = new QComboBox(this);
   m_shareType->setObjectName(Id(1326));
-  m_shareType->setAccessibleName(QStringLiteral("Share"));
   for (const char* choice : kShareTypeChoices) m_shareType->addItem(QString::fromUtf8(choice));
   connect(m_shareType, &QComboBox::activated, this,
           [this](int index) { m_presenter.ShareTypeChosen(index); });

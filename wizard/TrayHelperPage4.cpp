@@ -171,7 +171,12 @@ CTrayHelperPage4::CTrayHelperPage4(CWizardContext& context, CSheetRequests& shee
 QLabel* CTrayHelperPage4::MakeLabel(int id, const QString& accessibleName, const QString& text) {
   auto* label = new QLabel(text, this);
   label->setObjectName(QString::number(id));
-  label->setAccessibleName(accessibleName);
+  // A label that shows a value is read out by the value itself, with what it is as its description
+  // (an accessible name would hide the value from a screen reader); a heading keeps its name.
+  if (text.isEmpty())
+    label->setAccessibleDescription(accessibleName);
+  else
+    label->setAccessibleName(accessibleName);
   label->setTextFormat(Qt::PlainText);
   m_labels[id] = label;
   return label;

@@ -143,7 +143,10 @@ void CTrayHelperSheet::ShowButton(ENavButton button, bool visible, bool enabled)
 }
 
 void CTrayHelperSheet::SetFinishText(const std::string& text) {
-  Button(ENavButton::Finish)->setText(ProgramText(text));
+  QPushButton* finish = Button(ENavButton::Finish);
+  finish->setText(ProgramText(text));
+  // Read out as what it now says ("Close" on the last page), without the mnemonic's ampersand.
+  finish->setAccessibleName(ProgramText(text).remove(QLatin1Char('&')));
 }
 
 void CTrayHelperSheet::SetTitle(const std::string& title) { setWindowTitle(ProgramText(title)); }

@@ -157,6 +157,8 @@ TEST(WebServiceHostSeedTest, DemoStoreMembersAndCouponsAreServed) {
   ASSERT_TRUE(server.Start()) << server.LastError();
   CWebServices services("127.0.0.1:" + std::to_string(server.Port()));
   EXPECT_EQ(services.GetABAcctForLMAcct("shop"), "AB-SHOP-0001");
+  // The demo store's own account has a member-service account, so its window offers sharing.
+  EXPECT_EQ(services.GetABAcctForLMAcct("demolab"), "AB-DEMO-0001");
   std::string answer;
   EXPECT_EQ(services.GetMemberID("ann@example.com", answer), 0);
   EXPECT_EQ(answer.size(), 36u);
@@ -165,7 +167,8 @@ TEST(WebServiceHostSeedTest, DemoStoreMembersAndCouponsAreServed) {
   EXPECT_NE(document.find("<Amt>3</Amt>"), std::string::npos);
   std::string merchants;
   ASSERT_TRUE(server.State().ReadFile("gateway/merchants.txt", merchants));
-  EXPECT_EQ(merchants, "demologin|demokey\n");
+  // The keys the headless demo names, and the keys the store's own business rules hand the window.
+  EXPECT_EQ(merchants, "demologin|demokey\ndemolab-sandbox|SANDBOXKEY0000\n");
 }
 
 }  // namespace

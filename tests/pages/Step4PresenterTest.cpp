@@ -52,7 +52,9 @@ TEST_P(SummaryLines, NineLinesThenMoreWhileTheTotalsCoverEveryProduct) {
   EXPECT_EQ(used, c.UsedLines);
   EXPECT_EQ(review.Lines[c.UsedLines - 1].DisplayName, c.LastLine);
   EXPECT_EQ(review.Lines[0], (CProductSummaryItem{"1", "p0", "1.00", "1.00", 1}));
-  if (c.Products > 9) EXPECT_EQ(review.Lines[9], (CProductSummaryItem{"", "(more)", "", "", 1}));
+  if (c.Products > 9) {
+    EXPECT_EQ(review.Lines[9], (CProductSummaryItem{"", "(more)", "", "", 1}));
+  }
   EXPECT_EQ(review.Subtotal, FormatPrice(subtotal, false, false));
   EXPECT_EQ(review.Total, FormatPrice(subtotal, false, false));
   EXPECT_EQ(Order.Priced.Totals.Copies, c.Products);
@@ -111,7 +113,9 @@ TEST_P(ReviewAmounts, DiscountInParenthesesOnlyAboveZeroAndTheCDLine) {
   EXPECT_EQ(review.ShowDiscount, c.ShowDiscount);
   EXPECT_EQ(review.Discount, c.Discount);
   EXPECT_EQ(review.ShowCD, c.ShowCD);
-  if (c.ShowCD) EXPECT_EQ(review.CD, (CProductSummaryItem{"2", "Photo CD", "5.00", "10.00", 1}));
+  if (c.ShowCD) {
+    EXPECT_EQ(review.CD, (CProductSummaryItem{"2", "Photo CD", "5.00", "10.00", 1}));
+  }
   EXPECT_EQ(review.Subtotal, c.Subtotal);
   EXPECT_EQ(review.Tax, "0.00") << "no pricing services: no tax rules";
   EXPECT_EQ(review.Total, c.Total);

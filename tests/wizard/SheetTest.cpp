@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "image/Raster.h"
 #include "model/CardValidation.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
@@ -57,6 +58,13 @@ class SheetTest : public ::testing::Test, protected CWizardTestBed {
   // Clicks Next on each page until page is current; on Step 1 it first chooses a print of the photo.
   void WalkTo(int page) {
     Picker.Choices.push_back({Photo("walk.jpg")});
+    // The review places the order: from a photo that decodes, exported into the bed's folder.
+    CRaster walkPhoto;
+    if (walkPhoto.Create(900, 600, 24, RASTER_FORMAT_JPEG)) walkPhoto.WriteFile((Temp / "walk.jpg").string());
+    Context.Placement.Xconnect.Enable = true;
+    Context.Placement.Xconnect.Folder = Temp.Folder();
+    Context.Placement.ProfileIniPath = (Temp / "profile.ini").string();
+    Context.Placement.PendingFolder = Temp.Folder();
     Catalog.CardsAccepted = kPaymentNoCard;  // the walk pays with no card
     if (Catalog.Products.empty()) {
       auto product = std::make_unique<CProduct>();

@@ -23,6 +23,10 @@ TITLE = "Brindle Camera Lumora"
 APP = os.environ["LUMORA_WALK_APP"]
 PHOTOS = os.environ["LUMORA_WALK_PHOTOS"]
 SHOTS = os.environ.get("LUMORA_WALK_SHOTS", "")
+# The reference server's data folder (its events.log lists every charge and order) and how to start
+# it again (the resubmission walk restarts it without its faults).
+DATA = os.environ.get("LUMORA_WALK_DATA", "")
+RESTART = os.environ.get("LUMORA_WALK_RESTART", "")
 started = []
 
 
@@ -104,6 +108,244 @@ def ended(p, seconds=20):
         fail("Lumora did not end")
 
 
+def field(frame, name, role="text"):
+    try:
+        return frame.child(name=name, roleName=role)
+    except tree.SearchError:
+        names = [n.name for n in frame.findChildren(GenericPredicate(roleName=role), recursive=True)]
+        fail("no %s named %r; there are %r" % (role, name, names))
+
+
+def type_into(frame, name, text, role="text"):
+    """Clicks the field named name and types text over what it holds, as a person would."""
+    node = field(frame, name, role)
+    node.click()
+    rawinput.keyCombo("<Control>a")
+    rawinput.typeText(text)
+    return node
+
+
+def labelled(frame, label, index=0):
+    """The control a label names, as a screen reader finds it (a combo box is read out by its
+    entry, so its label is how a person finds it)."""
+    labels = [n for n in frame.findChildren(GenericPredicate(roleName="label"), recursive=True, showingOnly=True)
+              if (n.name or "").strip() == label]
+    if len(labels) <= index or labels[index].labelee is None:
+        fail("no control labelled %r" % label)
+    return labels[index].labelee
+
+
+def choose(frame, label, key, index=0):
+    """Gives the combo box that label names the focus and picks an entry by typing its first letters."""
+    node = labelled(frame, label, index)
+    node.click()  # opens its list
+    time.sleep(0.4)
+    rawinput.typeText(key)
+    rawinput.keyCombo("Return")
+    time.sleep(0.2)
+    return node
+
+
+def next_page(app, frame, title):
+    press(frame, "Next")
+    return window(app, TITLE + title)
+
+
+def events(kind):
+    """The reference server's events of one kind, each as its words."""
+    try:
+        with open(os.path.join(DATA, "events.log")) as f:
+            return [line.split()[1:] for line in f if line.split()[:1] == [kind]]
+    except FileNotFoundError:
+        return []
+
+
+def label_text(frame, description):
+    """The text of the label that shows a value, found by what it shows (its description)."""
+    for node in frame.findChildren(GenericPredicate(roleName="label"), recursive=True, showingOnly=True):
+        if node.description == description:
+            return (node.name or "").strip()
+    fail("no label showing the %s" % description)
+
+
+def photos_and_prints(app):
+    welcome = window(app, TITLE + " - Welcome!")
+    step1 = next_page(app, welcome, " - Step 1")
+    type_into(step1, "Copies of 4x6 Glossy", "2", role="spin button")
+    rawinput.keyCombo("Tab")
+    nxt = step1.child(name="Next", roleName="push button")
+    for _ in range(20):
+        if nxt.sensitive:
+            return step1
+        time.sleep(0.25)
+    fail("Next is not offered after a count of 2")
+
+
+def extras(app, step1, screenshot):
+    """Step 2: special instructions, a CD and a share of every photo with a friend."""
+    step2 = next_page(app, step1, " - Step 2")
+    type_into(step2, "Special instructions", "Please print on lustre paper if you have it.")
+    type_into(step2, "Number of CDs", "1", role="spin button")
+    choose(step2, "Share:", "A")
+    type_into(step2, "Album Name", "Summer by the sea")
+    type_into(step2, "Your Email", "ann@example.com")
+    field(step2, "Share with Others", "check box").click()
+    type_into(step2, "Your Name", "Ann Lee")
+    type_into(step2, "Subject", "Our summer photos")
+    type_into(step2, "Share To (Emails)", "bob@example.com")
+    if screenshot:
+        shot("step2")
+    return step2
+
+
+def customer(app, step2, screenshot):
+    """Step 3: who orders, shipped to the billing address, paid by card."""
+    step3 = next_page(app, step2, " - Step 3")
+    for name, text in [("Email", "ann@example.com"), ("Billing first name", "Ann"),
+                       ("Billing last name", "Lee"), ("Billing address", "1 Harbor Street"),
+                       ("Billing city", "Salem"), ("Billing zip or postal code", "97301"),
+                       ("Billing phone", "555-0100")]:
+        type_into(step3, name, text)
+    choose(step3, "* State/Region/Prov:", "OR")
+    use_billing = field(step3, "Use Billing Address", "check box")
+    if not use_billing.checked:
+        use_billing.click()
+    type_into(step3, "Credit card number", "4111111111111111")
+    # The expiry: the month's combo, then the year's beside it, the last year offered.
+    choose(step3, "* Exp:", "12")
+    rawinput.keyCombo("Tab")
+    rawinput.keyCombo("End")
+    try:
+        code = step3.child(name="Credit card security code", roleName="text")
+        if code.showing:
+            type_into(step3, "Credit card security code", "123")
+    except tree.SearchError:
+        pass
+    if screenshot:
+        shot("step3")
+    return step3
+
+
+def placed(app, step4, seconds=120):
+    """Next on the review places the order; the Done page follows."""
+    press(step4, "Next")
+    for _ in range(seconds * 4):
+        for frame in app.children:
+            if frame.name == TITLE + " - Done" and frame.showing:
+                return frame
+        time.sleep(0.25)
+    fail("the Done page did not follow the placement")
+
+
+def check_one_charge(number):
+    charges = events("GATEWAY")
+    if len(charges) != 1:
+        fail("the card was charged %d times: %r" % (len(charges), charges))
+    orders = [e for e in events("ORDER") if e[0] == number]
+    if not orders:
+        fail("the server has no order %s: %r" % (number, events("ORDER")))
+
+
+def save_receipt(app, done):
+    pdf = os.path.join(SHOTS or APP, "receipt.pdf")
+    if os.path.exists(pdf):
+        os.remove(pdf)
+    press(done, "Save as PDF")
+    dialog = None
+    for _ in range(80):
+        dialogs = [f for f in app.children if f.showing and f.roleName in ("dialog", "file chooser")]
+        if dialogs:
+            dialog = dialogs[0]
+            break
+        time.sleep(0.25)
+    if dialog is None:
+        fail("no dialog to save the receipt")
+    time.sleep(0.5)
+    rawinput.keyCombo("<Control>a")
+    rawinput.typeText(pdf)
+    rawinput.keyCombo("Return")
+    for _ in range(40):
+        if os.path.exists(pdf) and os.path.getsize(pdf) > 0:
+            break
+        time.sleep(0.25)
+    else:
+        fail("the receipt was not saved as %s" % pdf)
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+    for expected in ("Lumora Order Summary", "Thank you for your order!", "Order Confirmation Number:"):
+        if expected not in text:
+            fail("the saved receipt lacks %r:\n%s" % (expected, text))
+    if SHOTS:
+        subprocess.run(["pdftoppm", "-png", "-r", "60", "-singlefile", pdf, os.path.join(SHOTS, "receipt")],
+                       check=True)
+    return text
+
+
+def order_whole():
+    p = start("/nu", PHOTOS)
+    app = application()
+    step1 = photos_and_prints(app)
+    step2 = extras(app, step1, True)
+    step3 = customer(app, step2, True)
+    step4 = next_page(app, step3, " - Step 4")
+    shot("step4")
+    done = placed(app, step4)
+    number = label_text(done, "Order Confirmation Number")
+    if not number.isdigit():
+        fail("the Done page shows no confirmation number: %r" % number)
+    check_one_charge(number)
+    shot("done")
+    save_receipt(app, done)
+    print("walk: confirmation number %s" % number)
+    press(done, "Close")
+    if ended(p) != 0:
+        fail("Lumora ended with a failure status")
+
+
+def order_resubmit():
+    """The upload fails (the server refuses every image), the customer cancels the retry box; the next
+    start resubmits the saved order without charging again."""
+    p = start("/nu", PHOTOS)
+    app = application()
+    step1 = photos_and_prints(app)
+    step2 = next_page(app, step1, " - Step 2")
+    step3 = customer(app, step2, False)
+    step4 = next_page(app, step3, " - Step 4")
+    press(step4, "Next")
+    box = message(app, "There was a Problem Submitting your Order")
+    shot("retry-box")
+    press(box, "Cancel")
+    done = window(app, TITLE + " - Done")
+    if "Error submitting order!" not in label_text(done, "Order Confirmation Number"):
+        fail("the Done page does not say the order failed")
+    try:
+        done.child(name="Resubmit", roleName="push button")
+    except tree.SearchError:
+        fail("the Done page offers no Resubmit")
+    shot("done-failed")
+    press(done, "Close")
+    ended(p)
+    if len(events("GATEWAY")) != 1:
+        fail("the failed order was not charged once: %r" % events("GATEWAY"))
+    # The lab's server is back without its faults.
+    subprocess.run(["bash", "-c", RESTART], check=True)
+    p = start("/nu")
+    app = application()
+    box = message(app, "Your last print order was not submitted succesfully.  Resubmit now?")
+    press(box, "Yes")
+    step4 = window(app, TITLE + " - Step 4")
+    if step4.child(name="Back", roleName="push button").sensitive:
+        fail("Back is offered on the review page of a resubmission")
+    done = placed(app, step4)
+    number = label_text(done, "Order Confirmation Number")
+    if not number.isdigit():
+        fail("the resubmitted order has no confirmation number: %r" % number)
+    check_one_charge(number)
+    shot("done-resubmitted")
+    print("walk: resubmitted as order %s with one charge" % number)
+    press(done, "Close")
+    ended(p)
+
+
 def quit_from(app, frame):
     press(frame, "Cancel")
     box = message(app, "Are you sure you want to quit the wizard?")
@@ -118,7 +360,7 @@ def order_start():
     press(welcome, "Next")
     step1 = window(app, TITLE + " - Step 1")
     # A copy of the first product: the count field of row 1, then Next is offered.
-    count = step1.child(roleName="text", name="Copies of 4x6 Glossy")
+    count = field(step1, "Copies of 4x6 Glossy", "spin button")
     count.click()
     rawinput.keyCombo("<Control>a")
     rawinput.typeText("2")
@@ -214,6 +456,8 @@ scenarios = {
     "resubmit-no": lambda: resubmit("No"),
     "resubmit-yes": lambda: resubmit("Yes"),
     "second-start": second_start,
+    "order-whole": order_whole,
+    "order-resubmit": order_resubmit,
 }
 scenarios[sys.argv[1]]()
 print("walk: %s passed" % sys.argv[1])
