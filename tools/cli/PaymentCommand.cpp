@@ -6,8 +6,8 @@
 
 #include "appcore/Config.h"
 #include "appcore/DayLog.h"
-#include "net/CardGatewayClient.h"
 #include "model/CardValidation.h"
+#include "net/CardGatewayClient.h"
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 #include "tools/cli/CliCommand.h"
