@@ -7,12 +7,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "image/Raster.h"
 #include "wizard/QtUserInterface.h"
 #include "wizard/RasterImage.h"
+#include "wizard/WizardArt.h"
 
 namespace {
 
@@ -137,7 +137,8 @@ CTrayHelperPage4::CTrayHelperPage4(CWizardContext& context, CSheetRequests& shee
   lines->setColumnStretch(1, 1);
 
   QLabel* secure = MakeLabel(1141, "Secure transfer");
-  secure->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(24, 24));
+  secure->setPixmap(WizardIcon("security-high", "step3-secure").pixmap(32, 32));
+  secure->setAccessibleName(QStringLiteral("Secure transfer"));
   secure->setToolTip(QString::fromUtf8(kSecureTip));
   secure->setAccessibleDescription(QString::fromUtf8(kSecureTip));
 

@@ -168,11 +168,14 @@ def label_text(frame, description):
     fail("no label showing the %s" % description)
 
 
-def photos_and_prints(app):
+def photos_and_prints(app, every_photo=False):
     welcome = window(app, TITLE + " - Welcome!")
     step1 = next_page(app, welcome, " - Step 1")
     type_into(step1, "Copies of 4x6 Glossy", "2", role="spin button")
     rawinput.keyCombo("Tab")
+    if every_photo:
+        # Every sample photo, the small night scene among them, which is too small for a sharp print.
+        press(step1, "Apply To All: 4x6 Glossy")
     nxt = step1.child(name="Next", roleName="push button")
     for _ in range(20):
         if nxt.sensitive:
@@ -283,16 +286,24 @@ def save_receipt(app, done):
 def order_whole():
     p = start("/nu", PHOTOS)
     app = application()
-    step1 = photos_and_prints(app)
+    step1 = photos_and_prints(app, every_photo=True)
     step2 = extras(app, step1, True)
     step3 = customer(app, step2, True)
     step4 = next_page(app, step3, " - Step 4")
+    try:
+        step4.child(name="Prints that may not look sharp")
+    except tree.SearchError:
+        fail("the review does not list the print that may not look sharp")
     shot("step4")
     done = placed(app, step4)
     number = label_text(done, "Order Confirmation Number")
     if not number.isdigit():
         fail("the Done page shows no confirmation number: %r" % number)
     check_one_charge(number)
+    if not events("CopyToAB"):
+        fail("the photos were not copied to the member's album")
+    if not any("bob@example.com" in e for e in events("SendAlbumMail")):
+        fail("the album was not mailed to bob@example.com: %r" % events("SendAlbumMail"))
     shot("done")
     save_receipt(app, done)
     print("walk: confirmation number %s" % number)
