@@ -3,9 +3,9 @@
 #pragma once
 
 #include <QWidget>
-#include <map>
 
 #include "pages/Step4Presenter.h"
+#include "wizard/LabelTable.h"
 
 class QLabel;
 class QListWidget;
@@ -37,7 +37,7 @@ class CTrayHelperPage4 : public QWidget, public CStep4View {
   void Show(std::initializer_list<int> ids, bool show);
 
   CStep4Presenter m_presenter;
-  std::map<int, QLabel*> m_labels;
+  CLabelTable m_labels{*this};
   QWidget* m_preflightBox;
   QListWidget* m_preflight;
 };

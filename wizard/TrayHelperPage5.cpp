@@ -79,23 +79,10 @@ CTrayHelperPage5::CTrayHelperPage5(CWizardContext& context, CSheetRequests& shee
 }
 
 QLabel* CTrayHelperPage5::MakeLabel(int id, const QString& accessibleName, const QString& text) {
-  auto* label = new QLabel(text, this);
-  label->setObjectName(QString::number(id));
-  // A label that shows a value is read out by the value itself, with what it is as its description
-  // (an accessible name would hide the value from a screen reader); a heading keeps its name.
-  if (text.isEmpty())
-    label->setAccessibleDescription(accessibleName);
-  else
-    label->setAccessibleName(accessibleName);
-  label->setTextFormat(Qt::PlainText);
-  m_labels[id] = label;
-  return label;
+  return m_labels.Make(id, accessibleName, text);
 }
 
-QLabel* CTrayHelperPage5::Label(int id) const {
-  const auto found = m_labels.find(id);
-  return found == m_labels.end() ? nullptr : found->second;
-}
+QLabel* CTrayHelperPage5::Label(int id) const { return m_labels.Find(id); }
 
 void CTrayHelperPage5::ShowDone(const CDoneContent& c) {
   const std::pair<int, const std::string*> texts[] = {

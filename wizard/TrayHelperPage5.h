@@ -3,9 +3,9 @@
 #pragma once
 
 #include <QWidget>
-#include <map>
 
 #include "pages/DonePresenter.h"
+#include "wizard/LabelTable.h"
 
 class QLabel;
 class QPushButton;
@@ -34,7 +34,7 @@ class CTrayHelperPage5 : public QWidget, public CDoneView {
 
   CWizardContext& m_context;
   CDonePresenter m_presenter;
-  std::map<int, QLabel*> m_labels;
+  CLabelTable m_labels{*this};
   QPushButton* m_print;
   QPushButton* m_savePdf;
   QPushButton* m_action;

@@ -12,18 +12,8 @@
 #include "pages/PageProtocol.h"
 #include "pages/WizardContext.h"
 #include "platform/ProfileStore.h"
+#include "tests/pages/RecordingSheet.h"
 #include "tests/support/TestSupport.h"
-
-class CRecordingSheet : public CSheetRequests {
- public:
-  unsigned Buttons = 0;
-  std::map<ENavButton, bool> Shown;
-  void SetWizardButtons(unsigned b) override { Buttons = b; }
-  void SetFinishText(const std::string&) override {}
-  void ShowButton(ENavButton button, bool show) override { Shown[button] = show; }
-  void SetActivePage(int) override {}
-  void HoldBusy(bool) override {}
-};
 
 struct CStep1Order {
   CTempFolder Temp;

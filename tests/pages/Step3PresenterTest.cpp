@@ -10,22 +10,13 @@
 #include "model/Pricing.h"
 #include "pages/Step3Presenter.h"
 #include "platform/ProfileStore.h"
+#include "tests/pages/RecordingSheet.h"
 #include "tests/pages/Step3RecordingView.h"
 #include "tests/pages/WizardTestBed.h"
 
 namespace {
 
 using P = CStep3Presenter;
-
-class CRecordingSheet : public CSheetRequests {
- public:
-  unsigned Buttons = 0;
-  void SetWizardButtons(unsigned b) override { Buttons = b; }
-  void SetFinishText(const std::string&) override {}
-  void ShowButton(ENavButton, bool) override {}
-  void SetActivePage(int) override {}
-  void HoldBusy(bool) override {}
-};
 
 // The clock and the coupon service: "FREE3" gives three free copies, every other code none.
 class CFixedServices : public CPricingServices {

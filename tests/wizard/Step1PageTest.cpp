@@ -13,6 +13,7 @@
 
 #include "tests/pages/Step1Fixture.h"
 #include "tests/pages/WizardTestBed.h"
+#include "tests/wizard/PageWindow.h"
 #include "wizard/TrayHelperPage2.h"
 
 namespace {
@@ -25,18 +26,12 @@ class Step1Window : public ::testing::Test, protected CStep1Order {
 
   void Open() {
     m_page = std::make_unique<CTrayHelperPage2>(Context, Sheet, m_picker);
-    m_page->resize(1000, 700);
-    m_page->show();
-    m_page->Protocol().OnInitialise();
-    m_page->Protocol().OnActivate();
-    QCoreApplication::processEvents();
+    ShowPageWindow(*m_page, m_page->Protocol(), 1000, 700);
   }
 
   template <class W>
   W* Find(const char* id) {
-    W* w = m_page->findChild<W*>(QString::fromLatin1(id));
-    EXPECT_NE(w, nullptr) << id;
-    return w;
+    return FindControl<W>(*m_page, id);
   }
 
   // The count control of a row: the number and its arrows in one.

@@ -17,6 +17,7 @@
 #include "model/OrderForm.h"
 #include "tests/pages/Step1Fixture.h"
 #include "tests/pages/TestWizardContext.h"
+#include "tests/wizard/PageWindow.h"
 #include "wizard/TrayHelperPage2A.h"
 
 namespace {
@@ -47,18 +48,12 @@ class Step2Page : public ::testing::Test, protected CTestWizardContext {
   void Open() {
     m_page = std::make_unique<CTrayHelperPage2A>(Context, m_sheet);
     m_page->SetAddressOpener([this](const QString& url) { m_opened.push_back(url); });
-    m_page->resize(1000, 600);
-    m_page->show();
-    m_page->Protocol().OnInitialise();
-    m_page->Protocol().OnActivate();
-    QCoreApplication::processEvents();
+    ShowPageWindow(*m_page, m_page->Protocol(), 1000, 600);
   }
 
   template <class W>
   W* Find(const char* id) {
-    W* w = m_page->findChild<W*>(QString::fromLatin1(id));
-    EXPECT_NE(w, nullptr) << id;
-    return w;
+    return FindControl<W>(*m_page, id);
   }
   void TypeInto(QWidget* field, const char* text) {
     field->setFocus();

@@ -14,20 +14,12 @@
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "model/Pricing.h"
+#include "tests/pages/RecordingSheet.h"
 #include "tests/pages/WizardTestBed.h"
+#include "tests/wizard/PageWindow.h"
 #include "wizard/TrayHelperPage3.h"
 
 namespace {
-
-class CRecordingSheet : public CSheetRequests {
- public:
-  unsigned Buttons = 0;
-  void SetWizardButtons(unsigned b) override { Buttons = b; }
-  void SetFinishText(const std::string&) override {}
-  void ShowButton(ENavButton, bool) override {}
-  void SetActivePage(int) override {}
-  void HoldBusy(bool) override {}
-};
 
 // A clock on 15 June 2025; no coupon is known.
 class CJuneServices : public CPricingServices {
@@ -62,19 +54,12 @@ class Step3Page : public ::testing::Test, protected CWizardTestBed {
     ground->Name = "Ground";
     Catalog.ShipMethods.push_back(std::move(ground));
     m_page = std::make_unique<CTrayHelperPage3>(Context, m_sheet);
-    m_page->resize(1000, 600);
-    m_page->show();
-    m_page->activateWindow();
-    m_page->Protocol().OnInitialise();
-    m_page->Protocol().OnActivate();
-    QCoreApplication::processEvents();
+    ShowPageWindow(*m_page, m_page->Protocol(), 1000, 600);
   }
 
   template <class W>
   W* Find(const char* id) {
-    W* w = m_page->findChild<W*>(QString::fromLatin1(id));
-    EXPECT_NE(w, nullptr) << id;
-    return w;
+    return FindControl<W>(*m_page, id);
   }
   void TypeInto(const char* id, const char* text) {
     QLineEdit* edit = Find<QLineEdit>(id);
