@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/DiskSync.h"
+
 namespace {
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -23,7 +25,9 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 // The temporary file is made with mode 0600 (mkstemp), so the bytes are never readable by others
-// on the way; the final mode is set before the rename makes the file visible under its name.
+// on the way; the final mode is set before the rename makes the file visible under its name. The
+// bytes reach the disk before the rename and the folder's new entry right after it, so a power
+// cut leaves the old file or the new one, never an empty one or none.
 bool WriteThroughTemporary(const std::string& path, const std::string& bytes, mode_t mode, bool keepOldMode) {
   std::string tempName = path + ".XXXXXX";
   int fd = ::mkstemp(tempName.data());
@@ -31,11 +35,14 @@ bool WriteThroughTemporary(const std::string& path, const std::string& bytes, mo
 
   struct stat old {};
   if (keepOldMode && ::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && SyncFileToDisk(fd);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(tempName.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tempName.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(tempName.c_str());
+    return false;
+  }
+  return SyncParentFolderToDisk(path);
 }
 }  // namespace
 
@@ -60,6 +67,37 @@ bool WritePrivateFileAtomically(const std::string& path, const std::string& byte
   const std::filesystem::path target(path);
   if (target.has_parent_path() && !CreatePrivateFolders(target.parent_path().string())) return false;
   return WriteThroughTemporary(path, bytes, static_cast<mode_t>(kPrivateFileMode), false);
+}
+
+bool IsTemporarySiblingName(const std::string& name, const std::string& fileName) {
+  if (name.size() != fileName.size() + 1 + kTemporarySuffixLength) return false;
+  if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.') return false;
+  for (size_t i = fileName.size() + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+int SweepTemporarySiblings(const std::string& path, std::filesystem::file_time_type olderThan) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const std::string fileName = target.filename().string();
+  if (fileName.empty()) return 0;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  int deleted = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    if (!IsTemporarySiblingName(entry.path().filename().string(), fileName)) continue;
+    std::error_code statError;
+    if (!fs::is_regular_file(entry.symlink_status(statError)) || statError) continue;
+    const fs::file_time_type written = fs::last_write_time(entry.path(), statError);
+    if (statError || written >= olderThan) continue;
+    std::error_code removeError;
+    if (fs::remove(entry.path(), removeError)) ++deleted;
+  }
+  return deleted;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/DiskSync.h"
 #include "platform/ProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -97,7 +98,10 @@ std::string CopyToNewTempFile(const std::string& source, const std::string& fold
     ok = WriteAll(out, buffer, static_cast<size_t>(n));
   }
   ::close(in);
+  // A saved order names this copy, so its bytes and its name reach the disk before the copy counts.
+  if (ok) ok = SyncFileToDisk(out);
   if (out >= 0 && ::close(out) != 0) ok = false;
+  if (ok) ok = SyncParentFolderToDisk(path);
   if (!ok && !path.empty()) ::unlink(path.c_str());
   return ok ? path : std::string();
 }

@@ -21,7 +21,8 @@ bool MakePrivateFolder(const std::string& folder, bool closeExisting);
 std::string CreateTempFile(const std::string& folder = PendingFolder());
 
 // Copies the bytes of source into a new file made by CreateTempFile(folder); the copy has mode
-// 0600 whatever the source's mode. Returns its path, or an empty text on failure (nothing is left).
+// 0600 whatever the source's mode. The copy and its folder are flushed to disk before it is returned.
+// Returns its path, or an empty text on failure (nothing is left).
 std::string CopyToNewTempFile(const std::string& source, const std::string& folder = PendingFolder());
 
 // Deletes every regular file (and symbolic link) directly in folder that is not one of the paths

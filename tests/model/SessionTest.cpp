@@ -9,6 +9,7 @@
 #include "model/LMSession.h"
 #include "platform/IniFile.h"
 #include "tests/model/ByteBuilder.h"
+#include "tests/platform/SyncRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -321,6 +322,21 @@ TEST_F(SessionFile, SaveReplacesTheFileInsteadOfTruncatingIt) {
   ASSERT_TRUE(second.Save(Path()));
   EXPECT_EQ(ReadFileBytes(keep), old);
   EXPECT_NE(ReadFileBytes(Path()), old);
+}
+
+// The saved order records a charge: after the save it must outlast a power cut, so its bytes are
+// flushed before the rename and its folder after it.
+TEST_F(SessionFile, SaveFlushesTheFileThenRenamesThenFlushesTheFolder) {
+  CLMSession first;
+  FillTwoItems(first);
+  ASSERT_TRUE(first.Save(Path()));
+  CSyncRecorder recorder(m_folder.Path());
+  {
+    CScopedDiskSync seam(recorder.Calls());
+    CLMSession second;
+    ASSERT_TRUE(second.Save(Path()));
+  }
+  ExpectFlushedThenNamed(recorder, Path(), true);
 }
 
 TEST_F(SessionFile, SaveFailureIsReportedAndKeepsTheTarget) {
