@@ -793,12 +793,14 @@ TEST_F(OrderRoad, CommandLinePlacesAnOrderAndResumesACancelledOne) {
                                             (m_temp / "server.xml").string() +
                                             "\"}, \"copies\": {\"4x6\": [2, 3, 0], \"5x7\": [1, 0, 1]}}");
   const std::vector<std::string> common = {"--folder", m_app.Folder(), "--store", m_store->Path()};
-  std::vector<std::string> place = {"order",      (m_temp / "order.json").string(),
-                                    "--photos",   (m_temp / "photos").string(),
-                                    "--card",     kGoodCard,
-                                    "--expiry",   "12/2032",
-                                    "--cvv",      "123",
-                                    "--merchant", "shoplogin:shopkey"};
+  // The card and the merchant key come from a file only the user can read.
+  const fs::path secrets = m_temp / "secrets";
+  WriteFileBytes(
+      secrets, std::string("card=") + kGoodCard + "\nexpiry=12/2032\ncvv=123\nmerchant=shoplogin:shopkey\n");
+  fs::permissions(secrets, fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> place = {"order",     (m_temp / "order.json").string(),
+                                    "--photos",  (m_temp / "photos").string(),
+                                    "--secrets", secrets.string()};
   place.insert(place.end(), common.begin(), common.end());
 
   std::string output;

@@ -193,10 +193,26 @@ class CardCheck : public SupportCommandsTest, public ::testing::WithParamInterfa
 
 TEST_P(CardCheck, ExitCodeAndReason) {
   const CardCase& c = GetParam();
-  const CRun run =
-      Cli({"card", "check", c.Brand, c.Number, "12", std::to_string(ThisYear() + c.YearFromNow)});
+  // The card comes from a file only its user can read.
+  const std::string secrets = PathOf("secrets");
+  WriteFileBytes(secrets, std::string("card=") + c.Number + "\nexpiry=12/" +
+                              std::to_string(ThisYear() + c.YearFromNow) + "\n");
+  std::filesystem::permissions(secrets,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const CRun run = Cli({"card", "check", c.Brand, "--secrets", secrets});
   EXPECT_EQ(run.Exit, c.Exit) << Errors();
   EXPECT_EQ(run.Out, std::string(c.Text) + "\n");
+}
+
+// The number given as an argument, as the command once took it, is refused without being checked
+// or repeated, with the way to give it instead.
+TEST_F(SupportCommandsTest, CardCheckRefusesTheNumberAsAnArgument) {
+  const CRun run = Cli({"card", "check", "Visa", kCard, "12", std::to_string(ThisYear() + 1)});
+  EXPECT_EQ(run.Exit, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(Errors().find("the card number is not taken on the command line"), std::string::npos) << Errors();
+  EXPECT_NE(Errors().find("lumora-cli card check BRAND --secrets FILE"), std::string::npos) << Errors();
+  EXPECT_EQ(Errors().find(kCard), std::string::npos) << Errors();
 }
 
 // 4111 1111 1111 1111: doubled digits 8+2*7 = 22, plus the rest 1*8 = 8, 30 -> passes; ending in 2 gives 31.

@@ -19,6 +19,7 @@
 #include "platform/UserInterface.h"
 #include "submit/OrderPlacement.h"
 #include "tools/cli/CliCommand.h"
+#include "tools/cli/CliSecrets.h"
 #include "tools/cli/OrderFile.h"
 
 namespace fs = std::filesystem;
@@ -26,14 +27,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lumora-cli order ORDER.json --photos DIR [--card NUMBER --expiry MM/YYYY [--cvv CODE] "
-    "[--card-type N]]\n"
-    "                        [--merchant LOGIN:KEY[:CAPTURE]] [--form KEY=VALUE]... [--store FILE] [--folder "
-    "DIR]\n"
-    "                        [--pending DIR] [--retry N] [--yes]\n"
-    "       lumora-cli order --resume [--merchant LOGIN:KEY[:CAPTURE]] [--store FILE] [--folder DIR] "
-    "[--pending DIR]\n"
+    "usage: lumora-cli order ORDER.json --photos DIR [--secrets FILE|- [--card-type N]] [--form "
+    "KEY=VALUE]...\n"
+    "                        [--store FILE] [--folder DIR] [--pending DIR] [--retry N] [--yes]\n"
+    "       lumora-cli order --resume [--secrets FILE|-] [--store FILE] [--folder DIR] [--pending DIR]\n"
     "                        [--retry N] [--yes]\n"
+    "--secrets names a file only you can read (chmod 600), or - for standard input, holding lines\n"
+    "card=NUMBER, expiry=MM/YYYY, cvv=CODE and merchant=LOGIN:KEY[:CAPTURE]; card data and keys are\n"
+    "never taken as arguments. A resumed order needs only the merchant line.\n"
     "The store is read for the saved order form and never written; --form entries count for this order "
     "only.\n"
     "Print files wait in --pending DIR (default: the user's pending folder).\n";
@@ -41,13 +42,14 @@ constexpr const char* kUsage =
 // Answers the placement's questions from the command line and reports its progress on stderr.
 class CCommandLineUserInterface : public CUserInterface {
  public:
-  CCommandLineUserInterface(int retries, bool yes) : m_retries(retries), m_yes(yes) {}
+  CCommandLineUserInterface(int retries, bool yes, const CSecretMask& mask)
+      : m_retries(retries), m_yes(yes), m_mask(mask) {}
 
   int MessageBox(const std::string& text, const std::string&, EMsgButtons buttons, EMsgIcon) override {
     int answer = IDOK;
     if (buttons == EMsgButtons::YesNo || buttons == EMsgButtons::YesNoCancel) answer = m_yes ? IDYES : IDNO;
     if (buttons == EMsgButtons::RetryCancel) answer = IDCANCEL;
-    std::fprintf(stderr, "order: %s%s\n", text.c_str(),
+    std::fprintf(stderr, "order: %s%s\n", m_mask.Apply(text).c_str(),
                  answer == IDYES  ? " -> yes"
                  : answer == IDNO ? " -> no"
                                   : "");
@@ -56,14 +58,14 @@ class CCommandLineUserInterface : public CUserInterface {
   int TimedMessageBox(const std::string& text, const std::string&, EMsgButtons, EMsgIcon, int,
                       int defaultButton, const std::string&, bool& answered) override {
     const bool retry = m_retries-- > 0;
-    std::fprintf(stderr, "order: %s -> %s\n", text.c_str(), retry ? "retrying" : "giving up");
+    std::fprintf(stderr, "order: %s -> %s\n", m_mask.Apply(text).c_str(), retry ? "retrying" : "giving up");
     answered = !retry;
     return retry ? defaultButton : IDCANCEL;
   }
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
   void ShowProgress(const std::string& text) override {
-    if (text != m_text) std::fprintf(stderr, "order: %s\n", text.c_str());
+    if (text != m_text) std::fprintf(stderr, "order: %s\n", m_mask.Apply(text).c_str());
     m_text = text;
     m_percent = -1;
   }
@@ -80,6 +82,7 @@ class CCommandLineUserInterface : public CUserInterface {
  private:
   int m_retries;
   bool m_yes;
+  const CSecretMask& m_mask;
   std::string m_text;
   long long m_percent = -1;
 };
@@ -105,7 +108,7 @@ std::vector<std::string> PhotosOfFolder(const std::string& folder) {
 }
 
 struct COrderOptions {
-  std::string OrderFile, Photos, Card, Expiry, Cvv, Merchant, Store, Folder, Pending;
+  std::string OrderFile, Photos, Secrets, Store, Folder, Pending;
   std::vector<std::string> Form;  // KEY=VALUE entries of the customer form
   int CardType = 0;
   int Retries = 0;
@@ -113,9 +116,12 @@ struct COrderOptions {
   bool Resume = false;
 };
 
-bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
+// false on a malformed command line; refused names the message of a secret given as an argument.
+bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o, std::string& refused) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    refused = RefusedSecretOption("order", a);
+    if (!refused.empty()) return false;
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) return false;
       out = args[++i];
@@ -128,14 +134,8 @@ bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
       o.AssumeYes = true;
     else if (a == "--photos") {
       if (!value(o.Photos)) return false;
-    } else if (a == "--card") {
-      if (!value(o.Card)) return false;
-    } else if (a == "--expiry") {
-      if (!value(o.Expiry)) return false;
-    } else if (a == "--cvv") {
-      if (!value(o.Cvv)) return false;
-    } else if (a == "--merchant") {
-      if (!value(o.Merchant)) return false;
+    } else if (a == "--secrets") {
+      if (!value(o.Secrets)) return false;
     } else if (a == "--store") {
       if (!value(o.Store)) return false;
     } else if (a == "--folder") {
@@ -161,12 +161,13 @@ bool ParseOptions(const std::vector<std::string>& args, COrderOptions& o) {
 }
 
 // Card number, expiry "MM/YYYY", security code and brand into the form; false when malformed.
-bool SetCard(const COrderOptions& o, COrderForm& form) {
-  if (o.Card.empty()) return true;
+bool SetCard(const CCliSecrets& secrets, int cardType, COrderForm& form) {
+  if (secrets.Card.empty()) return secrets.Expiry.empty() && secrets.Cvv.empty();
   int month = 0, year = 0;
-  if (std::sscanf(o.Expiry.c_str(), "%d/%d", &month, &year) != 2 || month < 1 || month > 12 || year < 2007)
+  if (std::sscanf(secrets.Expiry.c_str(), "%d/%d", &month, &year) != 2 || month < 1 || month > 12 ||
+      year < 2007)
     return false;
-  form.Card = {o.CardType, o.Card, month - 1, year - 2007, o.Cvv};
+  form.Card = {cardType, secrets.Card, month - 1, year - 2007, secrets.Cvv};
   return true;
 }
 
@@ -200,16 +201,26 @@ int Finish(const COrderPlacement& placement, int started) {
 
 int RunOrder(const std::vector<std::string>& args) {
   COrderOptions o;
-  if (!ParseOptions(args, o)) {
-    std::fputs(kUsage, stderr);
+  std::string refused;
+  if (!ParseOptions(args, o, refused)) {
+    std::fputs(refused.empty() ? kUsage : refused.c_str(), stderr);
     return 2;
   }
+  CCliSecrets secrets;
+  std::string secretsError;
+  if (!o.Secrets.empty() && !ReadCliSecrets(o.Secrets, secrets, secretsError)) {
+    std::fprintf(stderr, "order: %s\n", secretsError.c_str());
+    return 2;
+  }
+  const CSecretMask mask(secrets);
   if (!o.Folder.empty()) SetAppFolderForTests(o.Folder);
   SetLogging(GetDoLog() != 0, GetAppFolder());
   // The store is only read: the entries of this order travel in its form value, so orders placed
   // side by side never see each other's customer.
   COrderForm form = COrderForm::Read(CProfileStore(o.Store.empty() ? CProfileStore::DefaultPath() : o.Store));
-  CCommandLineUserInterface ui(o.Retries, o.AssumeYes);
+  CCommandLineUserInterface ui(o.Retries, o.AssumeYes, mask);
+  // Every line of the day log passes the mask: the card shows its last four digits, code and key nothing.
+  CMaskingLogSink log(DayLogSink(), mask);
   CCatalog catalog;
   COrder order;
   CPlacementSettings settings = ReadPlacementSettings();
@@ -218,15 +229,15 @@ int RunOrder(const std::vector<std::string>& args) {
 
   if (o.Resume) {
     // The merchant keys are needed only to repeat a charge that got no recorded answer.
-    if (!SetMerchant(o.Merchant, catalog)) {
-      std::fputs(kUsage, stderr);
+    if (!SetMerchant(secrets.Merchant, catalog)) {
+      std::fputs("order: the merchant line of the secrets is not LOGIN:KEY[:CAPTURE]\n", stderr);
       return 2;
     }
     if (settings.Xconnect.Enable || !OfferResubmission(order, ui, sessionPath)) {
       std::fprintf(stderr, "order: no saved order to resubmit\n");
       return 1;
     }
-    COrderPlacement placement(catalog, order, form, settings, ui, DayLogSink());
+    COrderPlacement placement(catalog, order, form, settings, ui, log);
     return Finish(placement, placement.PlaceOrder());
   }
 
@@ -256,8 +267,12 @@ int RunOrder(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  if (!SetCard(o, form) || !SetMerchant(o.Merchant, catalog)) {
-    std::fputs(kUsage, stderr);
+  if (!SetCard(secrets, o.CardType, form)) {
+    std::fputs("order: the secrets need card and expiry (MM/YYYY) together, cvv only with a card\n", stderr);
+    return 2;
+  }
+  if (!SetMerchant(secrets.Merchant, catalog)) {
+    std::fputs("order: the merchant line of the secrets is not LOGIN:KEY[:CAPTURE]\n", stderr);
     return 2;
   }
   // A previous order still waiting is offered first, as at the program's start.
@@ -272,7 +287,7 @@ int RunOrder(const std::vector<std::string>& args) {
   std::fprintf(stderr, "order: %zu photos, total %d pennies (tax %d, shipping %d, discount %d)\n",
                order.Photos.size(), order.Totals.Total, order.Totals.Tax, order.Totals.Shipping,
                order.Totals.Discount);
-  COrderPlacement placement(catalog, order, form, settings, ui, DayLogSink());
+  COrderPlacement placement(catalog, order, form, settings, ui, log);
   return Finish(placement, placement.PlaceOrder());
 }
 
@@ -372,7 +387,7 @@ int RunSamples(const std::vector<std::string>& args) {
 LUMORA_CLI_COMMAND("samples",
                    "samples DIR   write a few small sample photos (JPEG and BMP, landscape and portrait)",
                    &RunSamples);
-LUMORA_CLI_COMMAND(
-    "order",
-    "order ORDER.json --photos DIR [card, --retry N, --yes] | order --resume  place an order headless",
-    &RunOrder);
+LUMORA_CLI_COMMAND("order",
+                   "order ORDER.json --photos DIR [--secrets FILE|-, --retry N, --yes] | order --resume  "
+                   "place an order headless",
+                   &RunOrder);
