@@ -5,8 +5,9 @@
 // Names are relative to this program's own folder. The program waits (at least 500 ms, at most
 // 60 s) while a process whose executable is named like TARGET (letter case ignored) runs, copies
 // DOWNLOAD over TARGET and starts PROGRAM with "/nu" and, when given, ARGUMENT. ARGUMENT is passed
-// as one word whatever it contains (a photo folder with blanks stays whole). The exit code is 0 in
-// every case; any other number of arguments does nothing.
+// as one word whatever it contains (a photo folder with blanks stays whole). DOWNLOAD is deleted
+// once it has been put in place or refused. The exit code is 0 in every case; any other number of
+// arguments does nothing.
 //
 // This program shares no code with Lumora on purpose: it must keep working while Lumora's files
 // are being replaced, so it depends on nothing but the C and C++ libraries.
@@ -222,9 +223,12 @@ int main(int argc, char** argv) {
   } while (running && std::chrono::steady_clock::now() - start < kWaitLimit);
 
   // A download that is not a whole program for this machine is never put in place.
+  // The download is removed once the round is decided: put in place or refused, it is never used
+  // again, and a copy left in the program folder would only take space.
   std::string download;
-  if (!ReadAll(source, download) || !IsExecutableForThisMachine(download)) return 0;
-  if (!ReplaceFile(download, target)) return 0;
-  Start(program, args);
+  const bool readable = ReadAll(source, download);
+  const bool replaced = readable && IsExecutableForThisMachine(download) && ReplaceFile(download, target);
+  ::unlink(source.c_str());
+  if (replaced) Start(program, args);
   return 0;
 }

@@ -184,7 +184,7 @@ TEST_F(UpdateLumoraTest, WaitsForTheRunningProgramThenReplacesItAndStartsItWithN
 
   EXPECT_EQ(ReadFileBytes(m_dir / program), m_new);
   EXPECT_EQ(fs::status(m_dir / program).permissions() & fs::perms::all, fs::perms(0750)) << "mode not kept";
-  EXPECT_EQ(ReadFileBytes(m_dir / "Lumora.tmp"), m_new) << "the download stays in place";
+  EXPECT_FALSE(fs::exists(m_dir / "Lumora.tmp")) << "the download was left after it was put in place";
   EXPECT_EQ(FilesStartingWith(program + "."), std::vector<std::string>{program + ".log"}) << "temporary left";
 }
 
@@ -258,6 +258,7 @@ struct CRefusalCase {
   const char* Name;
   int ArgumentCount;  // arguments passed (the first ones of DOWNLOAD TARGET PROGRAM PHOTOFOLDER a b)
   EFault Fault;
+  bool DownloadKept;  // a refused download is removed; a wrong call or a locked folder touches nothing
 };
 // Tests are listed under the row name, not the row bytes.
 void PrintTo(const CRefusalCase& row, std::ostream* os) { *os << row.Name; }
@@ -302,20 +303,23 @@ TEST_P(UpdateLumoraRefusal, LeavesTheOldProgramAndStartsNothing) {
   EXPECT_TRUE(ReadStandInLog(m_dir / program).Starts.empty()) << "a program was started";
   EXPECT_EQ(ReadFileBytes(m_dir / program), m_old);
   EXPECT_EQ(FilesStartingWith(program), std::vector<std::string>{program}) << "temporary left";
+  if (!download.empty()) {
+    EXPECT_EQ(fs::exists(m_dir / "Lumora.tmp"), c.DownloadKept);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateLumoraRefusal,
-    ::testing::Values(CRefusalCase{"NoArguments", 0, EFault::None},
-                      CRefusalCase{"TwoArguments", 2, EFault::None},
-                      CRefusalCase{"FiveArguments", 5, EFault::None},
-                      CRefusalCase{"SixArguments", 6, EFault::None},
-                      CRefusalCase{"FolderNotWritable", 3, EFault::FolderNotWritable},
-                      CRefusalCase{"CopyCutShort", 4, EFault::CopyCutShort},
-                      CRefusalCase{"DownloadMissing", 3, EFault::DownloadMissing},
-                      CRefusalCase{"DownloadNotAProgram", 3, EFault::DownloadNotAProgram},
-                      CRefusalCase{"DownloadCutShort", 3, EFault::DownloadCutShort},
-                      CRefusalCase{"DownloadForAnotherMachine", 3, EFault::DownloadForAnotherMachine}),
+    ::testing::Values(CRefusalCase{"NoArguments", 0, EFault::None, true},
+                      CRefusalCase{"TwoArguments", 2, EFault::None, true},
+                      CRefusalCase{"FiveArguments", 5, EFault::None, true},
+                      CRefusalCase{"SixArguments", 6, EFault::None, true},
+                      CRefusalCase{"FolderNotWritable", 3, EFault::FolderNotWritable, true},
+                      CRefusalCase{"CopyCutShort", 4, EFault::CopyCutShort, false},
+                      CRefusalCase{"DownloadMissing", 3, EFault::DownloadMissing, false},
+                      CRefusalCase{"DownloadNotAProgram", 3, EFault::DownloadNotAProgram, false},
+                      CRefusalCase{"DownloadCutShort", 3, EFault::DownloadCutShort, false},
+                      CRefusalCase{"DownloadForAnotherMachine", 3, EFault::DownloadForAnotherMachine, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
