@@ -31,6 +31,14 @@ class CUserInterface {
   // A modal message box; returns the button pressed (EMsgAnswer).
   virtual int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
                          EMsgIcon icon) = 0;
+  // The same box with defaultButton (an EMsgAnswer) as the button that Enter presses, for a
+  // question whose careless answer must be the safe one. A front end that cannot set a default
+  // shows the plain box.
+  virtual int MessageBoxWithDefault(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                                    EMsgIcon icon, int defaultButton) {
+    (void)defaultButton;
+    return MessageBox(text, caption, buttons, icon);
+  }
 
   // A message box that presses defaultButton by itself after timeoutMs. The text shown is text
   // followed by countdownFormat filled with the seconds left. answered is set to false when the
@@ -56,6 +64,12 @@ class CUserInterface {
 class CSilentUserInterface : public CUserInterface {
  public:
   int MessageBox(const std::string&, const std::string&, EMsgButtons buttons, EMsgIcon) override;
+  // Shows the box as MessageBox does and answers with the default button.
+  int MessageBoxWithDefault(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                            EMsgIcon icon, int defaultButton) override {
+    MessageBox(text, caption, buttons, icon);
+    return defaultButton;
+  }
   int TimedMessageBox(const std::string&, const std::string&, EMsgButtons, EMsgIcon, int, int defaultButton,
                       const std::string&, bool& answered) override {
     answered = false;

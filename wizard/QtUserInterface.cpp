@@ -112,6 +112,15 @@ int CQtUserInterface::MessageBox(const std::string& text, const std::string& cap
   return RunInFront(box);
 }
 
+int CQtUserInterface::MessageBoxWithDefault(const std::string& text, const std::string& caption,
+                                            EMsgButtons buttons, EMsgIcon icon, int defaultButton) {
+  QMessageBox box(m_owner.data());
+  Prepare(box, text, caption, buttons, icon);
+  if (auto* push = qobject_cast<QPushButton*>(box.button(ButtonFor(defaultButton))))
+    box.setDefaultButton(push);
+  return RunInFront(box);
+}
+
 int CQtUserInterface::TimedMessageBox(const std::string& text, const std::string& caption,
                                       EMsgButtons buttons, EMsgIcon icon, int timeoutMs, int defaultButton,
                                       const std::string& countdownFormat, bool& answered) {

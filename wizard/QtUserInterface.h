@@ -24,6 +24,8 @@ class CQtUserInterface : public CUserInterface {
 
   int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
                  EMsgIcon icon) override;
+  int MessageBoxWithDefault(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                            EMsgIcon icon, int defaultButton) override;
   // Counts down once a second in the box's text and presses defaultButton when the time is up.
   int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
                       int timeoutMs, int defaultButton, const std::string& countdownFormat,

@@ -62,6 +62,18 @@ int CScriptedUserInterface::MessageBox(const std::string& text, const std::strin
   return CSilentUserInterface().MessageBox(text, caption, buttons, icon);
 }
 
+int CScriptedUserInterface::MessageBoxWithDefault(const std::string& text, const std::string& caption,
+                                                  EMsgButtons buttons, EMsgIcon icon, int defaultButton) {
+  Messages.push_back({text, caption, buttons, icon, false, defaultButton});
+  if (DuringMessage) DuringMessage();
+  if (!Answers.empty()) {
+    int answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  return defaultButton;
+}
+
 int CScriptedUserInterface::TimedMessageBox(const std::string& text, const std::string& caption,
                                             EMsgButtons buttons, EMsgIcon icon, int, int defaultButton,
                                             const std::string&, bool& answered) {

@@ -47,6 +47,7 @@ class CScriptedUserInterface : public CUserInterface {
     EMsgButtons Buttons;
     EMsgIcon Icon;
     bool Timed;
+    int DefaultButton = 0;  // the button Enter presses; 0: the box's usual one
   };
 
   std::vector<Message> Messages;
@@ -61,6 +62,9 @@ class CScriptedUserInterface : public CUserInterface {
 
   int MessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons,
                  EMsgIcon icon) override;
+  // Recorded with its default button; answered from the queue, or with the default when it is empty.
+  int MessageBoxWithDefault(const std::string& text, const std::string& caption, EMsgButtons buttons,
+                            EMsgIcon icon, int defaultButton) override;
   int TimedMessageBox(const std::string& text, const std::string& caption, EMsgButtons buttons, EMsgIcon icon,
                       int timeoutMs, int defaultButton, const std::string& countdownFormat,
                       bool& answered) override;

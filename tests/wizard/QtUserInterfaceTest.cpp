@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -72,6 +73,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CBoxCase{"IgnoreOfThree", EMsgButtons::AbortRetryIgnore, EMsgIcon::Information,
                                QMessageBox::Ignore, IDIGNORE, QMessageBox::Information}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Enter presses the button the caller named as the default, whichever the box would pick itself.
+class MessageBoxDefault : public ::testing::TestWithParam<int> {};
+
+TEST_P(MessageBoxDefault, EnterPressesTheNamedButton) {
+  CQtUserInterface ui;
+  WhenBoxIsUp([](QMessageBox& box) {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&box, &enter);
+  });
+  EXPECT_EQ(
+      ui.MessageBoxWithDefault("Keep the order?", "", EMsgButtons::YesNo, EMsgIcon::Warning, GetParam()),
+      GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Defaults, MessageBoxDefault, ::testing::Values(IDNO, IDYES),
+                         [](const auto& info) { return info.param == IDNO ? "No" : "Yes"; });
 
 TEST(TimedMessageBox, PressesTheDefaultButtonWhenTheTimeIsUp) {
   CQtUserInterface ui;
