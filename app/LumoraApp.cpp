@@ -53,8 +53,8 @@ bool CLumoraApp::CheckSingleInstance() {
 }
 
 EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const CStartupHooks& hooks) {
-  if (hooks.CreateSheet) hooks.CreateSheet();
-
+  // A second start only raises the running Lumora: it asks nothing and touches nothing, since the
+  // saved order it would offer may be the one the running instance is placing right now.
   bool only = hooks.CheckSingleInstance ? hooks.CheckSingleInstance() : CheckSingleInstance();
   if (!only) return EStartupEnd::AnotherInstance;
 
@@ -74,6 +74,9 @@ EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const
   SepiaSaturation = GetSepiaSaturation();
   SetLogging(DoLog, GetAppFolder());
   PurgeOldLogs(kLogDaysKept);
+
+  // After the logs are set up, so that a saved order the customer discards is logged.
+  if (hooks.CreateSheet) hooks.CreateSheet();
 
   if (hooks.ResetOrderValues) hooks.ResetOrderValues();
 

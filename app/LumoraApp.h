@@ -20,10 +20,11 @@ int ProductPageCount(int products);
 // The steps of start-up that belong to the subsystems above the core. Every hook may be left
 // empty; the comment says what an empty hook means.
 struct CStartupHooks {
-  // Makes the wizard sheet object, which asks the resubmission question. Empty: nothing.
-  std::function<void()> CreateSheet;
-  // The single-instance test. Empty: CLumoraApp::CheckSingleInstance.
+  // The single-instance test, the first step. Empty: CLumoraApp::CheckSingleInstance.
   std::function<bool()> CheckSingleInstance;
+  // Makes the wizard sheet object, which asks the resubmission question. Only the one running
+  // instance gets here, once the transport and the day log are set up. Empty: nothing.
+  std::function<void()> CreateSheet;
   // Start-up of the network transport; false ends the program with a message. Empty: success.
   std::function<bool()> InitSockets;
   // Resets the order values (CD offer, tax, card data, totals, coupon, CD quantity). Empty: nothing.

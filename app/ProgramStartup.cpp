@@ -7,6 +7,7 @@
 #include "app/CatalogRefresh.h"
 #include "app/UpdateCheck.h"
 #include "appcore/Config.h"
+#include "appcore/DayLog.h"
 #include "model/Catalog.h"
 #include "model/Order.h"
 #include "net/Transport.h"
@@ -52,8 +53,8 @@ CStartupHooks CProgramStartup::Hooks(std::function<void(const std::string& photo
   CStartupHooks hooks;
   hooks.CreateSheet = [this] {
     if (!CXConnectSettings::Read().Enable) {
-      m_resubmission =
-          OfferResubmission(*m_order, m_app.UserInterface(), GetAppFolder() + CLMSession::kFileName);
+      m_resubmission = OfferResubmission(*m_order, m_app.UserInterface(),
+                                         GetAppFolder() + CLMSession::kFileName, &DayLogSink());
     }
   };
   hooks.InitSockets = [] { return CTransport::GlobalInit(); };

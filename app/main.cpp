@@ -1,5 +1,5 @@
-// Lumora built without its windows: runs start-up (resubmission offer, single instance,
-// configuration, member look-up, catalog from the order server or server.xml) and ends where the
+// Lumora built without its windows: runs start-up (single instance, configuration,
+// resubmission offer, member look-up, catalog from the order server or server.xml) and ends where the
 // wizard would show, after saving the catalog cache as it does when the wizard closes. With
 // --hold-seconds N it stays there for N seconds (or until SIGTERM/SIGINT), answering later starts.
 #include <signal.h>

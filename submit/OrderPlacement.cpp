@@ -10,6 +10,7 @@
 #include "model/Catalog.h"
 #include "model/LMSession.h"
 #include "model/Order.h"
+#include "model/Pricing.h"
 #include "net/ProxyClient.h"
 #include "net/Transport.h"
 #include "net/WebServices.h"
@@ -648,9 +649,39 @@ void COrderPlacement::ShareUploadedAlbum(const std::string& album) {
   ShareAlbum(services, m_ui, copy, mail, share.Recipients);
 }
 
-bool OfferResubmission(COrder& order, CUserInterface& ui, const std::string& sessionPath) {
+namespace {
+// The card's last four digits as the customer knows them from the card itself.
+std::string CardEnding(const std::string& number) {
+  return number.substr(number.size() - std::min<std::size_t>(number.size(), 4));
+}
+
+// The customer declined the saved order at sessionPath. An order that was (or may have been)
+// charged is worth a second look: says so and asks again, No being the default. true keeps it.
+bool KeepChargedOrder(CUserInterface& ui, const std::string& sessionPath, CLogSink* log) {
+  CLMSession saved;
+  if (!saved.Load(sessionPath)) return false;
+  const bool paid = SessionRecordsPayment(saved);
+  if (!paid && !SessionRecordsChargeUnderWay(saved)) return false;
+  const std::string invoice = OrderInvoiceNumber(saved);
+  const std::string amount = FormatPrice(saved.Total, false, true);
+  std::string text = paid ? kDiscardPaidOrderQuestion : kDiscardChargedOrderQuestion;
+  for (const std::string& value : {CardEnding(saved.CardNumber), amount, invoice})
+    text = FormatText(text.c_str(), value);
+  // Only a plain No throws the order away; a box closed without an answer keeps it.
+  if (ui.MessageBoxWithDefault(text, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Warning, IDNO) != IDNO)
+    return true;
+  if (log != nullptr) {
+    log->Printf("The customer discarded the saved order of invoice %s (%s %s); the lab never received it",
+                invoice.c_str(), paid ? "paid" : "charge unconfirmed,", amount.c_str());
+  }
+  return false;
+}
+}  // namespace
+
+bool OfferResubmission(COrder& order, CUserInterface& ui, const std::string& sessionPath, CLogSink* log) {
   if (!CheckSavedSessionAtStart(sessionPath, order.Session)) return false;
-  if (ui.MessageBox(kResubmitQuestion, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::None) != IDYES) {
+  if (ui.MessageBox(kResubmitQuestion, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::None) != IDYES &&
+      !KeepChargedOrder(ui, sessionPath, log)) {
     DeleteSavedSession(sessionPath, order.Session);
     return false;
   }

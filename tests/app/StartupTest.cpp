@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <memory>
 
 #include "app/LumoraApp.h"
+#include "app/ProgramStartup.h"
 #include "appcore/DayLog.h"
+#include "model/LMSession.h"
 #include "platform/ProfileStore.h"
 #include "tests/app/AppFolderTest.h"
 
@@ -77,13 +81,13 @@ TEST_P(StartupTest, StepsInOrderWithTheirExits) {
   }
 }
 
-const char* const kAll = "sheet instance sockets reset member:na update catalog count wizard() save clear";
+const char* const kAll = "instance sockets sheet reset member:na update catalog count wizard() save clear";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupTest,
     ::testing::Values(
         CStartupCase{"NormalRun", "", {}, false, false, false, false, 0, kAll, EStartupEnd::WizardClosed, 1},
-        CStartupCase{"AnotherInstanceStopsAfterTheSheet",
+        CStartupCase{"AnotherInstanceStopsBeforeTheSheet",
                      "",
                      {},
                      true,
@@ -91,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      0,
-                     "sheet instance",
+                     "instance",
                      EStartupEnd::AnotherInstance,
                      0},
         CStartupCase{"SocketFailureIsReported",
@@ -102,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      0,
-                     "sheet instance sockets",
+                     "instance sockets",
                      EStartupEnd::SocketsFailed,
                      0},
         CStartupCase{"StartedRelauncherEndsAtOnce",
@@ -113,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      false,
                      0,
-                     "sheet instance sockets reset member:na update",
+                     "instance sockets sheet reset member:na update",
                      EStartupEnd::RelauncherStarted,
                      0},
         CStartupCase{"NuSkipsTheUpdateCheck",
@@ -124,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      false,
                      0,
-                     "sheet instance sockets reset member:na catalog count wizard() save clear",
+                     "instance sockets sheet reset member:na catalog count wizard() save clear",
                      EStartupEnd::WizardClosed,
                      1},
         CStartupCase{"UpdateCheckSwitchedOffInProfileIni",
@@ -135,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      false,
                      0,
-                     "sheet instance sockets reset member:bob catalog count wizard() save clear",
+                     "instance sockets sheet reset member:bob catalog count wizard() save clear",
                      EStartupEnd::WizardClosed,
                      1},
         CStartupCase{"FailedCatalogShowsNoWizardAndSavesNoCache",
@@ -146,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      true,
                      0,
-                     "sheet instance sockets reset member:na update catalog count clear",
+                     "instance sockets sheet reset member:na update catalog count clear",
                      EStartupEnd::CatalogNotLoaded,
                      1},
         CStartupCase{"OfflineReadsServerXmlFolderAndSkipsMember",
@@ -157,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      3,
-                     "sheet instance sockets reset update offline:/srv/x/ count wizard() save clear",
+                     "instance sockets sheet reset update offline:/srv/x/ count wizard() save clear",
                      EStartupEnd::WizardClosed,
                      1},
         CStartupCase{"OfflineDriveFolderUsedAsWritten",
@@ -168,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      0,
-                     "sheet instance sockets reset update offline:C: count wizard() save clear",
+                     "instance sockets sheet reset update offline:C: count wizard() save clear",
                      EStartupEnd::WizardClosed,
                      1},
         CStartupCase{"OfflineWithoutFolderEndsWithoutWizard",
@@ -179,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      0,
-                     "sheet instance sockets reset update count clear",
+                     "instance sockets sheet reset update count clear",
                      EStartupEnd::CatalogNotLoaded,
                      1},
         CStartupCase{
@@ -191,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             false,
             11,
-            "sheet instance sockets reset member:na update catalog count wizard(/home/ann/Pics/) save clear",
+            "instance sockets sheet reset member:na update catalog count wizard(/home/ann/Pics/) save clear",
             EStartupEnd::WizardClosed,
             2}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -265,4 +269,69 @@ TEST_F(StartupConfigurationTest, SecondStartWhileTheWizardRunsRaisesTheFirst) {
   EXPECT_FALSE(secondWizard);
   EXPECT_EQ(raises.load(), 1);
 }
+
+// A saved order at start, with and without a Lumora already running, the customer answering No.
+// The running Lumora may be placing that very order, so a second start must neither ask nor delete.
+struct CSavedOrderStartCase {
+  const char* Name;
+  bool AnotherRunning;
+  std::vector<std::string> Questions;
+  bool FileKept;
+  EStartupEnd End;
+};
+void PrintTo(const CSavedOrderStartCase& row, std::ostream* os) { *os << row.Name; }
+
+class SavedOrderStartTest : public AppFolderTest, public ::testing::WithParamInterface<CSavedOrderStartCase> {
+ protected:
+  void TearDown() override {
+    SetLogging(false, "");
+    AppFolderTest::TearDown();
+  }
+  std::string StorePath() const { return (m_dir / "store.ini").string(); }
+  CScriptedUserInterface m_ui;
+};
+
+TEST_P(SavedOrderStartTest, OnlyTheOneRunningInstanceOffersTheSavedOrder) {
+  const CSavedOrderStartCase& c = GetParam();
+  WriteProfileIni("[Profile]\nCheckForUpdates=0\n");
+  const std::string sessionPath = GetAppFolder() + CLMSession::kFileName;
+  CLMSession saved;
+  saved.Items.push_back(std::make_unique<CUploadItem>());
+  ASSERT_TRUE(saved.Save(sessionPath));
+  const std::string savedBytes = ReadFileBytes(sessionPath);
+
+  std::unique_ptr<CLumoraApp> first;
+  if (c.AnotherRunning) {
+    first = std::make_unique<CLumoraApp>(m_ui, StorePath(), m_dir.Path().string());
+    ASSERT_TRUE(first->CheckSingleInstance());
+  }
+  CLumoraApp app(m_ui, StorePath(), m_dir.Path().string());
+  CProgramStartup startup(app);
+  CStartupHooks hooks = startup.Hooks([](const std::string&) {});
+  // No network in this test: the steps after the offer are the step table's business.
+  hooks.LookupMember = nullptr;
+  hooks.CheckForUpdate = nullptr;
+  hooks.LoadCatalog = [] { return false; };
+  m_ui.Answers = {IDNO};
+
+  EXPECT_EQ(app.InitInstance({}, hooks), c.End);
+  EXPECT_EQ(m_ui.Texts(), c.Questions);
+  EXPECT_FALSE(startup.Resubmission());
+  EXPECT_EQ(std::filesystem::exists(sessionPath), c.FileKept);
+  if (c.FileKept) {
+    EXPECT_EQ(ReadFileBytes(sessionPath), savedBytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, SavedOrderStartTest,
+    ::testing::Values(
+        CSavedOrderStartCase{
+            "SecondStartAsksNothingAndLeavesTheFile", true, {}, true, EStartupEnd::AnotherInstance},
+        CSavedOrderStartCase{"LoneStartOffersItAndNoDeletesIt",
+                             false,
+                             {"Your last print order was not submitted succesfully.  Resubmit now?"},
+                             false,
+                             EStartupEnd::CatalogNotLoaded}),
+    [](const auto& info) { return std::string(info.param.Name); });
 }  // namespace

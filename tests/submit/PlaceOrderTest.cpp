@@ -76,6 +76,94 @@ INSTANTIATE_TEST_SUITE_P(Answers, ResubmissionOfferTest,
                                            CResubmitCase{"NoDeletesIt", IDNO, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A No to the saved order, for a session with and without a record of its charge.
+enum class ECharged { kNothing, kPaid, kChargeUnderWay };
+struct CDeclineCase {
+  const char* Name;
+  ECharged Charged;
+  std::vector<int> Answers;
+  const char* Second;  // the question that follows the No; nullptr: none
+  bool Kept;
+};
+void PrintTo(const CDeclineCase& row, std::ostream* os) { *os << row.Name; }
+
+class CRecordingLog : public CLogSink {
+ public:
+  void Line(const std::string& text) override { Lines.push_back(text); }
+  std::vector<std::string> Lines;
+};
+
+class DeclinedSavedOrderTest : public ::testing::TestWithParam<CDeclineCase> {};
+
+TEST_P(DeclinedSavedOrderTest, APaidOrderIsDiscardedOnlyOnASecondNoAndThenLogged) {
+  const CDeclineCase& c = GetParam();
+  CTempFolder temp;
+  const std::string path = (temp / "qbw_session.sss").string();
+  CLMSession saved;
+  saved.OrderId = "5F0C2A9E41B7D3866E2C9A0B1D4F7E35";
+  saved.CardNumber = "4111111111111111";
+  saved.Total = 2347;
+  if (c.Charged == ECharged::kPaid) RecordPaymentInSession(saved, {"T-77", "Paid", "Approved"});
+  if (c.Charged == ECharged::kChargeUnderWay) RecordChargeUnderWay(saved, OrderInvoiceNumber(saved));
+  saved.Items.push_back(std::make_unique<CUploadItem>());
+  ASSERT_TRUE(saved.Save(path));
+
+  COrder order;
+  CScriptedUserInterface ui;
+  ui.Answers = {c.Answers.begin(), c.Answers.end()};
+  CRecordingLog log;
+  EXPECT_EQ(OfferResubmission(order, ui, path, &log), c.Kept);
+
+  ASSERT_EQ(ui.Messages.size(), c.Second != nullptr ? 2u : 1u);
+  EXPECT_EQ(ui.Messages[0].Text, kResubmitQuestion);
+  if (c.Second != nullptr) {
+    EXPECT_EQ(ui.Messages[1].Text, c.Second);
+    EXPECT_EQ(ui.Messages[1].Buttons, EMsgButtons::YesNo);
+    EXPECT_EQ(ui.Messages[1].DefaultButton, IDNO);
+  }
+  EXPECT_EQ(std::filesystem::exists(path), c.Kept);
+  EXPECT_EQ(order.Resubmission, c.Kept);
+  if (c.Kept) {
+    EXPECT_EQ(OrderInvoiceNumber(order.Session), "5F0C2A9E41B7D3866E2C");
+  }
+  const bool discardedCharge = !c.Kept && c.Charged != ECharged::kNothing;
+  ASSERT_EQ(log.Lines.size(), discardedCharge ? 1u : 0u);
+  if (discardedCharge) {
+    EXPECT_NE(log.Lines[0].find("5F0C2A9E41B7D3866E2C"), std::string::npos) << log.Lines[0];
+  }
+}
+
+const char* const kPaidQuestion =
+    "Your card ending in 1111 was charged $23.47 for this order (invoice 5F0C2A9E41B7D3866E2C), but the lab "
+    "has not received it.\n\nKeep the order and send it to the lab now?\n\nYes: the order is sent again, "
+    "without charging your card again.\nNo: the order is discarded and nothing will be printed; quote the "
+    "invoice number to ask for a refund.";
+const char* const kChargedQuestion =
+    "Your card ending in 1111 may have been charged $23.47 for this order (invoice 5F0C2A9E41B7D3866E2C), "
+    "but the lab has not received it.\n\nKeep the order and send it to the lab now?\n\nYes: the order is "
+    "sent again; you will be asked before the payment is tried again.\nNo: the order is discarded and "
+    "nothing will be printed; quote the invoice number to ask for a refund of any charge.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DeclinedSavedOrderTest,
+    ::testing::Values(
+        CDeclineCase{"UnpaidNoAsksNothingMore", ECharged::kNothing, {IDNO}, nullptr, false},
+        CDeclineCase{"PaidYesAsksNothingMore", ECharged::kPaid, {IDYES}, nullptr, true},
+        CDeclineCase{"PaidNoThenNoDiscardsAndLogs", ECharged::kPaid, {IDNO, IDNO}, kPaidQuestion, false},
+        CDeclineCase{"PaidNoThenYesKeepsAndResubmits", ECharged::kPaid, {IDNO, IDYES}, kPaidQuestion, true},
+        CDeclineCase{"PaidNoThenClosedBoxKeeps", ECharged::kPaid, {IDNO, IDCANCEL}, kPaidQuestion, true},
+        CDeclineCase{"ChargeUnderWayNoThenNoDiscardsAndLogs",
+                     ECharged::kChargeUnderWay,
+                     {IDNO, IDNO},
+                     kChargedQuestion,
+                     false},
+        CDeclineCase{"ChargeUnderWayNoThenYesKeeps",
+                     ECharged::kChargeUnderWay,
+                     {IDNO, IDYES},
+                     kChargedQuestion,
+                     true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // One profile.ini and the settings a placement is expected to take from it.
 struct CSettingsCase {
   const char* Name;
