@@ -2,7 +2,9 @@
 #include "app/LumoraApp.h"
 
 #include <cassert>
+#include <filesystem>
 
+#include "app/StartupSweep.h"
 #include "appcore/DayLog.h"
 #include "model/Catalog.h"
 #include "model/LMSession.h"
@@ -66,6 +68,9 @@ EStartupEnd CLumoraApp::InitInstance(const std::vector<std::string>& args, const
   // Files of an order waiting to be sent outlive a reboot; what no saved order names was left by a
   // stop at the wrong moment. Only the one running instance may clear them.
   ClearPendingFolder(PendingFolder(), SavedSessionUploadFiles(GetAppFolder() + CLMSession::kFileName));
+  // The same for temporary files of a write a kill cut short, and for an update download whose
+  // round is over.
+  SweepStartupLeftovers(ProgramLeftovers(m_profileStorePath), std::filesystem::file_time_type::clock::now());
 
   m_profileStore = std::make_unique<CProfileStore>(m_profileStorePath);
 
