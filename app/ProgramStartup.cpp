@@ -52,10 +52,10 @@ CProgramStartup::~CProgramStartup() = default;
 CStartupHooks CProgramStartup::Hooks(std::function<void(const std::string& photoFolder)> runWizard) {
   CStartupHooks hooks;
   hooks.CreateSheet = [this] {
-    if (!CXConnectSettings::Read().Enable) {
-      m_resubmission = OfferResubmission(*m_order, m_app.UserInterface(),
-                                         GetAppFolder() + CLMSession::kFileName, &DayLogSink());
-    }
+    // An order kept in the session file is offered again in both modes: it is uploaded, or written
+    // to the order folder.
+    m_resubmission = OfferResubmission(*m_order, m_app.UserInterface(),
+                                       GetAppFolder() + CLMSession::kFileName, &DayLogSink());
   };
   hooks.InitSockets = [] { return CTransport::GlobalInit(); };
   hooks.LookupMember = [this](const std::string& user) {

@@ -128,6 +128,14 @@ int CCardGatewayClient::ReasonCode() const {
   return m_fields.size() < 3 ? -1 : std::atoi(m_fields[2].c_str());
 }
 
+bool CCardGatewayClient::ReplyIsRefusal() const {
+  // The transaction id is the seventh field: a reply without it is not whole.
+  constexpr std::size_t kFieldsOfAWholeReply = 7;
+  const int status = HttpStatus();
+  if (!m_transportOk || status < 200 || status > 299 || m_fields.size() < kFieldsOfAWholeReply) return false;
+  return m_fields[0] == "2" || m_fields[0] == "3";
+}
+
 bool CCardGatewayClient::Run(const char* type, const std::string& login, const std::string& key,
                              const std::string& cardNumber, const std::string& expiry,
                              const std::string& amount, const std::string& cardCode) {

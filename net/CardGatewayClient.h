@@ -108,6 +108,14 @@ class CCardGatewayClient {
   // Third field as a decimal number; -1 when there are fewer than three.
   int ReasonCode() const;
 
+  // Whether the reply is a well-formed refusal: an HTTP 2xx answer whose first field is exactly "2"
+  // (declined) or "3" (error) and that carries every field up to the transaction id. Anything else
+  // that came back (an error page, an unknown code, a reply cut short) says nothing sure about the
+  // charge.
+  bool ReplyIsRefusal() const;
+  // HTTP status of the reply; 0 when none arrived.
+  int HttpStatus() const { return m_poster.Status(); }
+
   const std::vector<std::string>& ReplyFields() const { return m_fields; }
   const std::string& RequestBody() const { return m_requestBody; }
   bool TransportOk() const { return m_transportOk; }

@@ -62,6 +62,7 @@ bool CHttpPoster::Post(const std::string& path) {
     return false;
   }
   m_posted = false;
+  m_status = 0;
   m_pendingBody.clear();
   m_pendingHeaders.clear();
 
@@ -86,6 +87,7 @@ bool CHttpPoster::Post(const std::string& path) {
     return false;
   }
   m_pendingHeaders = response.RawHeaders.substr(0, kResponseCapacity);
+  m_status = response.Status;
   m_posted = true;
   return true;
 }

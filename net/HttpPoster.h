@@ -57,6 +57,8 @@ class CHttpPoster {
   // raw reply headers, lines ended by CR LF (also bounded by kResponseCapacity).
   const std::string& ResponseBody() const { return m_responseBody; }
   const std::string& ResponseHeaders() const { return m_responseHeaders; }
+  // HTTP status of the last reply that arrived; 0 when none did.
+  int Status() const { return m_status; }
   size_t BytesRead() const { return m_responseBody.size(); }
 
  private:
@@ -75,4 +77,5 @@ class CHttpPoster {
   std::string m_responseHeaders;
   unsigned m_lastError = 0;
   std::string m_lastErrorText;
+  int m_status = 0;
 };

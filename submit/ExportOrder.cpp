@@ -1,6 +1,9 @@
 // Writes a stand-alone order: print files under the photos' own names and the orders document beside them.
 #include "submit/ExportOrder.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -37,7 +40,26 @@ bool CopyPlain(const std::string& source, const std::string& target) {
   return true;
 }
 
+// Removes the files of a failed export from the order folder.
+void RemoveFiles(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
+}
+
 }  // namespace
+
+bool ExportFolderUsable(const std::string& folder) {
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(fs::path(folder), ec)) return false;
+  std::string probe = (fs::path(folder) / ".lumora-write-check-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  fs::remove(probe, ec);
+  return true;
+}
 
 std::string CleanExportName(const std::string& name) {
   std::string out = name;
@@ -73,6 +95,8 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
                 CXConnectSettings& xconnect, CUserInterface& ui, std::time_t now,
                 const std::string& profileIniPath) {
   const std::string& folder = xconnect.Folder;
+  // A missing folder is not made here: an order folder that is not there is a setting to mend.
+  if (!ExportFolderUsable(folder)) return 0;
   // The document name is settled first so that a full folder leaves nothing behind.
   const std::string documentPath = FreeExportDocumentName(folder);
   if (documentPath.empty()) {
@@ -112,6 +136,9 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
   std::set<std::string> prepared;
   // Each job names its own image, also when an earlier job's copy failed and left its name free.
   std::set<std::string> named;
+  // The copies placed so far, removed again when the export fails.
+  std::vector<std::string> placed;
+  bool copyFailed = false;
   const std::size_t slots = std::min<std::size_t>(catalog.Products.size(), CPhoto::kSlots);
   for (std::size_t i = 0; i < order.Photos.size(); ++i) {
     const CPhoto* photo = order.Photos[i].get();
@@ -126,7 +153,11 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
       // The prepared print file already carries the photo's turn (it is written turned), so it is
       // placed as it is: turning it again here would hand the lab a picture on its side.
       if (!source.empty()) {
-        CopyPlain(source, target);
+        if (CopyPlain(source, target)) {
+          placed.push_back(target);
+        } else if (Exists(source)) {
+          copyFailed = true;  // the folder did not take a file that is there: the order is not whole
+        }
         prepared.insert(source);
       }
       doc += "<job calcrevshare=\"true\">";
@@ -145,9 +176,9 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
     ui.SetProgress(static_cast<long long>(i + 1) * 100 / static_cast<long long>(order.Photos.size()), 100);
     ui.PumpEvents();
   }
-  for (const std::string& file : prepared) {
-    std::error_code ec;
-    fs::remove(file, ec);
+  if (copyFailed) {
+    RemoveFiles(placed);
+    return 0;
   }
 
   WriteIntElement("APPVER", kOrderDocumentAppVersion, doc);
@@ -175,7 +206,11 @@ int ExportOrder(const CCatalog& catalog, const COrder& order, const COrderForm& 
   doc += "</order></orders>";
 
   // The document carries the customer's card and address: readable by its user only.
-  if (!WritePrivateFileAtomically(documentPath, doc)) return 0;
+  if (!WritePrivateFileAtomically(documentPath, doc)) {
+    RemoveFiles(placed);
+    return 0;
+  }
+  RemoveFiles({prepared.begin(), prepared.end()});
   ++xconnect.CurrentOrderNum;
   WriteIniInt("XConnect", "OrderNum", xconnect.CurrentOrderNum, profileIniPath);
   return 1;

@@ -72,6 +72,53 @@ std::string ReadProxyCaFile(const CIniFile& profileIni) {
   return profileIni.GetString(kProxyCaFileSection, kProxyCaFileKey, "");
 }
 
+// The order's figures as the session file keeps them with the order.
+void RecordTotals(CLMSession& session, const COrderTotals& totals) {
+  session.PromotionDiscount = totals.Discount;
+  session.Shipping = totals.Shipping;
+  session.Tax = totals.Tax;
+  session.Subtotal = totals.Subtotal;
+  session.Total = totals.Total;
+  session.Copies = totals.Copies;
+}
+
+// The order that a saved session holds, as the export reads it: one photo per print file that the
+// session names, with that print's quantity, and the figures recorded with the order (what was
+// charged). false when the session names no print, or when a print's product is no longer the
+// catalog's product of its slot: its job would go to the lab under another product.
+bool RestoreExportOrder(const CLMSession& session, const CCatalog& catalog, COrder& order) {
+  for (const auto& entry : session.Items) {
+    const CUploadItem& item = *entry;
+    if (item.Share || IsOriginalCopy(item)) continue;
+    const int slot = item.Slot;
+    if (slot < 0 ||
+        static_cast<std::size_t>(slot) >= std::min<std::size_t>(catalog.Products.size(), CPhoto::kSlots))
+      return false;
+    const CProduct* product = catalog.Products[static_cast<std::size_t>(slot)].get();
+    if (!product || product->Name != item.ProductName) return false;
+    auto photo = std::make_unique<CPhoto>(item.Photo);
+    photo->Quantity.fill(0);
+    photo->PrintFile.fill({});
+    photo->Quantity[slot] = item.Photo.Quantity[slot];
+    photo->PrintFile[slot] = item.UploadFile;
+    photo->SourcePath = item.SourcePath;
+    order.Photos.push_back(std::move(photo));
+  }
+  if (order.Photos.empty()) return false;
+  order.CDQuantity = session.CDQuantity;
+  order.CouponCodeUsed = session.CouponCode;
+  order.CouponItemsUsed = session.CouponAmount;
+  order.Priced = PricedOrderOf(catalog, order);
+  COrderTotals& totals = order.Priced.Totals;
+  totals.Discount = session.PromotionDiscount;
+  totals.Shipping = session.Shipping;
+  totals.Tax = session.Tax;
+  totals.Subtotal = session.Subtotal;
+  totals.Total = session.Total;
+  totals.Copies = session.Copies;
+  return true;
+}
+
 }  // namespace
 
 CProxySessionSettings ReadProxySessionSettings() {
@@ -197,12 +244,19 @@ COrderPlacement::ECharge COrderPlacement::TakeCardPayment(bool repeat) {
   request.Repeat = repeat;
   ECharge charge = ECharge::kApproved;
   if (!TakePayment(*client, request, m_payment, m_ui, m_log)) {
-    charge = client->TransportOk() || RequestNeverLeft(client->LastSystemError()) ? ECharge::kRefused
-                                                                                  : ECharge::kNoAnswer;
+    // Only a whole refusal, or a request that never left this machine, settles that nothing was
+    // charged. An error page, an unknown code or a reply cut short may stand for a charge that
+    // went through: it is handled as a lost answer.
+    const bool refused =
+        client->ReplyIsRefusal() || (!client->TransportOk() && RequestNeverLeft(client->LastSystemError()));
+    charge = refused ? ECharge::kRefused : ECharge::kNoAnswer;
+    if (!refused && client->TransportOk())
+      m_log.Printf("The payment gateway's reply (HTTP status %d) is not a whole answer",
+                   client->HttpStatus());
   }
   // Once the gateway has answered, the security code has done its work: the session keeps none.
   // Without an answer it stays, for the repeat of the charge that may follow.
-  if (charge == ECharge::kApproved || client->TransportOk()) {
+  if (charge == ECharge::kApproved || client->ReplyIsRefusal()) {
     m_gatewayAnswered = true;
     m_order.Session.CardSecurityCode.clear();
   }
@@ -241,20 +295,8 @@ bool COrderPlacement::ChargeNewOrder() {
   session.ExpiryMonthIndex = m_form.Card.ExpiryMonthIndex;
   session.ExpiryYearIndex = m_form.Card.ExpiryYearIndex;
   session.CardSecurityCode = m_form.Card.SecurityCode;
-  const COrderTotals& totals = m_order.Priced.Totals;
-  session.PromotionDiscount = totals.Discount;
-  session.Shipping = totals.Shipping;
-  session.Tax = totals.Tax;
-  session.Subtotal = totals.Subtotal;
-  session.Total = totals.Total;
-  session.Copies = totals.Copies;
+  RecordTotals(session, m_order.Priced.Totals);
   RecordChargeUnderWay(session, OrderInvoiceNumber(session));
-  if (m_settings.Xconnect.Enable) {
-    // An exported order has no session file to resume from: the export follows the charge at once.
-    const bool approved = TakeCardPayment(false) == ECharge::kApproved;
-    if (!approved) DiscardUnchargedAttempt(false);  // an exported order keeps no session file
-    return approved;
-  }
   session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, {}, std::time(nullptr));
   if (!SaveSession()) {
     const std::string folder = std::filesystem::path(m_settings.SessionPath).parent_path().string();
@@ -276,6 +318,7 @@ bool COrderPlacement::ChargeNewOrder() {
       // order again asks before charging.
       m_log.Printf("No answer from the payment gateway for invoice %s",
                    ChargeUnderWayInvoice(session).c_str());
+      Step(EPlacementStep::kChargeUnsettled);
       return false;
   }
   return false;
@@ -357,6 +400,14 @@ int COrderPlacement::PlaceOrder() {
       ((SessionRecordsPayment(session) || SessionRecordsChargeUnderWay(session)) && !session.Items.empty());
   if (!resubmission) {
     m_payment = {};
+    // A stand-alone order goes to its order folder: a folder that cannot take it is refused before
+    // anything is prepared or charged.
+    if (m_settings.Xconnect.Enable && !ExportFolderUsable(m_settings.Xconnect.Folder)) {
+      m_ui.MessageBox(FormatText(kExportFolderUnusableFormat, m_settings.Xconnect.Folder), kProgramTitle,
+                      EMsgButtons::Ok, EMsgIcon::Error);
+      EndPlacement();
+      return -1;
+    }
     // The print files are made before the card is charged, and the session file receives the
     // upload list before the charge is sent: a paid order is never left in a session file without
     // its items (such a file is discarded at the next start).
@@ -377,22 +428,21 @@ int COrderPlacement::PlaceOrder() {
       EndPlacement();
       return -1;
     }
-    if (!m_settings.Xconnect.Enable) {
-      // Payment record, upload list and order document reach the file in one write, so a paid
-      // order can always be placed again from the file alone.
-      if (!m_payment.BillingStatus.empty() || !m_payment.TransactionCode.empty()) {
-        RecordPaymentInSession(session, m_payment);
-      } else {
-        session.TextA.clear();
-        session.TextB.clear();
-      }
-      session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, m_payment, std::time(nullptr));
-      // A failed write is tried again before the upload (the retry path); once charged, the order
-      // goes on from what is known here.
-      if (SaveSession()) {
-        Step(EPlacementStep::kPaid);
-        Step(EPlacementStep::kDocumentStored);
-      }
+    // Payment record, upload list and order document reach the file in one write, so a paid
+    // order can always be placed (or written to the order folder) again from the file alone.
+    if (!m_payment.BillingStatus.empty() || !m_payment.TransactionCode.empty()) {
+      RecordPaymentInSession(session, m_payment);
+    } else {
+      session.TextA.clear();
+      session.TextB.clear();
+    }
+    if (m_settings.Xconnect.Enable) RecordTotals(session, m_order.Priced.Totals);
+    session.OrderDocument = BuildOrderDocument(m_catalog, m_order, m_form, m_payment, std::time(nullptr));
+    // A failed write is tried again before the upload (the retry path); once charged, the order
+    // goes on from what is known here.
+    if (SaveSession()) {
+      Step(EPlacementStep::kPaid);
+      Step(EPlacementStep::kDocumentStored);
     }
     DiscardUploadFiles(replaced);
   } else {
@@ -408,11 +458,23 @@ int COrderPlacement::PlaceOrder() {
   }
 
   if (m_settings.Xconnect.Enable) {
-    m_succeeded = ExportOrder(m_catalog, m_order, m_form, m_settings.Xconnect, m_ui, std::time(nullptr),
-                              m_settings.ProfileIniPath) == 1;
-    // The export placed its copies in the order folder; nothing made for the order stays behind,
-    // whatever the export's outcome (a new attempt prepares the files afresh).
-    DiscardUploadFiles(session.Items);
+    // An order placed again is written from the session file alone: the prints it names (remade
+    // when gone) and the figures recorded with it.
+    COrder kept;
+    const bool ready = !resubmission || (MakeFilesReady() && RestoreExportOrder(session, m_catalog, kept));
+    m_succeeded = ready && ExportOrder(m_catalog, resubmission ? kept : m_order, m_form, m_settings.Xconnect,
+                                       m_ui, std::time(nullptr), m_settings.ProfileIniPath) == 1;
+    if (m_succeeded) {
+      // The order is in the order folder: neither the session file nor its print files stay.
+      DeleteSavedSession(m_settings.SessionPath, session);
+    } else {
+      // The order and its payment stay in the session file, offered again at the next start.
+      if (m_sessionUnsaved) SaveSession();
+      m_log.Printf("Writing the order to %s failed; the order is kept", m_settings.Xconnect.Folder.c_str());
+      m_ui.MessageBox(FormatText(kExportFailedFormat, m_settings.Xconnect.Folder), kProgramTitle,
+                      EMsgButtons::Ok, EMsgIcon::Error);
+      RecordOutcome(false, "");
+    }
     m_ui.SetProgress(100, 100);
     EndPlacement();
     return 1;

@@ -86,19 +86,21 @@ inline constexpr const char* kPaymentUnconfirmedFormat = "Payment Unconfirmed: i
 // and kItemSent, after which the server holds a state that the file does not show yet), for
 // observers (progress reports, and tests that stop the process at each of them).
 enum class EPlacementStep {
-  kChargeRecorded,  // the upload list, card, totals and a charge under way (with the order's
-                    // invoice number) are in the session file; the charge not yet sent
-  kChargeApproved,  // the gateway approved the charge; the session file still shows it under way
-  kPaid,            // the payment is recorded in the session file, with the upload list
-  kDocumentStored,  // the order document is stored in the session file (a new order stores it in
-                    // the same write as the payment, so this follows kPaid at once)
-  kItemSending,     // the item is marked as being sent in the session file; its image not yet sent
-                    // (count = the item's position in this run's uploads, from 1)
-  kItemSent,        // the server has the item's image; the item not yet marked uploaded (count as
-                    // for kItemSending)
-  kItemUploaded,    // one more item is marked uploaded (count = items uploaded in this run)
-  kOrderCreated,    // the jobs are assembled; ADDORDER not yet sent
-  kOrderSubmitted,  // the server answered ADDORDER; the outcome not yet recorded
+  kChargeRecorded,   // the upload list, card, totals and a charge under way (with the order's
+                     // invoice number) are in the session file; the charge not yet sent
+  kChargeApproved,   // the gateway approved the charge; the session file still shows it under way
+  kChargeUnsettled,  // no whole answer came from the gateway (none at all, an error page, an unknown
+                     // code or a reply cut short); the session file keeps the charge under way
+  kPaid,             // the payment is recorded in the session file, with the upload list
+  kDocumentStored,   // the order document is stored in the session file (a new order stores it in
+                     // the same write as the payment, so this follows kPaid at once)
+  kItemSending,      // the item is marked as being sent in the session file; its image not yet sent
+                     // (count = the item's position in this run's uploads, from 1)
+  kItemSent,         // the server has the item's image; the item not yet marked uploaded (count as
+                     // for kItemSending)
+  kItemUploaded,     // one more item is marked uploaded (count = items uploaded in this run)
+  kOrderCreated,     // the jobs are assembled; ADDORDER not yet sent
+  kOrderSubmitted,   // the server answered ADDORDER; the outcome not yet recorded
 };
 
 // Whether the session records a payment already taken for its order (or the customer's choice

@@ -18,6 +18,7 @@
 #include "model/LMSession.h"
 #include "platform/IniFile.h"
 #include "server/Routes.h"
+#include "submit/ExportOrder.h"
 #include "submit/OrderDocument.h"
 #include "tests/net/WebTestServer.h"
 
@@ -216,12 +217,16 @@ TEST_F(OrderRoad, PlacementKeepsTheHostsOfItsSettings) {
   EXPECT_FALSE(LoggedOrderXml(webService).empty()) << "the order log went to the host of the settings";
 }
 
+// How the gateway answers the first charge of a row.
+enum class EGatewayAnswer { kWhole, kServerError, kCutShort };
+
 // The process dies at a step; the next start resubmits the saved session.
 struct CKillCase {
   const char* Name;
   EPlacementStep Step;
   int Count;
   bool ChargeUnderWay;  // the saved session shows a charge without a recorded answer
+  EGatewayAnswer Gateway = EGatewayAnswer::kWhole;
 };
 // Tests are listed under the row name, not the row bytes.
 void PrintTo(const CKillCase& row, std::ostream* os) { *os << row.Name; }
@@ -231,6 +236,8 @@ class KilledOrder : public OrderRoad, public ::testing::WithParamInterface<CKill
   // Places a new order in a child process that dies at the row's step.
   void PlaceAndKill() {
     const CKillCase kill = GetParam();
+    if (kill.Gateway == EGatewayAnswer::kServerError) m_server->State().FailNext("GATEWAY", 1, 503);
+    if (kill.Gateway == EGatewayAnswer::kCutShort) m_server->State().CutNext("GATEWAY", 1);
     PlaceUntilKilled([this] { return MakeOrder(); }, kill.Step, kill.Count);
   }
 };
@@ -285,6 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, KilledOrder,
     ::testing::Values(CKillCase{"ChargeRecordedNotSent", EPlacementStep::kChargeRecorded, 0, true},
                       CKillCase{"BetweenApprovalAndSessionWrite", EPlacementStep::kChargeApproved, 0, true},
+                      CKillCase{"AfterAnErrorPageFromTheGateway", EPlacementStep::kChargeUnsettled, 0, true,
+                                EGatewayAnswer::kServerError},
+                      CKillCase{"AfterAGatewayAnswerCutShort", EPlacementStep::kChargeUnsettled, 0, true,
+                                EGatewayAnswer::kCutShort},
                       CKillCase{"AfterPayment", EPlacementStep::kPaid, 0, false},
                       CKillCase{"AfterDocumentStored", EPlacementStep::kDocumentStored, 0, false},
                       CKillCase{"FirstImageMarkedNotSent", EPlacementStep::kItemSending, 1, false},
@@ -748,6 +759,92 @@ TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {
   EXPECT_TRUE(fs::exists(folder / "tower.jpg"));
   EXPECT_TRUE(fs::exists(folder / "garden.bmp"));
   EXPECT_TRUE(Account().Orders.empty());
+}
+
+// A stand-alone order whose order folder cannot take it.
+enum class EOrderFolder { kMissing, kIsAFile, kInsideAFile };
+struct CUnusableFolderCase {
+  const char* Name;
+  EOrderFolder How;
+};
+void PrintTo(const CUnusableFolderCase& row, std::ostream* os) { *os << row.Name; }
+
+class UnusableOrderFolder : public OrderRoad, public ::testing::WithParamInterface<CUnusableFolderCase> {};
+
+TEST_P(UnusableOrderFolder, IsRefusedBeforeTheCardIsChargedWithAMessageNamingIt) {
+  fs::path folder = m_temp / "lab";
+  if (GetParam().How == EOrderFolder::kIsAFile) WriteFileBytes(folder, "not a folder");
+  if (GetParam().How == EOrderFolder::kInsideAFile) {
+    WriteFileBytes(m_temp / "file", "not a folder");
+    folder = m_temp / "file" / "lab";
+  }
+  EnableStandAlone(folder.string() + "/");
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+
+  EXPECT_EQ(placement->PlaceOrder(), -1);
+
+  EXPECT_EQ(m_ui.Texts(),
+            std::vector<std::string>{WithText(kExportFolderUnusableFormat, folder.string() + "/")});
+  EXPECT_TRUE(Events("GATEWAY").empty()) << "nothing was charged";
+  EXPECT_FALSE(fs::exists(SessionPath()));
+  EXPECT_THAT(PendingFiles(), ::testing::IsEmpty());
+  EXPECT_EQ(fs::is_directory(folder), false) << "the folder is not made";
+  EXPECT_EQ(IniValue("XConnect", "OrderNum"), "<missing>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnusableOrderFolder,
+                         ::testing::Values(CUnusableFolderCase{"Missing", EOrderFolder::kMissing},
+                                           CUnusableFolderCase{"IsAFile", EOrderFolder::kIsAFile},
+                                           CUnusableFolderCase{"InsideAFile", EOrderFolder::kInsideAFile}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(OrderRoad, FailedExportKeepsThePaidOrderAndTheNextStartWritesItWithoutChargingAgain) {
+  const fs::path folder = m_temp / "lab";
+  fs::create_directories(folder);
+  // Every document name is taken: the export fails after the card was charged.
+  WriteFileBytes(folder / "orders.xml", "x");
+  for (int n = 1; n <= 999; ++n) WriteFileBytes(folder / ("orders" + std::to_string(n) + ".xml"), "x");
+  EnableStandAlone(folder.string() + "/");
+  auto order = MakeOrder();
+  auto placement = MakePlacement(*order);
+
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+
+  EXPECT_FALSE(placement->Succeeded());
+  EXPECT_EQ(m_ui.Texts(), (std::vector<std::string>{kNoMoreOrderSpaceText,
+                                                    WithText(kExportFailedFormat, folder.string() + "/")}));
+  EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u);
+  CLMSession saved;
+  ASSERT_TRUE(saved.Load(SessionPath())) << "the paid order stays for the next start";
+  EXPECT_TRUE(SessionRecordsPayment(saved));
+  ASSERT_EQ(saved.Items.size(), 4u);
+  for (const auto& item : saved.Items) EXPECT_TRUE(fs::exists(item->UploadFile)) << item->UploadFile;
+  EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "Error");
+  EXPECT_FALSE(fs::exists(folder / "beach.jpg")) << "no image of the failed export stays";
+
+  // The lab makes room; the next start offers the order and writes it.
+  for (int n = 1; n <= 999; ++n) fs::remove(folder / ("orders" + std::to_string(n) + ".xml"));
+  m_ui.Messages.clear();
+  COrder next;
+  m_ui.Answers = {IDYES};
+  ASSERT_TRUE(OfferResubmission(next, m_ui, SessionPath()));
+  auto again = MakePlacement(next);
+  ASSERT_EQ(again->PlaceOrder(), 1);
+
+  EXPECT_TRUE(again->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{kResubmitQuestion});
+  EXPECT_EQ(Events("GATEWAY").size(), 1u) << "the card is not charged again";
+  const std::string doc = ReadFileBytes(folder / "orders1.xml");
+  EXPECT_THAT(doc, HasSubstr("<totalamt>" + std::to_string(saved.Total) + "</totalamt>"));
+  std::multiset<std::string> copies;
+  for (std::size_t at = doc.find("<copies>"); at != std::string::npos; at = doc.find("<copies>", at + 1))
+    copies.insert(doc.substr(at + 8, doc.find('<', at + 8) - at - 8));
+  EXPECT_EQ(copies, (std::multiset<std::string>{"1", "1", "2", "3"}));
+  for (const char* image : {"beach.jpg", "beach (Copy 1).jpg", "tower.jpg", "garden.bmp"})
+    EXPECT_TRUE(fs::exists(folder / image)) << image;
+  EXPECT_FALSE(fs::exists(SessionPath()));
+  EXPECT_THAT(PendingFiles(), ::testing::IsEmpty());
 }
 
 }  // namespace

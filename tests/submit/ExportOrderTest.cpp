@@ -197,6 +197,17 @@ TEST_F(ExportOrderTest, FullFolderTellsTheCustomerAndWritesNothing) {
   EXPECT_EQ(m_settings.CurrentOrderNum, 7);
 }
 
+TEST_F(ExportOrderTest, MissingFolderIsNotMadeAndNothingIsWritten) {
+  const std::string prepared = AddPhoto("beach.jpg", 1).PrintFile[0];
+  fs::remove_all(Folder());
+
+  EXPECT_EQ(Export(), 0);
+
+  EXPECT_FALSE(fs::exists(Folder()));
+  EXPECT_TRUE(fs::exists(prepared)) << "the prepared file stays for another try";
+  EXPECT_EQ(m_settings.CurrentOrderNum, 7);
+}
+
 // A card on the order form and what the export document carries of it.
 struct CExportCardCase {
   const char* Name;
