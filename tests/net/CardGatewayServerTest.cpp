@@ -284,4 +284,39 @@ TEST_F(GatewayReplyReadingTest, EmptyReplyIsAProcessingError) {
   EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{"Error Processing Credit Card Transaction"});
 }
 
+// A reply that takes no payment, and whether it is a whole refusal, which alone settles that
+// nothing was charged.
+struct CRefusalReplyCase {
+  const char* Name;
+  int Status;
+  std::string Body;
+  bool Refusal;
+};
+void PrintTo(const CRefusalReplyCase& row, std::ostream* os) { *os << row.Name; }
+
+class GatewayRefusalReply : public GatewayReplyReadingTest,
+                            public ::testing::WithParamInterface<CRefusalReplyCase> {};
+
+TEST_P(GatewayRefusalReply, IsAWholeRefusalOnlyWhenItSaysSoInFull) {
+  m_server->Reply({GetParam().Status, GetParam().Body, "text/plain"});
+  EXPECT_FALSE(TakePayment(*m_client, m_request, m_outcome, m_ui, DayLogSink()));
+  EXPECT_EQ(m_client->ReplyIsRefusal(), GetParam().Refusal);
+  EXPECT_EQ(m_outcome.BillingStatus, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, GatewayRefusalReply,
+    ::testing::Values(
+        CRefusalReplyCase{"Declined", 200,
+                          "2|1|2|This transaction has been declined.||P|0|inv||12.34|CC|AUTH_ONLY", true},
+        CRefusalReplyCase{"Error", 200, "3|1|6|The credit card number is invalid.||P|0", true},
+        CRefusalReplyCase{"DeclineOnAnErrorPage", 503, "2|1|2|This transaction has been declined.||P|0",
+                          false},
+        CRefusalReplyCase{"ServerErrorPage", 500, "<html><body>Internal Server Error</body></html>", false},
+        CRefusalReplyCase{"UnknownCode", 200, "4|1|252|Held for review.||P|4711", false},
+        CRefusalReplyCase{"CodeWithTrailingText", 200, "2x|1|2|Declined.||P|0", false},
+        CRefusalReplyCase{"CutBeforeTheTransactionId", 200, "2|1|2|This transaction has", false},
+        CRefusalReplyCase{"SingleCharacter", 200, "3", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace
