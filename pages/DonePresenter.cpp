@@ -31,11 +31,13 @@ bool CDonePresenter::OnActivate() {
   const COrderForm& form = m_context.Form;
   COrder& order = m_context.Order;
   CDoneContent c;
-  c.Failed = !standAlone && FailedSessionLeft(m_context.Placement.SessionPath);
+  // A stand-alone order that could not be written stays in its session as an uploaded one does;
+  // after a written one, a session left from elsewhere is no failure of this order.
+  c.Failed = (!standAlone || !m_result.Succeeded) && FailedSessionLeft(m_context.Placement.SessionPath);
   c.ActionText = c.Failed ? kResubmitText : kStartAgainText;
   c.ActionToolTip = c.Failed ? kResubmitTip : kStartAgainTip;
-  // An export that could not be written has no order number to show: it failed too, though there is
-  // no saved session to send again.
+  // An export that could not be written has no order number to show: it failed too, also when
+  // nothing of it was kept to send again.
   if (c.Failed || (standAlone && !m_result.Succeeded)) {
     c.Confirmation = kOrderFailedText;
   } else if (standAlone) {

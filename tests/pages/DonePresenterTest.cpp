@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         CDoneCase{"PickupWithoutCard", false, false, true, true, "", "100234", "Start Again", "", ""},
         CDoneCase{"StandAloneExportNumber", true, true, true, false, "", "41", "Start Again", "", ""},
         CDoneCase{"StandAloneExportNotWritten", true, false, false, true, "", "Error submitting order!",
-                  "Start Again", "", ""}),
+                  "Start Again", "", ""},
+        CDoneCase{"StandAloneExportKeptInItsSession", true, true, false, false, "4111111111111111",
+                  "Error submitting order!", "Resubmit", kCardLine, kApproved}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
