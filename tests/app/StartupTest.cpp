@@ -278,6 +278,7 @@ struct CSavedOrderStartCase {
   std::vector<std::string> Questions;
   bool FileKept;
   EStartupEnd End;
+  bool StandAlone = false;  // orders are written to an order folder instead of uploaded
 };
 void PrintTo(const CSavedOrderStartCase& row, std::ostream* os) { *os << row.Name; }
 
@@ -293,7 +294,8 @@ class SavedOrderStartTest : public AppFolderTest, public ::testing::WithParamInt
 
 TEST_P(SavedOrderStartTest, OnlyTheOneRunningInstanceOffersTheSavedOrder) {
   const CSavedOrderStartCase& c = GetParam();
-  WriteProfileIni("[Profile]\nCheckForUpdates=0\n");
+  WriteProfileIni("[Profile]\nCheckForUpdates=0\n" +
+                  (c.StandAlone ? "[XConnect]\nEnable=1\nFolder=" + m_dir.Path().string() + "/\n" : ""));
   const std::string sessionPath = GetAppFolder() + CLMSession::kFileName;
   CLMSession saved;
   saved.Items.push_back(std::make_unique<CUploadItem>());
@@ -332,6 +334,12 @@ INSTANTIATE_TEST_SUITE_P(
                              false,
                              {"Your last print order was not submitted succesfully.  Resubmit now?"},
                              false,
-                             EStartupEnd::CatalogNotLoaded}),
+                             EStartupEnd::CatalogNotLoaded},
+        CSavedOrderStartCase{"StandAloneStartOffersItToo",
+                             false,
+                             {"Your last print order was not submitted succesfully.  Resubmit now?"},
+                             false,
+                             EStartupEnd::WizardClosed,
+                             true}),
     [](const auto& info) { return std::string(info.param.Name); });
 }  // namespace
