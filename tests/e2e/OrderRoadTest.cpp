@@ -761,6 +761,45 @@ TEST_F(OrderRoad, StandAloneOrdersGoToNumberedDocumentsWithTheirImages) {
   EXPECT_TRUE(Account().Orders.empty());
 }
 
+// A stand-alone order whose process dies at a step: the next start writes it once, charged once.
+class KilledStandAloneOrder : public KilledOrder {};
+
+TEST_P(KilledStandAloneOrder, NextStartWritesTheOrderOnceWithOneCharge) {
+  const fs::path folder = m_temp / "lab";
+  fs::create_directories(folder);
+  EnableStandAlone(folder.string() + "/");
+  PlaceAndKill();
+  if (HasFatalFailure()) return;
+  CLMSession saved;
+  ASSERT_TRUE(saved.Load(SessionPath()));
+  ASSERT_EQ(SessionRecordsChargeUnderWay(saved), GetParam().ChargeUnderWay);
+  EXPECT_FALSE(fs::exists(folder / "orders.xml"));
+
+  COrder order;
+  m_ui.Answers = {IDYES, IDYES};
+  ASSERT_TRUE(OfferResubmission(order, m_ui, SessionPath()));
+  auto placement = MakePlacement(order);
+  ASSERT_EQ(placement->PlaceOrder(), 1);
+  ASSERT_TRUE(placement->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
+
+  EXPECT_EQ(ApprovedCharges(Events("GATEWAY")), 1u) << "the card is charged once";
+  EXPECT_THAT(ReadFileBytes(folder / "orders.xml"), HasSubstr("<totalamt>" + std::to_string(saved.Total)));
+  EXPECT_FALSE(fs::exists(folder / "orders1.xml")) << "the order is written once";
+  for (const char* image : {"beach.jpg", "beach (Copy 1).jpg", "tower.jpg", "garden.bmp"})
+    EXPECT_TRUE(fs::exists(folder / image)) << image;
+  EXPECT_FALSE(fs::exists(SessionPath()));
+  EXPECT_THAT(PendingFiles(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KilledStandAloneOrder,
+    ::testing::Values(CKillCase{"ChargeRecordedNotSent", EPlacementStep::kChargeRecorded, 0, true},
+                      CKillCase{"BetweenApprovalAndSessionWrite", EPlacementStep::kChargeApproved, 0, true},
+                      CKillCase{"AfterAnErrorPageFromTheGateway", EPlacementStep::kChargeUnsettled, 0, true,
+                                EGatewayAnswer::kServerError},
+                      CKillCase{"AfterPayment", EPlacementStep::kPaid, 0, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // A stand-alone order whose order folder cannot take it.
 enum class EOrderFolder { kMissing, kIsAFile, kInsideAFile };
 struct CUnusableFolderCase {
