@@ -461,12 +461,14 @@ int COrderPlacement::PlaceOrder() {
     // An order placed again is written from the session file alone: the prints it names (remade
     // when gone) and the figures recorded with it.
     COrder kept;
+    const int exportNumber = m_settings.Xconnect.CurrentOrderNum;
     const bool ready = !resubmission || (MakeFilesReady() && RestoreExportOrder(session, m_catalog, kept));
     m_succeeded = ready && ExportOrder(m_catalog, resubmission ? kept : m_order, m_form, m_settings.Xconnect,
                                        m_ui, std::time(nullptr), m_settings.ProfileIniPath) == 1;
     if (m_succeeded) {
-      // The order is in the order folder: neither the session file nor its print files stay.
-      DeleteSavedSession(m_settings.SessionPath, session);
+      // The order is in the order folder: neither the session file nor its print files stay, and
+      // the last order's outcome no longer shows an earlier failure.
+      RecordOutcome(true, std::to_string(exportNumber));
     } else {
       // The order and its payment stay in the session file, offered again at the next start.
       if (m_sessionUnsaved) SaveSession();

@@ -874,7 +874,9 @@ TEST_F(OrderRoad, FailedExportKeepsThePaidOrderAndTheNextStartWritesItWithoutCha
   EXPECT_TRUE(again->Succeeded()) << ::testing::PrintToString(m_ui.Texts());
   EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{kResubmitQuestion});
   EXPECT_EQ(Events("GATEWAY").size(), 1u) << "the card is not charged again";
+  EXPECT_EQ(IniValue("Order", "LastOrderStatus"), "OK");
   const std::string doc = ReadFileBytes(folder / "orders1.xml");
+  EXPECT_THAT(doc, HasSubstr("<order id = \"" + IniValue("Order", "LastOrderConfirmation") + "\">"));
   EXPECT_THAT(doc, HasSubstr("<totalamt>" + std::to_string(saved.Total) + "</totalamt>"));
   std::multiset<std::string> copies;
   for (std::size_t at = doc.find("<copies>"); at != std::string::npos; at = doc.find("<copies>", at + 1))
