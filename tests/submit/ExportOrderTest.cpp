@@ -208,6 +208,20 @@ TEST_F(ExportOrderTest, MissingFolderIsNotMadeAndNothingIsWritten) {
   EXPECT_EQ(m_settings.CurrentOrderNum, 7);
 }
 
+TEST_F(ExportOrderTest, PrintThatCannotBePlacedFailsTheExportAndRemovesWhatWasPlaced) {
+  const std::string first = AddPhoto("beach.jpg", 1).PrintFile[0];
+  CPhoto& unplaceable = AddPhoto("tower.jpg", 1);
+  // A prepared file that is there but cannot be copied (here: a folder where the file should be).
+  fs::remove(unplaceable.PrintFile[0]);
+  fs::create_directories(unplaceable.PrintFile[0]);
+
+  EXPECT_EQ(Export(), 0);
+
+  EXPECT_TRUE(fs::is_empty(Folder())) << "neither the document nor the copy of the first print stays";
+  EXPECT_TRUE(fs::exists(first)) << "the prepared files stay for another try";
+  EXPECT_EQ(m_settings.CurrentOrderNum, 7);
+}
+
 // A card on the order form and what the export document carries of it.
 struct CExportCardCase {
   const char* Name;
