@@ -731,8 +731,9 @@ bool KeepChargedOrder(CUserInterface& ui, const std::string& sessionPath, CLogSi
   std::string text = paid ? kDiscardPaidOrderQuestion : kDiscardChargedOrderQuestion;
   for (const std::string& value : {CardEnding(saved.CardNumber), amount, invoice})
     text = FormatText(text.c_str(), value);
-  // Only a plain No throws the order away; a box closed without an answer keeps it.
-  if (ui.MessageBoxWithDefault(text, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Warning, IDNO) != IDNO)
+  // Only a Yes to discarding throws the paid order away: No, Enter on the default, Escape and a box
+  // closed without an answer all keep it.
+  if (ui.MessageBoxWithDefault(text, kProgramTitle, EMsgButtons::YesNo, EMsgIcon::Warning, IDNO) != IDYES)
     return true;
   if (log != nullptr) {
     log->Printf("The customer discarded the saved order of invoice %s (%s %s); the lab never received it",

@@ -36,15 +36,15 @@ inline constexpr const char* kResubmitQuestion =
 // Yes keeps the order and sends it again; No, the default, discards it.
 inline constexpr const char* kDiscardPaidOrderQuestion =
     "Your card ending in %s was charged %s for this order (invoice %s), but the lab has not received "
-    "it.\n\nKeep the order and send it to the lab now?\n\nYes: the order is sent again, without charging "
-    "your card again.\nNo: the order is discarded and nothing will be printed; quote the invoice number "
-    "to ask for a refund.";
+    "it.\n\nDiscard the order anyway?\n\nYes: the order is discarded and nothing will be printed; quote "
+    "the invoice number to ask for a refund.\nNo: the order is kept and sent to the lab now, without "
+    "charging your card again.";
 // The same for a saved order whose charge was sent to the gateway without a recorded answer.
 inline constexpr const char* kDiscardChargedOrderQuestion =
     "Your card ending in %s may have been charged %s for this order (invoice %s), but the lab has not "
-    "received it.\n\nKeep the order and send it to the lab now?\n\nYes: the order is sent again; you "
-    "will be asked before the payment is tried again.\nNo: the order is discarded and nothing will be "
-    "printed; quote the invoice number to ask for a refund of any charge.";
+    "received it.\n\nDiscard the order anyway?\n\nYes: the order is discarded and nothing will be "
+    "printed; quote the invoice number to ask for a refund of any charge.\nNo: the order is kept and sent "
+    "to the lab now; you will be asked before the payment is tried again.";
 // A photo that an unsent file of the order must be remade from is gone or unreadable (its path).
 inline constexpr const char* kPhotoMissingFormat =
     "The photo %s of your order cannot be found or read. The order is kept: put the photo back and send "
@@ -242,7 +242,8 @@ class COrderPlacement {
 // At start (normal mode only): when a valid saved session exists, asks the resubmission question.
 // Yes loads it into order.Session and sets the resubmission flag (true is returned); No deletes it.
 // A session that records a charge is never deleted on one answer: the customer is told what was
-// paid and asked again (kDiscardPaidOrderQuestion, kDiscardChargedOrderQuestion, No the default);
-// only a second No deletes it, and the discard is written to log with the invoice number.
+// paid and asked whether to discard it anyway (kDiscardPaidOrderQuestion, kDiscardChargedOrderQuestion);
+// No, the default, keeps and resubmits it; only Yes deletes it, and the discard is written to log with
+// the invoice number.
 bool OfferResubmission(COrder& order, CUserInterface& ui, const std::string& sessionPath,
                        CLogSink* log = nullptr);

@@ -690,8 +690,12 @@ TEST_F(OrderRoad, DecliningTheResubmissionDeletesTheSession) {
   ASSERT_TRUE(fs::exists(SessionPath()));
 
   COrder next;
-  m_ui.Answers = {IDNO};
+  // The order was paid: No to sending it again is followed by the question whether to discard it.
+  m_ui.Answers = {IDNO, IDYES};
+  m_ui.Messages.clear();
   EXPECT_FALSE(OfferResubmission(next, m_ui, SessionPath()));
+  ASSERT_EQ(m_ui.Messages.size(), 2u);
+  EXPECT_EQ(m_ui.Messages[1].DefaultButton, IDNO);
   EXPECT_FALSE(fs::exists(SessionPath()));
   EXPECT_FALSE(next.Resubmission);
 }

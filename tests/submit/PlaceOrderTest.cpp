@@ -95,7 +95,7 @@ class CRecordingLog : public CLogSink {
 
 class DeclinedSavedOrderTest : public ::testing::TestWithParam<CDeclineCase> {};
 
-TEST_P(DeclinedSavedOrderTest, APaidOrderIsDiscardedOnlyOnASecondNoAndThenLogged) {
+TEST_P(DeclinedSavedOrderTest, APaidOrderIsDiscardedOnlyOnAYesToDiscardingAndThenLogged) {
   const CDeclineCase& c = GetParam();
   CTempFolder temp;
   const std::string path = (temp / "qbw_session.sss").string();
@@ -135,33 +135,32 @@ TEST_P(DeclinedSavedOrderTest, APaidOrderIsDiscardedOnlyOnASecondNoAndThenLogged
 
 const char* const kPaidQuestion =
     "Your card ending in 1111 was charged $23.47 for this order (invoice 5F0C2A9E41B7D3866E2C), but the lab "
-    "has not received it.\n\nKeep the order and send it to the lab now?\n\nYes: the order is sent again, "
-    "without charging your card again.\nNo: the order is discarded and nothing will be printed; quote the "
-    "invoice number to ask for a refund.";
+    "has not received it.\n\nDiscard the order anyway?\n\nYes: the order is discarded and nothing will be "
+    "printed; quote the invoice number to ask for a refund.\nNo: the order is kept and sent to the lab now, "
+    "without charging your card again.";
 const char* const kChargedQuestion =
     "Your card ending in 1111 may have been charged $23.47 for this order (invoice 5F0C2A9E41B7D3866E2C), "
-    "but the lab has not received it.\n\nKeep the order and send it to the lab now?\n\nYes: the order is "
-    "sent again; you will be asked before the payment is tried again.\nNo: the order is discarded and "
-    "nothing will be printed; quote the invoice number to ask for a refund of any charge.";
+    "but the lab has not received it.\n\nDiscard the order anyway?\n\nYes: the order is discarded and "
+    "nothing will be printed; quote the invoice number to ask for a refund of any charge.\nNo: the order is "
+    "kept and sent to the lab now; you will be asked before the payment is tried again.";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DeclinedSavedOrderTest,
     ::testing::Values(
         CDeclineCase{"UnpaidNoAsksNothingMore", ECharged::kNothing, {IDNO}, nullptr, false},
         CDeclineCase{"PaidYesAsksNothingMore", ECharged::kPaid, {IDYES}, nullptr, true},
-        CDeclineCase{"PaidNoThenNoDiscardsAndLogs", ECharged::kPaid, {IDNO, IDNO}, kPaidQuestion, false},
-        CDeclineCase{"PaidNoThenYesKeepsAndResubmits", ECharged::kPaid, {IDNO, IDYES}, kPaidQuestion, true},
+        CDeclineCase{"PaidNoThenYesDiscardsAndLogs", ECharged::kPaid, {IDNO, IDYES}, kPaidQuestion, false},
+        CDeclineCase{"PaidNoThenNoKeepsAndResubmits", ECharged::kPaid, {IDNO, IDNO}, kPaidQuestion, true},
         CDeclineCase{"PaidNoThenClosedBoxKeeps", ECharged::kPaid, {IDNO, IDCANCEL}, kPaidQuestion, true},
-        CDeclineCase{"ChargeUnderWayNoThenNoDiscardsAndLogs",
-                     ECharged::kChargeUnderWay,
-                     {IDNO, IDNO},
-                     kChargedQuestion,
-                     false},
-        CDeclineCase{"ChargeUnderWayNoThenYesKeeps",
+        // Nobody at the keyboard: the box answers with its default, which keeps the order.
+        CDeclineCase{"PaidNoThenTheDefaultKeeps", ECharged::kPaid, {IDNO}, kPaidQuestion, true},
+        CDeclineCase{"ChargeUnderWayNoThenYesDiscardsAndLogs",
                      ECharged::kChargeUnderWay,
                      {IDNO, IDYES},
                      kChargedQuestion,
-                     true}),
+                     false},
+        CDeclineCase{
+            "ChargeUnderWayNoThenNoKeeps", ECharged::kChargeUnderWay, {IDNO, IDNO}, kChargedQuestion, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // One profile.ini and the settings a placement is expected to take from it.
