@@ -97,37 +97,11 @@ void OrderRoad::SetUp() {
 
   SetAppFolderForTests(m_app.Folder());
   const std::string ca = m_server->CaFile();
-  const std::string tls = std::to_string(m_server->TlsPort());
-  WriteFileBytes(ProfileIni(),
-                 "[Profile]\nUser=shop\nServer=127.0.0.1\nStdPort=" + std::to_string(m_server->Port()) +
-                     "\nSSLPort=" + tls + "\nCaFile=" + ca + "\nCheckForUpdates=0\n" +
-                     "[Debug]\nDoLog=1\n[Gateway]\nLiveUrl=https://127.0.0.1:" + tls +
-                     "/gateway/transact.dll\nCaFile=" + ca +
-                     "\n[WebService]\nHost=127.0.0.1:" + std::to_string(m_server->Port()) + "\n");
+  WriteFileBytes(ProfileIni(), ReferenceServerProfileIni("shop", m_server->Port(), m_server->TlsPort(), ca));
   SetLogging(true, m_app.Folder());
 
   m_store = std::make_unique<CProfileStore>((m_temp / "store.ini").string());
-  for (auto [key, value] :
-       std::initializer_list<std::pair<const char*, const char*>>{{"email", "ann@example.com"},
-                                                                  {"namefirst", "Ann"},
-                                                                  {"namelast", "Lee"},
-                                                                  {"address", "1 Elm St"},
-                                                                  {"city", "Salem"},
-                                                                  {"state", "OR"},
-                                                                  {"zip", "97301"},
-                                                                  {"phone", "555-0100"},
-                                                                  {"namefirst_s", "Ann"},
-                                                                  {"namelast_s", "Lee"},
-                                                                  {"address_s", "1 Elm St"},
-                                                                  {"city_s", "Salem"},
-                                                                  {"state_s", "OR"},
-                                                                  {"zip_s", "97301"},
-                                                                  {"phone_s", "555-0100"},
-                                                                  {"m_promo", "FREE1"},
-                                                                  {"m_shipmethod_str", "Ground"}}) {
-    m_store->WriteString("OrderForm", key, value);
-  }
-  m_store->WriteInt("OrderForm", "pickup", 0);
+  WriteTestCustomer(*m_store, "FREE1");
 
   m_catalog.Products.push_back(Product("4x6", 4000, 6000, 29));
   m_catalog.Products.push_back(Product("5x7", 5000, 7000, 99));

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/ProfileStore.h"
 
 CTempFolder::CTempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "lumora-test-XXXXXX").string();
@@ -110,4 +114,36 @@ int SpawnWithOutput(const std::string& exe, std::vector<std::string> args, std::
   const int rc = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+std::string ReferenceServerProfileIni(const std::string& user, int port, int tlsPort, const std::string& ca) {
+  const std::string plain = std::to_string(port), tls = std::to_string(tlsPort);
+  return "[Profile]\nUser=" + user + "\nServer=127.0.0.1\nStdPort=" + plain + "\nSSLPort=" + tls +
+         "\nCaFile=" + ca +
+         "\nCheckForUpdates=0\n[Debug]\nDoLog=1\n[Gateway]\nLiveUrl=https://127.0.0.1:" + tls +
+         "/gateway/transact.dll\nCaFile=" + ca + "\n[WebService]\nHost=127.0.0.1:" + plain + "\n";
+}
+
+void WriteTestCustomer(CProfileStore& store, const std::string& promo) {
+  for (auto [key, value] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"email", "ann@example.com"},
+                                                                  {"namefirst", "Ann"},
+                                                                  {"namelast", "Lee"},
+                                                                  {"address", "1 Elm St"},
+                                                                  {"city", "Salem"},
+                                                                  {"state", "OR"},
+                                                                  {"zip", "97301"},
+                                                                  {"phone", "555-0100"},
+                                                                  {"namefirst_s", "Ann"},
+                                                                  {"namelast_s", "Lee"},
+                                                                  {"address_s", "1 Elm St"},
+                                                                  {"city_s", "Salem"},
+                                                                  {"state_s", "OR"},
+                                                                  {"zip_s", "97301"},
+                                                                  {"phone_s", "555-0100"},
+                                                                  {"m_shipmethod_str", "Ground"}}) {
+    store.WriteString("OrderForm", key, value);
+  }
+  if (!promo.empty()) store.WriteString("OrderForm", "m_promo", promo);
+  store.WriteInt("OrderForm", "pickup", 0);
 }

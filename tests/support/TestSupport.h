@@ -37,6 +37,16 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 int SpawnWithOutput(const std::string& exe, std::vector<std::string> args, std::vector<std::string> env,
                     const std::string& outFile, bool append);
 
+class CProfileStore;
+
+// profile.ini of a program folder whose order server, card gateway and web services are the reference
+// server on loopback (plain port and TLS port), trusted through its CA file ca, ordering as user, with
+// the day log on.
+std::string ReferenceServerProfileIni(const std::string& user, int port, int tlsPort, const std::string& ca);
+// The customer of the order tests, Ann Lee of Salem shipped by "Ground", written into the profile
+// store as the form keeps her entries; promo is the promotion code she typed (empty: none).
+void WriteTestCustomer(CProfileStore& store, const std::string& promo = "");
+
 // Records every message and answers from a queue; an empty queue answers with the box's default
 // (OK, Yes, Cancel for retry boxes; a timed box times out).
 class CScriptedUserInterface : public CUserInterface {

@@ -55,33 +55,10 @@ class CliSecretsRun : public ::testing::Test {
         m_server->State().WriteFile("gateway/merchants.txt", std::string("shoplogin|") + kKey + "\n"));
     ASSERT_TRUE(m_server->Start()) << m_server->LastError();
     const std::string ca = m_server->CaFile();
-    const std::string tls = std::to_string(m_server->TlsPort());
     WriteFileBytes(m_app / "profile.ini",
-                   "[Profile]\nUser=shop\nServer=127.0.0.1\nStdPort=" + std::to_string(m_server->Port()) +
-                       "\nSSLPort=" + tls + "\nCaFile=" + ca + "\nCheckForUpdates=0\n[Debug]\nDoLog=1\n" +
-                       "[Gateway]\nLiveUrl=https://127.0.0.1:" + tls + "/gateway/transact.dll\nCaFile=" + ca +
-                       "\n[WebService]\nHost=127.0.0.1:" + std::to_string(m_server->Port()) + "\n");
+                   ReferenceServerProfileIni("shop", m_server->Port(), m_server->TlsPort(), ca));
     CProfileStore store((m_temp / "store.ini").string());
-    for (auto [key, value] :
-         std::initializer_list<std::pair<const char*, const char*>>{{"email", "ann@example.com"},
-                                                                    {"namefirst", "Ann"},
-                                                                    {"namelast", "Lee"},
-                                                                    {"address", "1 Elm St"},
-                                                                    {"city", "Salem"},
-                                                                    {"state", "OR"},
-                                                                    {"zip", "97301"},
-                                                                    {"phone", "555-0100"},
-                                                                    {"namefirst_s", "Ann"},
-                                                                    {"namelast_s", "Lee"},
-                                                                    {"address_s", "1 Elm St"},
-                                                                    {"city_s", "Salem"},
-                                                                    {"state_s", "OR"},
-                                                                    {"zip_s", "97301"},
-                                                                    {"phone_s", "555-0100"},
-                                                                    {"m_shipmethod_str", "Ground"}}) {
-      store.WriteString("OrderForm", key, value);
-    }
-    store.WriteInt("OrderForm", "pickup", 0);
+    WriteTestCustomer(store);
     WriteFileBytes(m_temp / "server.xml",
                    "<server><product><name>4x6</name><widthinches1000>6000</widthinches1000>"
                    "<heightinches1000>4000</heightinches1000><unitpricepennies>29</unitpricepennies>"
