@@ -48,8 +48,8 @@ foreach(folder ${folders})
   file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   foreach(source ${sources})
     layer_of("${source}" from)
-    # The review benchmark times the real Qt page offscreen, so it is built like the windowed main.
-    if(source MATCHES "^wizard/program/" OR source STREQUAL "bench/ReviewBench.cpp")
+    # The windowed programs (the main and the review benchmark) live in wizard/program/.
+    if(source MATCHES "^wizard/program/")
       set(from main)
     endif()
     # Qt belongs to the windows: the wizard's library and the windowed program's main.
